@@ -1,0 +1,58 @@
+# Shared compile settings and helpers for every target of the project.
+
+add_library(tarvik_options INTERFACE)
+target_compile_options(tarvik_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
+                                                -Wimplicit-fallthrough)
+if(TARVIK_WERROR)
+  target_compile_options(tarvik_options INTERFACE -Werror)
+endif()
+target_compile_definitions(tarvik_options INTERFACE BOOST_ASIO_NO_DEPRECATED)
+
+if(TARVIK_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+elseif(TARVIK_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT TARVIK_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "TARVIK_SANITIZE must be empty, 'address' or 'thread'")
+endif()
+
+if(TARVIK_CLANG_TIDY)
+  find_program(CLANG_TIDY_EXE NAMES clang-tidy REQUIRED)
+  set(CMAKE_CXX_CLANG_TIDY ${CLANG_TIDY_EXE} --quiet)
+endif()
+
+include(GoogleTest)
+
+# tarvik_add_test(NAME SOURCES src... [LIBS lib...] [LABELS label...])
+# A GoogleTest executable whose cases CTest lists one by one.
+function(tarvik_add_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE tarvik_options GTest::gtest GTest::gmock GTest::gtest_main ${T_LIBS})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "unit;${T_LABELS}")
+endfunction()
+
+# tarvik_add_benchmark(NAME SOURCES src... [LIBS lib...])
+# A Google Benchmark executable; scripts/bench runs every executable whose name ends in _bench.
+function(tarvik_add_benchmark name)
+  if(NOT TARVIK_BENCHMARKS)
+    return()
+  endif()
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE tarvik_options benchmark::benchmark ${B_LIBS})
+endfunction()
+
+# tarvik_add_system_test(NAME COMMAND cmd... [LABELS label...] [TIMEOUT seconds])
+# A test that runs a script against real services (PulseAudio, Xvfb, D-Bus, Node peers).
+function(tarvik_add_system_test name)
+  cmake_parse_arguments(S "" "TIMEOUT" "COMMAND;LABELS" ${ARGN})
+  if(NOT S_TIMEOUT)
+    set(S_TIMEOUT 300)
+  endif()
+  add_test(NAME ${name} COMMAND ${S_COMMAND})
+  set_tests_properties(${name} PROPERTIES LABELS "system;${S_LABELS}" TIMEOUT ${S_TIMEOUT}
+    ENVIRONMENT "TARVIK_BUILD_DIR=${CMAKE_BINARY_DIR};TARVIK_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()
