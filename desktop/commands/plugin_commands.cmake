@@ -3,12 +3,13 @@
 set(_here ${CMAKE_CURRENT_LIST_DIR})
 
 add_library(tarvik_plugin_commands
-  ${_here}/secure_store_commands.cpp)
+  ${_here}/secure_store_commands.cpp
+  ${_here}/login_item_commands.cpp)
 target_include_directories(tarvik_plugin_commands PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(tarvik_plugin_commands PUBLIC tarvik_credentials PRIVATE tarvik_options)
+target_link_libraries(tarvik_plugin_commands PUBLIC tarvik_credentials tarvik_login_item Threads::Threads PRIVATE tarvik_options)
 
 tarvik_add_test(plugin_commands_test
-  SOURCES ${_here}/secure_store_commands_test.cpp
+  SOURCES ${_here}/secure_store_commands_test.cpp ${_here}/login_item_commands_test.cpp
   LIBS tarvik_plugin_commands)
 
 # Against a private gnome-keyring-daemon that the script starts in its own D-Bus session.

@@ -8,8 +8,8 @@ namespace {
 constexpr std::size_t kMaxKeyBytes = 64;
 
 bool is_key_byte(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-           c == '_';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_';
 }
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF. NUL is a valid character.

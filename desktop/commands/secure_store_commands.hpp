@@ -19,7 +19,7 @@ std::expected<void, std::string> check_secure_store_key(std::string_view key);
 // and the key as account. The credential store is made at the first call that passes the key rule and then
 // kept for the object's life; that set-up happens once even when calls arrive from several threads.
 class SecureStoreCommands {
-public:
+  public:
     using StoreFactory = std::function<std::unique_ptr<platform::CredentialStore>()>;
 
     SecureStoreCommands(std::string service, StoreFactory make_store);
@@ -30,7 +30,7 @@ public:
     // Succeeds also when nothing was stored under the key.
     std::expected<void, std::string> remove(std::string_view key);
 
-private:
+  private:
     platform::CredentialStore& store();
 
     std::string service_;

@@ -11,7 +11,7 @@ using platform::MemoryCredentialStore;
 using namespace std::string_literals;
 
 class SecureStoreCommandsTest : public testing::Test {
-protected:
+  protected:
     SecureStoreCommands commands{"app.tarvik.desktop", [this] {
                                      ++stores_made;
                                      auto made = std::make_unique<MemoryCredentialStore>();
@@ -26,8 +26,8 @@ TEST_F(SecureStoreCommandsTest, KeyRuleRefusesBeforeTheStoreIsTouched) {
     const std::string longest(64, 'k');
     EXPECT_TRUE(check_secure_store_key(longest));
     EXPECT_TRUE(check_secure_store_key("tv.device-settings_2"));
-    for (const std::string& bad : {std::string(65, 'k'), std::string(), std::string("a/b"), std::string("a b"),
-                                  std::string("caf\xC3\xA9"), "a\0b"s}) {
+    for (const std::string& bad : {std::string(65, 'k'), std::string(), std::string("a/b"),
+                                   std::string("a b"), std::string("caf\xC3\xA9"), "a\0b"s}) {
         const std::string expected = "not a secure-store key: " + bad;
         EXPECT_EQ(commands.get(bad).error(), expected);
         EXPECT_EQ(commands.set(bad, "v").error(), expected);

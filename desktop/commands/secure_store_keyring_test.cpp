@@ -45,13 +45,16 @@ ToolResult lookup(const std::string& key) {
 int items_of_service() {
     const auto found = run_tool("secret-tool search --all service "s + kService + " 2>/dev/null");
     int count = 0;
-    for (std::size_t at = found.output.find("\n["); at != std::string::npos; at = found.output.find("\n[", at + 1)) {
+    for (std::size_t at = found.output.find("\n["); at != std::string::npos;
+         at = found.output.find("\n[", at + 1)) {
         ++count;
     }
     return count + (found.output.starts_with("[") ? 1 : 0);
 }
 
-SecureStoreCommands make_commands() { return SecureStoreCommands(kService, platform::make_secret_service_store); }
+SecureStoreCommands make_commands() {
+    return SecureStoreCommands(kService, platform::make_secret_service_store);
+}
 
 TEST(SecureStoreKeyring, ValueKeepsItsExactBytesBothWays) {
     auto commands = make_commands();
@@ -61,9 +64,10 @@ TEST(SecureStoreKeyring, ValueKeepsItsExactBytesBothWays) {
     EXPECT_EQ(commands.get("tv.bytes").value(), value);
 
     const std::string from_tool = "written by secret-tool \xE2\x9C\x93"s;
-    ASSERT_EQ(run_tool("secret-tool store --label=outside service "s + kService + " account tv.outside", from_tool)
-                  .exit_status,
-              0);
+    ASSERT_EQ(
+        run_tool("secret-tool store --label=outside service "s + kService + " account tv.outside", from_tool)
+            .exit_status,
+        0);
     EXPECT_EQ(commands.get("tv.outside").value(), from_tool);
 }
 
@@ -85,8 +89,8 @@ TEST(SecureStoreKeyring, SetTwiceKeepsOneItemAndDeleteRemovesIt) {
 TEST(SecureStoreKeyring, BadKeysNeverReachTheKeyring) {
     auto commands = make_commands();
     const int before = items_of_service();
-    for (const std::string& bad : {std::string(65, 'k'), ""s, "tv/slash"s, "tv key"s, "tv.\xC3\xA9t\xC3\xA9"s,
-                                  "tv;rm"s}) {
+    for (const std::string& bad :
+         {std::string(65, 'k'), ""s, "tv/slash"s, "tv key"s, "tv.\xC3\xA9t\xC3\xA9"s, "tv;rm"s}) {
         EXPECT_EQ(commands.set(bad, "v").error(), "not a secure-store key: " + bad);
         EXPECT_EQ(commands.get(bad).error(), "not a secure-store key: " + bad);
         EXPECT_EQ(commands.remove(bad).error(), "not a secure-store key: " + bad);

@@ -12,7 +12,7 @@ namespace tarvik::platform {
 // Values are byte strings and come back exactly as written, embedded NUL bytes included.
 // Every call blocks until the store answers; implementations may be called from any thread.
 class CredentialStore {
-public:
+  public:
     virtual ~CredentialStore() = default;
 
     // The stored bytes, std::nullopt when no item exists, or the store's own error text.

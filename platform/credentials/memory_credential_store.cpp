@@ -16,7 +16,8 @@ std::expected<std::optional<std::string>, std::string> MemoryCredentialStore::re
     return item->second;
 }
 
-std::expected<void, std::string> MemoryCredentialStore::write(std::string_view service, std::string_view account,
+std::expected<void, std::string> MemoryCredentialStore::write(std::string_view service,
+                                                              std::string_view account,
                                                               std::string_view value) {
     std::lock_guard lock(mutex_);
     ++calls_;
@@ -27,7 +28,8 @@ std::expected<void, std::string> MemoryCredentialStore::write(std::string_view s
     return {};
 }
 
-std::expected<bool, std::string> MemoryCredentialStore::remove(std::string_view service, std::string_view account) {
+std::expected<bool, std::string> MemoryCredentialStore::remove(std::string_view service,
+                                                               std::string_view account) {
     std::lock_guard lock(mutex_);
     ++calls_;
     if (failure_) {

@@ -12,7 +12,7 @@ namespace tarvik::platform {
 
 // In-memory double of the credential store for tests. Thread-safe.
 class MemoryCredentialStore final : public CredentialStore {
-public:
+  public:
     std::expected<std::optional<std::string>, std::string> read(std::string_view service,
                                                                 std::string_view account) override;
     std::expected<void, std::string> write(std::string_view service, std::string_view account,
@@ -25,7 +25,7 @@ public:
     int call_count() const;
     std::size_t item_count() const;
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::map<std::pair<std::string, std::string>, std::string> items_;
     std::optional<std::string> failure_;

@@ -20,21 +20,21 @@ const SecretSchema* generic_password_schema() {
 }
 
 std::string take_error(GError* error) {
-    std::string text = error->message != nullptr && *error->message != '\0' ? error->message
-                                                                             : "the secret store failed";
+    std::string text =
+        error->message != nullptr && *error->message != '\0' ? error->message : "the secret store failed";
     g_error_free(error);
     return text;
 }
 
 class SecretServiceStore final : public CredentialStore {
-public:
+  public:
     std::expected<std::optional<std::string>, std::string> read(std::string_view service,
                                                                 std::string_view account) override {
         const std::string service_z(service), account_z(account);
         GError* error = nullptr;
-        SecretValue* value = secret_password_lookup_binary_sync(generic_password_schema(), nullptr, &error,
-                                                                "service", service_z.c_str(), "account",
-                                                                account_z.c_str(), nullptr);
+        SecretValue* value =
+            secret_password_lookup_binary_sync(generic_password_schema(), nullptr, &error, "service",
+                                               service_z.c_str(), "account", account_z.c_str(), nullptr);
         if (error != nullptr) {
             return std::unexpected(take_error(error));
         }
@@ -68,9 +68,9 @@ public:
     std::expected<bool, std::string> remove(std::string_view service, std::string_view account) override {
         const std::string service_z(service), account_z(account);
         GError* error = nullptr;
-        const gboolean removed = secret_password_clear_sync(generic_password_schema(), nullptr, &error, "service",
-                                                            service_z.c_str(), "account", account_z.c_str(),
-                                                            nullptr);
+        const gboolean removed =
+            secret_password_clear_sync(generic_password_schema(), nullptr, &error, "service",
+                                       service_z.c_str(), "account", account_z.c_str(), nullptr);
         if (error != nullptr) {
             return std::unexpected(take_error(error));
         }
@@ -80,6 +80,8 @@ public:
 
 }  // namespace
 
-std::unique_ptr<CredentialStore> make_secret_service_store() { return std::make_unique<SecretServiceStore>(); }
+std::unique_ptr<CredentialStore> make_secret_service_store() {
+    return std::make_unique<SecretServiceStore>();
+}
 
 }  // namespace tarvik::platform
