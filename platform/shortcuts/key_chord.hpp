@@ -5,29 +5,32 @@
 namespace tarvik::platform {
 
 // Modifier bits of a chord.
-inline constexpr std::uint32_t kModifierAlt = 0x1;
-inline constexpr std::uint32_t kModifierCtrl = 0x8;
-inline constexpr std::uint32_t kModifierShift = 0x200;
-inline constexpr std::uint32_t kModifierSuper = 0x2000;  // "Mod": the Super (logo) key here
+namespace modifier {
+inline constexpr std::uint32_t kAlt = 0x1;
+inline constexpr std::uint32_t kCtrl = 0x8;
+inline constexpr std::uint32_t kShift = 0x200;
+inline constexpr std::uint32_t kMod = 0x2000;  // the Super (logo) key on Linux
+}  // namespace modifier
 
-// Key codes, numbered in the order of the W3C UI Events key codes.
-inline constexpr std::uint8_t kKeyDigit0 = 5;  // Digit0 ... Digit9: 5 ... 14
-inline constexpr std::uint8_t kKeyA = 19;      // KeyA ... KeyZ: 19 ... 44
-inline constexpr std::uint8_t kKeySpace = 62;
-inline constexpr std::uint8_t kKeyF1 = 160;  // F1 ... F12: 160 ... 171
+// Key codes follow the order of the W3C UI Events key codes.
+namespace key_code {
+inline constexpr std::uint8_t kDigit0 = 5;  // ... kDigit0 + 9 for "Digit9"
+inline constexpr std::uint8_t kKeyA = 19;   // ... kKeyA + 25 for "KeyZ"
+inline constexpr std::uint8_t kSpace = 62;
+inline constexpr std::uint8_t kF1 = 160;  // ... kF1 + 11 for "F12"
+}  // namespace key_code
 
-// A global shortcut: modifier bits and one key. `id` is modifiers << 16 | code, the number by which the
-// shortcut is known; two chords are equal when all three fields are.
+// A system-wide shortcut: modifier bits and one key. Equal when all three fields are.
 struct KeyChord {
     std::uint32_t modifiers = 0;
-    std::uint32_t id = 0;
+    std::uint32_t id =
+        0;  // modifiers * 65536 + code: how the shortcut service and its handler know the chord
     std::uint8_t code = 0;
 
-    friend bool operator==(const KeyChord&, const KeyChord&) = default;
+    static constexpr KeyChord make(std::uint32_t modifiers, std::uint8_t code) {
+        return KeyChord{modifiers, modifiers * 65536U + code, code};
+    }
+    bool operator==(const KeyChord&) const = default;
 };
-
-constexpr KeyChord make_key_chord(std::uint32_t modifiers, std::uint8_t code) {
-    return KeyChord{modifiers, (modifiers << 16) | code, code};
-}
 
 }  // namespace tarvik::platform

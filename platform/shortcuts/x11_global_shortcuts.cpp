@@ -15,7 +15,8 @@ namespace tarvik::platform {
 namespace {
 
 constexpr std::uint8_t kBadAccess = 10;
-constexpr std::uint32_t kKnownModifiers = kModifierAlt | kModifierCtrl | kModifierShift | kModifierSuper;
+constexpr std::uint32_t kKnownModifiers =
+    modifier::kAlt | modifier::kCtrl | modifier::kShift | modifier::kMod;
 
 struct FreeDeleter {
     void operator()(void* pointer) const { std::free(pointer); }
@@ -180,10 +181,10 @@ class X11Shortcuts : public std::enable_shared_from_this<X11Shortcuts> {
 
     std::uint16_t x_mask_of(std::uint32_t modifiers) const {
         std::uint16_t mask = 0;
-        mask |= (modifiers & kModifierShift) != 0 ? XCB_MOD_MASK_SHIFT : 0;
-        mask |= (modifiers & kModifierCtrl) != 0 ? XCB_MOD_MASK_CONTROL : 0;
-        mask |= (modifiers & kModifierAlt) != 0 ? alt_mask_ : 0;
-        mask |= (modifiers & kModifierSuper) != 0 ? super_mask_ : 0;
+        mask |= (modifiers & modifier::kShift) != 0 ? XCB_MOD_MASK_SHIFT : 0;
+        mask |= (modifiers & modifier::kCtrl) != 0 ? XCB_MOD_MASK_CONTROL : 0;
+        mask |= (modifiers & modifier::kAlt) != 0 ? alt_mask_ : 0;
+        mask |= (modifiers & modifier::kMod) != 0 ? super_mask_ : 0;
         return mask;
     }
 
@@ -313,17 +314,17 @@ class X11GlobalShortcuts final : public GlobalShortcuts {
 }  // namespace
 
 std::optional<std::uint32_t> keysym_of_key_code(std::uint8_t code) {
-    if (code >= kKeyDigit0 && code < kKeyDigit0 + 10) {
-        return XK_0 + (code - kKeyDigit0);
+    if (code >= key_code::kDigit0 && code < key_code::kDigit0 + 10) {
+        return XK_0 + (code - key_code::kDigit0);
     }
-    if (code >= kKeyA && code < kKeyA + 26) {
-        return XK_a + (code - kKeyA);
+    if (code >= key_code::kKeyA && code < key_code::kKeyA + 26) {
+        return XK_a + (code - key_code::kKeyA);
     }
-    if (code == kKeySpace) {
+    if (code == key_code::kSpace) {
         return XK_space;
     }
-    if (code >= kKeyF1 && code < kKeyF1 + 12) {
-        return XK_F1 + (code - kKeyF1);
+    if (code >= key_code::kF1 && code < key_code::kF1 + 12) {
+        return XK_F1 + (code - key_code::kF1);
     }
     return std::nullopt;
 }

@@ -17,9 +17,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const KeyChord kSuperShiftSpace = make_key_chord(kModifierSuper | kModifierShift, kKeySpace);
-const KeyChord kCtrlAltK = make_key_chord(kModifierCtrl | kModifierAlt, kKeyA + ('K' - 'A'));
-const KeyChord kAltF5 = make_key_chord(kModifierAlt, kKeyF1 + 4);
+const KeyChord kSuperShiftSpace = KeyChord::make(modifier::kMod | modifier::kShift, key_code::kSpace);
+const KeyChord kCtrlAltK = KeyChord::make(modifier::kCtrl | modifier::kAlt, key_code::kKeyA + ('K' - 'A'));
+const KeyChord kAltF5 = KeyChord::make(modifier::kAlt, key_code::kF1 + 4);
 
 struct Event {
     KeyChord chord;
@@ -156,15 +156,15 @@ TEST_F(X11ShortcutsTest, AnUnregisteredChordNoLongerReachesTheHandler) {
 }
 
 TEST(X11ShortcutKeys, KeyCodesMapToTheirKeysyms) {
-    EXPECT_EQ(keysym_of_key_code(kKeyDigit0), 0x30u);
-    EXPECT_EQ(keysym_of_key_code(kKeyDigit0 + 9), 0x39u);
-    EXPECT_EQ(keysym_of_key_code(kKeyA), 0x61u);
-    EXPECT_EQ(keysym_of_key_code(kKeyA + 25), 0x7Au);
-    EXPECT_EQ(keysym_of_key_code(kKeySpace), 0x20u);
-    EXPECT_EQ(keysym_of_key_code(kKeyF1), 0xFFBEu);
-    EXPECT_EQ(keysym_of_key_code(kKeyF1 + 11), 0xFFC9u);
-    EXPECT_EQ(keysym_of_key_code(kKeyF1 + 12), std::nullopt);
-    EXPECT_EQ(keysym_of_key_code(kKeyA + 26), std::nullopt);
+    EXPECT_EQ(keysym_of_key_code(key_code::kDigit0), 0x30u);
+    EXPECT_EQ(keysym_of_key_code(key_code::kDigit0 + 9), 0x39u);
+    EXPECT_EQ(keysym_of_key_code(key_code::kKeyA), 0x61u);
+    EXPECT_EQ(keysym_of_key_code(key_code::kKeyA + 25), 0x7Au);
+    EXPECT_EQ(keysym_of_key_code(key_code::kSpace), 0x20u);
+    EXPECT_EQ(keysym_of_key_code(key_code::kF1), 0xFFBEu);
+    EXPECT_EQ(keysym_of_key_code(key_code::kF1 + 11), 0xFFC9u);
+    EXPECT_EQ(keysym_of_key_code(key_code::kF1 + 12), std::nullopt);
+    EXPECT_EQ(keysym_of_key_code(key_code::kKeyA + 26), std::nullopt);
 }
 
 }  // namespace
