@@ -9,12 +9,9 @@
 
 namespace tarvik::context {
 
-// The link opener's scope: glob patterns ('*' any run, '?' one character, '[...]' one of a set).
-bool opener_scope_allows(std::string_view url);
-
 struct CommandGrant {
   bool local_origin_only = true;  // pages served from the program's own asset origin
-  std::vector<std::string> window_patterns;
+  std::vector<std::string> window_labels;
   bool url_scoped = false;  // the URL must also fall inside the opener scope
 };
 
@@ -25,8 +22,8 @@ class CommandAllowList {
   // windows of local origin.
   static CommandAllowList resolved();
 
-  // Whether a page may call `command` ("plugin:<name>|<command>"). `url` is the URL argument of a scoped
-  // command (ignored for the others). The error is the text the page's call rejects with.
+  // Whether a page may call `command` ("<plug-in>.<command>"). `url` is the URL argument of a scoped
+  // command, checked against the link opener's scope (ignored for the others). The error is the text the page's call rejects with.
   std::expected<void, std::string> check(std::string_view command, std::string_view window_label,
                                          bool local_origin, std::string_view url) const;
   [[nodiscard]] bool is_url_scoped(std::string_view command) const;

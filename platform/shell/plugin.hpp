@@ -1,5 +1,5 @@
 #pragma once
-// Plug-ins extend the shell: commands that pages call as "plugin:<name>|<command>", scripts injected into every
+// Plug-ins extend the shell: commands that pages call as "<name>.<command>", scripts injected into every
 // page, and a say in every navigation. The shell calls every member on the main thread.
 
 #include <expected>
@@ -32,7 +32,7 @@ class Plugin {
   }
 
   // A page command addressed to this plug-in, after the command allow-list granted it. `command` is the part
-  // after "|". Answer through invoke.resolver (now or later, from any thread) and return true; return false for
+  // after the first ".". Answer through invoke.resolver (now or later, from any thread) and return true; return false for
   // a command this plug-in does not have, leaving the invoke untouched.
   virtual bool handle_command(std::string_view /*command*/, Invoke& /*invoke*/) { return false; }
 };

@@ -24,7 +24,7 @@ struct WindowEvent {
   bool close_prevented = false;
 };
 
-// Decides whether a page may call a plug-in command ("plugin:<name>|<command>"); the error text is what the
+// Decides whether a page may call a shell or plug-in command ("<plug-in>.<command>", e.g. "event.emit"); the error text is what the
 // page's call rejects with. `args_json` is the command's argument object.
 using PluginCommandCheck = std::function<std::expected<void, std::string>(
     std::string_view command, std::string_view window_label, std::string_view args_json)>;
@@ -48,7 +48,7 @@ struct ShellHooks {
   // Once, after the configured windows exist. An error ends the program with "Failed to setup app: " and it.
   std::function<std::expected<void, std::string>(App&)> setup;
   std::function<void(Window&, WindowEvent&)> window_event;
-  // Every command that is not a plug-in command. Return false for an unknown name, leaving the invoke
+  // Every command without a "." in its name (the program's own). Return false for an unknown name, leaving the invoke
   // untouched; the shell then rejects it with "command <name> not found".
   std::function<bool(App&, Invoke&)> invoke;
   // A later start of the program handed its launch to this one; that start's arguments are not passed on.

@@ -14,13 +14,13 @@
 #include <thread>
 #include <utility>
 
+#include "../shell_commands.hpp"
 #include "../url.hpp"
 
 namespace tarvik::shell {
 namespace {
 
 constexpr const char* kMessageHandler = "tarvik";
-constexpr std::string_view kPluginPrefix = "plugin:";
 
 // Calls the page's event function with the event name and the payload as arguments; the payload travels as JSON
 // text and is parsed in the page, so no native text ever becomes script source.
@@ -336,8 +336,9 @@ class GtkApp final : public App {
            "', label: '" + label + "'}), writable: false, configurable: false});";
   }
 
+  // A page receives only the events it listens to.
   void deliver_event(GtkShellWindow& target, const std::string& event, const std::string& payload) {
-    if (target.view == nullptr) return;
+    if (target.view == nullptr || !listeners_.listens(target.label(), event)) return;
     GVariantBuilder arguments;
     g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
     g_variant_builder_add(&arguments, "{sv}", "name", g_variant_new_string(event.c_str()));
@@ -353,6 +354,8 @@ class GtkApp final : public App {
 
   void handle_message(GtkShellWindow& source, JSCValue* message, WebKitScriptMessageReply* reply);
   void route(Invoke invoke);
+  // The shell's own page commands (event.*, window.is_visible); false for any other name.
+  bool run_shell_command(Invoke& invoke);
 
   friend class GtkShellWindow;
 
@@ -366,6 +369,7 @@ class GtkApp final : public App {
   GtkApplication* application_ = nullptr;
   WebKitWebContext* web_context_ = nullptr;
   std::function<void(std::span<const std::string>)> open_urls_listener_;
+  EventListeners listeners_;  // main thread only
   std::mutex windows_mutex_;  // guards windows_ only; never held while calling out
   std::map<std::string, std::shared_ptr<GtkShellWindow>, std::less<>> windows_;
 };
@@ -447,6 +451,7 @@ std::expected<std::shared_ptr<Window>, std::string> GtkApp::create_window(const 
         auto* bound = static_cast<WindowBinding*>(data);
         bound->window->gtk_window = nullptr;
         bound->window->view = nullptr;
+        bound->app->listeners_.forget(bound->window->label());
         bound->app->forget_window(bound->window->label());
       }),
       binding, +[](gpointer data, GClosure*) { delete static_cast<WindowBinding*>(data); }, G_CONNECT_DEFAULT);
@@ -459,6 +464,12 @@ std::expected<std::shared_ptr<Window>, std::string> GtkApp::create_window(const 
                    binding);
   g_signal_connect(content, "script-message-with-reply-received::tarvik", G_CALLBACK(on_script_message), binding);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), binding);
+  // A new document starts without listeners.
+  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent load, gpointer data) {
+                     auto* bound = static_cast<WindowBinding*>(data);
+                     if (load == WEBKIT_LOAD_COMMITTED) bound->app->listeners_.forget(bound->window->label());
+                   }),
+                   binding);
   // No page opens windows of its own: links meant for a new window go to the link opener from the page.
   g_signal_connect(view, "create", G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* {
                      return nullptr;
@@ -554,26 +565,71 @@ void GtkApp::handle_message(GtkShellWindow& source, JSCValue* message, WebKitScr
 }
 
 void GtkApp::route(Invoke invoke) {
-  if (!invoke.command.starts_with(kPluginPrefix)) {
+  const size_t dot = invoke.command.find('.');
+  if (dot == std::string::npos) {
     if (!hooks_.invoke || !hooks_.invoke(*this, invoke)) {
       invoke.resolver.reject("command " + invoke.command + " not found");
     }
     return;
   }
-  const std::string_view addressed = std::string_view(invoke.command).substr(kPluginPrefix.size());
-  const size_t bar = addressed.find('|');
-  const std::string_view plugin_name = addressed.substr(0, bar);
-  const std::string_view plugin_command = bar == std::string_view::npos ? "" : addressed.substr(bar + 1);
+  // "<plug-in>.<command>": the allow-list decides before anything runs.
   if (hooks_.check_plugin_command) {
     if (auto granted = hooks_.check_plugin_command(invoke.command, invoke.window_label, invoke.args_json);
         !granted) {
       return invoke.resolver.reject(granted.error());
     }
   }
+  if (run_shell_command(invoke)) return;
+  const std::string_view plugin_name = std::string_view(invoke.command).substr(0, dot);
+  const std::string_view plugin_command = std::string_view(invoke.command).substr(dot + 1);
   for (auto& plugin : plugins_) {
     if (plugin->name() == plugin_name && plugin->handle_command(plugin_command, invoke)) return;
   }
   invoke.resolver.reject("command " + invoke.command + " not found");
+}
+
+bool GtkApp::run_shell_command(Invoke& invoke) {
+  const std::string& command = invoke.command;
+  if (command == "event.listen" || command == "event.unlisten") {
+    auto listener = read_listen_args(invoke.args_json);
+    if (!listener) {
+      invoke.resolver.reject(std::move(listener.error()));
+    } else {
+      if (command == "event.listen") {
+        listeners_.listen(invoke.window_label, *listener);
+      } else {
+        listeners_.unlisten(invoke.window_label, *listener);
+      }
+      invoke.resolver.resolve("null");
+    }
+    return true;
+  }
+  if (command == "event.emit" || command == "event.emit_to") {
+    auto emit = read_emit_args(invoke.args_json, command == "event.emit_to");
+    if (!emit) {
+      invoke.resolver.reject(std::move(emit.error()));
+      return true;
+    }
+    auto sent = emit->target ? emit_to(*emit->target, emit->event, emit->payload_json)
+                             : emit_all(emit->event, emit->payload_json);
+    if (sent) {
+      invoke.resolver.resolve("null");
+    } else {
+      invoke.resolver.reject(std::move(sent.error()));
+    }
+    return true;
+  }
+  if (command == "window.is_visible") {
+    auto caller = window(invoke.window_label);
+    auto visible = caller ? caller->is_visible() : std::expected<bool, std::string>(std::unexpected("no window"));
+    if (visible) {
+      invoke.resolver.resolve(*visible ? "true" : "false");
+    } else {
+      invoke.resolver.reject(std::move(visible.error()));
+    }
+    return true;
+  }
+  return false;
 }
 
 template <class T, class F>
