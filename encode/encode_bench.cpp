@@ -86,7 +86,8 @@ PathResult run_encode_path(const std::vector<std::int16_t>& mic, const std::vect
         draw_stream_serial(), 0);
     auto clock = std::make_unique<ManualAudioClock>();
     ManualAudioClock& manual_clock = *clock;
-    Mixer mixer(MixMode::Both, std::move(clock), std::move(detector), std::move(*encoder), CaptureClock{});
+    Mixer mixer(MixMode::Both, std::move(clock), std::move(detector), std::move(*encoder),
+                make_capture_clock());
     mixer.start();
 
     PathResult result;

@@ -47,7 +47,7 @@ void Mixer::start() {
         system_ring_.clear();
         last_speaker_ = mode_ == MixMode::SystemOnly ? Speaker::System : Speaker::Mic;
     }
-    capture_clock_.store_ms(0);
+    capture_clock_->store(0, std::memory_order_relaxed);
 }
 
 void Mixer::push_samples(capture::CaptureSource source, std::span<const std::int16_t> samples) {
@@ -88,9 +88,9 @@ std::expected<MixOutput, EncodeError> Mixer::mix_encode_chunks() {
                 return std::unexpected(std::move(encoded.error()));
             }
         }
-        capture_clock_.store_ms(elapsed_ms);
+        capture_clock_->store(elapsed_ms, std::memory_order_relaxed);
     } else {
-        capture_clock_.store_ms(0);
+        capture_clock_->store(0, std::memory_order_relaxed);
     }
     return output;
 }

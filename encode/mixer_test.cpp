@@ -59,7 +59,7 @@ struct Harness {
 
     ManualAudioClock* clock;
     ScriptedDetector* detector;
-    CaptureClock capture_clock;
+    CaptureClock capture_clock = make_capture_clock();
     std::unique_ptr<Mixer> mixer;
 };
 
@@ -77,7 +77,7 @@ std::vector<std::uint64_t> chunk_starts(const MixOutput& output) {
 TEST(Mixer, ClockDecidesHowManyChunksAreDue) {
     Harness harness(MixMode::MicOnly, {}, 5000);
     EXPECT_TRUE(harness.mix_at(9000).audio.empty()) << "nothing before start";
-    EXPECT_EQ(harness.capture_clock.load_ms(), 0U);
+    EXPECT_EQ(harness.capture_clock->load(), 0U);
 
     harness.clock->set_elapsed_ms(5000);
     harness.mixer->start();
@@ -98,13 +98,13 @@ TEST(Mixer, ClockDecidesHowManyChunksAreDue) {
         EXPECT_EQ(chunk_starts(output), step.chunk_starts) << "at " << step.clock_ms;
         EXPECT_EQ(output.stats.size(), step.chunk_starts.size());
         // The capture clock is not rounded to chunks.
-        EXPECT_EQ(harness.capture_clock.load_ms(), step.clock_ms - 5000);
+        EXPECT_EQ(harness.capture_clock->load(), step.clock_ms - 5000);
     }
 
     // A second start keeps the timeline; it only resets speech state and the detector.
     harness.mixer->start();
     EXPECT_EQ(harness.detector->resets, 2);
-    EXPECT_EQ(harness.capture_clock.load_ms(), 0U);
+    EXPECT_EQ(harness.capture_clock->load(), 0U);
     EXPECT_EQ(chunk_starts(harness.mix_at(7000)), (std::vector<std::uint64_t>{1900}));
 }
 

@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     auto clock = std::make_unique<ManualAudioClock>();
     ManualAudioClock& manual_clock = *clock;
     Mixer mixer(argc == 4 ? MixMode::Both : MixMode::MicOnly, std::move(clock),
-                std::make_unique<EnergyVoiceDetector>(), std::move(*encoder), CaptureClock{});
+                std::make_unique<EnergyVoiceDetector>(), std::move(*encoder), make_capture_clock());
     mixer.start();
 
     std::vector<WsMessage> messages;
