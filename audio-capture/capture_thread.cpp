@@ -34,14 +34,16 @@ struct CaptureThread {
     // Takes every command already queued; true when one of them is Stop.
     bool drain_finds_stop() {
         bool stop = false;
-        while (auto command = commands.try_receive()) stop = stop || *command == CaptureCommand::Stop;
+        while (auto command = commands.try_receive())
+            stop = stop || *command == CaptureCommand::Stop;
         return stop;
     }
 
     // Waits until the deadline, ignoring Restarts; false when Stop arrived first.
     bool wait_out(Clock::time_point deadline) {
         while (auto command = commands.receive(deadline)) {
-            if (*command == CaptureCommand::Stop) return false;
+            if (*command == CaptureCommand::Stop)
+                return false;
         }
         return true;
     }
@@ -65,9 +67,11 @@ struct CaptureThread {
         auto slow_wait = schedule.slow_first;
         for (;;) {
             auto command = fast ? commands.receive() : commands.receive(Clock::now() + slow_wait);
-            if (command == CaptureCommand::Stop) return;
+            if (command == CaptureCommand::Stop)
+                return;
             // A Restart, or the end of a slow wait. Restarts that arrived together cause one reopen.
-            if (drain_finds_stop()) return;
+            if (drain_finds_stop())
+                return;
             stream.reset();
             auto reopened = open();
             if (reopened) {
@@ -82,7 +86,8 @@ struct CaptureThread {
             CaptureError latest = reopened.error();
             bool recovered = false;
             for (auto wait : schedule.fast_waits) {
-                if (!wait_out(Clock::now() + wait)) return;
+                if (!wait_out(Clock::now() + wait))
+                    return;
                 auto attempt = open();
                 if (attempt) {
                     keep(std::move(*attempt));
@@ -91,7 +96,8 @@ struct CaptureThread {
                 }
                 latest = attempt.error();
             }
-            if (recovered) continue;
+            if (recovered)
+                continue;
             sink->on_event(Failed{source, "capture stopped, could not reopen: " + latest.display()});
             sink->on_event(Stopped{source});
             slow_wait = schedule.slow_first;
@@ -125,11 +131,15 @@ CaptureHandle& CaptureHandle::operator=(CaptureHandle&& other) noexcept {
     return *this;
 }
 
-CaptureHandle::~CaptureHandle() { stop(); }
+CaptureHandle::~CaptureHandle() {
+    stop();
+}
 
 void CaptureHandle::stop() {
-    if (commands_) commands_->send(CaptureCommand::Stop);  // a thread that already ended ignores it
-    if (thread_.joinable()) thread_.join();
+    if (commands_)
+        commands_->send(CaptureCommand::Stop);  // a thread that already ended ignores it
+    if (thread_.joinable())
+        thread_.join();
     commands_.reset();
 }
 
@@ -159,8 +169,8 @@ std::expected<CaptureHandle, CaptureError> start_capture(std::shared_ptr<platfor
             try {
                 body->run();
             } catch (...) {
-                // A thread that dies before reporting breaks its promise; start_capture reports that. Later the
-                // owner's join must not inherit the failure, so it ends here.
+                // A thread that dies before reporting breaks its promise; start_capture reports that. Later
+                // the owner's join must not inherit the failure, so it ends here.
             }
             body.reset();
         });

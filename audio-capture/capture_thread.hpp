@@ -1,10 +1,11 @@
 // One microphone capture: a dedicated thread ("tv-capture-Mic") that owns the input stream, reports what
-// happens to it as CaptureEvents, reopens it when the device layer says the route, device or format changed, and
-// ends when its owner stops it.
+// happens to it as CaptureEvents, reopens it when the device layer says the route, device or format changed,
+// and ends when its owner stops it.
 //
-// Threads: start_capture blocks the calling thread until the first open has been reported (no time limit). The
-// sink is then called from the capture thread (Opened, Reopened, Failed, Stopped), from the stream's audio thread
-// (Samples) and from the device layer's notification thread (Failed), with no order between those threads.
+// Threads: start_capture blocks the calling thread until the first open has been reported (no time limit).
+// The sink is then called from the capture thread (Opened, Reopened, Failed, Stopped), from the stream's
+// audio thread (Samples) and from the device layer's notification thread (Failed), with no order between
+// those threads.
 #pragma once
 
 #include <chrono>
@@ -21,14 +22,14 @@
 
 namespace tarvik::capture {
 
-// When a failed reopen is tried again. After the immediate reopen fails, one attempt follows each fast wait (each
-// wait counted from the end of the failed attempt before it); after the last fails, the capture reports Failed and
-// Stopped and tries once per slow wait, which starts at `slow_first` and becomes min(wait, slow_cap) × 2 after
-// each failure: 5, 10, 20, 30, 30, … s.
+// When a failed reopen is tried again. After the immediate reopen fails, one attempt follows each fast wait
+// (each wait counted from the end of the failed attempt before it); after the last fails, the capture reports
+// Failed and Stopped and tries once per slow wait, which starts at `slow_first` and becomes min(wait,
+// slow_cap) × 2 after each failure: 5, 10, 20, 30, 30, … s.
 struct ReopenSchedule {
-    std::vector<std::chrono::milliseconds> fast_waits{std::chrono::milliseconds(100), std::chrono::milliseconds(250),
-                                                      std::chrono::milliseconds(500), std::chrono::seconds(1),
-                                                      std::chrono::seconds(2)};
+    std::vector<std::chrono::milliseconds> fast_waits{
+        std::chrono::milliseconds(100), std::chrono::milliseconds(250), std::chrono::milliseconds(500),
+        std::chrono::seconds(1), std::chrono::seconds(2)};
     std::chrono::milliseconds slow_first = std::chrono::seconds(5);
     std::chrono::milliseconds slow_cap = std::chrono::seconds(15);
 };
@@ -55,8 +56,8 @@ class CaptureHandle {
 
 // Starts a capture of the microphone that `preference` chooses at every open. Takes the preference and one
 // reference to the sink. Fails with the first open's error unchanged (nothing reaches the sink then), with Io
-// when the thread can't be created, or with AudioBackend "capture thread ended" when the thread died before it
-// reported.
+// when the thread can't be created, or with AudioBackend "capture thread ended" when the thread died before
+// it reported.
 std::expected<CaptureHandle, CaptureError> start_capture(std::shared_ptr<platform::AudioDevices> devices,
                                                          DevicePreference preference,
                                                          std::shared_ptr<CaptureEventSink> sink,

@@ -75,9 +75,12 @@ class RecordingSink final : public CaptureEventSink {
 
   private:
     static std::string describe(const CaptureEvent& event) {
-        if (auto* e = std::get_if<Opened>(&event)) return "Opened:" + e->device_name;
-        if (auto* e = std::get_if<Reopened>(&event)) return "Reopened:" + e->device_name;
-        if (auto* e = std::get_if<Failed>(&event)) return "Failed:" + e->text;
+        if (auto* e = std::get_if<Opened>(&event))
+            return "Opened:" + e->device_name;
+        if (auto* e = std::get_if<Reopened>(&event))
+            return "Reopened:" + e->device_name;
+        if (auto* e = std::get_if<Failed>(&event))
+            return "Failed:" + e->text;
         return "Stopped";
     }
 
@@ -97,27 +100,32 @@ class CaptureThreadTest : public ::testing::Test {
         layer->set_default_input("usb");
     }
 
-    std::expected<CaptureHandle, CaptureError> start(DevicePreference preference, ReopenSchedule schedule = {}) {
+    std::expected<CaptureHandle, CaptureError> start(DevicePreference preference,
+                                                     ReopenSchedule schedule = {}) {
         return start_capture(layer, std::move(preference), sink, std::move(schedule));
     }
 
-    // Open attempts are visible as device resolutions; with a Default preference each attempt reads the default.
+    // Open attempts are visible as device resolutions; with a Default preference each attempt reads the
+    // default.
     std::vector<Clock::time_point> attempts_after(std::size_t skip) {
         std::vector<Clock::time_point> times;
         for (const auto& call : layer->calls()) {
-            if (call.operation == Op::DefaultInput) times.push_back(call.at);
+            if (call.operation == Op::DefaultInput)
+                times.push_back(call.at);
         }
         times.erase(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(std::min(skip, times.size())));
         return times;
     }
     std::size_t count(Op operation) {
         auto calls = layer->calls();
-        return static_cast<std::size_t>(std::ranges::count(calls, operation, &AudioDevicesDouble::Call::operation));
+        return static_cast<std::size_t>(
+            std::ranges::count(calls, operation, &AudioDevicesDouble::Call::operation));
     }
     // Waits until `n` resolutions of the default happened, bounded generously.
     void wait_attempts(std::size_t n) {
         auto deadline = Clock::now() + 20s;
-        while (attempts_after(0).size() < n && Clock::now() < deadline) std::this_thread::sleep_for(1ms);
+        while (attempts_after(0).size() < n && Clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
         ASSERT_GE(attempts_after(0).size(), n);
     }
 
@@ -132,16 +140,32 @@ TEST_F(CaptureThreadTest, AFailedFirstOpenReturnsTheErrorAndSendsNoEvent) {
         std::string display;
     };
     const Case cases[] = {
-        {"no default input", [](auto& l) { l.fail(Op::DefaultInput, AudioError{}); }, "no device: no default input"},
+        {"no default input", [](auto& l) { l.fail(Op::DefaultInput, AudioError{}); },
+         "no device: no default input"},
         {"format unreadable",
-         [](auto& l) { l.fail(Op::InputFormat, AudioError{AudioErrorKind::DeviceNotAvailable, {}}); },
+         [](auto& l) {
+             l.fail(Op::InputFormat, AudioError{AudioErrorKind::DeviceNotAvailable, {}});
+         },
          "audio backend: The requested audio device is not available. It may have been disconnected."},
-        {"no channels", [](auto& l) { l.set_format("usb", InputFormat{48000, 0, SampleFormat::F32}); },
+        {"no channels",
+         [](auto& l) {
+             l.set_format("usb", InputFormat{48000, 0, SampleFormat::F32});
+         },
          "format: 48000 Hz, 0 channels"},
-        {"no rate", [](auto& l) { l.set_format("usb", InputFormat{0, 2, SampleFormat::F32}); }, "format: 0 Hz, 2 channels"},
-        {"build refused", [](auto& l) { l.fail(Op::BuildStream, AudioError{AudioErrorKind::DeviceBusy, "busy now"}); },
+        {"no rate",
+         [](auto& l) {
+             l.set_format("usb", InputFormat{0, 2, SampleFormat::F32});
+         },
+         "format: 0 Hz, 2 channels"},
+        {"build refused",
+         [](auto& l) {
+             l.fail(Op::BuildStream, AudioError{AudioErrorKind::DeviceBusy, "busy now"});
+         },
          "audio backend: busy now"},
-        {"start refused", [](auto& l) { l.fail(Op::StartStream, AudioError{AudioErrorKind::Other, "no start"}); },
+        {"start refused",
+         [](auto& l) {
+             l.fail(Op::StartStream, AudioError{AudioErrorKind::Other, "no start"});
+         },
          "audio backend: no start"},
     };
     for (const auto& c : cases) {
@@ -192,11 +216,12 @@ TEST_F(CaptureThreadTest, StreamErrorsRestartFailOrAreIgnored) {
     // Plugged in again: the next route change brings the capture back to it.
     layer->add_device({"builtin", "Built-in Mic", "", true, InputFormat{48000, 2, SampleFormat::F32}});
     layer->fire_error("usb", AudioError{AudioErrorKind::AudioRouteChanged, {}});
-    EXPECT_EQ(sink->wait_events(5),
-              (std::vector<std::string>{
-                  "Opened:Built-in Mic",
-                  "Failed:The requested device is temporarily busy. Another application or stream may be using it.",
-                  "Failed:said the server", "Reopened:USB Mic", "Reopened:Built-in Mic"}));
+    EXPECT_EQ(
+        sink->wait_events(5),
+        (std::vector<std::string>{
+            "Opened:Built-in Mic",
+            "Failed:The requested device is temporarily busy. Another application or stream may be using it.",
+            "Failed:said the server", "Reopened:USB Mic", "Reopened:Built-in Mic"}));
     EXPECT_EQ(layer->open_streams("usb"), 0);
 }
 
@@ -204,7 +229,8 @@ TEST_F(CaptureThreadTest, RestartsQueuedTogetherCauseOneReopen) {
     sink->close_gate();  // holds the thread in Opened while the commands queue up
     auto handle = start(DevicePreference::system_default());
     ASSERT_TRUE(handle.has_value());
-    for (int i = 0; i < 3; ++i) handle->commands()->send(CaptureCommand::Restart);
+    for (int i = 0; i < 3; ++i)
+        handle->commands()->send(CaptureCommand::Restart);
     sink->open_gate();
     sink->wait_events(2);
     handle->stop();
@@ -235,12 +261,14 @@ TEST_F(CaptureThreadTest, ReopenScheduleFastBackOffThenFailedThenSlowRetries) {
     wait_attempts(3);
     handle->commands()->send(CaptureCommand::Restart);  // does not shorten the wait under way
     auto events = sink->wait_events(3);
-    ASSERT_EQ(events, (std::vector<std::string>{"Opened:USB Mic",
-                                                "Failed:capture stopped, could not reopen: no device: no default input",
-                                                "Stopped"}));
+    ASSERT_EQ(events,
+              (std::vector<std::string>{
+                  "Opened:USB Mic", "Failed:capture stopped, could not reopen: no device: no default input",
+                  "Stopped"}));
     auto fast = attempts_after(1);
     ASSERT_EQ(fast.size(), 6u);  // the immediate reopen and one after each of the five waits
-    for (std::size_t i = 1; i < fast.size(); ++i) EXPECT_GE(fast[i] - fast[i - 1], schedule.fast_waits[i - 1]);
+    for (std::size_t i = 1; i < fast.size(); ++i)
+        EXPECT_GE(fast[i] - fast[i - 1], schedule.fast_waits[i - 1]);
 
     // Slow retries, silent: 50 ms, then min(wait, 400) × 2: 100, 200 ms.
     wait_attempts(1 + 6 + 3);
@@ -264,15 +292,17 @@ TEST_F(CaptureThreadTest, ReopenScheduleFastBackOffThenFailedThenSlowRetries) {
     auto again = attempts_after(before);
     EXPECT_LT(again[6] - again[5], 500ms);  // 50 ms, not the 800 ms that would follow the old wait
     handle->stop();
-    EXPECT_EQ(sink->events(), (std::vector<std::string>{"Opened:USB Mic",
-                                                        "Failed:capture stopped, could not reopen: no device: no default input",
-                                                        "Stopped", "Reopened:USB Mic",
-                                                        "Failed:capture stopped, could not reopen: no device: no default input",
-                                                        "Stopped", "Stopped"}));
+    EXPECT_EQ(
+        sink->events(),
+        (std::vector<std::string>{
+            "Opened:USB Mic", "Failed:capture stopped, could not reopen: no device: no default input",
+            "Stopped", "Reopened:USB Mic",
+            "Failed:capture stopped, could not reopen: no device: no default input", "Stopped", "Stopped"}));
 }
 
 TEST_F(CaptureThreadTest, StopDuringABackOffWaitEndsAtOnceWithoutFailed) {
-    auto handle = start(DevicePreference::system_default(), ReopenSchedule{{60s, 60s, 60s, 60s, 60s}, 60s, 60s});
+    auto handle =
+        start(DevicePreference::system_default(), ReopenSchedule{{60s, 60s, 60s, 60s, 60s}, 60s, 60s});
     ASSERT_TRUE(handle.has_value());
     sink->wait_events(1);
     layer->fail(Op::DefaultInput, AudioError{});

@@ -17,33 +17,39 @@ CommandSender& CommandSender::operator=(const CommandSender& other) {
 
 CommandSender::~CommandSender() {
     std::lock_guard lock(state_->mutex);
-    if (--state_->senders == 0) state_->wake.notify_all();
+    if (--state_->senders == 0)
+        state_->wake.notify_all();
 }
 
 bool CommandSender::send(CaptureCommand command) const {
     std::lock_guard lock(state_->mutex);
-    if (!state_->receiver_alive) return false;
+    if (!state_->receiver_alive)
+        return false;
     state_->commands.push_back(command);
     state_->wake.notify_all();
     return true;
 }
 
 CommandReceiver::~CommandReceiver() {
-    if (!state_) return;
+    if (!state_)
+        return;
     std::lock_guard lock(state_->mutex);
     state_->receiver_alive = false;
     state_->commands.clear();
 }
 
-std::optional<CaptureCommand> CommandReceiver::receive(std::optional<std::chrono::steady_clock::time_point> deadline) {
+std::optional<CaptureCommand> CommandReceiver::receive(
+    std::optional<std::chrono::steady_clock::time_point> deadline) {
     std::unique_lock lock(state_->mutex);
     auto ready = [&] { return !state_->commands.empty() || state_->senders == 0; };
     if (deadline) {
-        if (!state_->wake.wait_until(lock, *deadline, ready)) return std::nullopt;
+        if (!state_->wake.wait_until(lock, *deadline, ready))
+            return std::nullopt;
     } else {
         state_->wake.wait(lock, ready);
     }
-    if (state_->commands.empty()) return CaptureCommand::Stop;
+    if (state_->commands.empty())
+        return CaptureCommand::Stop;
     CaptureCommand command = state_->commands.front();
     state_->commands.pop_front();
     return command;
@@ -51,7 +57,8 @@ std::optional<CaptureCommand> CommandReceiver::receive(std::optional<std::chrono
 
 std::optional<CaptureCommand> CommandReceiver::try_receive() {
     std::lock_guard lock(state_->mutex);
-    if (state_->commands.empty()) return state_->senders == 0 ? std::optional(CaptureCommand::Stop) : std::nullopt;
+    if (state_->commands.empty())
+        return state_->senders == 0 ? std::optional(CaptureCommand::Stop) : std::nullopt;
     CaptureCommand command = state_->commands.front();
     state_->commands.pop_front();
     return command;

@@ -1,7 +1,8 @@
 // The capture thread's command queue: unbounded, many senders (the owner and the stream error callback), one
 // receiver (the capture thread).
 //
-// Threads: senders may send from any thread at once; the receiver is used by one thread. Nothing blocks a sender.
+// Threads: senders may send from any thread at once; the receiver is used by one thread. Nothing blocks a
+// sender.
 #pragma once
 
 #include <chrono>
@@ -46,8 +47,8 @@ class CommandReceiver {
     CommandReceiver(CommandReceiver&&) = default;
     ~CommandReceiver();
 
-    // The next command, waiting at most until `deadline` (forever without one); none when the deadline passed.
-    // A queue whose senders are all gone reads as Stop: nobody could stop the thread otherwise.
+    // The next command, waiting at most until `deadline` (forever without one); none when the deadline
+    // passed. A queue whose senders are all gone reads as Stop: nobody could stop the thread otherwise.
     std::optional<CaptureCommand> receive(
         std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
     // The next command if one is queued, without waiting.

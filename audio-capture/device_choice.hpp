@@ -1,5 +1,5 @@
-// Which input device a capture opens: a chain of choices resolved afresh at every open, so a capture that lost
-// its named microphone falls back along the chain and returns to it at a later reopen.
+// Which input device a capture opens: a chain of choices resolved afresh at every open, so a capture that
+// lost its named microphone falls back along the chain and returns to it at a later reopen.
 //
 // Threads: the functions share no state; each asks the device layer afresh on the calling thread.
 #pragma once
@@ -38,13 +38,14 @@ struct DevicePreference {
 
 DevicePreference clone_device_preference(const DevicePreference& preference);
 
-// Resolves the chain. The only error is NoDevice "no default input", when the chain reaches the system default
-// and it can't be read.
+// Resolves the chain. The only error is NoDevice "no default input", when the chain reaches the system
+// default and it can't be read.
 std::expected<platform::AudioDeviceId, CaptureError> choose_input_device(platform::AudioDevices& devices,
                                                                          const DevicePreference& preference);
 
-// How surely the device is the computer's own microphone: 3 (its name says so), 2 (its UID says so) or 0 (never
-// choose it as BuiltIn; also for headsets, USB, Bluetooth and virtual devices, whatever else their names say).
+// How surely the device is the computer's own microphone: 3 (its name says so), 2 (its UID says so) or 0
+// (never choose it as BuiltIn; also for headsets, USB, Bluetooth and virtual devices, whatever else their
+// names say).
 int score_input_device(platform::AudioDevices& devices, const platform::AudioDeviceId& device);
 
 // The device's name as people see it, as valid UTF-8 (invalid sequences become U+FFFD); asked twice before

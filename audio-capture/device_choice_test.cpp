@@ -21,9 +21,11 @@ struct Dev {
     bool input = true;
 };
 
-std::shared_ptr<AudioDevicesDouble> layer_with(std::vector<Dev> list, const char* default_id = "default-mic") {
+std::shared_ptr<AudioDevicesDouble> layer_with(std::vector<Dev> list,
+                                               const char* default_id = "default-mic") {
     auto layer = std::make_shared<AudioDevicesDouble>();
-    for (const auto& d : list) layer->add_device({d.id, d.name, d.uid, d.input, {}});
+    for (const auto& d : list)
+        layer->add_device({d.id, d.name, d.uid, d.input, {}});
     layer->set_default_input(default_id);
     return layer;
 }
@@ -69,11 +71,18 @@ TEST(ChooseInputDevice, ResolvesTheChain) {
         const char* chosen;
     };
     Case cases[] = {
-        {"exact name beats an earlier case-insensitive match", DevicePreference::named("STUDIO MIC", DevicePreference::built_in()), "exact"},
-        {"case-insensitive match", DevicePreference::named("studio mic", DevicePreference::built_in()), "case"},
-        {"unicode lower-casing", DevicePreference::named("mikrofon äö", DevicePreference::built_in()), "umlaut"},
-        {"a name only an output has falls through", DevicePreference::named("Monitor of Speakers", DevicePreference::system_default()), "default-mic"},
-        {"unknown name falls to the next entry", DevicePreference::named("Gone", DevicePreference::named("Studio Mic", DevicePreference::system_default())), "case"},
+        {"exact name beats an earlier case-insensitive match",
+         DevicePreference::named("STUDIO MIC", DevicePreference::built_in()), "exact"},
+        {"case-insensitive match", DevicePreference::named("studio mic", DevicePreference::built_in()),
+         "case"},
+        {"unicode lower-casing", DevicePreference::named("mikrofon äö", DevicePreference::built_in()),
+         "umlaut"},
+        {"a name only an output has falls through",
+         DevicePreference::named("Monitor of Speakers", DevicePreference::system_default()), "default-mic"},
+        {"unknown name falls to the next entry",
+         DevicePreference::named("Gone",
+                                 DevicePreference::named("Studio Mic", DevicePreference::system_default())),
+         "case"},
         {"built-in: highest score, later wins on equal score", DevicePreference::built_in(), "internal-2"},
         {"default", DevicePreference::system_default(), "default-mic"},
     };
@@ -92,7 +101,8 @@ TEST(ChooseInputDevice, BuiltInFallsBackToTheDefault) {
     auto unlisted = layer_with({{"internal", "Built-in Microphone"}}, "elsewhere");
     unlisted->fail(Op::Devices, AudioError{});
     EXPECT_EQ(choose_input_device(*unlisted, DevicePreference::built_in()), "elsewhere");
-    EXPECT_EQ(choose_input_device(*unlisted, DevicePreference::named("Built-in Microphone", DevicePreference::system_default())),
+    EXPECT_EQ(choose_input_device(*unlisted, DevicePreference::named("Built-in Microphone",
+                                                                     DevicePreference::system_default())),
               "elsewhere");
 }
 

@@ -11,8 +11,8 @@
 namespace tarvik::capture {
 namespace {
 
-// Rough cost of a KISS FFT of complex length n: it factors n and pays about n × p per factor p (radices 2 to 5
-// have fast paths; larger primes fall to the generic butterfly).
+// Rough cost of a KISS FFT of complex length n: it factors n and pays about n × p per factor p (radices 2 to
+// 5 have fast paths; larger primes fall to the generic butterfly).
 double fft_cost(std::size_t n) {
     double cost = 0;
     std::size_t rest = n;
@@ -22,7 +22,8 @@ double fft_cost(std::size_t n) {
             rest /= p;
         }
     }
-    if (rest > 1) cost += static_cast<double>(n) * static_cast<double>(rest <= 5 ? rest : 2 * rest);
+    if (rest > 1)
+        cost += static_cast<double>(n) * static_cast<double>(rest <= 5 ? rest : 2 * rest);
     return cost;
 }
 
@@ -33,7 +34,8 @@ double bessel_i0(double x) {
     for (int k = 1; k < 50; ++k) {
         term *= (x / (2.0 * k)) * (x / (2.0 * k));
         sum += term;
-        if (term < sum * 1e-12) break;
+        if (term < sum * 1e-12)
+            break;
     }
     return sum;
 }
@@ -62,7 +64,8 @@ struct FftRateConverter::Fft {
 };
 
 FftRateConverter::FftRateConverter(std::uint32_t input_rate_hz, std::uint32_t output_rate_hz) {
-    if (input_rate_hz == 0 || output_rate_hz == 0) throw std::invalid_argument("sample rate 0");
+    if (input_rate_hz == 0 || output_rate_hz == 0)
+        throw std::invalid_argument("sample rate 0");
     const std::size_t g = std::gcd(input_rate_hz, output_rate_hz);
     const std::size_t in_unit = input_rate_hz / g;
     const std::size_t out_unit = output_rate_hz / g;
@@ -76,7 +79,8 @@ FftRateConverter::FftRateConverter(std::uint32_t input_rate_hz, std::uint32_t ou
     std::size_t best_t = 0;
     double best_cost = 0;
     for (std::size_t t = 2 * k + 1; t <= 4 * k + 2; ++t) {
-        if ((t * in_unit) % 2 != 0 || (t * out_unit) % 2 != 0) continue;  // real transforms need even lengths
+        if ((t * in_unit) % 2 != 0 || (t * out_unit) % 2 != 0)
+            continue;  // real transforms need even lengths
         double cost = fft_cost(t * in_unit / 2) + fft_cost(t * out_unit / 2);
         if (best_t == 0 || cost < best_cost) {
             best_t = t;
@@ -87,13 +91,16 @@ FftRateConverter::FftRateConverter(std::uint32_t input_rate_hz, std::uint32_t ou
     Fft& fft = *fft_;
     fft.input_length = best_t * in_unit;
     fft.output_length = best_t * out_unit;
-    fft.bins = std::min(fft.input_length, fft.output_length) / 2;  // the Nyquist bin of the smaller side is left out
+    fft.bins =
+        std::min(fft.input_length, fft.output_length) / 2;  // the Nyquist bin of the smaller side is left out
     fft.forward.reset(kiss_fftr_alloc(static_cast<int>(fft.input_length), 0, nullptr, nullptr));
     fft.inverse.reset(kiss_fftr_alloc(static_cast<int>(fft.output_length), 1, nullptr, nullptr));
-    if (!fft.forward || !fft.inverse) throw std::bad_alloc();
+    if (!fft.forward || !fft.inverse)
+        throw std::bad_alloc();
 
-    // Windowed-sinc low-pass at the input rate, centred on input_block / 2 so the delay is exactly half a block.
-    // Its stop band starts at the lower Nyquist frequency; the transition width follows from the Kaiser design.
+    // Windowed-sinc low-pass at the input rate, centred on input_block / 2 so the delay is exactly half a
+    // block. Its stop band starts at the lower Nyquist frequency; the transition width follows from the
+    // Kaiser design.
     const std::size_t taps = input_block_ + 1;
     const double centre = static_cast<double>(input_block_) / 2.0;
     const double nyquist_hz = std::min(input_rate_hz, output_rate_hz) / 2.0;
@@ -106,7 +113,8 @@ FftRateConverter::FftRateConverter(std::uint32_t input_rate_hz, std::uint32_t ou
         double x = static_cast<double>(n) - centre;
         double sinc = x == 0 ? 2.0 * cutoff : std::sin(2.0 * M_PI * cutoff * x) / (M_PI * x);
         double r = x / (centre + 0.5);
-        double window = bessel_i0(kKaiserBeta * std::sqrt(std::max(0.0, 1.0 - r * r))) / bessel_i0(kKaiserBeta);
+        double window =
+            bessel_i0(kKaiserBeta * std::sqrt(std::max(0.0, 1.0 - r * r))) / bessel_i0(kKaiserBeta);
         impulse[n] = static_cast<float>(sinc * window);
         gain += sinc * window;
     }
@@ -115,7 +123,8 @@ FftRateConverter::FftRateConverter(std::uint32_t input_rate_hz, std::uint32_t ou
     std::vector<kiss_fft_cpx> spectrum(fft.input_length / 2 + 1);
     kiss_fftr(fft.forward.get(), impulse.data(), spectrum.data());
     fft.response.resize(fft.bins);
-    for (std::size_t b = 0; b < fft.bins; ++b) fft.response[b] = {spectrum[b].r * scale, spectrum[b].i * scale};
+    for (std::size_t b = 0; b < fft.bins; ++b)
+        fft.response[b] = {spectrum[b].r * scale, spectrum[b].i * scale};
 
     fft.input_spectrum.resize(fft.input_length / 2 + 1);
     fft.output_spectrum.assign(fft.output_length / 2 + 1, kiss_fft_cpx{0.0f, 0.0f});
@@ -151,9 +160,12 @@ void FftRateConverter::run_block(std::vector<float>& output) {
         fft.output_spectrum[b] = {y.real(), y.imag()};
     }
     kiss_fftri(fft.inverse.get(), fft.output_spectrum.data(), fft.output_frame.data());
-    for (std::size_t i = 0; i < fft.output_length; ++i) overlap_[i] += fft.output_frame[i];
-    output.insert(output.end(), overlap_.begin(), overlap_.begin() + static_cast<std::ptrdiff_t>(output_block_));
-    std::copy(overlap_.begin() + static_cast<std::ptrdiff_t>(output_block_), overlap_.end(), overlap_.begin());
+    for (std::size_t i = 0; i < fft.output_length; ++i)
+        overlap_[i] += fft.output_frame[i];
+    output.insert(output.end(), overlap_.begin(),
+                  overlap_.begin() + static_cast<std::ptrdiff_t>(output_block_));
+    std::copy(overlap_.begin() + static_cast<std::ptrdiff_t>(output_block_), overlap_.end(),
+              overlap_.begin());
     std::fill(overlap_.end() - static_cast<std::ptrdiff_t>(output_block_), overlap_.end(), 0.0f);
 }
 

@@ -1,8 +1,8 @@
 // A synchronous sample-rate converter for one channel that works in fixed blocks on the FFT.
 //
 // Each block of `input_block()` frames is low-pass filtered and resampled in the frequency domain into
-// `output_block()` frames, and the blocks are joined by overlap-add. The filter is linear-phase and centred, so
-// the output lags the input by half a block: `output_block() / 2` output frames.
+// `output_block()` frames, and the blocks are joined by overlap-add. The filter is linear-phase and centred,
+// so the output lags the input by half a block: `output_block() / 2` output frames.
 #pragma once
 
 #include <cstddef>

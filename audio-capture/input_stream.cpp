@@ -11,8 +11,8 @@ namespace {
 
 using platform::AudioErrorKind;
 
-// State of one stream's data callback. Its buffers are kept from block to block so that a block allocates only
-// the samples it hands on.
+// State of one stream's data callback. Its buffers are kept from block to block so that a block allocates
+// only the samples it hands on.
 class InputDataHandler {
   public:
     InputDataHandler(std::uint16_t channels, std::uint32_t rate_hz, std::shared_ptr<CaptureEventSink> sink,
@@ -23,7 +23,8 @@ class InputDataHandler {
         convert_block(block, scratch_);
         downmix(scratch_, channels_, mono_);
         auto samples = resampler_.process(mono_);
-        if (!samples.empty()) sink_->on_event(Samples{source_, std::move(samples)});
+        if (!samples.empty())
+            sink_->on_event(Samples{source_, std::move(samples)});
     }
 
   private:
@@ -55,17 +56,20 @@ StreamErrorAction action_for(AudioErrorKind kind) {
 }
 
 std::expected<OpenStream, CaptureError> open_capture_stream(platform::AudioDevices& devices,
-                                                            const DeviceResolver& resolve, CaptureSource source,
+                                                            const DeviceResolver& resolve,
+                                                            CaptureSource source,
                                                             std::shared_ptr<CaptureEventSink> sink,
                                                             const CommandSender& commands) {
     auto device = resolve();
-    if (!device) return std::unexpected(device.error());
+    if (!device)
+        return std::unexpected(device.error());
     auto format = devices.input_format(*device);
-    if (!format) return std::unexpected(backend_error(format.error()));
+    if (!format)
+        return std::unexpected(backend_error(format.error()));
     if (format->rate_hz == 0 || format->channels == 0) {
-        return std::unexpected(CaptureError{CaptureErrorKind::Format, std::to_string(format->rate_hz) + " Hz, " +
-                                                                          std::to_string(format->channels) +
-                                                                          " channels"});
+        return std::unexpected(CaptureError{
+            CaptureErrorKind::Format,
+            std::to_string(format->rate_hz) + " Hz, " + std::to_string(format->channels) + " channels"});
     }
     auto handler = std::make_shared<InputDataHandler>(format->channels, format->rate_hz, sink, source);
     auto on_data = [handler](const platform::InputBlock& block) { handler->on_block(block); };
@@ -82,8 +86,10 @@ std::expected<OpenStream, CaptureError> open_capture_stream(platform::AudioDevic
         }
     };
     auto stream = devices.build_input_stream(*device, *format, std::move(on_data), std::move(on_error));
-    if (!stream) return std::unexpected(backend_error(stream.error()));
-    if (auto started = (*stream)->start(); !started) return std::unexpected(backend_error(started.error()));
+    if (!stream)
+        return std::unexpected(backend_error(stream.error()));
+    if (auto started = (*stream)->start(); !started)
+        return std::unexpected(backend_error(started.error()));
     return OpenStream{std::move(*stream), device_display_name(devices, *device)};
 }
 

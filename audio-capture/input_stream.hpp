@@ -1,6 +1,6 @@
 // Opens one running input stream on the device a capture's preference chooses and turns what it delivers into
-// capture events: blocks become 16 kHz mono Samples, stream errors become a Restart of the capture thread or a
-// Failed event.
+// capture events: blocks become 16 kHz mono Samples, stream errors become a Restart of the capture thread or
+// a Failed event.
 //
 // Threads: open_capture_stream runs on the capture thread. The data callback runs on the device layer's audio
 // thread and alone owns its resampler; the error callback runs on the layer's notification thread and touches
@@ -27,7 +27,8 @@ struct OpenStream {
 };
 
 std::expected<OpenStream, CaptureError> open_capture_stream(platform::AudioDevices& devices,
-                                                            const DeviceResolver& resolve, CaptureSource source,
+                                                            const DeviceResolver& resolve,
+                                                            CaptureSource source,
                                                             std::shared_ptr<CaptureEventSink> sink,
                                                             const CommandSender& commands);
 

@@ -17,15 +17,15 @@ inline constexpr std::uint32_t kCaptureRateHz = 16000;
 
 class MonoResampler {
   public:
-    // Input frames per converter step. At 48 kHz one step is about 21 ms of audio, the granularity in which the
-    // microphone's samples reach the sink.
+    // Input frames per converter step. At 48 kHz one step is about 21 ms of audio, the granularity in which
+    // the microphone's samples reach the sink.
     static constexpr std::size_t kStepFrames = 1024;
 
     explicit MonoResampler(std::uint32_t rate_hz);
 
-    // Converts what whole steps the pending input now fills; the rest waits for the next call. At 16000 Hz every
-    // sample passes at once. The first `output_block / 2` converted frames of a stream, the converter's delay,
-    // are dropped. Allocates only the returned samples, and only when there are some.
+    // Converts what whole steps the pending input now fills; the rest waits for the next call. At 16000 Hz
+    // every sample passes at once. The first `output_block / 2` converted frames of a stream, the converter's
+    // delay, are dropped. Allocates only the returned samples, and only when there are some.
     std::vector<std::int16_t> process(std::span<const float> mono);
 
   private:

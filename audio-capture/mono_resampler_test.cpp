@@ -25,8 +25,9 @@ TEST(FftRateConverter, BlockSizesPerDeviceRate) {
         std::size_t input_block;
         std::size_t output_block;
     };
-    for (auto c : {Case{8000, 256, 512}, Case{11025, 441, 640}, Case{22050, 441, 320}, Case{24000, 258, 172},
-                   Case{32000, 256, 128}, Case{44100, 441, 160}, Case{48000, 258, 86}, Case{96000, 258, 43}}) {
+    for (auto c :
+         {Case{8000, 256, 512}, Case{11025, 441, 640}, Case{22050, 441, 320}, Case{24000, 258, 172},
+          Case{32000, 256, 128}, Case{44100, 441, 160}, Case{48000, 258, 86}, Case{96000, 258, 43}}) {
         FftRateConverter converter(c.rate_hz, 16000);
         EXPECT_EQ(converter.input_block(), c.input_block) << c.rate_hz;
         EXPECT_EQ(converter.output_block(), c.output_block) << c.rate_hz;
@@ -49,7 +50,8 @@ TEST(MonoResampler, At48kHzStepsOf1024AndTheDelayIsDropped) {
     EXPECT_EQ(resampler.process(std::vector<float>(1, 0.1f)).size(), 215u);
     // Over many steps the output averages a third of the input.
     std::size_t total = 215;
-    for (int step = 0; step < 299; ++step) total += resampler.process(std::vector<float>(1024, 0.1f)).size();
+    for (int step = 0; step < 299; ++step)
+        total += resampler.process(std::vector<float>(1024, 0.1f)).size();
     std::size_t blocks = 300 * 1024 / 258;
     EXPECT_EQ(total, blocks * 86 - 43);
 }
@@ -76,7 +78,8 @@ double snr_db(const std::vector<std::int16_t>& out, double frequency_hz, std::si
 
 double rms(const std::vector<std::int16_t>& out, std::size_t from, std::size_t to) {
     double sum = 0;
-    for (std::size_t n = from; n < to; ++n) sum += static_cast<double>(out[n]) * out[n];
+    for (std::size_t n = from; n < to; ++n)
+        sum += static_cast<double>(out[n]) * out[n];
     return std::sqrt(sum / static_cast<double>(to - from));
 }
 
@@ -90,7 +93,8 @@ TEST(MonoResamplerQuality, OneKilohertzSineComesOutCleanAndOnTime) {
         EXPECT_GE(snr, 60.0) << rate_hz;
         // With the delay dropped, output sample n is the input at time n / 16000 s.
         for (std::size_t n : {2000u, 2003u, 2005u}) {
-            EXPECT_NEAR(out[n], 0.5 * 32767 * std::sin(2 * std::numbers::pi * 1000 * n / 16000), 50) << rate_hz;
+            EXPECT_NEAR(out[n], 0.5 * 32767 * std::sin(2 * std::numbers::pi * 1000 * n / 16000), 50)
+                << rate_hz;
         }
         EXPECT_NEAR(rms(out, 1000, out.size() - 1000), 0.5 * 32767 / std::sqrt(2.0), 50) << rate_hz;
     }

@@ -35,12 +35,15 @@ constexpr const char* kMicDescription = "Built-in Microphone";
 std::string run(const std::string& command) {
     std::string output;
     FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return output;
+    if (pipe == nullptr)
+        return output;
     char buffer[512];
-    while (fgets(buffer, sizeof(buffer), pipe) != nullptr) output += buffer;
+    while (fgets(buffer, sizeof(buffer), pipe) != nullptr)
+        output += buffer;
     int status = pclose(pipe);
     EXPECT_EQ(status, 0) << command << "\n" << output;
-    while (!output.empty() && (output.back() == '\n' || output.back() == ' ')) output.pop_back();
+    while (!output.empty() && (output.back() == '\n' || output.back() == ' '))
+        output.pop_back();
     return output;
 }
 
@@ -49,8 +52,8 @@ std::string env_or_empty(const char* name) {
     return value != nullptr ? value : "";
 }
 
-// Writes a 48 kHz stereo s16 sine into the pipe source's FIFO at the pace of real time, reopening the FIFO when
-// the source goes away and comes back.
+// Writes a 48 kHz stereo s16 sine into the pipe source's FIFO at the pace of real time, reopening the FIFO
+// when the source goes away and comes back.
 class SineFeeder {
   public:
     explicit SineFeeder(std::string fifo) : fifo_(std::move(fifo)), thread_([this] { feed(); }) {}
@@ -67,19 +70,23 @@ class SineFeeder {
         int fd = -1;
         auto next = Clock::now();
         while (!stop_) {
-            if (fd < 0) fd = open(fifo_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0)
+                fd = open(fifo_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
             for (std::size_t i = 0; i < kChunkFrames; ++i, ++phase) {
-                auto v = static_cast<std::int16_t>(12000 * std::sin(2 * std::numbers::pi * kSineHz * phase / 48000));
+                auto v = static_cast<std::int16_t>(12000 *
+                                                   std::sin(2 * std::numbers::pi * kSineHz * phase / 48000));
                 chunk[2 * i] = chunk[2 * i + 1] = v;
             }
-            if (fd >= 0 && write(fd, chunk.data(), chunk.size() * sizeof(std::int16_t)) < 0 && errno != EAGAIN) {
+            if (fd >= 0 && write(fd, chunk.data(), chunk.size() * sizeof(std::int16_t)) < 0 &&
+                errno != EAGAIN) {
                 close(fd);
                 fd = -1;
             }
             next += 20ms;
             std::this_thread::sleep_until(next);  // pacing the feed, not waiting for a result
         }
-        if (fd >= 0) close(fd);
+        if (fd >= 0)
+            close(fd);
     }
 
     std::string fifo_;
@@ -132,7 +139,8 @@ class PulseCaptureTest : public ::testing::Test {
         // PULSE_SERVER=unix:DIR/native PULSE_DAEMON_PID=N PULSE_DIR=DIR
         char server[512] = {}, dir[512] = {};
         int pid = 0;
-        ASSERT_EQ(std::sscanf(line.c_str(), "PULSE_SERVER=%511s PULSE_DAEMON_PID=%d PULSE_DIR=%511s", server, &pid, dir),
+        ASSERT_EQ(std::sscanf(line.c_str(), "PULSE_SERVER=%511s PULSE_DAEMON_PID=%d PULSE_DIR=%511s", server,
+                              &pid, dir),
                   3)
             << line;
         server_ = server;
@@ -142,9 +150,10 @@ class PulseCaptureTest : public ::testing::Test {
     }
 
     static void TearDownTestSuite() {
-        if (daemon_pid_ == 0) return;
-        run(env_or_empty("TARVIK_SOURCE_DIR") + "/tests/lib/pulse-daemon --stop " + std::to_string(daemon_pid_) +
-            " " + daemon_dir_);
+        if (daemon_pid_ == 0)
+            return;
+        run(env_or_empty("TARVIK_SOURCE_DIR") + "/tests/lib/pulse-daemon --stop " +
+            std::to_string(daemon_pid_) + " " + daemon_dir_);
     }
 
     void SetUp() override {
@@ -156,14 +165,16 @@ class PulseCaptureTest : public ::testing::Test {
 
     void TearDown() override {
         feeder_.reset();
-        if (!module_.empty()) run("pactl unload-module " + module_);
+        if (!module_.empty())
+            run("pactl unload-module " + module_);
     }
 
     static std::string fifo() { return daemon_dir_ + "/mic.fifo"; }
 
     void load_microphone() {
-        module_ = run(std::string("pactl load-module module-pipe-source source_name=") + kMicSource + " file=" +
-                      fifo() + " format=s16le rate=48000 channels=2 \"source_properties='device.description=\\\"" +
+        module_ = run(std::string("pactl load-module module-pipe-source source_name=") + kMicSource +
+                      " file=" + fifo() +
+                      " format=s16le rate=48000 channels=2 \"source_properties='device.description=\\\"" +
                       kMicDescription + "\\\"'\"");
     }
 
@@ -190,7 +201,8 @@ TEST_F(PulseCaptureTest, MonitorSourcesAreNeverInputs) {
 
     std::string monitor_name = device_display_name(*devices, "speakers.monitor");
     ASSERT_FALSE(monitor_name.empty());
-    auto chosen = choose_input_device(*devices, DevicePreference::named(monitor_name, DevicePreference::built_in()));
+    auto chosen =
+        choose_input_device(*devices, DevicePreference::named(monitor_name, DevicePreference::built_in()));
     EXPECT_EQ(chosen, kMicSource);
 
     // Without the microphone nothing is an input, and a monitor that became the default is no default input.
@@ -213,7 +225,8 @@ TEST_F(PulseCaptureTest, CaptureDelivers16kHzMonoAtTheSineFrequency) {
     int rising = 0;
     double energy = 0;
     for (std::size_t i = 1; i < second.size(); ++i) {
-        if (second[i - 1] < 0 && second[i] >= 0) ++rising;
+        if (second[i - 1] < 0 && second[i] >= 0)
+            ++rising;
         energy += static_cast<double>(second[i]) * second[i];
     }
     EXPECT_NEAR(rising, 1000, 20);  // rising zero crossings in one second of 16 kHz audio = frequency in Hz
@@ -231,9 +244,10 @@ TEST_F(PulseCaptureTest, UnloadingTheSourceRunsTheReopenSequence) {
     run("pactl unload-module " + module_);
     module_.clear();
     auto events = sink->wait_events(3);
-    EXPECT_EQ(events, (std::vector<std::string>{std::string("Opened:") + kMicDescription,
-                                                "Failed:capture stopped, could not reopen: no device: no default input",
-                                                "Stopped"}));
+    EXPECT_EQ(events,
+              (std::vector<std::string>{
+                  std::string("Opened:") + kMicDescription,
+                  "Failed:capture stopped, could not reopen: no device: no default input", "Stopped"}));
 
     // Back again: a slow retry finds it.
     load_microphone();

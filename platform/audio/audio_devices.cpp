@@ -11,7 +11,8 @@ std::string_view standard_text(AudioErrorKind kind) {
         case AudioErrorKind::DeviceNotAvailable:
             return "The requested audio device is not available. It may have been disconnected.";
         case AudioErrorKind::HostNotAvailable:
-            return "The requested audio host is not available. The subsystem or daemon may not be installed or "
+            return "The requested audio host is not available. The subsystem or daemon may not be installed "
+                   "or "
                    "running.";
         case AudioErrorKind::InvalidArgument:
             return "Invalid input or argument.";
@@ -38,7 +39,9 @@ std::string_view standard_text(AudioErrorKind kind) {
     return "An error occurred.";
 }
 
-std::string AudioError::text() const { return message ? *message : std::string(standard_text(kind)); }
+std::string AudioError::text() const {
+    return message ? *message : std::string(standard_text(kind));
+}
 
 std::size_t bytes_per_sample(SampleFormat format) {
     switch (format) {

@@ -1,7 +1,8 @@
 // The audio device layer: input devices, their formats and running input streams.
 //
-// Threads: every method of AudioDevices may be called from any thread; calls are serialised inside the backend
-// and each one asks the audio server afresh. Stream callbacks run on the backend's own threads (see InputStream).
+// Threads: every method of AudioDevices may be called from any thread; calls are serialised inside the
+// backend and each one asks the audio server afresh. Stream callbacks run on the backend's own threads (see
+// InputStream).
 #pragma once
 
 #include <cstddef>
@@ -109,8 +110,8 @@ class AudioDevices {
         StreamErrorCallback on_error) = 0;
 };
 
-// PulseAudio (or PipeWire through pipewire-pulse). `server` empty means the usual lookup (PULSE_SERVER, then the
-// user's socket). Every wait on the server is bounded by `reply_timeout_ms`; past it the call fails with
+// PulseAudio (or PipeWire through pipewire-pulse). `server` empty means the usual lookup (PULSE_SERVER, then
+// the user's socket). Every wait on the server is bounded by `reply_timeout_ms`; past it the call fails with
 // HostNotAvailable instead of blocking the caller.
 struct PulseOptions {
     std::string server;

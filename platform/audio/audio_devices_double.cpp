@@ -52,7 +52,8 @@ void AudioDevicesDouble::remove_device(const AudioDeviceId& device) {
 void AudioDevicesDouble::set_format(const AudioDeviceId& device, InputFormat format) {
     std::lock_guard lock(mutex_);
     for (auto& d : devices_) {
-        if (d.id == device) d.format = format;
+        if (d.id == device)
+            d.format = format;
     }
 }
 
@@ -77,7 +78,8 @@ std::vector<std::shared_ptr<AudioDevicesDouble::StreamState>> AudioDevicesDouble
     std::vector<std::shared_ptr<StreamState>> live;
     for (const auto& weak : streams_) {
         auto stream = weak.lock();
-        if (stream && stream->device == device && (stream->started || !started_only)) live.push_back(stream);
+        if (stream && stream->device == device && (stream->started || !started_only))
+            live.push_back(stream);
     }
     return live;
 }
@@ -86,7 +88,8 @@ int AudioDevicesDouble::push(const AudioDeviceId& device, const InputBlock& bloc
     int delivered = 0;
     for (const auto& stream : live_streams(device, true)) {
         std::lock_guard lock(stream->callback_mutex);
-        if (!stream->open) continue;
+        if (!stream->open)
+            continue;
         stream->on_data(block);
         ++delivered;
     }
@@ -97,7 +100,8 @@ int AudioDevicesDouble::fire_error(const AudioDeviceId& device, const AudioError
     int delivered = 0;
     for (const auto& stream : live_streams(device, false)) {
         std::lock_guard lock(stream->callback_mutex);
-        if (!stream->open) continue;
+        if (!stream->open)
+            continue;
         stream->on_error(error);
         ++delivered;
     }
@@ -120,8 +124,10 @@ std::vector<AudioDevicesDouble::Call> AudioDevicesDouble::calls() const {
 std::optional<AudioError> AudioDevicesDouble::enter(Operation operation, const AudioDeviceId& device) {
     calls_.push_back(Call{operation, device, std::chrono::steady_clock::now()});
     auto failure = failures_.find(operation);
-    if (failure == failures_.end() || failure->second.remaining <= 0) return std::nullopt;
-    if (failure->second.remaining != kAlways) --failure->second.remaining;
+    if (failure == failures_.end() || failure->second.remaining <= 0)
+        return std::nullopt;
+    if (failure->second.remaining != kAlways)
+        --failure->second.remaining;
     return failure->second.error;
 }
 
@@ -131,37 +137,47 @@ const AudioDevicesDouble::Device* AudioDevicesDouble::find(const AudioDeviceId& 
 }
 
 namespace {
-AudioError no_such_device() { return AudioError{AudioErrorKind::DeviceNotAvailable, "No such device"}; }
+AudioError no_such_device() {
+    return AudioError{AudioErrorKind::DeviceNotAvailable, "No such device"};
+}
 }  // namespace
 
 std::expected<std::vector<AudioDeviceId>, AudioError> AudioDevicesDouble::devices() {
     std::lock_guard lock(mutex_);
-    if (auto failure = enter(Operation::Devices, {})) return std::unexpected(*failure);
+    if (auto failure = enter(Operation::Devices, {}))
+        return std::unexpected(*failure);
     std::vector<AudioDeviceId> ids;
-    for (const auto& d : devices_) ids.push_back(d.id);
+    for (const auto& d : devices_)
+        ids.push_back(d.id);
     return ids;
 }
 
 std::expected<AudioDeviceId, AudioError> AudioDevicesDouble::default_input() {
     std::lock_guard lock(mutex_);
-    if (auto failure = enter(Operation::DefaultInput, {})) return std::unexpected(*failure);
-    if (!default_input_) return std::unexpected(AudioError{AudioErrorKind::Other, "No default input"});
+    if (auto failure = enter(Operation::DefaultInput, {}))
+        return std::unexpected(*failure);
+    if (!default_input_)
+        return std::unexpected(AudioError{AudioErrorKind::Other, "No default input"});
     return *default_input_;
 }
 
 std::expected<std::string, AudioError> AudioDevicesDouble::device_name(const AudioDeviceId& device) {
     std::lock_guard lock(mutex_);
-    if (auto failure = enter(Operation::DeviceName, device)) return std::unexpected(*failure);
+    if (auto failure = enter(Operation::DeviceName, device))
+        return std::unexpected(*failure);
     const Device* d = find(device);
-    if (d == nullptr) return std::unexpected(no_such_device());
+    if (d == nullptr)
+        return std::unexpected(no_such_device());
     return d->name;
 }
 
 std::expected<std::string, AudioError> AudioDevicesDouble::device_uid(const AudioDeviceId& device) {
     std::lock_guard lock(mutex_);
-    if (auto failure = enter(Operation::DeviceUid, device)) return std::unexpected(*failure);
+    if (auto failure = enter(Operation::DeviceUid, device))
+        return std::unexpected(*failure);
     const Device* d = find(device);
-    if (d == nullptr) return std::unexpected(no_such_device());
+    if (d == nullptr)
+        return std::unexpected(no_such_device());
     return d->uid;
 }
 
@@ -173,9 +189,11 @@ bool AudioDevicesDouble::offers_input(const AudioDeviceId& device) {
 
 std::expected<InputFormat, AudioError> AudioDevicesDouble::input_format(const AudioDeviceId& device) {
     std::lock_guard lock(mutex_);
-    if (auto failure = enter(Operation::InputFormat, device)) return std::unexpected(*failure);
+    if (auto failure = enter(Operation::InputFormat, device))
+        return std::unexpected(*failure);
     const Device* d = find(device);
-    if (d == nullptr) return std::unexpected(no_such_device());
+    if (d == nullptr)
+        return std::unexpected(no_such_device());
     return d->format;
 }
 
@@ -183,10 +201,13 @@ std::expected<std::unique_ptr<InputStream>, AudioError> AudioDevicesDouble::buil
     const AudioDeviceId& device, const InputFormat& format, InputDataCallback on_data,
     StreamErrorCallback on_error) {
     std::lock_guard lock(mutex_);
-    if (auto failure = enter(Operation::BuildStream, device)) return std::unexpected(*failure);
+    if (auto failure = enter(Operation::BuildStream, device))
+        return std::unexpected(*failure);
     const Device* d = find(device);
-    if (d == nullptr) return std::unexpected(no_such_device());
-    if (format != d->format) return std::unexpected(AudioError{AudioErrorKind::UnsupportedConfiguration, {}});
+    if (d == nullptr)
+        return std::unexpected(no_such_device());
+    if (format != d->format)
+        return std::unexpected(AudioError{AudioErrorKind::UnsupportedConfiguration, {}});
     auto state = std::make_shared<StreamState>();
     state->device = device;
     state->on_data = std::move(on_data);
@@ -195,7 +216,8 @@ std::expected<std::unique_ptr<InputStream>, AudioError> AudioDevicesDouble::buil
     streams_.push_back(state);
     auto start = [this, state, device]() -> std::expected<void, AudioError> {
         std::lock_guard start_lock(mutex_);
-        if (auto failure = enter(Operation::StartStream, device)) return std::unexpected(*failure);
+        if (auto failure = enter(Operation::StartStream, device))
+            return std::unexpected(*failure);
         state->started = true;
         return {};
     };

@@ -1,8 +1,8 @@
 // In-memory audio device layer for tests: scripted devices and formats, blocks pushed in any format, stream
 // errors fired on demand, failures injected per operation, and a log of the calls made.
 //
-// Threads: every method may be called from any thread. push() and fire_error() run the stream callbacks on the
-// calling thread, one stream at a time, never while the double's own lock is held.
+// Threads: every method may be called from any thread. push() and fire_error() run the stream callbacks on
+// the calling thread, one stream at a time, never while the double's own lock is held.
 #pragma once
 
 #include <chrono>
@@ -28,7 +28,15 @@ class AudioDevicesDouble final : public AudioDevices {
         InputFormat format{48000, 2, SampleFormat::F32};
     };
 
-    enum class Operation { Devices, DefaultInput, DeviceName, DeviceUid, InputFormat, BuildStream, StartStream };
+    enum class Operation {
+        Devices,
+        DefaultInput,
+        DeviceName,
+        DeviceUid,
+        InputFormat,
+        BuildStream,
+        StartStream
+    };
 
     struct Call {
         Operation operation;
@@ -62,10 +70,9 @@ class AudioDevicesDouble final : public AudioDevices {
     std::expected<std::string, AudioError> device_uid(const AudioDeviceId& device) override;
     bool offers_input(const AudioDeviceId& device) override;
     std::expected<InputFormat, AudioError> input_format(const AudioDeviceId& device) override;
-    std::expected<std::unique_ptr<InputStream>, AudioError> build_input_stream(const AudioDeviceId& device,
-                                                                               const InputFormat& format,
-                                                                               InputDataCallback on_data,
-                                                                               StreamErrorCallback on_error) override;
+    std::expected<std::unique_ptr<InputStream>, AudioError> build_input_stream(
+        const AudioDeviceId& device, const InputFormat& format, InputDataCallback on_data,
+        StreamErrorCallback on_error) override;
 
     struct StreamState;  // shared between the double and one stream
 

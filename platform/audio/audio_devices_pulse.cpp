@@ -1,9 +1,10 @@
-// PulseAudio backend of the audio device layer. Sources are the devices: the id and UID are the source's name,
-// the display name its description. Monitor sources (the loopback of an output) are devices but not inputs.
+// PulseAudio backend of the audio device layer. Sources are the devices: the id and UID are the source's
+// name, the display name its description. Monitor sources (the loopback of an output) are devices but not
+// inputs.
 //
 // One threaded main loop runs every callback. Callers take the loop lock, start an operation and wait on the
-// loop's condition for its reply, never longer than the reply timeout: a server that accepts the connection and
-// then says nothing must not hang the capture thread or the command layer.
+// loop's condition for its reply, never longer than the reply timeout: a server that accepts the connection
+// and then says nothing must not hang the capture thread or the command layer.
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
@@ -34,7 +35,8 @@ SourceFacts facts_of(const pa_source_info& info) {
     SourceFacts facts;
     facts.index = info.index;
     facts.name = info.name != nullptr ? info.name : "";
-    facts.description = info.description != nullptr && info.description[0] != '\0' ? info.description : facts.name;
+    facts.description =
+        info.description != nullptr && info.description[0] != '\0' ? info.description : facts.name;
     facts.is_monitor = info.monitor_of_sink != PA_INVALID_INDEX;
     facts.spec = info.sample_spec;
     return facts;
@@ -121,7 +123,9 @@ std::optional<pa_sample_format_t> pulse_format(SampleFormat format) {
     }
 }
 
-AudioError no_such_device() { return AudioError{AudioErrorKind::DeviceNotAvailable, "No such device"}; }
+AudioError no_such_device() {
+    return AudioError{AudioErrorKind::DeviceNotAvailable, "No such device"};
+}
 
 class PulseAudioDevices final : public AudioDevices, public std::enable_shared_from_this<PulseAudioDevices> {
   public:
@@ -134,7 +138,8 @@ class PulseAudioDevices final : public AudioDevices, public std::enable_shared_f
     }
 
     ~PulseAudioDevices() override {
-        if (loop_ == nullptr) return;
+        if (loop_ == nullptr)
+            return;
         pa_threaded_mainloop_lock(loop_);
         drop_context();
         pa_threaded_mainloop_unlock(loop_);
@@ -144,47 +149,58 @@ class PulseAudioDevices final : public AudioDevices, public std::enable_shared_f
 
     std::expected<std::vector<AudioDeviceId>, AudioError> devices() override {
         auto sources = list_sources();
-        if (!sources) return std::unexpected(sources.error());
+        if (!sources)
+            return std::unexpected(sources.error());
         std::vector<AudioDeviceId> ids;
-        for (const auto& source : *sources) ids.push_back(source.name);
+        for (const auto& source : *sources)
+            ids.push_back(source.name);
         return ids;
     }
 
     std::expected<AudioDeviceId, AudioError> default_input() override {
         Lock lock(loop_);
-        if (auto ready = connect(); !ready) return std::unexpected(ready.error());
+        if (auto ready = connect(); !ready)
+            return std::unexpected(ready.error());
         struct Reply {
             bool done = false;
             std::string name;
         } reply;
         auto on_info = [](pa_context*, const pa_server_info* info, void* userdata) {
             auto* r = static_cast<std::pair<Reply*, pa_threaded_mainloop*>*>(userdata);
-            if (info != nullptr && info->default_source_name != nullptr) r->first->name = info->default_source_name;
+            if (info != nullptr && info->default_source_name != nullptr)
+                r->first->name = info->default_source_name;
             r->first->done = true;
             pa_threaded_mainloop_signal(r->second, 0);
         };
         std::pair<Reply*, pa_threaded_mainloop*> userdata{&reply, loop_};
-        if (auto waited = run(pa_context_get_server_info(context_, on_info, &userdata), [&] { return reply.done; });
+        if (auto waited =
+                run(pa_context_get_server_info(context_, on_info, &userdata), [&] { return reply.done; });
             !waited) {
             return std::unexpected(waited.error());
         }
-        if (reply.name.empty()) return std::unexpected(AudioError{AudioErrorKind::Other, "No default source"});
-        // A monitor is the loopback of an output, never a microphone, even when the server makes it the default.
+        if (reply.name.empty())
+            return std::unexpected(AudioError{AudioErrorKind::Other, "No default source"});
+        // A monitor is the loopback of an output, never a microphone, even when the server makes it the
+        // default.
         auto facts = source_locked(reply.name);
-        if (!facts) return std::unexpected(facts.error());
-        if (facts->is_monitor) return std::unexpected(AudioError{AudioErrorKind::Other, "The default source is a monitor"});
+        if (!facts)
+            return std::unexpected(facts.error());
+        if (facts->is_monitor)
+            return std::unexpected(AudioError{AudioErrorKind::Other, "The default source is a monitor"});
         return reply.name;
     }
 
     std::expected<std::string, AudioError> device_name(const AudioDeviceId& device) override {
         auto facts = source(device);
-        if (!facts) return std::unexpected(facts.error());
+        if (!facts)
+            return std::unexpected(facts.error());
         return facts->description;
     }
 
     std::expected<std::string, AudioError> device_uid(const AudioDeviceId& device) override {
         auto facts = source(device);
-        if (!facts) return std::unexpected(facts.error());
+        if (!facts)
+            return std::unexpected(facts.error());
         return facts->name;
     }
 
@@ -195,22 +211,24 @@ class PulseAudioDevices final : public AudioDevices, public std::enable_shared_f
 
     std::expected<InputFormat, AudioError> input_format(const AudioDeviceId& device) override {
         auto facts = source(device);
-        if (!facts) return std::unexpected(facts.error());
+        if (!facts)
+            return std::unexpected(facts.error());
         return InputFormat{facts->spec.rate, facts->spec.channels, reported_format(facts->spec.format)};
     }
 
-    std::expected<std::unique_ptr<InputStream>, AudioError> build_input_stream(const AudioDeviceId& device,
-                                                                               const InputFormat& format,
-                                                                               InputDataCallback on_data,
-                                                                               StreamErrorCallback on_error) override;
+    std::expected<std::unique_ptr<InputStream>, AudioError> build_input_stream(
+        const AudioDeviceId& device, const InputFormat& format, InputDataCallback on_data,
+        StreamErrorCallback on_error) override;
 
     // The stream registry and helpers below are used with the loop lock held.
     struct Lock {
         explicit Lock(pa_threaded_mainloop* loop) : loop_(loop) {
-            if (loop_ != nullptr) pa_threaded_mainloop_lock(loop_);
+            if (loop_ != nullptr)
+                pa_threaded_mainloop_lock(loop_);
         }
         ~Lock() {
-            if (loop_ != nullptr) pa_threaded_mainloop_unlock(loop_);
+            if (loop_ != nullptr)
+                pa_threaded_mainloop_unlock(loop_);
         }
         Lock(const Lock&) = delete;
         Lock& operator=(const Lock&) = delete;
@@ -222,9 +240,11 @@ class PulseAudioDevices final : public AudioDevices, public std::enable_shared_f
     void add_stream(PulseInputStream* stream) { streams_.push_back(stream); }
     void remove_stream(PulseInputStream* stream) { std::erase(streams_, stream); }
 
-    // Waits until `done` holds, at most the reply timeout. Caller holds the loop lock; `done` is read under it.
+    // Waits until `done` holds, at most the reply timeout. Caller holds the loop lock; `done` is read under
+    // it.
     bool wait_until(const std::function<bool()>& done) {
-        if (done() || context_ == nullptr) return done();
+        if (done() || context_ == nullptr)
+            return done();
         struct Timer {
             pa_threaded_mainloop* loop;
             bool expired = false;
@@ -237,16 +257,17 @@ class PulseAudioDevices final : public AudioDevices, public std::enable_shared_f
         pa_time_event* event = pa_context_rttime_new(
             context_, pa_rtclock_now() + static_cast<pa_usec_t>(options_.reply_timeout_ms) * PA_USEC_PER_MSEC,
             on_timer, &timer);
-        while (!done() && !timer.expired) pa_threaded_mainloop_wait(loop_);
+        while (!done() && !timer.expired)
+            pa_threaded_mainloop_wait(loop_);
         pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
         api->time_free(event);
         return done();
     }
 
     AudioError timeout_error() const {
-        return AudioError{AudioErrorKind::HostNotAvailable,
-                          "The audio server did not answer within " + std::to_string(options_.reply_timeout_ms) +
-                              " ms"};
+        return AudioError{
+            AudioErrorKind::HostNotAvailable,
+            "The audio server did not answer within " + std::to_string(options_.reply_timeout_ms) + " ms"};
     }
 
     std::uint32_t fragment_ms() const { return options_.fragment_ms; }
@@ -254,13 +275,19 @@ class PulseAudioDevices final : public AudioDevices, public std::enable_shared_f
   private:
     // Connects the context when it is not ready. Caller holds the loop lock.
     std::expected<void, AudioError> connect() {
-        if (loop_ == nullptr) return std::unexpected(AudioError{AudioErrorKind::ResourceLimit, "No main loop"});
-        if (context_ != nullptr && pa_context_get_state(context_) == PA_CONTEXT_READY) return {};
+        if (loop_ == nullptr)
+            return std::unexpected(AudioError{AudioErrorKind::ResourceLimit, "No main loop"});
+        if (context_ != nullptr && pa_context_get_state(context_) == PA_CONTEXT_READY)
+            return {};
         drop_context();
         context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "Tarvik");
-        if (context_ == nullptr) return std::unexpected(AudioError{AudioErrorKind::ResourceLimit, "No context"});
+        if (context_ == nullptr)
+            return std::unexpected(AudioError{AudioErrorKind::ResourceLimit, "No context"});
         pa_context_set_state_callback(
-            context_, [](pa_context*, void* loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0); },
+            context_,
+            [](pa_context*, void* loop) {
+                pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+            },
             loop_);
         const char* server = options_.server.empty() ? nullptr : options_.server.c_str();
         if (pa_context_connect(context_, server, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
@@ -284,13 +311,16 @@ class PulseAudioDevices final : public AudioDevices, public std::enable_shared_f
             return std::unexpected(error);
         }
         pa_context_set_subscribe_callback(context_, &PulseAudioDevices::on_server_event, this);
-        pa_operation* subscribing = pa_context_subscribe(context_, PA_SUBSCRIPTION_MASK_SOURCE, nullptr, nullptr);
-        if (subscribing != nullptr) pa_operation_unref(subscribing);
+        pa_operation* subscribing =
+            pa_context_subscribe(context_, PA_SUBSCRIPTION_MASK_SOURCE, nullptr, nullptr);
+        if (subscribing != nullptr)
+            pa_operation_unref(subscribing);
         return {};
     }
 
     void drop_context() {
-        if (context_ == nullptr) return;
+        if (context_ == nullptr)
+            return;
         pa_context_set_state_callback(context_, nullptr, nullptr);
         pa_context_set_subscribe_callback(context_, nullptr, nullptr);
         pa_context_disconnect(context_);
@@ -300,9 +330,11 @@ class PulseAudioDevices final : public AudioDevices, public std::enable_shared_f
 
     // Runs one operation to its end (bounded). Caller holds the loop lock and has connected.
     std::expected<void, AudioError> run(pa_operation* operation, const std::function<bool()>& done) {
-        if (operation == nullptr) return std::unexpected(error_from_pa(pa_context_errno(context_)));
+        if (operation == nullptr)
+            return std::unexpected(error_from_pa(pa_context_errno(context_)));
         bool finished = wait_until(done);
-        if (!finished) pa_operation_cancel(operation);
+        if (!finished)
+            pa_operation_cancel(operation);
         pa_operation_unref(operation);
         if (!finished) {
             // The connection is in an unknown state; the next call starts afresh.
@@ -325,21 +357,26 @@ class PulseAudioDevices final : public AudioDevices, public std::enable_shared_f
             pa_threaded_mainloop_signal(reply->loop, 0);
             return;
         }
-        if (info != nullptr) reply->sources.push_back(facts_of(*info));
+        if (info != nullptr)
+            reply->sources.push_back(facts_of(*info));
     }
 
     std::expected<std::vector<SourceFacts>, AudioError> list_sources() {
         Lock lock(loop_);
-        if (auto ready = connect(); !ready) return std::unexpected(ready.error());
+        if (auto ready = connect(); !ready)
+            return std::unexpected(ready.error());
         SourceReply reply{loop_, false, {}};
-        auto waited = run(pa_context_get_source_info_list(context_, &on_source, &reply), [&] { return reply.done; });
-        if (!waited) return std::unexpected(waited.error());
+        auto waited =
+            run(pa_context_get_source_info_list(context_, &on_source, &reply), [&] { return reply.done; });
+        if (!waited)
+            return std::unexpected(waited.error());
         return std::move(reply.sources);
     }
 
     std::expected<SourceFacts, AudioError> source(const AudioDeviceId& device) {
         Lock lock(loop_);
-        if (auto ready = connect(); !ready) return std::unexpected(ready.error());
+        if (auto ready = connect(); !ready)
+            return std::unexpected(ready.error());
         return source_locked(device);
     }
 
@@ -347,8 +384,10 @@ class PulseAudioDevices final : public AudioDevices, public std::enable_shared_f
         SourceReply reply{loop_, false, {}};
         auto waited = run(pa_context_get_source_info_by_name(context_, device.c_str(), &on_source, &reply),
                           [&] { return reply.done; });
-        if (!waited) return std::unexpected(waited.error());
-        if (reply.sources.empty()) return std::unexpected(no_such_device());
+        if (!waited)
+            return std::unexpected(waited.error());
+        if (reply.sources.empty())
+            return std::unexpected(no_such_device());
         return reply.sources.front();
     }
 
@@ -385,11 +424,15 @@ class PulseInputStream final : public InputStream {
     }
 
     // Creates and connects the pulse stream (corked). Caller holds the loop lock.
-    std::expected<void, AudioError> connect(const AudioDeviceId& device, pa_sample_format_t pulse_sample_format) {
-        pa_sample_spec spec{pulse_sample_format, format_.rate_hz, static_cast<std::uint8_t>(format_.channels)};
-        if (!pa_sample_spec_valid(&spec)) return std::unexpected(AudioError{AudioErrorKind::UnsupportedConfiguration, {}});
+    std::expected<void, AudioError> connect(const AudioDeviceId& device,
+                                            pa_sample_format_t pulse_sample_format) {
+        pa_sample_spec spec{pulse_sample_format, format_.rate_hz,
+                            static_cast<std::uint8_t>(format_.channels)};
+        if (!pa_sample_spec_valid(&spec))
+            return std::unexpected(AudioError{AudioErrorKind::UnsupportedConfiguration, {}});
         stream_ = pa_stream_new(owner_->context(), "Tarvik microphone", &spec, nullptr);
-        if (stream_ == nullptr) return std::unexpected(error_from_pa(pa_context_errno(owner_->context())));
+        if (stream_ == nullptr)
+            return std::unexpected(error_from_pa(pa_context_errno(owner_->context())));
         pa_stream_set_state_callback(stream_, &PulseInputStream::on_state, this);
         pa_stream_set_read_callback(stream_, &PulseInputStream::on_readable, this);
         pa_stream_set_overflow_callback(stream_, &PulseInputStream::on_overflow, this);
@@ -409,7 +452,8 @@ class PulseInputStream final : public InputStream {
             pa_stream_state_t state = pa_stream_get_state(stream_);
             return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
         };
-        if (!owner_->wait_until(settled)) return std::unexpected(owner_->timeout_error());
+        if (!owner_->wait_until(settled))
+            return std::unexpected(owner_->timeout_error());
         if (pa_stream_get_state(stream_) != PA_STREAM_READY) {
             return std::unexpected(error_from_pa(pa_context_errno(owner_->context())));
         }
@@ -431,12 +475,16 @@ class PulseInputStream final : public InputStream {
             pa_threaded_mainloop_signal(r->loop, 0);
         };
         pa_operation* operation = pa_stream_cork(stream_, 0, on_done, &reply);
-        if (operation == nullptr) return std::unexpected(error_from_pa(pa_context_errno(owner_->context())));
+        if (operation == nullptr)
+            return std::unexpected(error_from_pa(pa_context_errno(owner_->context())));
         bool finished = owner_->wait_until([&] { return reply.done; });
-        if (!finished) pa_operation_cancel(operation);
+        if (!finished)
+            pa_operation_cancel(operation);
         pa_operation_unref(operation);
-        if (!finished) return std::unexpected(owner_->timeout_error());
-        if (!reply.ok) return std::unexpected(error_from_pa(pa_context_errno(owner_->context())));
+        if (!finished)
+            return std::unexpected(owner_->timeout_error());
+        if (!reply.ok)
+            return std::unexpected(error_from_pa(pa_context_errno(owner_->context())));
         return {};
     }
 
@@ -445,7 +493,8 @@ class PulseInputStream final : public InputStream {
 
     // Reports the device gone or changed once; the owner rebuilds the stream after that.
     void report(const AudioError& error) {
-        if (reported_) return;
+        if (reported_)
+            return;
         reported_ = true;
         on_error_(error);
     }
@@ -464,7 +513,8 @@ class PulseInputStream final : public InputStream {
         while (pa_stream_readable_size(stream) > 0) {
             const void* data = nullptr;
             std::size_t size = 0;
-            if (pa_stream_peek(stream, &data, &size) < 0 || size == 0) return;
+            if (pa_stream_peek(stream, &data, &size) < 0 || size == 0)
+                return;
             // A hole (data absent) is audio the server lost; there is nothing to deliver for it.
             if (data != nullptr) {
                 self->on_data_(InputBlock{self->format_.sample_format,
@@ -491,7 +541,8 @@ class PulseInputStream final : public InputStream {
 void PulseAudioDevices::on_server_event(pa_context* context, pa_subscription_event_type_t type,
                                         std::uint32_t index, void* userdata) {
     auto* self = static_cast<PulseAudioDevices*>(userdata);
-    if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) != PA_SUBSCRIPTION_EVENT_SOURCE) return;
+    if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) != PA_SUBSCRIPTION_EVENT_SOURCE)
+        return;
     auto event = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
     if (event == PA_SUBSCRIPTION_EVENT_REMOVE) {
         for (auto* stream : std::vector(self->streams_)) {
@@ -502,12 +553,14 @@ void PulseAudioDevices::on_server_event(pa_context* context, pa_subscription_eve
     } else if (event == PA_SUBSCRIPTION_EVENT_CHANGE &&
                std::ranges::any_of(self->streams_, [&](auto* s) { return s->source_index() == index; })) {
         pa_operation* reading = pa_context_get_source_info_by_index(context, index, &on_changed_source, self);
-        if (reading != nullptr) pa_operation_unref(reading);
+        if (reading != nullptr)
+            pa_operation_unref(reading);
     }
 }
 
 void PulseAudioDevices::on_changed_source(pa_context*, const pa_source_info* info, int eol, void* userdata) {
-    if (eol != 0 || info == nullptr) return;
+    if (eol != 0 || info == nullptr)
+        return;
     auto* self = static_cast<PulseAudioDevices*>(userdata);
     for (auto* stream : std::vector(self->streams_)) {
         if (stream->source_index() == info->index && stream->rate_hz() != info->sample_spec.rate) {
@@ -520,13 +573,16 @@ std::expected<std::unique_ptr<InputStream>, AudioError> PulseAudioDevices::build
     const AudioDeviceId& device, const InputFormat& format, InputDataCallback on_data,
     StreamErrorCallback on_error) {
     auto pulse_sample_format = pulse_format(format.sample_format);
-    if (!pulse_sample_format) return std::unexpected(AudioError{AudioErrorKind::UnsupportedConfiguration, {}});
+    if (!pulse_sample_format)
+        return std::unexpected(AudioError{AudioErrorKind::UnsupportedConfiguration, {}});
     Lock lock(loop_);
-    if (auto ready = connect(); !ready) return std::unexpected(ready.error());
+    if (auto ready = connect(); !ready)
+        return std::unexpected(ready.error());
     auto facts = source_locked(device);
-    if (!facts) return std::unexpected(facts.error());
-    auto stream = std::make_unique<PulseInputStream>(shared_from_this(), format, facts->index, std::move(on_data),
-                                                     std::move(on_error));
+    if (!facts)
+        return std::unexpected(facts.error());
+    auto stream = std::make_unique<PulseInputStream>(shared_from_this(), format, facts->index,
+                                                     std::move(on_data), std::move(on_error));
     add_stream(stream.get());
     if (auto connected = stream->connect(device, *pulse_sample_format); !connected) {
         return std::unexpected(connected.error());

@@ -41,7 +41,8 @@ class SilentServer {
 
 TEST(PulseAudioDevices, ServerThatNeverAnswersFailsWithinTheReplyTimeout) {
     SilentServer server;
-    auto devices = make_pulse_audio_devices(PulseOptions{.server = server.address(), .reply_timeout_ms = 300});
+    auto devices =
+        make_pulse_audio_devices(PulseOptions{.server = server.address(), .reply_timeout_ms = 300});
     auto started = std::chrono::steady_clock::now();
     auto listed = devices->devices();
     ASSERT_FALSE(listed.has_value());
