@@ -6,8 +6,8 @@ namespace tarvik::desktop {
 namespace {
 
 // A primary-button click (neither Meta nor Alt, not yet handled) on a link meant for a new window (target
-// "_blank", or Ctrl or Shift held) to an http, https, mailto or tel address goes to the link opener instead of
-// being followed. No other page script takes such links, so every one passes the opener's scope check.
+// "_blank", or Ctrl or Shift held) to an http, https, mailto or tel address goes to the link opener instead
+// of being followed. No other page script takes such links, so every one passes the opener's scope check.
 constexpr const char* kLinkClickScript = R"js(
 window.addEventListener("click", (event) => {
   if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) return;
@@ -25,7 +25,9 @@ window.addEventListener("click", (event) => {
 
 }  // namespace
 
-std::vector<std::string> LinkOpenerPlugin::page_scripts() const { return {kLinkClickScript}; }
+std::vector<std::string> LinkOpenerPlugin::page_scripts() const {
+    return {kLinkClickScript};
+}
 
 bool LinkOpenerPlugin::handle_command(std::string_view command, shell::Invoke& invoke) {
     if (command != "open_url") {

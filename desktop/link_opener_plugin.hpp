@@ -1,7 +1,7 @@
 #pragma once
-// The link opener as a shell plug-in: "opener.open_url" {url} opens an address in the system's default handler,
-// and a page script hands it the links a page would open in a new window. The allow-list has already checked the
-// URL against the opener's scope when a command arrives here.
+// The link opener as a shell plug-in: "opener.open_url" {url} opens an address in the system's default
+// handler, and a page script hands it the links a page would open in a new window. The allow-list has already
+// checked the URL against the opener's scope when a command arrives here.
 
 #include <memory>
 

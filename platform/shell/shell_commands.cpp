@@ -107,7 +107,9 @@ void EventListeners::unlisten(const std::string& window_label, const ListenArgs&
     }
 }
 
-void EventListeners::forget(const std::string& window_label) { by_window_.erase(window_label); }
+void EventListeners::forget(const std::string& window_label) {
+    by_window_.erase(window_label);
+}
 
 bool EventListeners::listens(const std::string& window_label, const std::string& event) const {
     auto found = by_window_.find(window_label);
