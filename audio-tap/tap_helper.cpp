@@ -68,7 +68,9 @@ int TapHelper::run() {
     if (const auto limit = time_limit(options_.seconds)) {
         stop_sources_.set_time_limit(*limit);
     }
-    stop_sources_.wait();
+    if (stop_sources_.wait() == StopCause::time_limit) {
+        take_audio_up_to(now_());
+    }
     cleanup();
     return 0;
 }
@@ -77,6 +79,16 @@ void TapHelper::on_audio(std::span<const float> interleaved) {
     if (output_closed_) {
         return;
     }
+    const auto cycle_start = now_();
+    convert_cycle(interleaved, cycle_start);
+    {
+        const std::lock_guard lock{cycle_mutex_};
+        last_cycle_start_ = cycle_start;
+    }
+    cycle_converted_.notify_all();
+}
+
+void TapHelper::convert_cycle(std::span<const float> interleaved, std::chrono::steady_clock::time_point now) {
     block_.clear();
     converter_->convert(interleaved, block_);
     if (block_.empty()) {
@@ -95,7 +107,7 @@ void TapHelper::on_audio(std::span<const float> interleaved) {
         stop_sources_.request_stop(StopCause::output_closed);
         return;
     }
-    if (const auto now = now_(); now - meter_.last_report >= level_interval) {
+    if (now - meter_.last_report >= level_interval) {
         events_.emit(level_event(meter_.peak, meter_.frames));
         meter_.peak = 0;
         meter_.last_report = now;
@@ -112,6 +124,11 @@ int TapHelper::fail(std::string_view message, PlatformStatus status) {
 int TapHelper::fail(std::string_view message) {
     events_.emit(error_event(message));
     return 1;
+}
+
+void TapHelper::take_audio_up_to(std::chrono::steady_clock::time_point limit) {
+    std::unique_lock lock{cycle_mutex_};
+    cycle_converted_.wait_for(lock, limit_grace, [&] { return last_cycle_start_ >= limit; });
 }
 
 void TapHelper::cleanup() {
