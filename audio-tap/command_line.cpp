@@ -1,8 +1,8 @@
 #include "command_line.hpp"
 
+#include <locale.h>
 #include <cmath>
 #include <cstdlib>
-#include <locale.h>
 #include <string>
 
 namespace tarvik::tap {

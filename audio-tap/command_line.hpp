@@ -9,8 +9,8 @@ namespace tarvik::tap {
 
 // What the command line asks for. Values are kept as read; their meaning is given by the functions below.
 struct TapOptions {
-    double seconds = 0;               // "--seconds": time limit; 0, negative, NaN or infinite: none
-    double target_rate_hz = 16000;    // "--rate": sample rate of the PCM16 on stdout
+    double seconds = 0;             // "--seconds": time limit; 0, negative, NaN or infinite: none
+    double target_rate_hz = 16000;  // "--rate": sample rate of the PCM16 on stdout
 };
 
 // Reads the arguments after the program name, front to back: "--seconds" and "--rate" take the next argument

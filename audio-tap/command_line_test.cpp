@@ -1,7 +1,7 @@
 #include "command_line.hpp"
 
-#include <cmath>
 #include <gtest/gtest.h>
+#include <cmath>
 #include <vector>
 
 namespace tarvik::tap {
@@ -25,7 +25,9 @@ TEST(ParseCommandLine, ReadsOptionsFromTheFrontOfTheQueue) {
         {{"--seconds", ""}, 0, 16000},
         {{"--rate", "8 000"}, 0, 16000},
         {{"--seconds", "1", "--seconds", "0"}, 0, 16000},
-        {{"--seconds", "1", "--seconds", "junk"}, 0, 16000},  // the later, unreadable value leaves the default
+        {{"--seconds", "1", "--seconds", "junk"},
+         0,
+         16000},  // the later, unreadable value leaves the default
         {{"--rate", "8000", "--rate", "44100"}, 0, 44100},
         {{"--verbose", "--rate", "8000"}, 0, 8000},
         {{"--verbose", "8000"}, 0, 16000},

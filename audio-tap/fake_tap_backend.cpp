@@ -78,9 +78,13 @@ void FakeTapBackend::destroy_io() {
     sink_ = nullptr;
 }
 
-void FakeTapBackend::destroy_device() { log("destroy_device"); }
+void FakeTapBackend::destroy_device() {
+    log("destroy_device");
+}
 
-void FakeTapBackend::destroy_tap() { log("destroy_tap"); }
+void FakeTapBackend::destroy_tap() {
+    log("destroy_tap");
+}
 
 void FakeTapBackend::log(std::string call) {
     const std::lock_guard lock{mutex_};

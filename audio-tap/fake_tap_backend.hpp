@@ -9,12 +9,12 @@
 
 namespace tarvik::tap {
 
-// An in-memory tap for tests: scripted answers for each step, a log of the calls, and input cycles that the test
-// delivers itself.
+// An in-memory tap for tests: scripted answers for each step, a log of the calls, and input cycles that the
+// test delivers itself.
 //
 // Thread rules: configure it before the helper runs; `deliver` and `fail_device` from any thread.
 class FakeTapBackend final : public TapBackend {
-public:
+  public:
     std::optional<std::string> output_device = "speakers";
     std::expected<void, PlatformStatus> tap_result;
     std::expected<void, PlatformStatus> device_result;
@@ -42,7 +42,7 @@ public:
     void destroy_device() override;
     void destroy_tap() override;
 
-private:
+  private:
     void log(std::string call);
 
     mutable std::mutex mutex_;

@@ -1,9 +1,9 @@
 // TarvikAudioTap: captures what the computer plays and writes it to stdout as PCM16, with JSON event lines on
 // stderr, until a signal, the end of stdin or the --seconds limit stops it.
-#include <csignal>
 #include <fcntl.h>
-#include <string_view>
 #include <unistd.h>
+#include <csignal>
+#include <string_view>
 #include <vector>
 
 #include "command_line.hpp"

@@ -1,13 +1,13 @@
 #include "pulse_tap_backend.hpp"
 
-#include <cstring>
 #include <pulse/pulseaudio.h>
+#include <cstring>
 
 namespace tarvik::tap {
 namespace {
 
 class MainloopLock {
-public:
+  public:
     explicit MainloopLock(pa_threaded_mainloop* mainloop) : mainloop_(mainloop) {
         pa_threaded_mainloop_lock(mainloop_);
     }
@@ -15,7 +15,7 @@ public:
     MainloopLock(const MainloopLock&) = delete;
     MainloopLock& operator=(const MainloopLock&) = delete;
 
-private:
+  private:
     pa_threaded_mainloop* mainloop_;
 };
 
@@ -91,7 +91,9 @@ bool PulseTapBackend::wait_for(const std::function<bool()>& done) {
     return done();
 }
 
-PlatformStatus PulseTapBackend::last_error() const { return pa_context_errno(context_); }
+PlatformStatus PulseTapBackend::last_error() const {
+    return pa_context_errno(context_);
+}
 
 std::optional<std::string> PulseTapBackend::default_output_device() {
     mainloop_ = pa_threaded_mainloop_new();
@@ -174,9 +176,10 @@ std::expected<void, PlatformStatus> PulseTapBackend::create_device() {
     const auto fragment_us = std::chrono::duration_cast<std::chrono::microseconds>(fragment_duration).count();
     pa_buffer_attr attributes;
     std::memset(&attributes, 0xFF, sizeof attributes);  // (uint32_t)-1 everywhere: the server's defaults
-    attributes.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(fragment_us), spec));
-    const auto flags =
-        static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_DONT_MOVE | PA_STREAM_ADJUST_LATENCY);
+    attributes.fragsize =
+        static_cast<std::uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(fragment_us), spec));
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_DONT_MOVE |
+                                                      PA_STREAM_ADJUST_LATENCY);
     if (pa_stream_connect_record(stream_, monitor_source_.c_str(), &attributes, flags) < 0) {
         return std::unexpected(last_error());
     }
@@ -203,7 +206,8 @@ std::expected<void, PlatformStatus> PulseTapBackend::create_io(TapSink& sink) {
     const MainloopLock lock{mainloop_};
     sink_ = &sink;
     pa_stream_set_read_callback(
-        stream_, [](pa_stream*, std::size_t, void* self) { static_cast<PulseTapBackend*>(self)->read_available(); },
+        stream_,
+        [](pa_stream*, std::size_t, void* self) { static_cast<PulseTapBackend*>(self)->read_available(); },
         this);
     return {};
 }
@@ -231,8 +235,8 @@ std::expected<void, PlatformStatus> PulseTapBackend::start_device() {
 }
 
 void PulseTapBackend::stop_device() {
-    // The callbacks run on the main loop's thread with its lock held, so once the lock is ours none is running,
-    // and with them removed none follows.
+    // The callbacks run on the main loop's thread with its lock held, so once the lock is ours none is
+    // running, and with them removed none follows.
     const MainloopLock lock{mainloop_};
     running_ = false;
     pa_stream_set_read_callback(stream_, nullptr, nullptr);

@@ -14,16 +14,16 @@ struct pa_threaded_mainloop;
 namespace tarvik::tap {
 
 // The tap on PulseAudio (also PipeWire through pipewire-pulse): a record stream on the monitor source of the
-// default sink. The steps map as follows: the default output is the default sink (its name is the id); the tap is
-// a mono float stream at the sink's own rate, so the server only mixes the channels down and never resamples;
-// the device is that stream connected corked to the monitor, pinned to the sink (a later change of the default
-// sink is not followed), with fragments of about 20 ms; the I/O hook is its read callback; start uncorks it.
-// Statuses are PulseAudio error numbers. Each set-up wait gives up after `setup_timeout`, so that a server that
-// does not answer fails the set-up instead of hanging it.
+// default sink. The steps map as follows: the default output is the default sink (its name is the id); the
+// tap is a mono float stream at the sink's own rate, so the server only mixes the channels down and never
+// resamples; the device is that stream connected corked to the monitor, pinned to the sink (a later change of
+// the default sink is not followed), with fragments of about 20 ms; the I/O hook is its read callback; start
+// uncorks it. Statuses are PulseAudio error numbers. Each set-up wait gives up after `setup_timeout`, so that
+// a server that does not answer fails the set-up instead of hanging it.
 //
 // Thread rules: as `TapBackend`. The sink is called on the PulseAudio main loop's thread with its lock held.
 class PulseTapBackend final : public TapBackend {
-public:
+  public:
     static constexpr std::chrono::seconds setup_timeout{5};
     static constexpr std::chrono::milliseconds fragment_duration{20};
 
@@ -43,7 +43,7 @@ public:
     void destroy_device() override;
     void destroy_tap() override;
 
-private:
+  private:
     // Waits on the main loop (its lock held) until `done` holds; false when `setup_timeout` passed first.
     bool wait_for(const std::function<bool()>& done);
     PlatformStatus last_error() const;

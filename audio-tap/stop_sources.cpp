@@ -1,13 +1,13 @@
 #include "stop_sources.hpp"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
 
 namespace tarvik::tap {
 namespace {
@@ -54,7 +54,7 @@ void StopSources::watch_signals() {
         return;
     }
     signal_wake_fd.store(wake_write_fd_);
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = on_stop_signal;
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);

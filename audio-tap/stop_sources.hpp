@@ -18,9 +18,10 @@ enum class StopCause {
 // requested by another thread.
 //
 // Thread rules: `wait`, `watch_signals` and `set_time_limit` on one thread; `request_stop` from any thread.
-// Only one instance may watch signals at a time; the destructor gives the signals their previous handling back.
+// Only one instance may watch signals at a time; the destructor gives the signals their previous handling
+// back.
 class StopSources {
-public:
+  public:
     explicit StopSources(int input_fd);
     ~StopSources();
     StopSources(const StopSources&) = delete;
@@ -35,7 +36,7 @@ public:
     // Blocks until a stop source fires and tells which.
     StopCause wait();
 
-private:
+  private:
     std::optional<StopCause> read_input();
 
     int input_fd_;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 #include <numbers>
+#include <sstream>
 
 namespace tarvik::tap {
 namespace {
@@ -58,7 +58,8 @@ bool rate_supported(double rate_hz) {
 
 }  // namespace
 
-std::expected<StreamConverter, std::string> StreamConverter::create(double input_rate_hz, std::uint32_t channels,
+std::expected<StreamConverter, std::string> StreamConverter::create(double input_rate_hz,
+                                                                    std::uint32_t channels,
                                                                     double output_rate_hz) {
     std::ostringstream refusal;
     if (!rate_supported(input_rate_hz) || !rate_supported(output_rate_hz)) {
@@ -82,7 +83,8 @@ std::expected<StreamConverter, std::string> StreamConverter::create(double input
         float* filter = &phases[phase * taps];
         double sum = 0;
         for (std::size_t i = 0; i < taps; ++i) {
-            // Tap i weighs the input sample (i - (half_taps - 1)) places from the one before the output position.
+            // Tap i weighs the input sample (i - (half_taps - 1)) places from the one before the output
+            // position.
             const double t = static_cast<double>(i) - static_cast<double>(half_taps - 1) - fraction;
             filter[i] = static_cast<float>(kernel(t, cutoff));
             sum += filter[i];

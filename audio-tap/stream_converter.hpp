@@ -15,12 +15,12 @@ namespace tarvik::tap {
 //
 // The channels are averaged, then resampled with a Kaiser-windowed sinc low-pass (16 zero crossings) whose
 // cutoff is 0.9 of the lower Nyquist frequency. Its coefficients are kept for 256 positions between two input
-// samples and interpolated linearly between neighbours; a ratio such as 48000:16000 hits one position exactly.
-// The delay is half the filter: 16 zero crossings, about 1.1 ms at 48000 to 16000 Hz.
+// samples and interpolated linearly between neighbours; a ratio such as 48000:16000 hits one position
+// exactly. The delay is half the filter: 16 zero crossings, about 1.1 ms at 48000 to 16000 Hz.
 //
 // Thread rules: a plain value; one thread at a time.
 class StreamConverter {
-public:
+  public:
     static constexpr double min_rate_hz = 1000;
     static constexpr double max_rate_hz = 384000;
     static constexpr double max_downsampling_factor = 64;
@@ -35,15 +35,15 @@ public:
     // partial frame is ignored. Non-finite input samples count as silence.
     void convert(std::span<const float> interleaved, std::vector<std::int16_t>& out);
 
-private:
+  private:
     StreamConverter(std::uint32_t channels, double step, std::size_t half_taps, std::vector<float> phases);
 
     std::uint32_t channels_;
-    double step_;             // input samples per output sample
-    std::size_t half_taps_;   // filter taps on each side of the output position
-    std::vector<float> phases_;  // (phase_count + 1) filters of 2 × half_taps_ taps, one after the other
+    double step_;                 // input samples per output sample
+    std::size_t half_taps_;       // filter taps on each side of the output position
+    std::vector<float> phases_;   // (phase_count + 1) filters of 2 × half_taps_ taps, one after the other
     std::vector<float> history_;  // mono input; history_[0] is the first sample the next output may need
-    double position_;        // the next output's place in history_, in input samples
+    double position_;             // the next output's place in history_, in input samples
 };
 
 }  // namespace tarvik::tap

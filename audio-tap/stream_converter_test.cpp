@@ -1,7 +1,7 @@
 #include "stream_converter.hpp"
 
-#include <cmath>
 #include <gtest/gtest.h>
+#include <cmath>
 #include <numbers>
 
 namespace tarvik::tap {
@@ -56,11 +56,13 @@ struct RateCase {
 };
 
 TEST(StreamConverter, KeepsAToneAtEveryRatio) {
-    for (const RateCase c : {RateCase{48000, 1, 16000}, RateCase{48000, 2, 16000}, RateCase{44100, 2, 16000},
-                             RateCase{16000, 1, 48000}, RateCase{96000, 6, 22050.5}, RateCase{16000, 1, 16000}}) {
+    for (const RateCase c :
+         {RateCase{48000, 1, 16000}, RateCase{48000, 2, 16000}, RateCase{44100, 2, 16000},
+          RateCase{16000, 1, 48000}, RateCase{96000, 6, 22050.5}, RateCase{16000, 1, 16000}}) {
         auto converter = StreamConverter::create(c.input_rate_hz, c.channels, c.output_rate_hz);
         ASSERT_TRUE(converter) << converter.error();
-        const std::vector<std::int16_t> out = convert_whole(*converter, tone(1000, c.input_rate_hz, c.channels, 1));
+        const std::vector<std::int16_t> out =
+            convert_whole(*converter, tone(1000, c.input_rate_hz, c.channels, 1));
         // What stays unconverted at the end is the filter's half width, under 2 ms.
         EXPECT_NEAR(static_cast<double>(out.size()), c.output_rate_hz, c.output_rate_hz * 0.002)
             << c.input_rate_hz << " -> " << c.output_rate_hz;
@@ -75,7 +77,8 @@ TEST(StreamConverter, RemovesWhatTheOutputRateCannotHold) {
     ASSERT_TRUE(converter);
     // Each would fold back below 8 kHz.
     for (const double frequency_hz : {10000.0, 12000.0, 23000.0}) {
-        const std::vector<std::int16_t> out = convert_whole(*converter, tone(frequency_hz, 48000, 1, 0.5, 0.9));
+        const std::vector<std::int16_t> out =
+            convert_whole(*converter, tone(frequency_hz, 48000, 1, 0.5, 0.9));
         EXPECT_LT(rms(out), 0.9 * 1e-3) << frequency_hz;  // below -60 dB
     }
 }
@@ -89,8 +92,8 @@ TEST(StreamConverter, PiecesGiveTheSameSamplesAsTheWhole) {
 
     std::vector<std::int16_t> streamed;
     std::size_t offset = 0;
-    // Piece sizes in samples, odd ones included: a trailing half frame is ignored, as documented, so only whole
-    // frames are handed over here.
+    // Piece sizes in samples, odd ones included: a trailing half frame is ignored, as documented, so only
+    // whole frames are handed over here.
     for (std::size_t frames : {0, 1, 7, 882, 3, 441, 1000, 100000}) {
         const std::size_t count = std::min(frames * 2, input.size() - offset);
         pieces->convert(std::span{input}.subspan(offset, count), streamed);
@@ -117,10 +120,11 @@ TEST(StreamConverter, ClampsToSixteenBitsAndSilencesNonFiniteSamples) {
 
 TEST(StreamConverter, RefusesRatesItCannotTake) {
     const double nan = std::nan("");
-    for (const RateCase c : {RateCase{48000, 1, 0}, RateCase{48000, 1, -16000}, RateCase{48000, 1, nan},
-                             RateCase{48000, 1, INFINITY}, RateCase{48000, 1, 999}, RateCase{48000, 1, 384001},
-                             RateCase{0, 1, 16000}, RateCase{nan, 1, 16000}, RateCase{384000, 1, 5999},
-                             RateCase{48000, 0, 16000}, RateCase{48000, 33, 16000}}) {
+    for (const RateCase c :
+         {RateCase{48000, 1, 0}, RateCase{48000, 1, -16000}, RateCase{48000, 1, nan},
+          RateCase{48000, 1, INFINITY}, RateCase{48000, 1, 999}, RateCase{48000, 1, 384001},
+          RateCase{0, 1, 16000}, RateCase{nan, 1, 16000}, RateCase{384000, 1, 5999},
+          RateCase{48000, 0, 16000}, RateCase{48000, 33, 16000}}) {
         EXPECT_FALSE(StreamConverter::create(c.input_rate_hz, c.channels, c.output_rate_hz))
             << c.input_rate_hz << " " << c.channels << " " << c.output_rate_hz;
     }

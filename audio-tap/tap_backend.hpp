@@ -19,26 +19,27 @@ struct TapStreamFormat {
 };
 
 // Receives what the running device delivers.
-// Thread rules: called on the backend's delivery thread, one call at a time, never after `stop_device` returns.
+// Thread rules: called on the backend's delivery thread, one call at a time, never after `stop_device`
+// returns.
 class TapSink {
-public:
+  public:
     // One input cycle of `interleaved` frames in the tap's format.
     virtual void on_audio(std::span<const float> interleaved) = 0;
     // The device failed while running; no more audio follows.
     virtual void on_device_failed(std::string_view message) = 0;
 
-protected:
+  protected:
     ~TapSink() = default;
 };
 
-// The system-audio tap of the platform, taken in the helper's set-up steps: the default output, a private tap of
-// what it plays (mixed down to one channel), the device that runs the tap, its format, the I/O hook, start, and
-// the stop and destruction in reverse order. Each step is called at most once, in this order; a destroy call is
-// made only for a step that succeeded. Destroying the backend releases whatever is left.
+// The system-audio tap of the platform, taken in the helper's set-up steps: the default output, a private tap
+// of what it plays (mixed down to one channel), the device that runs the tap, its format, the I/O hook,
+// start, and the stop and destruction in reverse order. Each step is called at most once, in this order; a
+// destroy call is made only for a step that succeeded. Destroying the backend releases whatever is left.
 //
 // Thread rules: every call except the sink's comes from the helper's main thread.
 class TapBackend {
-public:
+  public:
     virtual ~TapBackend() = default;
 
     // The unique id of the system's default output device, or nothing when there is none or it is unreadable.

@@ -20,13 +20,13 @@ std::string stopped_event(std::int64_t frames);
 // Writes event lines to a file descriptor, each line (JSON text and line feed) in one piece.
 // Thread rules: `emit` may be called from any thread; lines never interleave.
 class EventLog {
-public:
+  public:
     explicit EventLog(int fd) : fd_(fd) {}
 
     // A failed write (the reader has gone) is ignored: events are reports, and the helper goes on.
     void emit(std::string_view event);
 
-private:
+  private:
     int fd_;
     std::mutex write_mutex_;
 };

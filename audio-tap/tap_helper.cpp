@@ -1,8 +1,8 @@
 #include "tap_helper.hpp"
 
+#include <unistd.h>
 #include <algorithm>
 #include <cmath>
-#include <unistd.h>
 
 #include "write_all.hpp"
 
@@ -43,7 +43,8 @@ int TapHelper::run() {
         backend_.destroy_tap();
         return fail("could not read the tap's stream format");
     }
-    auto converter = StreamConverter::create(format->sample_rate_hz, format->channels, options_.target_rate_hz);
+    auto converter =
+        StreamConverter::create(format->sample_rate_hz, format->channels, options_.target_rate_hz);
     if (!converter) {
         backend_.destroy_device();
         backend_.destroy_tap();
@@ -64,7 +65,8 @@ int TapHelper::run() {
     // The signals are watched before "ready" goes out, so that a parent that signals on seeing it always gets
     // the orderly stop.
     stop_sources_.watch_signals();
-    events_.emit(ready_event(format->sample_rate_hz, format->channels, options_.target_rate_hz, *output_device));
+    events_.emit(
+        ready_event(format->sample_rate_hz, format->channels, options_.target_rate_hz, *output_device));
     if (const auto limit = time_limit(options_.seconds)) {
         stop_sources_.set_time_limit(*limit);
     }
@@ -114,7 +116,9 @@ void TapHelper::convert_cycle(std::span<const float> interleaved, std::chrono::s
     }
 }
 
-void TapHelper::on_device_failed(std::string_view message) { events_.emit(error_event(message)); }
+void TapHelper::on_device_failed(std::string_view message) {
+    events_.emit(error_event(message));
+}
 
 int TapHelper::fail(std::string_view message, PlatformStatus status) {
     events_.emit(error_event(message, status));

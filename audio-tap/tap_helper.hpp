@@ -11,34 +11,34 @@
 #include <vector>
 
 #include "command_line.hpp"
-#include "stream_converter.hpp"
 #include "stop_sources.hpp"
+#include "stream_converter.hpp"
 #include "tap_backend.hpp"
 #include "tap_events.hpp"
 
 namespace tarvik::tap {
 
-// The helper program over a tap backend: set-up (each failure reported by one "error" event and exit status 1),
-// the conversion of every input cycle to PCM16 on the output descriptor with "level" events, the wait for a stop
-// source and the orderly stop ("stopped", exit status 0). When the time limit fires, the cycle then under way
-// or the next one (within `limit_grace`) is still converted, so that the output holds the audio up to the limit
-// and a one-second run reports a level.
+// The helper program over a tap backend: set-up (each failure reported by one "error" event and exit status
+// 1), the conversion of every input cycle to PCM16 on the output descriptor with "level" events, the wait for
+// a stop source and the orderly stop ("stopped", exit status 0). When the time limit fires, the cycle then
+// under way or the next one (within `limit_grace`) is still converted, so that the output holds the audio up
+// to the limit and a one-second run reports a level.
 //
 // Thread rules: `run` on the main thread. The backend calls the sink side (`on_audio`, `on_device_failed`) on
 // its delivery thread; that thread alone writes the output and updates the meter until the device is stopped.
 class TapHelper final : TapSink {
-public:
+  public:
     using MonotonicClock = std::function<std::chrono::steady_clock::time_point()>;
 
     static constexpr std::chrono::milliseconds limit_grace{250};
 
-    TapHelper(TapOptions options, TapBackend& backend, EventLog& events, StopSources& stop_sources, int output_fd,
-              MonotonicClock now = std::chrono::steady_clock::now);
+    TapHelper(TapOptions options, TapBackend& backend, EventLog& events, StopSources& stop_sources,
+              int output_fd, MonotonicClock now = std::chrono::steady_clock::now);
 
     // Sets up, runs until a stop source fires, stops; returns the exit status. Call once.
     int run();
 
-private:
+  private:
     // Samples written to the output and their peak, for "level" and "stopped".
     struct Meter {
         std::int64_t frames = 0;

@@ -8,6 +8,8 @@ source_dir=${TARVIK_SOURCE_DIR:-$(cd "$(dirname "$0")/.." && pwd)}
 work=$(mktemp -d /tmp/tarvik-tap-test.XXXXXX)
 player=
 helper=
+# shellcheck source=test_tone.sh
+source "$(dirname "$0")/test_tone.sh"
 
 eval "export $("$source_dir/tests/lib/pulse-daemon" \
   'load-module module-null-sink sink_name=speakers rate=48000' 'set-default-sink speakers')"
@@ -101,21 +103,9 @@ wait_for_ready() {
   fail "no ready event within 20 s"
 }
 
-# The tone plays from before the first helper starts to the end: a null sink's monitor stays silent for about
-# 1.5 s after playback begins. Wait until the monitor carries it.
-sox -q -n -r 48000 -b 16 -c 1 "$work/tone.wav" synth 300 sine 1000 vol 0.5
-paplay --latency-msec=20 "$work/tone.wav" &
-player=$!
-# parec ends by a broken pipe once the tone is seen.
-{ timeout 30 parec -d speakers.monitor --latency-msec=20 --format=s16le --rate=48000 --channels=1 2>/dev/null ||
-  true; } | python3 -c '
-import sys
-while chunk := sys.stdin.buffer.read(960):
-    if max(abs(int.from_bytes(chunk[i:i + 2], "little", signed=True)) for i in range(0, len(chunk) - 1, 2)) > 8000:
-        break
-else:
-    sys.exit("the monitor never carried the tone")
-' || fail "the tone did not reach the monitor"
+play_test_tone "$work"
+player=$tone_player
+wait_for_test_tone speakers.monitor || fail "the tone did not reach the monitor"
 
 echo "one second at 16000 Hz"
 start_helper --seconds 1 --rate 16000

@@ -1,19 +1,19 @@
 #include "tap_helper.hpp"
 
-#include <atomic>
-#include <cmath>
-#include <csignal>
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <atomic>
+#include <cmath>
+#include <csignal>
 #include <numbers>
 #include <regex>
 #include <sstream>
-#include <sys/mman.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 #include "fake_tap_backend.hpp"
 
@@ -23,7 +23,7 @@ namespace {
 using ::testing::ElementsAre;
 
 class Fd {
-public:
+  public:
     explicit Fd(int fd = -1) : fd_(fd) {}
     ~Fd() { reset(); }
     Fd(const Fd&) = delete;
@@ -36,7 +36,7 @@ public:
         fd_ = fd;
     }
 
-private:
+  private:
     int fd_;
 };
 
@@ -84,7 +84,7 @@ std::vector<float> tone(double amplitude, double seconds, double rate_hz = 48000
 // The helper over the fake tap, with its output and events in memory files, its input on a pipe that the test
 // holds open, and a clock that the test moves.
 class TapHelperTest : public ::testing::Test {
-protected:
+  protected:
     TapHelperTest() {
         std::signal(SIGPIPE, SIG_IGN);
         int fds[2];
@@ -103,7 +103,7 @@ protected:
 
     std::vector<std::string> events() const { return lines_of(file_contents(events_.get())); }
     std::size_t output_size() const {
-        struct stat status{};
+        struct stat status {};
         ::fstat(output_.get(), &status);
         return static_cast<std::size_t>(status.st_size);
     }
@@ -120,7 +120,8 @@ constexpr std::string_view ready_line =
     R"({"type":"ready","tapFormat":{"sampleRate":48000,"channels":1},)"
     R"("outputFormat":{"sampleRate":16000,"channels":1,"bits":16},"outputDeviceUID":"speakers"})";
 constexpr std::string_view tap_message =
-    "AudioHardwareCreateProcessTap failed — this usually means audio-capture permission has not been granted to "
+    "AudioHardwareCreateProcessTap failed — this usually means audio-capture permission has not been granted "
+    "to "
     "the host app.";
 constexpr std::string_view converter_message =
     "could not build a converter from the tap format to 16 kHz mono PCM16";
@@ -138,9 +139,10 @@ TEST_F(TapHelperTest, ReadyCarriesTheFormatsAsWrittenNumbers) {
     backend_.format = TapStreamFormat{.sample_rate_hz = 44100, .channels = 2};
     input_writer_.reset();
     EXPECT_EQ(run({"--rate", "22050.5"}), 0);
-    EXPECT_EQ(events().front(),
-              R"({"type":"ready","tapFormat":{"sampleRate":44100,"channels":2},)"
-              R"("outputFormat":{"sampleRate":22050.5,"channels":1,"bits":16},"outputDeviceUID":"speakers"})");
+    EXPECT_EQ(
+        events().front(),
+        R"({"type":"ready","tapFormat":{"sampleRate":44100,"channels":2},)"
+        R"("outputFormat":{"sampleRate":22050.5,"channels":1,"bits":16},"outputDeviceUID":"speakers"})");
 }
 
 struct SetupFailure {
@@ -156,27 +158,44 @@ TEST_F(TapHelperTest, EachSetUpFailureReportsOnceUndoesItsStepsAndExitsOne) {
     const std::string converter_error =
         std::string{R"({"type":"error","message":")"} + std::string{converter_message} + "\"}";
     const std::vector<SetupFailure> failures{
-        {"no output device", [](FakeTapBackend& b) { b.output_device.reset(); }, {},
-         {R"({"type":"error","message":"no default output device"})"}, {}},
-        {"tap without object", [](FakeTapBackend& b) { b.tap_result = std::unexpected(0); }, {},
-         {tap_error + R"(","status":0,"code":"0"})"}, {"create_tap"}},
-        {"device", [](FakeTapBackend& b) { b.device_result = std::unexpected(-50); }, {},
+        {"no output device",
+         [](FakeTapBackend& b) { b.output_device.reset(); },
+         {},
+         {R"({"type":"error","message":"no default output device"})"},
+         {}},
+        {"tap without object",
+         [](FakeTapBackend& b) { b.tap_result = std::unexpected(0); },
+         {},
+         {tap_error + R"(","status":0,"code":"0"})"},
+         {"create_tap"}},
+        {"device",
+         [](FakeTapBackend& b) { b.device_result = std::unexpected(-50); },
+         {},
          {R"({"type":"error","message":"AudioHardwareCreateAggregateDevice failed","status":-50,"code":"-50"})"},
          {"create_tap", "create_device", "destroy_tap"}},
-        {"format", [](FakeTapBackend& b) { b.format.reset(); }, {},
+        {"format",
+         [](FakeTapBackend& b) { b.format.reset(); },
+         {},
          {R"({"type":"error","message":"could not read the tap's stream format"})"},
          {"create_tap", "create_device", "tap_format", "destroy_device", "destroy_tap"}},
-        {"channels", [](FakeTapBackend& b) { b.format->channels = 0; }, {}, {converter_error},
+        {"channels",
+         [](FakeTapBackend& b) { b.format->channels = 0; },
+         {},
+         {converter_error},
          {"create_tap", "create_device", "tap_format", "destroy_device", "destroy_tap"}},
-        {"io", [](FakeTapBackend& b) { b.io_result = std::unexpected(0x6E6F7065); }, {},
+        {"io",
+         [](FakeTapBackend& b) { b.io_result = std::unexpected(0x6E6F7065); },
+         {},
          {R"({"type":"error","message":"AudioDeviceCreateIOProcIDWithBlock failed","status":1852797029,)"
           R"("code":"nope"})"},
          {"create_tap", "create_device", "tap_format", "create_io", "destroy_device", "destroy_tap"}},
-        {"start", [](FakeTapBackend& b) { b.start_result = std::unexpected(0x21646576); }, {},
+        {"start",
+         [](FakeTapBackend& b) { b.start_result = std::unexpected(0x21646576); },
+         {},
          {R"({"type":"stopped","frames":0})",
           R"({"type":"error","message":"AudioDeviceStart failed","status":560227702,"code":"!dev"})"},
-         {"create_tap", "create_device", "tap_format", "create_io", "start_device", "stop_device", "destroy_io",
-          "destroy_device", "destroy_tap"}},
+         {"create_tap", "create_device", "tap_format", "create_io", "start_device", "stop_device",
+          "destroy_io", "destroy_device", "destroy_tap"}},
     };
     for (const SetupFailure& failure : failures) {
         FakeTapBackend backend;
@@ -203,8 +222,8 @@ TEST_F(TapHelperTest, RatesTheConverterCannotTakeFailAtSetUp) {
                          stop_sources, output_.get()};
         EXPECT_EQ(helper.run(), 1) << rate;
         EXPECT_THAT(lines_of(file_contents(events.get())),
-                    ElementsAre(std::string{R"({"type":"error","message":")"} + std::string{converter_message} +
-                                "\"}"))
+                    ElementsAre(std::string{R"({"type":"error","message":")"} +
+                                std::string{converter_message} + "\"}"))
             << rate;
     }
 }
@@ -213,8 +232,8 @@ TEST_F(TapHelperTest, WritesPcmAndPacesLevelsByTheMonotonicClock) {
     using std::chrono::milliseconds;
     std::vector<std::size_t> sizes_at_levels;
     backend_.on_started = [&] {
-        // Four cycles at 0.5, 1.0, 1.5 and 2.2 s: a level after the second (peak of both) and after the fourth
-        // (peak since the last level only).
+        // Four cycles at 0.5, 1.0, 1.5 and 2.2 s: a level after the second (peak of both) and after the
+        // fourth (peak since the last level only).
         const std::pair<int, double> cycles[] = {{500, 0.5}, {1000, 0.25}, {1500, 0.25}, {2200, 0.125}};
         for (const auto& [at_ms, amplitude] : cycles) {
             clock_ = std::chrono::steady_clock::time_point{milliseconds{at_ms}};
@@ -274,7 +293,8 @@ TEST_F(TapHelperTest, InputBytesAreIgnoredUntilItsEnd) {
 }
 
 TEST_F(TapHelperTest, AnUnreadableInputCountsAsItsEnd) {
-    input_.reset(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));  // readable by poll, read fails with EISDIR
+    input_.reset(
+        ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));  // readable by poll, read fails with EISDIR
     EXPECT_EQ(run({}), 0);
     EXPECT_EQ(events().back(), R"({"type":"stopped","frames":0})");
 }
@@ -290,12 +310,15 @@ TEST_F(TapHelperTest, AClosedOutputStopsInOrder) {
 }
 
 TEST_F(TapHelperTest, ADeviceFailureIsReportedAndTheHelperRunsOn) {
-    backend_.on_started = [&] { backend_.fail_device("the system-audio stream failed: Connection terminated"); };
+    backend_.on_started = [&] {
+        backend_.fail_device("the system-audio stream failed: Connection terminated");
+    };
     input_writer_.reset();
     EXPECT_EQ(run({}), 0);
-    EXPECT_THAT(events(),
-                ElementsAre(R"({"type":"error","message":"the system-audio stream failed: Connection terminated"})",
-                            ready_line, R"({"type":"stopped","frames":0})"));
+    EXPECT_THAT(
+        events(),
+        ElementsAre(R"({"type":"error","message":"the system-audio stream failed: Connection terminated"})",
+                    ready_line, R"({"type":"stopped","frames":0})"));
 }
 
 TEST_F(TapHelperTest, AStopSignalAfterReadyStopsInOrder) {
