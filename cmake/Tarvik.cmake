@@ -7,6 +7,8 @@ if(TARVIK_WERROR)
   target_compile_options(tarvik_options INTERFACE -Werror)
 endif()
 target_compile_definitions(tarvik_options INTERFACE BOOST_ASIO_NO_DEPRECATED)
+# Project headers are included by their path from the repository root: #include "encode/mixer.hpp".
+target_include_directories(tarvik_options INTERFACE ${PROJECT_SOURCE_DIR})
 
 if(TARVIK_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

@@ -1,0 +1,69 @@
+// Starting helper programs with piped standard streams and reading what they write.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/result/result.hpp"
+
+namespace tarvik::platform {
+
+struct ProcessCommand {
+    std::filesystem::path program;
+    std::vector<std::string> args;
+
+    // The program of that name in the directory of the running executable; an error when that directory
+    // cannot be determined.
+    static Result<ProcessCommand> beside_executable(const std::string& name);
+};
+
+// Output arrives raw: byte chunks in the order read, neither split into lines nor decoded.
+struct StdoutChunk {
+    std::vector<std::uint8_t> bytes;
+};
+struct StderrChunk {
+    std::vector<std::uint8_t> bytes;
+};
+// A failure of the spawner's own while it watched the process (a read error, say).
+struct SpawnerError {
+    std::string text;
+};
+// The last event of a process: sent once both of its output pipes have ended and it has exited. The exit code
+// is absent when a signal ended it.
+struct Terminated {
+    std::optional<std::int32_t> exit_code;
+};
+
+using ProcessEvent = std::variant<StdoutChunk, StderrChunk, SpawnerError, Terminated>;
+
+// Called with each event of one process, one call at a time, from a thread of the spawner's own. It is
+// released after Terminated, which tells a channel behind it that no event will follow.
+using ProcessEventSink = std::function<void(ProcessEvent)>;
+
+// Holds the write end of the child's standard input. Closing it (or destroying the handle) is how the owner
+// asks a helper to stop; the process itself is never signalled or killed by the handle.
+class ChildHandle {
+  public:
+    virtual ~ChildHandle() = default;
+    virtual void close_stdin() = 0;
+    virtual int pid() const = 0;
+};
+
+class ProcessSpawner {
+  public:
+    virtual ~ProcessSpawner() = default;
+    // Starts the program with standard input, output and error piped. Any thread.
+    virtual Result<std::unique_ptr<ChildHandle>> spawn(const ProcessCommand& command,
+                                                       ProcessEventSink sink) = 0;
+};
+
+// posix_spawn with close-on-exec pipes; one watcher thread per child reads both pipes and then reaps it.
+std::shared_ptr<ProcessSpawner> make_posix_spawner();
+
+}  // namespace tarvik::platform

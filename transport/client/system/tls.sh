@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# TLS cases of the session connection against openssl s_server: every weak or untrusted server fails,
+# a good certificate from the test CA gets through TLS to the HTTP upgrade.
+set -euo pipefail
+probe="$TARVIK_BUILD_DIR/transport/client/transport_connect_probe"
+work=$(mktemp -d)
+server_pid=""
+cleanup() {
+    if [[ -n "$server_pid" ]]; then kill "$server_pid" 2>/dev/null || true; fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+cd "$work"
+
+make_ca() {  # name
+    openssl req -x509 -newkey rsa:2048 -nodes -keyout "$1.key" -out "$1.pem" -days 2 -subj "/CN=$1" 2>/dev/null
+}
+make_leaf() {  # name ca san days
+    openssl req -new -newkey rsa:2048 -nodes -keyout "$1.key" -out "$1.csr" -subj "/CN=$1" 2>/dev/null
+    printf 'subjectAltName=%s\n' "$3" > "$1.ext"
+    openssl x509 -req -in "$1.csr" -CA "$2.pem" -CAkey "$2.key" -CAcreateserial -days "$4" -extfile "$1.ext" \
+        -out "$1.pem" 2>/dev/null
+}
+make_ca test-ca
+make_ca stranger-ca
+make_leaf good test-ca "DNS:localhost,IP:127.0.0.1" 2
+make_leaf wrong-host test-ca "DNS:other.example" 2
+make_leaf expired test-ca "DNS:localhost" -1
+make_leaf unknown-ca stranger-ca "DNS:localhost" 2
+echo '<html>index</html>' > index.html
+
+# Starts s_server with the given certificate and options; sets $port.
+start_server() {  # cert options...
+    local cert=$1
+    shift
+    : > server.log
+    openssl s_server -accept 0 -cert "$cert.pem" -key "$cert.key" -WWW "$@" > server.log 2>&1 &
+    server_pid=$!
+    for _ in $(seq 1 200); do
+        port=$(sed -n 's/^ACCEPT .*:\([0-9]*\)$/\1/p' server.log)
+        if [[ -n "$port" ]]; then return 0; fi
+        sleep 0.05
+    done
+    echo "s_server did not start: $(cat server.log)" >&2
+    return 1
+}
+stop_server() {
+    kill "$server_pid" 2>/dev/null || true
+    wait "$server_pid" 2>/dev/null || true
+    server_pid=""
+}
+
+failures=0
+# expect: "tls-ok" (TLS done, s_server then answers the upgrade with plain HTTP) or "tls-fails".
+check() {  # label expect cert host options...
+    local label=$1 expect=$2 cert=$3 host=$4
+    shift 4
+    start_server "$cert" "$@"
+    local output
+    output=$("$probe" "wss://$host:$port/index.html" test-ca.pem || true)
+    stop_server
+    local got=tls-fails
+    if [[ "$output" == "connect: HTTP error: "* ]]; then got=tls-ok; fi
+    if [[ "$got" == "$expect" ]]; then
+        echo "ok   $label: $output"
+    else
+        echo "FAIL $label: expected $expect, got: $output"
+        failures=$((failures + 1))
+    fi
+}
+
+check "good certificate from the test CA" tls-ok good localhost
+check "good certificate, TLS 1.2 with ECDHE-RSA" tls-ok good localhost -tls1_2 -cipher ECDHE-RSA-AES128-GCM-SHA256
+check "good certificate by IP address" tls-ok good 127.0.0.1
+check "TLS 1.1 only" tls-fails good localhost -tls1_1 -cipher 'DEFAULT:@SECLEVEL=0'
+check "non-ECDHE suite only" tls-fails good localhost -tls1_2 -cipher AES128-GCM-SHA256
+check "unsupported group only" tls-fails good localhost -groups P-521
+check "wrong host" tls-fails wrong-host localhost
+check "expired certificate" tls-fails expired localhost
+check "unknown CA" tls-fails unknown-ca localhost
+exit $((failures > 0))

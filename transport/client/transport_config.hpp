@@ -1,0 +1,53 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tarvik::transport {
+
+using namespace std::chrono_literals;
+
+// The pipeline's current audio time in ms. Only the pipeline thread writes it; the session task
+// reads it when it builds a resume. Relaxed loads and stores suffice: nothing is ordered through it.
+using CaptureClock = std::shared_ptr<std::atomic<std::uint64_t>>;
+
+// Everything the session task needs; the recorder fills it in and hands it over by value.
+struct TransportConfig {
+    // Session WebSocket address with its "session" query key already added (see session_address).
+    std::string url;
+    std::string lecture_id;
+    std::string token;
+    // Added to the upgrade request in order; a refused upgrade is tried once more without them.
+    std::vector<std::pair<std::string, std::string>> extra_headers;
+
+    // OpusHead / OpusTags values.
+    std::string opus_vendor;
+    std::uint32_t input_rate = 16000;
+    std::uint16_t pre_skip = 0;
+
+    // Defaults are the values a lecture runs with; tests shorten them.
+    std::chrono::nanoseconds backoff_base = 250ms;
+    std::chrono::nanoseconds backoff_cap = 4s;
+    std::chrono::nanoseconds connect_timeout = 10s;
+    std::chrono::nanoseconds hello_timeout = 20s;
+    std::chrono::nanoseconds keepalive_interval = 5s;
+    std::chrono::nanoseconds silence_timeout = 15s;
+    std::chrono::nanoseconds send_timeout_base = 5s;
+    // How long a stopping session waits for the service's "ended".
+    std::chrono::nanoseconds stop_grace = 15s;
+    // A connection live for this long resets the back-off when it drops.
+    std::chrono::nanoseconds stable_connection = 30s;
+
+    CaptureClock capture_clock = std::make_shared<std::atomic<std::uint64_t>>(0);
+    std::uint64_t replay_window_ms = 120'000;
+
+    // A service message above this size is refused (reported as rejected) instead of being held.
+    std::size_t max_incoming_message_bytes = 4 * 1024 * 1024;
+};
+
+}  // namespace tarvik::transport
