@@ -1,120 +1,65 @@
-// TEMPORARY: replaced by the tarvik_json writer once it is on main.
 #include "tap_events.hpp"
 
-#include <charconv>
-#include <cmath>
 #include <span>
 
 #include "four_cc.hpp"
+#include "platform/json/writer.hpp"
 #include "write_all.hpp"
 
 namespace tarvik::tap {
 namespace {
 
-void quote(std::string& out, std::string_view text) {
-    out += '"';
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned char>(c));
-            out += buf;
-        } else {
-            out += c;
-        }
+std::optional<std::string> finish(json::Writer&& writer) {
+    auto text = std::move(writer).finish();
+    if (!text) {
+        return std::nullopt;
     }
-    out += '"';
-}
-
-void number(std::string& out, double value) {
-    char buf[64];
-    const auto end = std::to_chars(buf, buf + sizeof buf, value).ptr;
-    out.append(buf, end);
-}
-
-void member(std::string& out, std::string_view key) {
-    if (out.size() > 1 && out.back() != '{') {
-        out += ',';
-    }
-    quote(out, key);
-    out += ':';
+    return std::move(*text);
 }
 
 }  // namespace
 
-std::string ready_event(double tap_rate_hz, std::uint32_t tap_channels, double output_rate_hz,
-                        std::string_view output_device_uid) {
-    std::string out = "{";
-    member(out, "type");
-    quote(out, "ready");
-    member(out, "tapFormat");
-    out += "{";
-    member(out, "sampleRate");
-    number(out, tap_rate_hz);
-    member(out, "channels");
-    number(out, tap_channels);
-    out += "}";
-    member(out, "outputFormat");
-    out += "{";
-    member(out, "sampleRate");
-    number(out, output_rate_hz);
-    member(out, "channels");
-    number(out, 1);
-    member(out, "bits");
-    number(out, 16);
-    out += "}";
-    member(out, "outputDeviceUID");
-    quote(out, output_device_uid);
-    out += "}";
-    return out;
+// The writer writes a number whose value is integral without fraction or exponent, as JavaScript does, so
+// rates such as 16000 reach readers that want integers as integers.
+std::optional<std::string> ready_event(double tap_rate_hz, std::uint32_t tap_channels, double output_rate_hz,
+                                       std::string_view output_device_uid) {
+    json::Writer writer;
+    writer.begin_object().member("type", "ready");
+    writer.key("tapFormat").begin_object();
+    writer.member("sampleRate", tap_rate_hz).member("channels", tap_channels).end_object();
+    writer.key("outputFormat").begin_object();
+    writer.member("sampleRate", output_rate_hz).member("channels", 1U).member("bits", 16U).end_object();
+    writer.member("outputDeviceUID", output_device_uid).end_object();
+    return finish(std::move(writer));
 }
 
-std::string level_event(float peak, std::int64_t frames) {
-    std::string out = "{";
-    member(out, "type");
-    quote(out, "level");
-    member(out, "peak");
-    number(out, peak);
-    member(out, "frames");
-    number(out, static_cast<double>(frames));
-    out += "}";
-    return out;
+std::optional<std::string> level_event(float peak, std::int64_t frames) {
+    json::Writer writer;
+    writer.begin_object().member("type", "level").member("peak", peak).member("frames", frames).end_object();
+    return finish(std::move(writer));
 }
 
-std::string error_event(std::string_view message, std::optional<std::int32_t> status) {
-    std::string out = "{";
-    member(out, "type");
-    quote(out, "error");
-    member(out, "message");
-    quote(out, message);
+std::optional<std::string> error_event(std::string_view message, std::optional<std::int32_t> status) {
+    json::Writer writer;
+    writer.begin_object().member("type", "error").member("message", message);
     if (status) {
-        member(out, "status");
-        number(out, *status);
-        member(out, "code");
-        quote(out, four_cc(*status));
+        writer.member("status", *status).member("code", four_cc(*status));
     }
-    out += "}";
-    return out;
+    writer.end_object();
+    return finish(std::move(writer));
 }
 
-std::string stopped_event(std::int64_t frames) {
-    std::string out = "{";
-    member(out, "type");
-    quote(out, "stopped");
-    member(out, "frames");
-    number(out, static_cast<double>(frames));
-    out += "}";
-    return out;
+std::optional<std::string> stopped_event(std::int64_t frames) {
+    json::Writer writer;
+    writer.begin_object().member("type", "stopped").member("frames", frames).end_object();
+    return finish(std::move(writer));
 }
 
-void EventLog::emit(std::string_view event) {
-    if (event.empty()) {
+void EventLog::emit(const std::optional<std::string>& event) {
+    if (!event) {
         return;
     }
-    std::string line{event};
-    line += '\n';
+    std::string line = *event + '\n';
     const std::lock_guard lock{write_mutex_};
     write_all(fd_, std::as_bytes(std::span{line}));
 }

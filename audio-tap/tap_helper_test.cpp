@@ -321,6 +321,13 @@ TEST_F(TapHelperTest, ADeviceFailureIsReportedAndTheHelperRunsOn) {
                     ready_line, R"({"type":"stopped","frames":0})"));
 }
 
+TEST_F(TapHelperTest, AnEventThatIsNotJsonIsDropped) {
+    backend_.on_started = [&] { backend_.fail_device("bad byte \xFF"); };  // not UTF-8: no JSON text holds it
+    input_writer_.reset();
+    EXPECT_EQ(run({}), 0);
+    EXPECT_THAT(events(), ElementsAre(ready_line, R"({"type":"stopped","frames":0})"));
+}
+
 TEST_F(TapHelperTest, AStopSignalAfterReadyStopsInOrder) {
     std::atomic<int> status{-1};
     std::thread helper{[&] { status = run({}); }};
