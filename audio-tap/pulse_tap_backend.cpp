@@ -31,17 +31,21 @@ struct DefaultSinkQuery {
     std::uint32_t rate_hz = 0;
 };
 
-// Runs `operation` to its end; false when it could not be issued or did not end within the set-up timeout.
-bool finish(pa_operation* operation, const std::function<bool(const std::function<bool()>&)>& wait_for) {
-    if (operation == nullptr) {
-        return false;
+void on_server_info(pa_context*, const pa_server_info* info, void* data) {
+    auto* query = static_cast<DefaultSinkQuery*>(data);
+    if (info != nullptr && info->default_sink_name != nullptr) {
+        query->name = info->default_sink_name;
     }
-    const bool ended = wait_for([&] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; });
-    if (!ended) {
-        pa_operation_cancel(operation);  // its callback must not run once the caller's state is gone
+    signal_mainloop(query->mainloop);
+}
+
+void on_sink_info(pa_context*, const pa_sink_info* info, int /*end_of_list*/, void* data) {
+    auto* query = static_cast<DefaultSinkQuery*>(data);
+    if (info != nullptr && info->monitor_source_name != nullptr) {
+        query->monitor_source = info->monitor_source_name;
+        query->rate_hz = info->sample_spec.rate;
     }
-    pa_operation_unref(operation);
-    return ended;
+    signal_mainloop(query->mainloop);
 }
 
 }  // namespace
@@ -91,6 +95,18 @@ bool PulseTapBackend::wait_for(const std::function<bool()>& done) {
     return done();
 }
 
+bool PulseTapBackend::complete(pa_operation* operation) {
+    if (operation == nullptr) {
+        return false;
+    }
+    const bool ended = wait_for([&] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; });
+    if (!ended) {
+        pa_operation_cancel(operation);  // its callback must not run once the caller's state is gone
+    }
+    pa_operation_unref(operation);
+    return ended;
+}
+
 PlatformStatus PulseTapBackend::last_error() const {
     return pa_context_errno(context_);
 }
@@ -120,33 +136,12 @@ std::optional<std::string> PulseTapBackend::default_output_device() {
 
     DefaultSinkQuery query;
     query.mainloop = mainloop_;
-    const auto wait = [this](const std::function<bool()>& done) { return wait_for(done); };
-    const bool answered = finish(pa_context_get_server_info(
-                                     context_,
-                                     [](pa_context*, const pa_server_info* info, void* data) {
-                                         auto* answer = static_cast<DefaultSinkQuery*>(data);
-                                         if (info != nullptr && info->default_sink_name != nullptr) {
-                                             answer->name = info->default_sink_name;
-                                         }
-                                         signal_mainloop(answer->mainloop);
-                                     },
-                                     &query),
-                                 wait);
+    const bool answered = complete(pa_context_get_server_info(context_, on_server_info, &query));
     if (!answered || !query.name) {
         return std::nullopt;
     }
-    const bool described = finish(pa_context_get_sink_info_by_name(
-                                      context_, query.name->c_str(),
-                                      [](pa_context*, const pa_sink_info* info, int, void* data) {
-                                          auto* answer = static_cast<DefaultSinkQuery*>(data);
-                                          if (info != nullptr && info->monitor_source_name != nullptr) {
-                                              answer->monitor_source = info->monitor_source_name;
-                                              answer->rate_hz = info->sample_spec.rate;
-                                          }
-                                          signal_mainloop(answer->mainloop);
-                                      },
-                                      &query),
-                                  wait);
+    const bool described =
+        complete(pa_context_get_sink_info_by_name(context_, query.name->c_str(), on_sink_info, &query));
     if (!described || query.monitor_source.empty()) {
         return std::nullopt;
     }
@@ -218,15 +213,14 @@ std::expected<void, PlatformStatus> PulseTapBackend::start_device() {
         pa_threaded_mainloop* mainloop;
         bool succeeded = false;
     } uncork{mainloop_};
-    const bool ended = finish(pa_stream_cork(
-                                  stream_, 0,
-                                  [](pa_stream*, int success, void* data) {
-                                      auto* answer = static_cast<Uncork*>(data);
-                                      answer->succeeded = success != 0;
-                                      signal_mainloop(answer->mainloop);
-                                  },
-                                  &uncork),
-                              [this](const std::function<bool()>& done) { return wait_for(done); });
+    const bool ended = complete(pa_stream_cork(
+        stream_, 0,
+        [](pa_stream*, int success, void* data) {
+            auto* answer = static_cast<Uncork*>(data);
+            answer->succeeded = success != 0;
+            signal_mainloop(answer->mainloop);
+        },
+        &uncork));
     if (!ended || !uncork.succeeded) {
         return std::unexpected(ended ? last_error() : PA_ERR_TIMEOUT);
     }

@@ -8,6 +8,7 @@
 #include "tap_backend.hpp"
 
 struct pa_context;
+struct pa_operation;
 struct pa_stream;
 struct pa_threaded_mainloop;
 
@@ -46,6 +47,9 @@ class PulseTapBackend final : public TapBackend {
   private:
     // Waits on the main loop (its lock held) until `done` holds; false when `setup_timeout` passed first.
     bool wait_for(const std::function<bool()>& done);
+    // Waits for `operation` to end and lets go of it; false when it could not be issued or did not end in
+    // time.
+    bool complete(pa_operation* operation);
     PlatformStatus last_error() const;
     void read_available();
     void report_stream_failure();

@@ -11,8 +11,9 @@ helper=
 # shellcheck source=test_tone.sh
 source "$(dirname "$0")/test_tone.sh"
 
-eval "export $("$source_dir/tests/lib/pulse-daemon" \
-  'load-module module-null-sink sink_name=speakers rate=48000' 'set-default-sink speakers')"
+daemon=$("$source_dir/tests/lib/pulse-daemon" 'load-module module-null-sink sink_name=speakers rate=48000' \
+  'set-default-sink speakers')
+eval "export $daemon"
 finish() {
   for pid in $helper $player; do kill "$pid" 2>/dev/null || true; done
   "$source_dir/tests/lib/pulse-daemon" --stop "$PULSE_DAEMON_PID" "$PULSE_DIR"

@@ -6,8 +6,9 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${TARVIK_BUILD_DIR:-$root/build}
 work=$(mktemp -d /tmp/tarvik-tap-cpu.XXXXXX)
 tone_player=
-eval "export $("$root/tests/lib/pulse-daemon" \
-  'load-module module-null-sink sink_name=speakers rate=48000' 'set-default-sink speakers')"
+daemon=$("$root/tests/lib/pulse-daemon" 'load-module module-null-sink sink_name=speakers rate=48000' \
+  'set-default-sink speakers')
+eval "export $daemon"
 finish() {
   [[ -z $tone_player ]] || kill "$tone_player" 2>/dev/null || true
   "$root/tests/lib/pulse-daemon" --stop "$PULSE_DAEMON_PID" "$PULSE_DIR"
