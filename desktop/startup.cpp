@@ -6,13 +6,14 @@
 #include <string_view>
 #include <vector>
 
+#include "command_bodies.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/main_window.hpp"
 #include "context/app_context.hpp"
 #include "deep_links.hpp"
+#include "link_opener_plugin.hpp"
 #include "navigation_guard.hpp"
 #include "platform/json/reader.hpp"
-#include "platform/shell/event_plugin.hpp"
 #include "platform/shell/gtk/gtk_shell.hpp"
 
 namespace tarvik::desktop {
@@ -68,7 +69,7 @@ void run(int argc, char** argv) {
     // it by a later start); the plug-ins below follow them in this order.
     std::vector<std::unique_ptr<shell::Plugin>> plugins;
     plugins.push_back(std::make_unique<NavigationGuard>(kAssetScheme));
-    plugins.push_back(std::make_unique<shell::EventPlugin>());
+    plugins.push_back(std::make_unique<LinkOpenerPlugin>(platform::make_gio_link_opener()));
 
     auto context = context::build_context_on_thread(context::AssetTable::embedded());
     if (!context) {
@@ -90,8 +91,9 @@ void run(int argc, char** argv) {
     // Lives as long as the process: the shell calls into it until the end.
     static std::unique_ptr<commands::Dispatcher> dispatcher;
     shell::ShellHooks hooks;
-    hooks.setup = [](shell::App& app) -> std::expected<void, std::string> {
-        dispatcher = std::make_unique<commands::Dispatcher>(app, commands::CommandBodies{},
+    hooks.setup = [identifier =
+                       context->identity.identifier](shell::App& app) -> std::expected<void, std::string> {
+        dispatcher = std::make_unique<commands::Dispatcher>(app, connect_command_bodies(app, identifier),
                                                             commands::thread_per_task());
         register_deep_link_listener(app);
         return {};

@@ -34,13 +34,14 @@ class ScriptedDetector final : public VoiceDetector {
 };
 
 struct Harness {
-    explicit Harness(MixMode mode, std::set<std::uint64_t> speech_at_ms = {}, std::uint64_t clock_ms = 0) {
+    explicit Harness(MixMode mode, std::set<std::uint64_t> speech_at_ms = {}, std::uint64_t clock_ms = 0,
+                     const VoiceEncoderSettings& encoder_settings = {}) {
         auto manual_clock = std::make_unique<ManualAudioClock>();
         auto scripted = std::make_unique<ScriptedDetector>(std::move(speech_at_ms));
         clock = manual_clock.get();
         detector = scripted.get();
         clock->set_elapsed_ms(clock_ms);
-        auto encoder = OpusVoiceEncoder::create();
+        auto encoder = OpusVoiceEncoder::create(encoder_settings);
         EXPECT_TRUE(encoder);
         mixer = std::make_unique<Mixer>(mode, std::move(manual_clock), std::move(scripted),
                                         std::move(*encoder), capture_clock);
@@ -215,6 +216,23 @@ TEST(Mixer, RingOverflowKeepsTheNewestTwoSeconds) {
     ASSERT_EQ(harness.detector->seen.size(), 1U);
     EXPECT_EQ(harness.detector->seen[0].front(), 8000);
     EXPECT_EQ(harness.detector->seen[0].back(), 9599);
+}
+
+TEST(Mixer, EncodingFailureDiscardsTheCallButConsumesItsChunks) {
+    // A 48 kHz encoder refuses 320-sample frames (6.67 ms), so every encode fails.
+    Harness harness(MixMode::MicOnly, {0, 100}, 0, {.rate_hz = 48000});
+    harness.mixer->start();
+    harness.push(CaptureSource::Mic, 3200, 500);
+    harness.clock->set_elapsed_ms(250);
+    const auto failed = harness.mixer->mix_encode_chunks();
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().display(), "opus: opus_encode: invalid argument");
+    EXPECT_EQ(harness.capture_clock->load(), 0U) << "the capture clock keeps its value";
+
+    // Both due chunks were cut: the next call at the same time has nothing left to do and succeeds.
+    const auto output = harness.mix_at(250);
+    EXPECT_TRUE(output.audio.empty());
+    EXPECT_EQ(harness.capture_clock->load(), 250U);
 }
 
 // Speech marks as "S{at}@{n}" and "E{at}@{n}", n being the number of chunks' packets before the mark.
