@@ -63,14 +63,14 @@ class AnswerWindow {
             return;
         }
         // The pipeline mixes both sources before the first answer samples can arrive.
-        (void)s_.pipeline.send(AnswerMicSwitch{true});
+        (void)s_.pipeline.send(PipelineMessage::answer_mic(true));
         auto opened = capture::start_capture(s_.app.audio_devices,
                                              capture::clone_device_preference(s_.microphone), s_.sink);
         if (opened) {
             mic_.emplace(std::move(*opened));
             return;
         }
-        (void)s_.pipeline.send(AnswerMicSwitch{false});
+        (void)s_.pipeline.send(PipelineMessage::answer_mic(false));
         emit_capture_notice(s_.app, "answer mic unavailable: " + opened.error().display());
         windows_.clear();
         deadline_.reset();
@@ -114,7 +114,7 @@ class AnswerWindow {
 
     void close_mic() {
         // Samples still on their way after the switch are dropped by the pipeline's mode.
-        (void)s_.pipeline.send(AnswerMicSwitch{false});
+        (void)s_.pipeline.send(PipelineMessage::answer_mic(false));
         if (mic_) {
             mic_->stop();
             mic_.reset();

@@ -28,7 +28,7 @@ void CaptureSink::on_event(CaptureEvent event) {
             if constexpr (std::is_same_v<E, Samples>) {
                 std::lock_guard lock(pipeline_mutex_);
                 // A pipeline that has ended takes no more samples; they are dropped.
-                (void)pipeline_.send(PipelineSamples{e.source, std::move(e.samples)});
+                (void)pipeline_.send(PipelineMessage::of_samples(e.source, std::move(e.samples)));
             } else if constexpr (std::is_same_v<E, Reopened>) {
                 emit_capture_notice(app_, "now capturing from " + e.device_name);
             } else if constexpr (std::is_same_v<E, Failed>) {

@@ -1,7 +1,3 @@
-// g++ 12 takes the vector inside a received PipelineMessage for uninitialised when the channel moves it out of
-// its queue (a known false positive of -Wmaybe-uninitialized with std::variant).
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-
 #include "desktop/recorder/pipeline.hpp"
 
 #include <utility>
@@ -54,15 +50,13 @@ class Pipeline {
         s_.mixer->start();
         while (true) {
             std::optional<PipelineMessage> message = s_.messages.receive();
-            if (!message || std::holds_alternative<PipelineStop>(*message)) {
+            if (!message || message->kind == PipelineMessage::Kind::Stop) {
                 final_flush();
                 return;
             }
-            if (auto* samples = std::get_if<PipelineSamples>(&*message)) {
-                if (!on_samples(*samples)) {
-                    return;
-                }
-            } else if (!on_answer_mic(std::get<AnswerMicSwitch>(*message).on)) {
+            const bool go_on = message->kind == PipelineMessage::Kind::Samples ? on_samples(*message)
+                                                                                 : on_answer_mic(message->answer_mic_on);
+            if (!go_on) {
                 return;
             }
         }
@@ -75,7 +69,7 @@ class Pipeline {
                                                                       : mode == MixMode::SystemOnly);
     }
 
-    bool on_samples(const PipelineSamples& samples) {
+    bool on_samples(const PipelineMessage& samples) {
         if (accepts(samples.source)) {
             s_.mixer->push_samples(samples.source, samples.samples);
         }

@@ -74,7 +74,7 @@ void stop_session(RecorderSession session) {
     }
     close_helper(parts);
     if (parts.pipeline) {
-        (void)parts.pipeline->send(PipelineStop{});
+        (void)parts.pipeline->send(PipelineMessage::stop());
     }
     drop_session(std::move(session));
 }

@@ -200,7 +200,7 @@ Result<RecorderSession> start_recorder(const RecorderApp& app, const CaptureOpti
                                              parts.lecture_sink);
         if (!opened) {
             // The pipeline flushes and tells the transport to stop before the transport's inputs go.
-            (void)parts.pipeline->send(PipelineStop{});
+            (void)parts.pipeline->send(PipelineMessage::stop());
             transport->reset();
             commands.reset();
             parts.on_end = nullptr;

@@ -133,9 +133,15 @@ struct ProbeState {
 };
 
 // Answers "denied" when the spawner lets go of the probe's events without a Terminated.
-struct ProbeEndGuard {
-    std::shared_ptr<ProbeState> state;
-    ~ProbeEndGuard() { state->finish("denied"); }
+class ProbeEndGuard {
+  public:
+    explicit ProbeEndGuard(std::shared_ptr<ProbeState> state) : state_(std::move(state)) {}
+    ~ProbeEndGuard() { state_->finish("denied"); }
+    ProbeEndGuard(const ProbeEndGuard&) = delete;
+    ProbeEndGuard& operator=(const ProbeEndGuard&) = delete;
+
+  private:
+    std::shared_ptr<ProbeState> state_;
 };
 
 }  // namespace
@@ -147,7 +153,7 @@ std::string probe_system_audio(platform::ProcessSpawner& spawner, Result<platfor
     }
     command->args.insert(command->args.end(), {"--seconds", "1", "--rate", "16000"});
     auto state = std::make_shared<ProbeState>();
-    auto guard = std::make_shared<ProbeEndGuard>(ProbeEndGuard{state});
+    auto guard = std::make_shared<ProbeEndGuard>(state);
     auto child = spawner.spawn(*command, [state, guard](platform::ProcessEvent event) {
         if (const auto* chunk = std::get_if<platform::StderrChunk>(&event)) {
             std::lock_guard lock(state->mutex);
