@@ -3,8 +3,8 @@
 // answered or withdrawn, when answering is disabled, or 30 s after the latest window opened.
 //
 // Threads: answer_window_loop runs alone on its thread; the events task and the session send commands on the
-// answer channel from any thread. The loop blocks on that channel, on the microphone's open and on the join of
-// its capture thread.
+// answer channel from any thread. The loop blocks on that channel, on the microphone's open and on the join
+// of its capture thread.
 #pragma once
 
 #include <chrono>
@@ -43,7 +43,8 @@ struct Enable {
 struct Quit {};
 }  // namespace answer
 
-using AnswerMicCommand = std::variant<answer::Open, answer::Close, answer::Answered, answer::Enable, answer::Quit>;
+using AnswerMicCommand =
+    std::variant<answer::Open, answer::Close, answer::Answered, answer::Enable, answer::Quit>;
 using AnswerSender = platform::Sender<AnswerMicCommand>;
 using AnswerReceiver = platform::Receiver<AnswerMicCommand>;
 

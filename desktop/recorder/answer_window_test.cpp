@@ -18,7 +18,9 @@ class AnswerWindowTest : public ::testing::Test {
         pipeline_.emplace(std::move(pipeline_receiver));
         auto [sender, receiver] = platform::make_channel<AnswerMicCommand>();
         commands_.emplace(std::move(sender));
-        AnswerWindowState state{std::move(receiver), doubles_.app(), pipeline_sender,
+        AnswerWindowState state{std::move(receiver),
+                                doubles_.app(),
+                                pipeline_sender,
                                 capture::DevicePreference::system_default(),
                                 std::make_shared<CaptureSink>(doubles_.app(), pipeline_sender, std::nullopt),
                                 linger};
@@ -63,9 +65,12 @@ TEST_F(AnswerWindowTest, Scenarios) {
         {"a repeated open adds no window", {Open{1}, Open{1}, Close{1}, Open{2}}, {"on", "off", "on", "off"}},
         {"listening keeps the window", {Open{1}, Answered{1, true}, Open{2}}, {"on", "off"}},
         {"an answer settles it", {Open{1}, Answered{1, false}, Open{2}}, {"on", "off", "on", "off"}},
-        {"unknown windows change nothing", {Close{5}, Answered{5, false}, Open{1}, Close{9}, Open{2}}, {"on", "off"}},
+        {"unknown windows change nothing",
+         {Close{5}, Answered{5, false}, Open{1}, Close{9}, Open{2}},
+         {"on", "off"}},
         {"disabled ignores opens", {Enable{false}, Open{1}, Enable{true}, Open{2}}, {"on", "off"}},
-        {"disabling closes at once", {Open{1}, Enable{false}, Open{2}, Enable{true}, Open{3}},
+        {"disabling closes at once",
+         {Open{1}, Enable{false}, Open{2}, Enable{true}, Open{3}},
          {"on", "off", "on", "off"}},
         {"quit with the microphone off sends nothing", {}, {}},
     };

@@ -24,7 +24,7 @@ struct SlotIdle {};
 struct SlotStarting {
     std::uint64_t generation = 0;
     std::optional<ChordPair> pending_keys;  // lecture keys changed while starting
-    bool end_requested = false;            // a stop (or the session's end) came before the install
+    bool end_requested = false;             // a stop (or the session's end) came before the install
 };
 struct SlotLive {
     RecorderSession session;

@@ -6,8 +6,9 @@ KeepAwakeWorker start_keep_awake(const RecorderApp& app) {
     auto [ready_sender, ready] = platform::make_channel<std::monostate>();
     auto [stop_sender, stop] = platform::make_channel<std::monostate>();
     auto thread = app.start_thread(
-        "tv-keep-awake", [keep_awake = app.keep_awake, ready_sender = std::move(ready_sender),
-                          stop = std::make_shared<platform::Receiver<std::monostate>>(std::move(stop))]() mutable {
+        "tv-keep-awake",
+        [keep_awake = app.keep_awake, ready_sender = std::move(ready_sender),
+         stop = std::make_shared<platform::Receiver<std::monostate>>(std::move(stop))]() mutable {
             auto hold = keep_awake->hold(kKeepAwakeReason);
             (void)ready_sender.send(std::monostate{});
             // Nothing is ever sent: the worker's owner releases its sender to stop.

@@ -1,8 +1,8 @@
 // Keeps the computer awake for a lecture: thread "tv-keep-awake" takes the system's hold, reports that it
 // holds it, and keeps it until its stop sender is released.
 //
-// Threads: start_keep_awake blocks until the hold is taken (the backend bounds that). join_worker blocks until
-// the thread has let the hold go; call it from one thread at a time.
+// Threads: start_keep_awake blocks until the hold is taken (the backend bounds that). join_worker blocks
+// until the thread has let the hold go; call it from one thread at a time.
 #pragma once
 
 #include <optional>

@@ -54,8 +54,9 @@ class Pipeline {
                 final_flush();
                 return;
             }
-            const bool go_on = message->kind == PipelineMessage::Kind::Samples ? on_samples(*message)
-                                                                                 : on_answer_mic(message->answer_mic_on);
+            const bool go_on = message->kind == PipelineMessage::Kind::Samples
+                                   ? on_samples(*message)
+                                   : on_answer_mic(message->answer_mic_on);
             if (!go_on) {
                 return;
             }
@@ -65,8 +66,8 @@ class Pipeline {
   private:
     bool accepts(CaptureSource source) const {
         const MixMode mode = s_.mixer->mode();
-        return mode == MixMode::Both || (source == CaptureSource::Mic ? mode == MixMode::MicOnly
-                                                                      : mode == MixMode::SystemOnly);
+        return mode == MixMode::Both ||
+               (source == CaptureSource::Mic ? mode == MixMode::MicOnly : mode == MixMode::SystemOnly);
     }
 
     bool on_samples(const PipelineMessage& samples) {

@@ -10,8 +10,8 @@
 
 namespace tarvik::recorder {
 
-// A tagged record rather than a std::variant: g++ 12 warns falsely about variants of vectors moved through the
-// channel's queue.
+// A tagged record rather than a std::variant: g++ 12 warns falsely about variants of vectors moved through
+// the channel's queue.
 struct PipelineMessage {
     enum class Kind : std::uint8_t {
         // 16 kHz mono samples. The lecture and the answer microphone both send Mic; the tap helper System.
@@ -29,7 +29,9 @@ struct PipelineMessage {
     static PipelineMessage of_samples(capture::CaptureSource source, std::vector<std::int16_t> samples) {
         return {Kind::Samples, source, std::move(samples), false};
     }
-    static PipelineMessage answer_mic(bool on) { return {Kind::AnswerMic, capture::CaptureSource::Mic, {}, on}; }
+    static PipelineMessage answer_mic(bool on) {
+        return {Kind::AnswerMic, capture::CaptureSource::Mic, {}, on};
+    }
     static PipelineMessage stop() { return {}; }
 };
 

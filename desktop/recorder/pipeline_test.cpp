@@ -17,8 +17,12 @@ using encode::MixOutput;
 using encode::Speaker;
 using Span = SelfSpeechTracker::Span;
 
-ChunkStat own(std::uint64_t at_ms) { return {at_ms, Speaker::Mic, true}; }
-ChunkStat other(std::uint64_t at_ms) { return {at_ms, Speaker::System, true}; }
+ChunkStat own(std::uint64_t at_ms) {
+    return {at_ms, Speaker::Mic, true};
+}
+ChunkStat other(std::uint64_t at_ms) {
+    return {at_ms, Speaker::System, true};
+}
 
 TEST(SelfSpeechTracker, Runs) {
     const struct {
@@ -28,7 +32,9 @@ TEST(SelfSpeechTracker, Runs) {
     } cases[] = {
         // A gap of three chunks is bridged; the fourth closes the run at its last own-speech chunk.
         {{own(1000), own(1100), other(1200), other(1300), other(1400), own(1500)}, {}, Span{1000, 1600}},
-        {{own(1000), own(1100), other(1200), other(1300), other(1400), other(1500)}, {{1000, 1200}}, std::nullopt},
+        {{own(1000), own(1100), other(1200), other(1300), other(1400), other(1500)},
+         {{1000, 1200}},
+         std::nullopt},
         // Own speech after a longer gap starts a new run.
         {{own(0), other(100), other(200), other(300), other(400), own(500)}, {{0, 100}}, Span{500, 600}},
         // Speech of the microphone that is not speech, and silence of both, are not own speech.
@@ -76,7 +82,9 @@ class ScriptedMixer final : public LectureMixer {
         script_.pop_front();
         return next;
     }
-    std::optional<encode::SpeechEnd> end_speech() override { return std::exchange(open_speech_, std::nullopt); }
+    std::optional<encode::SpeechEnd> end_speech() override {
+        return std::exchange(open_speech_, std::nullopt);
+    }
     MixMode mode() const override { return mode_; }
     void set_mode(MixMode mode) override {
         mode_ = mode;
@@ -142,16 +150,16 @@ class PipelineTest : public ::testing::Test {
 };
 
 TEST_F(PipelineTest, FinalCommandOrderWithOpenSpeechAndOpenRun) {
-    start(MixMode::SystemOnly,
-          {MixOutput{}, chunk(own(0), true), chunk(own(100)), chunk(other(200))},
+    start(MixMode::SystemOnly, {MixOutput{}, chunk(own(0), true), chunk(own(100)), chunk(other(200))},
           encode::SpeechEnd{300});
     send(PipelineMessage::answer_mic(true));
     send(PipelineMessage::of_samples(CaptureSource::Mic, {1}));
     send(PipelineMessage::of_samples(CaptureSource::Mic, {1}));
     send(PipelineMessage::stop());
     finish();
-    EXPECT_EQ(log_->commands(), (std::vector<std::string>{"start 0", "packets 0", "packets 100", "packets 200",
-                                                          "end 300", "self_speech 0 200", "stop"}));
+    EXPECT_EQ(log_->commands(),
+              (std::vector<std::string>{"start 0", "packets 0", "packets 100", "packets 200", "end 300",
+                                        "self_speech 0 200", "stop"}));
     EXPECT_TRUE(failures_.empty());
 }
 
@@ -163,11 +171,11 @@ TEST_F(PipelineTest, AnswerMicSwitchesModeAndIgnoresRepeats) {
     send(PipelineMessage::of_samples(CaptureSource::Mic, {1}));
     send(PipelineMessage::answer_mic(false));
     send(PipelineMessage::answer_mic(false));  // already off: no mixing
-    finish();  // every sender gone: the final flush
+    finish();                                  // every sender gone: the final flush
     EXPECT_EQ(mixer_log_->mixes, 5);
     EXPECT_EQ(mixer_log_->calls,
-              (std::vector<std::string>{"start", "mode both", "clear mic", "push mic", "mode system", "clear mic",
-                                        "last speaker system"}));
+              (std::vector<std::string>{"start", "mode both", "clear mic", "push mic", "mode system",
+                                        "clear mic", "last speaker system"}));
     // Chunks mixed before the switch are not tracked; the run closes when the microphone does.
     EXPECT_EQ(log_->commands(),
               (std::vector<std::string>{"packets 0", "packets 100", "self_speech 100 200", "stop"}));

@@ -10,13 +10,13 @@
 #include <string_view>
 #include <thread>
 
+#include "desktop/recorder/transport_link.hpp"
 #include "platform/audio/audio_devices.hpp"
 #include "platform/keep_awake/keep_awake.hpp"
 #include "platform/process/process_spawner.hpp"
 #include "platform/result/result.hpp"
 #include "platform/shell/event_emitter.hpp"
 #include "platform/shell/main_thread.hpp"
-#include "desktop/recorder/transport_link.hpp"
 #include "platform/shortcuts/global_shortcuts.hpp"
 
 namespace tarvik::recorder {

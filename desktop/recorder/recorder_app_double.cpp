@@ -241,7 +241,8 @@ struct RecorderAppDouble::Shared {
 };
 
 RecorderAppDouble::RecorderAppDouble()
-    : shortcuts(std::make_shared<platform::MemoryGlobalShortcuts>([](const KeyChord&, platform::ShortcutState) {})),
+    : shortcuts(
+          std::make_shared<platform::MemoryGlobalShortcuts>([](const KeyChord&, platform::ShortcutState) {})),
       state(std::make_shared<AppState>()),
       shared_(std::make_shared<Shared>()) {}
 
@@ -264,8 +265,8 @@ RecorderApp RecorderAppDouble::app() const {
         }
         return start(name, std::move(body));
     };
-    app.open_transport = [shared = shared_, trace = trace](SessionSettings settings)
-        -> Result<std::unique_ptr<SessionTransport>> {
+    app.open_transport = [shared = shared_, trace = trace](
+                             SessionSettings settings) -> Result<std::unique_ptr<SessionTransport>> {
         std::lock_guard lock(shared->mutex);
         if (shared->transport_refusal) {
             return fail(*std::exchange(shared->transport_refusal, std::nullopt));

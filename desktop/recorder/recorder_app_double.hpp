@@ -45,7 +45,8 @@ class Trace {
 class CommandLog {
   public:
     std::vector<std::string> commands() const;
-    bool wait_for(const std::string& command, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+    bool wait_for(const std::string& command,
+                  std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
     // From now on sends are refused, as after the session task ended.
     void close();
     bool closed() const;
@@ -97,7 +98,8 @@ class RecorderAppDouble {
     std::shared_ptr<shell::FakeApp> shell = std::make_shared<shell::FakeApp>();
     std::shared_ptr<Trace> trace = std::make_shared<Trace>();
     std::shared_ptr<platform::MemoryGlobalShortcuts> shortcuts;
-    std::shared_ptr<platform::ProcessSpawnerDouble> processes = std::make_shared<platform::ProcessSpawnerDouble>();
+    std::shared_ptr<platform::ProcessSpawnerDouble> processes =
+        std::make_shared<platform::ProcessSpawnerDouble>();
     std::shared_ptr<platform::KeepAwakeDouble> keep_awake = std::make_shared<platform::KeepAwakeDouble>();
     std::shared_ptr<platform::AudioDevicesDouble> audio = std::make_shared<platform::AudioDevicesDouble>();
     std::shared_ptr<AppState> state;

@@ -4,7 +4,8 @@
 //
 // Threads: RecorderStatus is shared by the lecture sink (capture threads, audio threads, the helper reader),
 // the session events task and the stop, always through its mutex. "capture://state" is built and emitted with
-// that mutex held, so the windows see the reports in the order the status changed. Hold no other lock with it.
+// that mutex held, so the windows see the reports in the order the status changed. Hold no other lock with
+// it.
 #pragma once
 
 #include <chrono>

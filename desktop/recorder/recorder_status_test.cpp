@@ -67,7 +67,8 @@ TEST(CaptureStatePayload, ByteForByte) {
         EXPECT_EQ(capture_state_json(capture_state_payload(c.record)).value(), c.json);
     }
     CaptureStatePayload elapsed{"recording", false, 12345, std::nullopt, std::nullopt, std::nullopt};
-    EXPECT_EQ(capture_state_json(elapsed).value(), R"({"status":"recording","degraded":false,"elapsedMs":12345})");
+    EXPECT_EQ(capture_state_json(elapsed).value(),
+              R"({"status":"recording","degraded":false,"elapsedMs":12345})");
 }
 
 class SinkTest : public ::testing::Test {
@@ -109,11 +110,14 @@ TEST_F(SinkTest, LossAndReturnOfASourceWhileLive) {
     EXPECT_TRUE(status_->lock()->errors.empty());
     lecture_sink_->on_event(capture::Reopened{CaptureSource::Mic, "USB Mic"});
 
-    EXPECT_EQ(states(), (std::vector<std::string>{
-                            R"({"status":"recording","degraded":false,"elapsedMs":_,"detail":"Lost the microphone: io: device vanished","lost":"microphone"})",
-                            R"({"status":"recording","degraded":false,"elapsedMs":_})"}));
+    EXPECT_EQ(
+        states(),
+        (std::vector<std::string>{
+            R"({"status":"recording","degraded":false,"elapsedMs":_,"detail":"Lost the microphone: io: device vanished","lost":"microphone"})",
+            R"({"status":"recording","degraded":false,"elapsedMs":_})"}));
     EXPECT_EQ(doubles_.payloads("capture://notice"),
-              (std::vector<std::string>{R"("Mic capture: io: device vanished")", R"("now capturing from USB Mic")"}));
+              (std::vector<std::string>{R"("Mic capture: io: device vanished")",
+                                        R"("now capturing from USB Mic")"}));
 }
 
 TEST_F(SinkTest, LossBeforeLiveIsCarriedByTheNextPhaseAndStopSilencesLosses) {

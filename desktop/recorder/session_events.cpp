@@ -11,10 +11,12 @@ namespace tarvik::recorder {
 namespace {
 
 constexpr std::array<std::string_view, 21> kMessageTypes = {
-    "state",        "tokens",      "roster",       "card",          "card_withdrawn", "notes",
-    "wrap",         "catch_up_result", "catch_up_empty", "suggest_result", "suggest_empty", "assist_empty",
-    "class_over",   "kept_going",  "answer",       "slides",        "slide_now",      "mode",
-    "points",       "ack",         "ended"};
+    "state",          "tokens",         "roster",        "card",
+    "card_withdrawn", "notes",          "wrap",          "catch_up_result",
+    "catch_up_empty", "suggest_result", "suggest_empty", "assist_empty",
+    "class_over",     "kept_going",     "answer",        "slides",
+    "slide_now",      "mode",           "points",        "ack",
+    "ended"};
 
 // The text of {"type": text} (other members ignored, "type" once) or of [text].
 std::optional<std::string> read_type(std::string_view raw) {

@@ -25,7 +25,7 @@ inline constexpr std::uint32_t kRejectedEventsPerType = 20;
 struct SessionEventsInputs {
     StatusReporter reporter;
     std::optional<AnswerSender> answer_mic;  // a video-call lecture whose answer window runs
-    std::function<void()> on_end;             // called at most once, when the session is over
+    std::function<void()> on_end;            // called at most once, when the session is over
 };
 
 // The type name under which a rejected frame is counted: its "type" when that is one of the service's

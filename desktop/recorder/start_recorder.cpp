@@ -211,14 +211,15 @@ Result<RecorderSession> start_recorder(const RecorderApp& app, const CaptureOpti
     parts.lecture_sink.reset();
 
     // 14. Events task.
-    (*transport)->start_events(SessionEventsInputs{*parts.reporter, parts.answer_mic, std::move(parts.on_end)});
+    (*transport)
+        ->start_events(SessionEventsInputs{*parts.reporter, parts.answer_mic, std::move(parts.on_end)});
     transport->reset();
 
     // 15. Lecture keys, after the last step that can fail.
-    auto session_parts = std::make_unique<LectureParts>(LectureParts{
-        std::move(parts.helper), std::move(parts.pipeline), app, KeyChord{}, KeyChord{}, false, false,
-        std::move(*parts.reporter), std::move(lecture_mic), std::move(parts.answer_mic),
-        std::move(parts.keep_awake), std::move(commands)});
+    auto session_parts = std::make_unique<LectureParts>(
+        LectureParts{std::move(parts.helper), std::move(parts.pipeline), app, KeyChord{}, KeyChord{}, false,
+                     false, std::move(*parts.reporter), std::move(lecture_mic), std::move(parts.answer_mic),
+                     std::move(parts.keep_awake), std::move(commands)});
     parts.helper.reset();
     parts.pipeline.reset();
     parts.reporter.reset();

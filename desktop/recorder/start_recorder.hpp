@@ -2,9 +2,9 @@
 // lecture microphone, the encoder and mixer, the session transport, the pipeline thread, the events task and
 // last the lecture keys. A step that fails releases everything made so far, in order, and returns its text.
 //
-// Threads: blocking; runs on a blocking-pool thread (never the main thread). It waits for the keep-awake hold,
-// at most kHelperStartWait for the helper's first report, for the microphone's open and for the shortcut
-// registrations. It holds no lock across steps.
+// Threads: blocking; runs on a blocking-pool thread (never the main thread). It waits for the keep-awake
+// hold, at most kHelperStartWait for the helper's first report, for the microphone's open and for the
+// shortcut registrations. It holds no lock across steps.
 #pragma once
 
 #include <functional>

@@ -45,11 +45,15 @@ class RecordingSink final : public capture::CaptureEventSink {
     std::mutex mutex_;
 };
 
-platform::ProcessEvent out(std::vector<std::uint8_t> bytes) { return platform::StdoutChunk{std::move(bytes)}; }
+platform::ProcessEvent out(std::vector<std::uint8_t> bytes) {
+    return platform::StdoutChunk{std::move(bytes)};
+}
 platform::ProcessEvent err(const std::string& text) {
     return platform::StderrChunk{std::vector<std::uint8_t>(text.begin(), text.end())};
 }
-platform::ProcessEvent exited(std::optional<std::int32_t> code) { return platform::Terminated{code}; }
+platform::ProcessEvent exited(std::optional<std::int32_t> code) {
+    return platform::Terminated{code};
+}
 
 std::string slot_text(const HelperStartSlot::Report& report) {
     if (std::holds_alternative<HelperStartSlot::Ready>(report)) {
@@ -91,7 +95,10 @@ TEST(SystemAudioReader, FirstReports) {
          "failed: tap refused",
          {}},
         {"exit before any report", {exited(1)}, "failed: the system-audio tap exited (Some(1))", {}},
-        {"killed before any report", {exited(std::nullopt)}, "failed: the system-audio tap exited (None)", {}},
+        {"killed before any report",
+         {exited(std::nullopt)},
+         "failed: the system-audio tap exited (None)",
+         {}},
         {"errors and exit after the start",
          {err(std::string(kReady) + "{\"type\":\"level\",\"peak\":0.5,\"frames\":1}\nnot json\n"
                                     "{\"type\":\"error\",\"message\":\"conversion failed\"}\n"),
@@ -133,9 +140,13 @@ TEST(SystemAudioProbe, Answers) {
         bool release_without_exit;
         std::string answer;
     } cases[] = {
-        {"ready, stopped, exit 0", {err(kReady), out({1, 2}), err("{\"type\":\"stopped\",\"frames\":16000}\n"), exited(0)},
-         false, "granted"},
-        {"ready, an error, exit 0", {err(kReady), err("{\"type\":\"error\",\"message\":\"x\"}\n"), exited(0)}, false,
+        {"ready, stopped, exit 0",
+         {err(kReady), out({1, 2}), err("{\"type\":\"stopped\",\"frames\":16000}\n"), exited(0)},
+         false,
+         "granted"},
+        {"ready, an error, exit 0",
+         {err(kReady), err("{\"type\":\"error\",\"message\":\"x\"}\n"), exited(0)},
+         false,
          "denied"},
         {"exit 0 without ready", {exited(0)}, false, "denied"},
         {"ready, exit 1", {err(kReady), exited(1)}, false, "denied"},
@@ -157,7 +168,8 @@ TEST(SystemAudioProbe, Answers) {
                 child.sink = nullptr;
             }
         });
-        EXPECT_EQ(probe_system_audio(spawner, platform::ProcessCommand{"TarvikAudioTap", {}}, 300ms), c.answer);
+        EXPECT_EQ(probe_system_audio(spawner, platform::ProcessCommand{"TarvikAudioTap", {}}, 300ms),
+                  c.answer);
         helper.join();
         EXPECT_EQ(spawner.child(0).command.args,
                   (std::vector<std::string>{"--seconds", "1", "--rate", "16000"}));
