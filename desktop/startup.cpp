@@ -22,14 +22,17 @@ namespace {
 // Pages load from "tarvik://localhost/"; the same scheme's other hosts are the program's deep links.
 constexpr const char* kAssetScheme = "tarvik";
 
-// Test builds let WebDriver drive the main window when started with this flag; release builds refuse it as an
-// unknown option.
+// Flags only a test build accepts (a release build refuses them as unknown options): --automation lets
+// WebDriver drive the main window; --report-load prints a line when the main page has loaded.
 constexpr std::string_view kAutomationFlag = "--automation";
+constexpr std::string_view kReportLoadFlag = "--report-load";
 
-bool take_automation_flag([[maybe_unused]] int& argc, [[maybe_unused]] char** argv) {
+// Removes `flag` from the arguments; true when it was there.
+bool take_test_flag([[maybe_unused]] std::string_view flag, [[maybe_unused]] int& argc,
+                    [[maybe_unused]] char** argv) {
 #ifdef TARVIK_TEST_HOOKS
     for (int i = 1; i < argc; ++i) {
-        if (argv[i] == kAutomationFlag) {
+        if (argv[i] == flag) {
             for (int j = i; j < argc; ++j) {
                 argv[j] = argv[j + 1];
             }
@@ -63,7 +66,8 @@ std::string url_argument(std::string_view args_json) {
 }  // namespace
 
 void run(int argc, char** argv) {
-    const bool automation = take_automation_flag(argc, argv);
+    const bool automation = take_test_flag(kAutomationFlag, argc, argv);
+    const bool report_load = take_test_flag(kReportLoadFlag, argc, argv);
 
     // Single instance and deep links are the shell's own (one application on the session bus, URLs handed to
     // it by a later start); the plug-ins below follow them in this order.
@@ -87,6 +91,7 @@ void run(int argc, char** argv) {
     config.icon_rgba = context->icon_rgba;
     config.icon_size = {context::kIconSide, context::kIconSide};
     config.allow_automation = automation;
+    config.report_first_load = report_load;
 
     // Lives as long as the process: the shell calls into it until the end.
     static std::unique_ptr<commands::Dispatcher> dispatcher;

@@ -170,6 +170,8 @@ def check_ipc_round_trip(driver):
                  {"rejected": "not allowed to open file:///etc/passwd: outside the opener's scope"},
                  "the opener outside its scope")
     expect_equal(invoke(driver, "window.is_visible"), {"value": True}, "window.is_visible")
+    # A task command answers from a worker thread; the answer still reaches the page.
+    expect_equal(invoke(driver, "login_item_get"), {"value": False}, "login_item_get (a task command)")
     # Events come back through the shell to windows that listen, the payload intact.
     payload = {"text": "quote \" backslash \\ </script> \u2028 é", "list": [1, 2.5, None, True]}
     listen(driver, "test://ping", 7)
