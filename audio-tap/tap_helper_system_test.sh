@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # TarvikAudioTap against a private PulseAudio daemon whose default output, a null sink, plays a 1 kHz tone:
 # a one-second run, each stop source, and a run without an audio server.
-# Usage: tap_helper_system_test.sh PATH_TO_TarvikAudioTap
+# Usage: tap_helper_system_test.sh PATH_TO_TarvikAudioTap PATH_TO_tap_events_check
 set -euo pipefail
 tap=$1
+events_check=$2  # the desktop program's reader of the event lines
 source_dir=${TARVIK_SOURCE_DIR:-$(cd "$(dirname "$0")/.." && pwd)}
 work=$(mktemp -d /tmp/tarvik-tap-test.XXXXXX)
 player=
@@ -24,10 +25,12 @@ trap finish EXIT
 fail() { echo "FAIL: $*" >&2; echo "events:" >&2; cat "$work/e.jsonl" >&2 2>/dev/null || true; exit 1; }
 
 # Checks the event lines and the audio of one run: check_run EVENTS RAW MIN_SAMPLES [level].
+# The desktop program's reader must accept every line.
 # Event members must have the JSON types the desktop's reader wants (integers written without a fraction), the
 # first line is "ready", the last "stopped", and the audio is 2 × the last "frames" bytes of a 1 kHz tone (checked
 # from 800 samples on; a run stopped early may hold less).
 check_run() {
+  "$events_check" <"$1" >/dev/null || { "$events_check" <"$1"; return 1; }
   python3 - "$@" <<'PY'
 import json, math, sys
 events_path, raw_path = sys.argv[1], sys.argv[2]
@@ -138,11 +141,6 @@ status=0
 PULSE_SERVER="unix:$work/no-such-socket" "$tap" --seconds 1 --rate 16000 </dev/null >"$work/o.raw" \
   2>"$work/e.jsonl" || status=$?
 [[ $status == 1 ]] || fail "without a server: exit status $status"
-python3 -c '
-import json, sys
-lines = open(sys.argv[1]).read().splitlines()
-if len(lines) != 1 or json.loads(lines[0]).get("type") != "error" or not json.loads(lines[0]).get("message"):
-    sys.exit(f"expected one error line, got {lines}")
-' "$work/e.jsonl" || fail "without a server"
+[[ $("$events_check" <"$work/e.jsonl") == error ]] || fail "without a server: not one error line"
 
 echo "all passed"

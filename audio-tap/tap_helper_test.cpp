@@ -15,6 +15,7 @@
 #include <sstream>
 #include <thread>
 
+#include "audio-capture/tap_lines.hpp"
 #include "fake_tap_backend.hpp"
 
 namespace tarvik::tap {
@@ -326,6 +327,57 @@ TEST_F(TapHelperTest, AnEventThatIsNotJsonIsDropped) {
     input_writer_.reset();
     EXPECT_EQ(run({}), 0);
     EXPECT_THAT(events(), ElementsAre(ready_line, R"({"type":"stopped","frames":0})"));
+}
+
+// The desktop program reads these lines with parse_tap_lines; every event the helper writes must come
+// through.
+std::vector<capture::TapLine> read_as_desktop(const std::string& text) {
+    capture::TapLineBuffer buffer;
+    return capture::parse_tap_lines(
+        buffer, std::span{reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+}
+
+capture::TapLine as_line(capture::TapEvent event) {
+    return capture::TapLine{std::move(event)};
+}
+
+TEST_F(TapHelperTest, TheDesktopReaderTakesEveryEvent) {
+    backend_.format = TapStreamFormat{.sample_rate_hz = 44100, .channels = 2};
+    backend_.on_started = [&] {
+        clock_ = std::chrono::steady_clock::time_point{std::chrono::seconds{1}};
+        std::vector<float> stereo;
+        for (const float sample : tone(0.5, 0.1, 44100)) {
+            stereo.insert(stereo.end(), {sample, sample});
+        }
+        backend_.deliver(stereo);
+        backend_.fail_device("the system-audio stream failed: Connection terminated");
+    };
+    input_writer_.reset();
+    ASSERT_EQ(run({"--rate", "22050.5"}), 0);
+    const auto frames = static_cast<std::uint64_t>(output_size() / 2);
+    const std::vector<capture::TapLine> lines = read_as_desktop(file_contents(events_.get()));
+    ASSERT_EQ(lines.size(), 4U);
+    const auto* level = std::get_if<capture::TapLevel>(&std::get<capture::TapEvent>(lines[0]));
+    ASSERT_NE(level, nullptr);
+    EXPECT_NEAR(level->peak, 0.5, 0.01);
+    EXPECT_EQ(level->frames, frames);
+    const capture::TapError device_error{"the system-audio stream failed: Connection terminated",
+                                         std::nullopt, std::nullopt};
+    const capture::TapReady ready{capture::TapFormat{44100, 2, std::nullopt},
+                                  capture::TapFormat{22050.5, 1, 16}, "speakers"};
+    EXPECT_EQ(lines[1], as_line(device_error));
+    EXPECT_EQ(lines[2], as_line(ready));
+    EXPECT_EQ(lines[3], as_line(capture::TapStopped{frames}));
+
+    FakeTapBackend failing;
+    failing.start_result = std::unexpected(-50);
+    Fd events{::memfd_create("events", MFD_CLOEXEC)};
+    EventLog log{events.get()};
+    StopSources stop_sources{input_.get()};
+    ASSERT_EQ((TapHelper{TapOptions{}, failing, log, stop_sources, output_.get()}.run()), 1);
+    const capture::TapError start_error{"AudioDeviceStart failed", -50, "-50"};
+    EXPECT_THAT(read_as_desktop(file_contents(events.get())),
+                ElementsAre(as_line(capture::TapStopped{0}), as_line(start_error)));
 }
 
 TEST_F(TapHelperTest, AStopSignalAfterReadyStopsInOrder) {
