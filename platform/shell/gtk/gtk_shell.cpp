@@ -518,6 +518,14 @@ std::expected<std::shared_ptr<Window>, std::string> GtkApp::create_window(const 
     g_signal_connect(content, "script-message-with-reply-received::tarvik", G_CALLBACK(on_script_message),
                      binding);
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), binding);
+    // A crashed page would leave the window blank for good; load it again.
+    g_signal_connect(
+        view, "web-process-terminated",
+        G_CALLBACK(+[](WebKitWebView* crashed, WebKitWebProcessTerminationReason reason, gpointer) {
+            if (reason == WEBKIT_WEB_PROCESS_CRASHED)
+                webkit_web_view_reload(crashed);
+        }),
+        nullptr);
     // A new document starts without listeners.
     g_signal_connect(view, "load-changed",
                      G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent load, gpointer data) {
