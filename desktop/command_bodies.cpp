@@ -5,6 +5,7 @@
 
 #include "commands/login_item_commands.hpp"
 #include "commands/secure_store_commands.hpp"
+#include "desktop/recorder/capture_options.hpp"
 #include "platform/credentials/credential_store.hpp"
 #include "platform/login_item/xdg_autostart_login_item.hpp"
 
@@ -12,6 +13,22 @@ namespace tarvik::desktop {
 
 commands::CommandBodies connect_command_bodies(shell::App& /*app*/, const std::string& identifier) {
     commands::CommandBodies bodies;
+
+    // The records of capture_start and keys_set are the recorder's; their readers check the arguments.
+    bodies.check_capture_options = [](const json::Value& options) -> Result<void> {
+        auto read = recorder::read_capture_options(json::Value(options));
+        if (!read) {
+            return fail(std::move(read.error()));
+        }
+        return {};
+    };
+    bodies.check_lecture_keys = [](const json::Value& keys) -> Result<void> {
+        auto read = recorder::read_lecture_keys(json::Value(keys));
+        if (!read) {
+            return fail(std::move(read.error()));
+        }
+        return {};
+    };
 
     auto secure_store = std::make_shared<commands::SecureStoreCommands>(
         identifier, [] { return platform::make_secret_service_store(); });
