@@ -51,8 +51,8 @@ TEST(LoginItemCommands, AutostartFileAppearsAndDisappears) {
     const fs::path config_home = mkdtemp(pattern.data());
     setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
     {
-        LoginItemCommands commands(platform::make_xdg_autostart_login_item(
-            {"tarvik-desktop", "Tarvik", platform::running_program_path()}));
+        LoginItemCommands commands(
+            platform::make_xdg_autostart_login_item({"tarvik-desktop", "Tarvik", "/usr/bin/tarvik-desktop"}));
         ASSERT_TRUE(set_later(commands, true).get());
         EXPECT_TRUE(fs::exists(config_home / "autostart" / "tarvik-desktop.desktop"));
         EXPECT_TRUE(get_now(commands).value());
