@@ -5,15 +5,6 @@
 namespace tarvik::context {
 namespace {
 
-constexpr std::array<std::string_view, 6> kOpenerScope{
-    "x-apple.systempreferences:com.apple.preference.security[?]Privacy_Microphone",
-    "ms-settings:privacy-microphone",
-    "mailto:*",
-    "tel:*",
-    "http://*",
-    "https://*",
-};
-
 constexpr std::string_view kOpenUrl = "plugin:opener|open_url";
 
 // The shell's default set for pages (application, events, images, menus, paths, resources, tray, web views,
@@ -85,13 +76,6 @@ bool glob_matches(std::string_view pattern, std::string_view text) {
 }
 
 }  // namespace
-
-bool opener_scope_allows(std::string_view url) {
-  for (std::string_view pattern : kOpenerScope) {
-    if (glob_matches(pattern, url)) return true;
-  }
-  return false;
-}
 
 CommandAllowList CommandAllowList::resolved() {
   CommandAllowList list;

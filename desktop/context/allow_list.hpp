@@ -7,10 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/opener/link_opener.hpp"
+
 namespace tarvik::context {
 
-// The link opener's scope: glob patterns ('*' any run, '?' one character, '[...]' one of a set).
-bool opener_scope_allows(std::string_view url);
+// The link opener's scope is the opener's own.
+using platform::opener_scope_allows;
 
 struct CommandGrant {
   bool local_origin_only = true;  // pages served from the program's own asset origin
