@@ -8,12 +8,21 @@
 
 #include "commands/dispatcher.hpp"
 #include "commands/main_window.hpp"
+#include "commands/plugin_commands.hpp"
 #include "context/app_context.hpp"
 #include "deep_links.hpp"
 #include "navigation_guard.hpp"
+#include "platform/credentials/credential_store.hpp"
 #include "platform/json/reader.hpp"
+#include "platform/login_item/login_item_plugin.hpp"
+#include "platform/login_item/xdg_autostart_login_item.hpp"
+#include "platform/opener/opener_plugin.hpp"
 #include "platform/shell/event_plugin.hpp"
 #include "platform/shell/gtk/gtk_shell.hpp"
+#include "platform/shortcuts/shortcuts_plugin.hpp"
+#include "platform/updater/restart.hpp"
+#include "platform/updater/updater_plugin.hpp"
+#include "transport/client/tls_config.hpp"
 
 namespace tarvik::desktop {
 namespace {
@@ -59,21 +68,54 @@ std::string url_argument(std::string_view args_json) {
     std::exit(101);
 }
 
+// The updater with the context's endpoint and key, replacing this program's executable.
+Result<std::unique_ptr<platform::Updater>> make_updater(const context::AppContext& context) {
+    const auto config = context.plugin_config.find("updater");
+    if (config == context.plugin_config.end()) {
+        return fail("the updater has no configuration");
+    }
+    auto settings = platform::read_updater_config(config->second);
+    auto tls = transport::build_tls_client_config();
+    if (!settings || !tls) {
+        return fail(!settings ? settings.error() : tls.error());
+    }
+    settings->running_version = context.identity.version;
+    settings->installed_program = platform::running_executable();
+    return platform::make_https_updater(std::move(*settings), std::move(*tls));
+}
+
 }  // namespace
 
 void run(int argc, char** argv) {
     const bool automation = take_automation_flag(argc, argv);
 
-    // Single instance and deep links are the shell's own (one application on the session bus, URLs handed to
-    // it by a later start); the plug-ins below follow them in this order.
-    std::vector<std::unique_ptr<shell::Plugin>> plugins;
-    plugins.push_back(std::make_unique<NavigationGuard>(kAssetScheme));
-    plugins.push_back(std::make_unique<shell::EventPlugin>());
+    // Read before an update can replace the file: a restart starts what is installed then.
+    const auto program = platform::running_executable();
 
     auto context = context::build_context_on_thread(context::AssetTable::embedded());
     if (!context) {
         die(context.error());
     }
+
+    // Single instance and deep links are the shell's own (one application on the session bus, URLs handed to
+    // it by a later start); the plug-ins below follow them in this order. The process spawner is the
+    // recorder's and has no page commands; the panel manager comes with the native panels.
+    std::shared_ptr<platform::LoginItem> login_item =
+        platform::make_xdg_autostart_login_item({"tarvik-desktop", context->identity.product_name, program});
+    std::vector<std::unique_ptr<shell::Plugin>> plugins;
+    plugins.push_back(std::make_unique<NavigationGuard>(kAssetScheme));
+    plugins.push_back(std::make_unique<platform::OpenerPlugin>(platform::make_gio_link_opener()));
+    plugins.push_back(std::make_unique<platform::UpdaterPlugin>(make_updater(*context)));
+    plugins.push_back(std::make_unique<platform::RestartPlugin>());
+    plugins.push_back(std::make_unique<platform::LoginItemPlugin>(login_item));
+    plugins.push_back(std::make_unique<platform::GlobalShortcutsPlugin>(platform::ShortcutHandler()));
+    plugins.push_back(std::make_unique<shell::EventPlugin>());
+
+    commands::CommandBodies bodies;
+    commands::connect_plugin_commands(
+        bodies, {std::make_shared<commands::SecureStoreCommands>(context->identity.identifier,
+                                                                 platform::make_secret_service_store),
+                 login_item});
 
     shell::ShellConfig config;
     config.application_id = context->identity.identifier;
@@ -90,9 +132,8 @@ void run(int argc, char** argv) {
     // Lives as long as the process: the shell calls into it until the end.
     static std::unique_ptr<commands::Dispatcher> dispatcher;
     shell::ShellHooks hooks;
-    hooks.setup = [](shell::App& app) -> std::expected<void, std::string> {
-        dispatcher = std::make_unique<commands::Dispatcher>(app, commands::CommandBodies{},
-                                                            commands::thread_per_task());
+    hooks.setup = [bodies = std::move(bodies)](shell::App& app) -> std::expected<void, std::string> {
+        dispatcher = std::make_unique<commands::Dispatcher>(app, bodies, commands::thread_per_task());
         register_deep_link_listener(app);
         return {};
     };

@@ -1,4 +1,5 @@
 #include "platform/updater/manifest.hpp"
+#include "platform/updater/updater.hpp"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,17 @@ TEST(UpdateManifest, RefusesAManifestThatDoesNotValidate) {
         EXPECT_EQ(manifest.error().substr(0, prefix.size()), prefix);
         EXPECT_EQ(manifest.error().substr(prefix.size()), c.reason) << c.text;
     }
+}
+
+TEST(UpdaterConfig, ReadsTheFirstEndpointAndTheKey) {
+    const auto settings = read_updater_config(R"({"endpoints": ["https://a/latest.json", "https://b"], "pubkey": "a2V5"})");
+    ASSERT_TRUE(settings) << settings.error();
+    EXPECT_EQ(settings->manifest_url, "https://a/latest.json");
+    EXPECT_EQ(settings->public_key_base64, "a2V5");
+    EXPECT_EQ(read_updater_config(R"({"endpoints": [], "pubkey": "a2V5"})").error(),
+              "the updater configuration names no endpoint");
+    EXPECT_EQ(read_updater_config(R"({"endpoints": ["https://a"]})").error(),
+              "the updater configuration is not valid: missing field `pubkey`");
 }
 
 }  // namespace

@@ -4,9 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <system_error>
+#include <vector>
 
+#include "platform/json/reader.hpp"
+#include "platform/json/record.hpp"
 #include "platform/updater/https_get.hpp"
 #include "platform/updater/manifest.hpp"
 #include "platform/updater/minisign.hpp"
@@ -17,6 +21,17 @@ namespace {
 // A manifest is a few kilobytes; a package is the program itself.
 constexpr HttpsGetLimits kManifestLimits{1 << 20, std::chrono::seconds(30)};
 constexpr HttpsGetLimits kPackageLimits{512u << 20, std::chrono::seconds(600)};
+
+struct UpdaterConfig {
+    std::vector<std::string> endpoints;
+    std::string pubkey;
+};
+
+constexpr std::array kConfigFields = {
+    json::field<&UpdaterConfig::endpoints, json::read_list<json::read_string>>("endpoints",
+                                                                               json::Presence::required),
+    json::field<&UpdaterConfig::pubkey, json::read_string>("pubkey", json::Presence::required),
+};
 
 std::string errno_text(int error_number) {
     return std::generic_category().message(error_number);
@@ -67,6 +82,24 @@ class HttpsUpdater final : public Updater {
 };
 
 }  // namespace
+
+Result<UpdaterSettings> read_updater_config(std::string_view config_json) {
+    auto value = json::read(config_json);
+    if (!value) {
+        return fail("the updater configuration is not valid: " + value.error());
+    }
+    auto config = json::read_record(std::move(*value), "the updater configuration", kConfigFields);
+    if (!config) {
+        return fail("the updater configuration is not valid: " + config.error());
+    }
+    if (config->endpoints.empty()) {
+        return fail("the updater configuration names no endpoint");
+    }
+    UpdaterSettings settings;
+    settings.manifest_url = std::move(config->endpoints.front());
+    settings.public_key_base64 = std::move(config->pubkey);
+    return settings;
+}
 
 Result<std::unique_ptr<Updater>> make_https_updater(UpdaterSettings settings,
                                                     std::shared_ptr<boost::asio::ssl::context> tls) {

@@ -49,6 +49,10 @@ struct UpdaterSettings {
     std::filesystem::path installed_program;  // the file a package replaces
 };
 
+// The endpoint and key of the updater's plug-in configuration, {"endpoints": [https address, ...], "pubkey":
+// text}: the first endpoint is the manifest's address. The other fields of the settings stay empty.
+Result<UpdaterSettings> read_updater_config(std::string_view config_json);
+
 // The updater over HTTPS with the given TLS settings (the program's built-in trust anchors).
 Result<std::unique_ptr<Updater>> make_https_updater(UpdaterSettings settings,
                                                     std::shared_ptr<boost::asio::ssl::context> tls);
