@@ -180,6 +180,34 @@ TEST_F(CaptureThreadTest, AFailedFirstOpenReturnsTheErrorAndSendsNoEvent) {
     EXPECT_TRUE(sink->events().empty());
 }
 
+// A device layer that breaks its contract by throwing: the capture thread dies before it can report.
+class ThrowingDevices final : public platform::AudioDevices {
+  public:
+    std::expected<std::vector<platform::AudioDeviceId>, AudioError> devices() override {
+        throw std::bad_alloc();
+    }
+    std::expected<platform::AudioDeviceId, AudioError> default_input() override { throw std::bad_alloc(); }
+    std::expected<std::string, AudioError> device_name(const platform::AudioDeviceId&) override { return ""; }
+    std::expected<std::string, AudioError> device_uid(const platform::AudioDeviceId&) override { return ""; }
+    bool offers_input(const platform::AudioDeviceId&) override { return false; }
+    std::expected<InputFormat, AudioError> input_format(const platform::AudioDeviceId&) override {
+        return {};
+    }
+    std::expected<std::unique_ptr<platform::InputStream>, AudioError> build_input_stream(
+        const platform::AudioDeviceId&, const InputFormat&, platform::InputDataCallback,
+        platform::StreamErrorCallback) override {
+        return std::unexpected(AudioError{});
+    }
+};
+
+TEST_F(CaptureThreadTest, AThreadThatDiesBeforeReportingIsCaptureThreadEnded) {
+    auto handle =
+        start_capture(std::make_shared<ThrowingDevices>(), DevicePreference::system_default(), sink);
+    ASSERT_FALSE(handle.has_value());
+    EXPECT_EQ(handle.error().display(), "audio backend: capture thread ended");
+    EXPECT_TRUE(sink->events().empty());
+}
+
 TEST_F(CaptureThreadTest, OpensDeliversSamplesAndEndsWithStopped) {
     auto handle = start(DevicePreference::built_in());
     ASSERT_TRUE(handle.has_value()) << handle.error().display();

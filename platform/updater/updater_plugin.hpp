@@ -12,12 +12,12 @@ namespace tarvik::platform {
 
 // The shell's updater plug-in. Page commands, each answered from a thread of its own ("tv-updater"), one
 // update step at a time:
-//   "plugin:updater|check" -> null, or {"version", "currentVersion", "date", "body"} of a newer version;
-//   "plugin:updater|download" -> null once the offer of the last check is downloaded and its signature
+//   "updater.check" -> null, or {"version", "currentVersion", "date", "body"} of a newer version;
+//   "updater.download" -> null once the offer of the last check is downloaded and its signature
 //     checked; the package is kept for install;
-//   "plugin:updater|install" -> null once the kept package replaced the installed program;
-//   "plugin:updater|download_and_install" -> both steps.
-// The process restarts only through "plugin:process|restart".
+//   "updater.install" -> null once the kept package replaced the installed program;
+//   "updater.download_and_install" -> both steps.
+// The process restarts only through "process.restart".
 class UpdaterPlugin final : public shell::Plugin {
   public:
     // An updater that could not be set up (its error) makes every command fail with that text.
@@ -37,7 +37,7 @@ class UpdaterPlugin final : public shell::Plugin {
     std::optional<VerifiedPackage> package_;
 };
 
-// The shell's process plug-in: "plugin:process|restart" starts the program again in place of this process
+// The shell's process plug-in: "process.restart" starts the program again in place of this process
 // (from the executable path read at start-up, so an installed update is what starts); it answers only when
 // that fails.
 class RestartPlugin final : public shell::Plugin {

@@ -9,7 +9,7 @@ let site: Awaited<ReturnType<typeof serveDist>>;
 beforeAll(async () => {
   browser = await launchChromium();
   // No service answers here: the main page shows its failure to load classes.
-  site = await serveDist("http://127.0.0.1:9");
+  site = await serveDist();
 });
 afterAll(async () => {
   await browser?.close();
