@@ -42,6 +42,9 @@ struct ShellConfig {
     Size icon_size;
     // Test builds only: lets WebDriver drive the first configured window.
     bool allow_automation = false;
+    // Test builds only: print "tarvik: main page loaded" on standard output each time the first configured
+    // window's page finishes loading (start-up benchmarks wait for it).
+    bool report_first_load = false;
 };
 
 // Every hook runs on the main thread.

@@ -170,6 +170,8 @@ def check_ipc_round_trip(driver):
                  {"rejected": "not allowed to open file:///etc/passwd: outside the opener's scope"},
                  "the opener outside its scope")
     expect_equal(invoke(driver, "window.is_visible"), {"value": True}, "window.is_visible")
+    # A task command answers from a worker thread; the answer still reaches the page.
+    expect_equal(invoke(driver, "login_item_get"), {"value": False}, "login_item_get (a task command)")
     # Events come back through the shell to windows that listen, the payload intact.
     payload = {"text": "quote \" backslash \\ </script> \u2028 é", "list": [1, 2.5, None, True]}
     listen(driver, "test://ping", 7)
@@ -179,6 +181,28 @@ def check_ipc_round_trip(driver):
     wait_for("the emitted event", lambda: seen_events(driver, "test://ping"))
     expect_equal(seen_events(driver, "test://ping"), [payload], "the event's payload")
     expect_equal(seen_events(driver, "test://unheard"), [], "an event nobody listens to")
+
+
+def check_plug_in_commands(driver):
+    """The secure store and the login item as the page uses them, read back with the system's own tools."""
+    value = 'say "hi" \u00e0 Z\u00fcrich \u0000 end'
+    expect_equal(invoke(driver, "secure_set", {"key": "tv.system-test", "value": value}), {"value": None},
+                 "secure_set")
+    stored = subprocess.run(["secret-tool", "lookup", "service", "app.tarvik.desktop", "account", "tv.system-test"],
+                            capture_output=True, timeout=BOUND_S).stdout
+    expect_equal(stored, value.encode(), "the keyring item as secret-tool reads it")
+    expect_equal(invoke(driver, "secure_get", {"key": "tv.system-test"}), {"value": value}, "secure_get")
+    expect_equal(invoke(driver, "secure_set", {"key": "tv/bad", "value": "v"}),
+                 {"rejected": "not a secure-store key: tv/bad"}, "secure_set with a bad key")
+
+    entry = os.path.join(os.environ["XDG_CONFIG_HOME"], "autostart", "tarvik-desktop.desktop")
+    expect_equal(invoke(driver, "login_item_set", {"on": True}), {"value": None}, "login_item_set on")
+    expect_equal(os.path.exists(entry), True, "the autostart entry after login_item_set on")
+    validated = subprocess.run(["desktop-file-validate", entry], capture_output=True, text=True)
+    expect_equal((validated.returncode, validated.stdout + validated.stderr), (0, ""), "desktop-file-validate")
+    expect_equal(invoke(driver, "login_item_get"), {"value": True}, "login_item_get after on")
+    expect_equal(invoke(driver, "login_item_set", {"on": False}), {"value": None}, "login_item_set off")
+    expect_equal(os.path.exists(entry), False, "the autostart entry after login_item_set off")
 
 
 def check_content_security_policy(driver):
@@ -250,6 +274,7 @@ CHECKS = [
     check_title,
     check_ipc_round_trip,
     check_content_security_policy,
+    check_plug_in_commands,
     check_close_hides,
     check_second_start_shows,
     check_deep_links,

@@ -127,6 +127,15 @@ class GtkApp final : public App {
                              static_cast<GtkApp*>(self)->on_open(files, count);
                          }),
                          this);
+        // Registering on the session bus decides whether this process is the running instance or a later
+        // start that hands its launch over; failing that, nothing can run.
+        GError* error = nullptr;
+        if (!g_application_register(G_APPLICATION(application_), nullptr, &error)) {
+            std::fprintf(stderr, "error while running %s: %s\n", config_.application_name.c_str(),
+                         error->message);
+            g_error_free(error);
+            return 101;
+        }
         const int status = g_application_run(G_APPLICATION(application_), argc, argv);
         loop_ended_ = true;
         return status;
@@ -436,8 +445,8 @@ std::expected<std::shared_ptr<Window>, std::string> GtkApp::create_window(const 
     }
     webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageHandler, nullptr);
 
-    const bool automated = config_.allow_automation && !config_.windows.empty() &&
-                           config_.windows.front().label == options.label;
+    const bool first_configured = !config_.windows.empty() && config_.windows.front().label == options.label;
+    const bool automated = config_.allow_automation && first_configured;
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
                                               "user-content-manager", content, "is-controlled-by-automation",
                                               automated, nullptr));
@@ -521,6 +530,16 @@ std::expected<std::shared_ptr<Window>, std::string> GtkApp::create_window(const 
     }
     const std::string page = config_.asset_scheme + "://localhost/" + options.page;
     webkit_web_view_load_uri(view, page.c_str());
+    if (config_.report_first_load && first_configured) {
+        g_signal_connect(view, "load-changed",
+                         G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent load, gpointer) {
+                             if (load == WEBKIT_LOAD_FINISHED) {
+                                 std::printf("tarvik: main page loaded\n");
+                                 std::fflush(stdout);
+                             }
+                         }),
+                         nullptr);
+    }
     if (options.visible)
         gtk_widget_show(gtk_window);
     return shell_window;
