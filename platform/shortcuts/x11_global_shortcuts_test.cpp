@@ -112,8 +112,8 @@ TEST_F(X11ShortcutsTest, AChordHeldByAnotherClientIsNotAccepted) {
     xcb_connection_t* other = xcb_connect(nullptr, nullptr);
     ASSERT_EQ(xcb_connection_has_error(other), 0);
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
-    const auto keysym = keysym_of_key_code(kCtrlAltK.code);
-    ASSERT_TRUE(keysym);
+    const std::uint32_t keysym = keysym_of_key_code(kCtrlAltK.code).value_or(0);
+    ASSERT_NE(keysym, 0u);
     // Find the key's keycode the plain way, for the other client's own grab.
     const xcb_setup_t* setup = xcb_get_setup(other);
     const auto count_keys = static_cast<std::uint8_t>(setup->max_keycode - setup->min_keycode + 1);
@@ -123,7 +123,7 @@ TEST_F(X11ShortcutsTest, AChordHeldByAnotherClientIsNotAccepted) {
     const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(mapping);
     xcb_keycode_t keycode = 0;
     for (int i = 0; i < xcb_get_keyboard_mapping_keysyms_length(mapping) && keycode == 0; ++i) {
-        if (keysyms[i] == *keysym) {
+        if (keysyms[i] == keysym) {
             keycode = static_cast<xcb_keycode_t>(setup->min_keycode + i / mapping->keysyms_per_keycode);
         }
     }
