@@ -1,7 +1,6 @@
 #include "audio-capture/capture_thread.hpp"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "platform/audio/audio_devices_double.hpp"
+#include "platform/thread/named_thread.hpp"
 
 namespace tarvik::capture {
 namespace {
@@ -35,9 +35,7 @@ class RecordingSink final : public CaptureEventSink {
         } else {
             events_.push_back(describe(event));
             if (std::holds_alternative<Opened>(event)) {
-                char name[16] = {};
-                pthread_getname_np(pthread_self(), name, sizeof(name));
-                opened_on_thread_ = name;
+                opened_on_thread_ = platform::current_thread_name();
                 changed_.wait(lock, [&] { return gate_open_; });
             }
         }

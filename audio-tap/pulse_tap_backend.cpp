@@ -74,9 +74,9 @@ PulseTapBackend::~PulseTapBackend() {
 
 bool PulseTapBackend::wait_for(const std::function<bool()>& done) {
     struct Timer {
-        pa_threaded_mainloop* mainloop;
+        pa_threaded_mainloop* mainloop = nullptr;
         bool expired = false;
-    } timer{mainloop_};
+    } timer{.mainloop = mainloop_};
     const auto timeout_us = std::chrono::duration_cast<std::chrono::microseconds>(setup_timeout).count();
     pa_time_event* event = pa_context_rttime_new(
         context_, pa_rtclock_now() + static_cast<pa_usec_t>(timeout_us),
@@ -210,9 +210,9 @@ std::expected<void, PlatformStatus> PulseTapBackend::create_io(TapSink& sink) {
 std::expected<void, PlatformStatus> PulseTapBackend::start_device() {
     const MainloopLock lock{mainloop_};
     struct Uncork {
-        pa_threaded_mainloop* mainloop;
+        pa_threaded_mainloop* mainloop = nullptr;
         bool succeeded = false;
-    } uncork{mainloop_};
+    } uncork{.mainloop = mainloop_};
     const bool ended = complete(pa_stream_cork(
         stream_, 0,
         [](pa_stream*, int success, void* data) {

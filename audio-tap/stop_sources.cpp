@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <limits>
 
 namespace tarvik::tap {
 namespace {
@@ -84,7 +85,7 @@ StopCause StopSources::wait() {
             }
             // Rounded up so the loop never wakes early and spins; capped to what poll takes.
             const auto left_ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-            timeout_ms = static_cast<int>(std::min<std::int64_t>(left_ms, 24 * 3600 * 1000));
+            timeout_ms = static_cast<int>(std::min<std::int64_t>(left_ms, std::numeric_limits<int>::max()));
         }
         std::array<pollfd, 2> fds{{{wake_read_fd_, POLLIN, 0}, {input_fd_, POLLIN, 0}}};
         const int ready = ::poll(fds.data(), fds.size(), timeout_ms);

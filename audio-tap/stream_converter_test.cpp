@@ -14,8 +14,8 @@ std::vector<float> tone(double frequency_hz, double rate_hz, std::uint32_t chann
     std::vector<float> samples;
     samples.reserve(frames * channels);
     for (std::size_t i = 0; i < frames; ++i) {
-        const auto value =
-            static_cast<float>(amplitude * std::sin(2 * std::numbers::pi * frequency_hz * i / rate_hz));
+        const auto value = static_cast<float>(
+            amplitude * std::sin(2 * std::numbers::pi * frequency_hz * static_cast<double>(i) / rate_hz));
         samples.insert(samples.end(), channels, value);
     }
     return samples;
@@ -27,7 +27,7 @@ double amplitude_at(const std::vector<std::int16_t>& pcm, double frequency_hz, d
     double quadrature = 0;
     const std::size_t skip = 100;
     for (std::size_t i = skip; i < pcm.size(); ++i) {
-        const double angle = 2 * std::numbers::pi * frequency_hz * i / rate_hz;
+        const double angle = 2 * std::numbers::pi * frequency_hz * static_cast<double>(i) / rate_hz;
         in_phase += pcm[i] * std::cos(angle);
         quadrature += pcm[i] * std::sin(angle);
     }

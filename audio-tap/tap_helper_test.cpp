@@ -11,10 +11,10 @@
 #include <cmath>
 #include <csignal>
 #include <numbers>
-#include <regex>
 #include <sstream>
 #include <thread>
 
+#include "audio-capture/tap_lines.hpp"
 #include "fake_tap_backend.hpp"
 
 namespace tarvik::tap {
@@ -59,16 +59,6 @@ std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
-// The number that follows "key": in an event line.
-double number_member(const std::string& line, const std::string& key) {
-    std::smatch match;
-    if (!std::regex_search(line, match, std::regex{"\"" + key + "\":(-?[0-9][0-9.eE+-]*)"})) {
-        ADD_FAILURE() << "no " << key << " in " << line;
-        return NAN;
-    }
-    return std::stod(match[1]);
-}
-
 std::string stopped_line(std::size_t frames) {
     return R"({"type":"stopped","frames":)" + std::to_string(frames) + "}";
 }
@@ -76,9 +66,22 @@ std::string stopped_line(std::size_t frames) {
 std::vector<float> tone(double amplitude, double seconds, double rate_hz = 48000) {
     std::vector<float> samples(static_cast<std::size_t>(seconds * rate_hz));
     for (std::size_t i = 0; i < samples.size(); ++i) {
-        samples[i] = static_cast<float>(amplitude * std::sin(2 * std::numbers::pi * 1000 * i / rate_hz));
+        samples[i] = static_cast<float>(
+            amplitude * std::sin(2 * std::numbers::pi * 1000 * static_cast<double>(i) / rate_hz));
     }
     return samples;
+}
+
+// The desktop program reads these lines with parse_tap_lines; every event the helper writes must come
+// through.
+std::vector<capture::TapLine> read_as_desktop(const std::string& text) {
+    capture::TapLineBuffer buffer;
+    return capture::parse_tap_lines(
+        buffer, std::span{reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+}
+
+capture::TapLine as_line(capture::TapEvent event) {
+    return capture::TapLine{std::move(event)};
 }
 
 // The helper over the fake tap, with its output and events in memory files, its input on a pipe that the test
@@ -248,16 +251,18 @@ TEST_F(TapHelperTest, WritesPcmAndPacesLevelsByTheMonotonicClock) {
 
     const std::vector<std::string> lines = events();
     ASSERT_EQ(lines.size(), 4U);
-    EXPECT_THAT(lines[0], ::testing::StartsWith(R"({"type":"level",)"));
-    EXPECT_NEAR(number_member(lines[0], "peak"), 0.5, 0.01);
-    EXPECT_EQ(number_member(lines[0], "frames"), static_cast<double>(sizes_at_levels[0] / 2));
-    EXPECT_THAT(lines[1], ::testing::StartsWith(R"({"type":"level",)"));
-    EXPECT_NEAR(number_member(lines[1], "peak"), 0.25, 0.01);
-    EXPECT_EQ(number_member(lines[1], "frames"), static_cast<double>(sizes_at_levels[1] / 2));
+    for (std::size_t i = 0; i < 2; ++i) {
+        const std::vector<capture::TapLine> read = read_as_desktop(lines[i] + "\n");
+        ASSERT_EQ(read.size(), 1U);
+        const auto* level = std::get_if<capture::TapLevel>(&std::get<capture::TapEvent>(read[0]));
+        ASSERT_NE(level, nullptr) << lines[i];
+        EXPECT_NEAR(level->peak, i == 0 ? 0.5 : 0.25, 0.01);
+        EXPECT_EQ(level->frames, sizes_at_levels[i] / 2);
+    }
     EXPECT_EQ(lines[2], ready_line);  // audio and levels may precede "ready"
     EXPECT_EQ(lines[3], stopped_line(output_size() / 2));
     // One second of input at 48000 Hz, less the converter's delay.
-    EXPECT_NEAR(static_cast<double>(output_size() / 2), 16000, 32);
+    EXPECT_NEAR(static_cast<double>(output_size()) / 2, 16000, 32);
 
     // The samples are the tone's, little-endian.
     const std::string pcm = file_contents(output_.get());
@@ -326,6 +331,45 @@ TEST_F(TapHelperTest, AnEventThatIsNotJsonIsDropped) {
     input_writer_.reset();
     EXPECT_EQ(run({}), 0);
     EXPECT_THAT(events(), ElementsAre(ready_line, R"({"type":"stopped","frames":0})"));
+}
+
+TEST_F(TapHelperTest, TheDesktopReaderTakesEveryEvent) {
+    backend_.format = TapStreamFormat{.sample_rate_hz = 44100, .channels = 2};
+    backend_.on_started = [&] {
+        clock_ = std::chrono::steady_clock::time_point{std::chrono::seconds{1}};
+        std::vector<float> stereo;
+        for (const float sample : tone(0.5, 0.1, 44100)) {
+            stereo.insert(stereo.end(), {sample, sample});
+        }
+        backend_.deliver(stereo);
+        backend_.fail_device("the system-audio stream failed: Connection terminated");
+    };
+    input_writer_.reset();
+    ASSERT_EQ(run({"--rate", "22050.5"}), 0);
+    const auto frames = static_cast<std::uint64_t>(output_size() / 2);
+    const std::vector<capture::TapLine> lines = read_as_desktop(file_contents(events_.get()));
+    ASSERT_EQ(lines.size(), 4U);
+    const auto* level = std::get_if<capture::TapLevel>(&std::get<capture::TapEvent>(lines[0]));
+    ASSERT_NE(level, nullptr);
+    EXPECT_NEAR(level->peak, 0.5, 0.01);
+    EXPECT_EQ(level->frames, frames);
+    const capture::TapError device_error{"the system-audio stream failed: Connection terminated",
+                                         std::nullopt, std::nullopt};
+    const capture::TapReady ready{capture::TapFormat{44100, 2, std::nullopt},
+                                  capture::TapFormat{22050.5, 1, 16}, "speakers"};
+    EXPECT_EQ(lines[1], as_line(device_error));
+    EXPECT_EQ(lines[2], as_line(ready));
+    EXPECT_EQ(lines[3], as_line(capture::TapStopped{frames}));
+
+    FakeTapBackend failing;
+    failing.start_result = std::unexpected(-50);
+    Fd events{::memfd_create("events", MFD_CLOEXEC)};
+    EventLog log{events.get()};
+    StopSources stop_sources{input_.get()};
+    ASSERT_EQ((TapHelper{TapOptions{}, failing, log, stop_sources, output_.get()}.run()), 1);
+    const capture::TapError start_error{"AudioDeviceStart failed", -50, "-50"};
+    EXPECT_THAT(read_as_desktop(file_contents(events.get())),
+                ElementsAre(as_line(capture::TapStopped{0}), as_line(start_error)));
 }
 
 TEST_F(TapHelperTest, AStopSignalAfterReadyStopsInOrder) {

@@ -123,16 +123,31 @@ export function createDevServer(options: DevServerOptions = {}): DevServer {
       response.writeHead(reply.status, { "content-type": reply.contentType ?? "application/json; charset=utf-8" });
     }
     const whole = reply.events ? null : Buffer.from(reply.raw ?? JSON.stringify(reply.json), "utf8");
-    const pieces = fault?.split?.length
+    let pieces = fault?.split?.length
       ? cutAt(whole ?? Buffer.from(reply.events!.join(""), "utf8"), fault.split)
-      : (whole ? [whole] : reply.events!.map((piece) => Buffer.from(piece, "utf8")));
+      : whole
+        ? [whole]
+        : reply.events!.map((piece) => Buffer.from(piece, "utf8"));
+    if (fault?.drop_after !== undefined) pieces = cutAt(Buffer.concat(pieces), [...offsetsOf(pieces), fault.drop_after]);
+    let sent = 0;
     for (const [index, piece] of pieces.entries()) {
       if (response.destroyed) return;
+      if (fault?.drop_after !== undefined && sent >= fault.drop_after) {
+        response.socket?.destroy();
+        return;
+      }
       if (index > 0) await new Promise((resolve) => setTimeout(resolve, PIECE_GAP_MS));
       response.write(piece);
+      sent += piece.length;
     }
     response.end();
   }
 
   return { server, store, auth, faults };
+}
+
+// Where the pieces of an answer meet, as byte offsets into the whole.
+function offsetsOf(pieces: Buffer[]): number[] {
+  let offset = 0;
+  return pieces.map((piece) => (offset += piece.length));
 }

@@ -54,6 +54,14 @@ describe("fault injection per route", () => {
     assert.deepEqual(split, whole);
   });
 
+  it("breaks off a chat stream part-way, which the client sees as a network failure after the first events", async () => {
+    await inject({ route: "POST /v1/chat", drop_after: 80 });
+    const seen: ChatEvent[] = [];
+    const question = { lecture_id: "lec-linalg-1", chat_id: "chat-drop", message: "Why the zero vector?", history: [] };
+    await assert.rejects(api.chat(question, (e) => seen.push(e)), TypeError);
+    assert.ok(seen.length >= 1 && seen.every((e) => e.type === "delta"));
+  });
+
   it("refuses a fault it cannot read", async () => {
     const answer = await fetch(dev.base + "/dev/faults", { method: "POST", body: JSON.stringify({ route: "GET /v1/home", status: 42 }) });
     assert.equal(answer.status, 400);

@@ -14,6 +14,8 @@ export interface Fault {
   drop?: boolean;
   // Write the answer's bytes in pieces cut at these byte offsets.
   split?: number[];
+  // Send the status and this many bytes of the answer, then close the connection.
+  drop_after?: number;
   // Apply to this many requests, then lapse; absent: until cleared.
   times?: number;
 }
@@ -52,6 +54,7 @@ export function isFault(value: unknown): value is Fault {
     optional("delay_ms", whole) &&
     optional("drop", (v) => typeof v === "boolean") &&
     optional("split", (v) => Array.isArray(v) && v.every(whole)) &&
+    optional("drop_after", whole) &&
     optional("times", (v) => whole(v) && (v as number) > 0)
   );
 }

@@ -183,6 +183,28 @@ def check_ipc_round_trip(driver):
     expect_equal(seen_events(driver, "test://unheard"), [], "an event nobody listens to")
 
 
+def check_plug_in_commands(driver):
+    """The secure store and the login item as the page uses them, read back with the system's own tools."""
+    value = 'say "hi" \u00e0 Z\u00fcrich \u0000 end'
+    expect_equal(invoke(driver, "secure_set", {"key": "tv.system-test", "value": value}), {"value": None},
+                 "secure_set")
+    stored = subprocess.run(["secret-tool", "lookup", "service", "app.tarvik.desktop", "account", "tv.system-test"],
+                            capture_output=True, timeout=BOUND_S).stdout
+    expect_equal(stored, value.encode(), "the keyring item as secret-tool reads it")
+    expect_equal(invoke(driver, "secure_get", {"key": "tv.system-test"}), {"value": value}, "secure_get")
+    expect_equal(invoke(driver, "secure_set", {"key": "tv/bad", "value": "v"}),
+                 {"rejected": "not a secure-store key: tv/bad"}, "secure_set with a bad key")
+
+    entry = os.path.join(os.environ["XDG_CONFIG_HOME"], "autostart", "tarvik-desktop.desktop")
+    expect_equal(invoke(driver, "login_item_set", {"on": True}), {"value": None}, "login_item_set on")
+    expect_equal(os.path.exists(entry), True, "the autostart entry after login_item_set on")
+    validated = subprocess.run(["desktop-file-validate", entry], capture_output=True, text=True)
+    expect_equal((validated.returncode, validated.stdout + validated.stderr), (0, ""), "desktop-file-validate")
+    expect_equal(invoke(driver, "login_item_get"), {"value": True}, "login_item_get after on")
+    expect_equal(invoke(driver, "login_item_set", {"on": False}), {"value": None}, "login_item_set off")
+    expect_equal(os.path.exists(entry), False, "the autostart entry after login_item_set off")
+
+
 def check_content_security_policy(driver):
     pages = driver.run_async("""
 const paths = ["/index.html", "/mascot.html", "/freeze.html", "/mascot", "/", "/no/such/page"];
@@ -248,14 +270,33 @@ def check_outside_navigation_refused(driver):
     expect_equal(driver.run("return window.__before_navigation"), True, "the page after the navigation")
 
 
+def web_processes_of_main_window():
+    found = subprocess.run(["xdotool", "search", "--name", "^Tarvik$", "getwindowpid"], capture_output=True, text=True)
+    program = found.stdout.split()[0]
+    children = subprocess.run(["pgrep", "-P", program, "-f", "WebKitWebProcess"], capture_output=True, text=True)
+    return children.stdout.split()
+
+
+def check_page_comes_back_after_a_crash(driver):
+    """Last: WebDriver ends its session when the page crashes. The page shows the hidden main window once it has
+    started, so the window coming back shows that the page was loaded again."""
+    invoke(driver, "main_hide")
+    wait_for("the main window to hide", lambda: not main_window_visible())
+    for pid in web_processes_of_main_window():
+        os.kill(int(pid), 9)
+    wait_for("the page to load again and show the main window", main_window_visible)
+
+
 CHECKS = [
     check_title,
     check_ipc_round_trip,
     check_content_security_policy,
+    check_plug_in_commands,
     check_close_hides,
     check_second_start_shows,
     check_deep_links,
     check_outside_navigation_refused,
+    check_page_comes_back_after_a_crash,
 ]
 
 
