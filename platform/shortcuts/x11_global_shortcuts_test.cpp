@@ -199,16 +199,15 @@ TEST_F(X11ShortcutsTest, AChordFollowsItsKeyToANewKeyboardMap) {
     const std::uint32_t k = keysym_of_key_code(kCtrlAltK.code).value_or(0);
     other.map_key(new_keycode, k);
     other.map_key(old_keycode, 0);
-    // The service has moved its grab once the other client can no longer take the chord on the new key.
-    ASSERT_TRUE(run_until([&] {
-        const bool taken = other.grab(new_keycode, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1);
-        if (taken) {
-            other.ungrab(new_keycode, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1);
+    // Pressed until a press lands: the service moves its grab when its main loop reads the new map.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (count(kCtrlAltK, ShortcutState::kPressed) == 0 && std::chrono::steady_clock::now() < deadline) {
+        xdotool("key ctrl+alt+k");
+        while (g_main_context_iteration(nullptr, FALSE) == TRUE) {
         }
-        return !taken;
-    }));
-    xdotool("key ctrl+alt+k");
-    EXPECT_TRUE(run_until([&] { return count(kCtrlAltK, ShortcutState::kReleased) == 1; }));
+    }
+    // More than one press may land before the loop sees the first.
+    EXPECT_TRUE(run_until([&] { return count(kCtrlAltK, ShortcutState::kReleased) >= 1; }));
     other.map_key(old_keycode, k);
     other.map_key(new_keycode, 0);
 }
