@@ -143,6 +143,11 @@ def main_window_visible():
     return found.returncode == 0
 
 
+def main_window_focused():
+    focused = subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True).stdout.strip()
+    return focused in main_window_ids()
+
+
 def second_start(*args):
     """Starts the program again; it hands over to the running one and must end with status 0."""
     later = subprocess.run([PROGRAM, *args], capture_output=True, text=True, timeout=BOUND_S)
@@ -242,6 +247,7 @@ def check_second_start_shows(driver):
     wait_for("the main window to hide", lambda: not main_window_visible())
     second_start()
     wait_for("a second start to bring the main window forward", main_window_visible)
+    wait_for("the main window to take the focus", main_window_focused)
 
 
 def check_deep_links(driver):

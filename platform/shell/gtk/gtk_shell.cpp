@@ -260,6 +260,7 @@ class GtkApp final : public App {
         if (!started_)
             start();
         std::vector<std::string> urls;
+        urls.reserve(static_cast<size_t>(count));
         for (int i = 0; i < count; ++i)
             urls.emplace_back(GString_(g_file_get_uri(files[i])).get());
         if (later_start && hooks_.second_instance)
