@@ -68,8 +68,9 @@ class OggMuxer {
     // The OpusHead page (beginning of stream) and the OpusTags page, the first time; empty after that.
     std::vector<std::vector<std::uint8_t>> opus_header_pages();
 
-    // Appends a vad text frame with at_ms = local_at_ms + the timeline offset and records it as the last one
-    // sent. The session task calls it for speech starts and ends; the rules for when are its own.
+    // Appends a vad text frame with at_ms = local_at_ms + the timeline offset (saturating, never wrapping)
+    // and records it as the last one sent. The session task calls it for speech starts and ends; the rules
+    // for when are its own.
     void append_vad_frame(bool speaking, std::uint64_t local_at_ms, std::vector<WsMessage>& out);
 
     // Speech state of the stream as the session task last marked it.

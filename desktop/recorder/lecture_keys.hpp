@@ -8,34 +8,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/shortcuts/key_chord.hpp"
+
 namespace tarvik::recorder {
 
-namespace modifier {
-inline constexpr std::uint32_t kAlt = 0x1;
-inline constexpr std::uint32_t kCtrl = 0x8;
-inline constexpr std::uint32_t kShift = 0x200;
-inline constexpr std::uint32_t kMod = 0x2000;  // the Super key on Linux
-}  // namespace modifier
-
-// Key codes follow the order of the W3C UI Events key codes.
-namespace key_code {
-inline constexpr std::uint8_t kDigit0 = 5;  // ... kDigit0 + 9 for "Digit9"
-inline constexpr std::uint8_t kKeyA = 19;   // ... kKeyA + 25 for "KeyZ"
-inline constexpr std::uint8_t kSpace = 62;
-inline constexpr std::uint8_t kF1 = 160;  // ... kF1 + 11 for "F12"
-}  // namespace key_code
-
-struct KeyChord {
-    std::uint32_t modifiers = 0;
-    std::uint32_t id =
-        0;  // modifiers * 65536 + code: how the shortcut service and its handler know the chord
-    std::uint8_t code = 0;
-
-    static constexpr KeyChord make(std::uint32_t modifiers, std::uint8_t code) {
-        return KeyChord{modifiers, modifiers * 65536U + code, code};
-    }
-    bool operator==(const KeyChord&) const = default;
-};
+// The chord vocabulary is the global-shortcut service's own.
+namespace modifier = platform::modifier;
+namespace key_code = platform::key_code;
+using KeyChord = platform::KeyChord;
 
 inline constexpr KeyChord kDefaultAssistChord =
     KeyChord::make(modifier::kMod | modifier::kShift, key_code::kSpace);

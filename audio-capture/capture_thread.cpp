@@ -1,0 +1,192 @@
+#include "audio-capture/capture_thread.hpp"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <future>
+#include <string>
+#include <system_error>
+
+#include "audio-capture/input_stream.hpp"
+
+namespace tarvik::capture {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Everything the capture thread owns.
+struct CaptureThread {
+    std::promise<std::optional<CaptureError>> startup;
+    CommandReceiver commands;
+    CommandSender own_sender;  // for the stream error callback, held for the thread's life
+    DeviceResolver resolve;
+    std::shared_ptr<platform::AudioDevices> devices;
+    std::shared_ptr<CaptureEventSink> sink;
+    ReopenSchedule schedule;
+    CaptureSource source = CaptureSource::Mic;
+
+    std::unique_ptr<platform::InputStream> stream;
+
+    std::expected<OpenStream, CaptureError> open() {
+        return open_capture_stream(*devices, resolve, source, sink, own_sender);
+    }
+
+    // Takes every command already queued; true when one of them is Stop.
+    bool drain_finds_stop() {
+        bool stop = false;
+        while (auto command = commands.try_receive())
+            stop = stop || *command == CaptureCommand::Stop;
+        return stop;
+    }
+
+    // Waits until the deadline, ignoring Restarts; false when Stop arrived first.
+    bool wait_out(Clock::time_point deadline) {
+        while (auto command = commands.receive(deadline)) {
+            if (*command == CaptureCommand::Stop)
+                return false;
+        }
+        return true;
+    }
+
+    void run() {
+        auto first = open();
+        if (!first) {
+            startup.set_value(first.error());
+            return;
+        }
+        startup.set_value(std::nullopt);
+        sink->on_event(Opened{source, first->device_name});
+        stream = std::move(first->stream);
+        live_until_stopped();
+        stream.reset();
+        sink->on_event(Stopped{source});
+    }
+
+    void live_until_stopped() {
+        bool fast = true;
+        auto slow_wait = schedule.slow_first;
+        for (;;) {
+            auto command = fast ? commands.receive() : commands.receive(Clock::now() + slow_wait);
+            if (command == CaptureCommand::Stop)
+                return;
+            // A Restart, or the end of a slow wait. Restarts that arrived together cause one reopen.
+            if (drain_finds_stop())
+                return;
+            stream.reset();
+            auto reopened = open();
+            if (reopened) {
+                keep(std::move(*reopened));
+                fast = true;
+                continue;
+            }
+            if (!fast) {
+                slow_wait = std::min(slow_wait, schedule.slow_cap) * 2;
+                continue;
+            }
+            CaptureError latest = reopened.error();
+            bool recovered = false;
+            for (auto wait : schedule.fast_waits) {
+                if (!wait_out(Clock::now() + wait))
+                    return;
+                auto attempt = open();
+                if (attempt) {
+                    keep(std::move(*attempt));
+                    recovered = true;
+                    break;
+                }
+                latest = attempt.error();
+            }
+            if (recovered)
+                continue;
+            sink->on_event(Failed{source, "capture stopped, could not reopen: " + latest.display()});
+            sink->on_event(Stopped{source});
+            slow_wait = schedule.slow_first;
+            fast = false;
+        }
+    }
+
+    void keep(OpenStream opened) {
+        stream = std::move(opened.stream);
+        sink->on_event(Reopened{source, std::move(opened.device_name)});
+    }
+};
+
+}  // namespace
+
+CaptureHandle::CaptureHandle(CommandSender commands, std::thread thread)
+    : commands_(std::move(commands)), thread_(std::move(thread)) {}
+
+CaptureHandle::CaptureHandle(CaptureHandle&& other) noexcept
+    : commands_(std::move(other.commands_)), thread_(std::move(other.thread_)) {
+    other.commands_.reset();
+}
+
+CaptureHandle& CaptureHandle::operator=(CaptureHandle&& other) noexcept {
+    if (this != &other) {
+        stop();
+        commands_ = std::move(other.commands_);
+        other.commands_.reset();
+        thread_ = std::move(other.thread_);
+    }
+    return *this;
+}
+
+CaptureHandle::~CaptureHandle() {
+    stop();
+}
+
+void CaptureHandle::stop() {
+    if (commands_)
+        commands_->send(CaptureCommand::Stop);  // a thread that already ended ignores it
+    if (thread_.joinable())
+        thread_.join();
+    commands_.reset();
+}
+
+std::expected<CaptureHandle, CaptureError> start_capture(std::shared_ptr<platform::AudioDevices> devices,
+                                                         DevicePreference preference,
+                                                         std::shared_ptr<CaptureEventSink> sink,
+                                                         ReopenSchedule schedule) {
+    auto [sender, receiver] = make_command_queue();
+    auto resolve = [devices, chain = std::make_shared<DevicePreference>(std::move(preference))] {
+        return choose_input_device(*devices, *chain);
+    };
+    auto body = std::make_unique<CaptureThread>(CaptureThread{{},
+                                                              std::move(receiver),
+                                                              sender,
+                                                              std::move(resolve),
+                                                              std::move(devices),
+                                                              std::move(sink),
+                                                              std::move(schedule),
+                                                              CaptureSource::Mic,
+                                                              nullptr});
+    auto started = body->startup.get_future();
+    const std::string name = "tv-capture-" + std::string(source_text(body->source));
+    std::thread thread;
+    try {
+        thread = std::thread([body = std::move(body), name]() mutable {
+            pthread_setname_np(pthread_self(), name.c_str());
+            try {
+                body->run();
+            } catch (...) {
+                // A thread that dies before reporting breaks its promise; start_capture reports that. Later
+                // the owner's join must not inherit the failure, so it ends here.
+            }
+            body.reset();
+        });
+    } catch (const std::system_error& error) {
+        return std::unexpected(CaptureError{CaptureErrorKind::Io, error.code().message()});
+    }
+    try {
+        if (auto error = started.get()) {
+            thread.join();
+            return std::unexpected(*error);
+        }
+    } catch (const std::future_error&) {
+        thread.detach();
+        return std::unexpected(CaptureError{CaptureErrorKind::AudioBackend, "capture thread ended"});
+    }
+    return CaptureHandle(std::move(sender), std::move(thread));
+}
+
+}  // namespace tarvik::capture

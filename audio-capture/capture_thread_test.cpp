@@ -1,0 +1,318 @@
+#include "audio-capture/capture_thread.hpp"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/audio/audio_devices_double.hpp"
+
+namespace tarvik::capture {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::AudioDevicesDouble;
+using platform::AudioError;
+using platform::AudioErrorKind;
+using platform::InputFormat;
+using platform::SampleFormat;
+using Op = AudioDevicesDouble::Operation;
+using Clock = std::chrono::steady_clock;
+
+// Records events as short texts ("Opened:Mic", "Stopped"; Samples only as a count) and can hold the capture
+// thread inside its Opened event until the test opens the gate.
+class RecordingSink final : public CaptureEventSink {
+  public:
+    void on_event(CaptureEvent event) override {
+        std::unique_lock lock(mutex_);
+        if (auto* samples = std::get_if<Samples>(&event)) {
+            sample_counts_.push_back(samples->samples.size());
+        } else {
+            events_.push_back(describe(event));
+            if (std::holds_alternative<Opened>(event)) {
+                char name[16] = {};
+                pthread_getname_np(pthread_self(), name, sizeof(name));
+                opened_on_thread_ = name;
+                changed_.wait(lock, [&] { return gate_open_; });
+            }
+        }
+        changed_.notify_all();
+    }
+
+    void close_gate() {
+        std::lock_guard lock(mutex_);
+        gate_open_ = false;
+    }
+    void open_gate() {
+        std::lock_guard lock(mutex_);
+        gate_open_ = true;
+        changed_.notify_all();
+    }
+
+    // Waits (bounded generously) until `count` non-sample events have arrived.
+    std::vector<std::string> wait_events(std::size_t count) {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, 20s, [&] { return events_.size() >= count; });
+        return events_;
+    }
+    std::vector<std::string> events() {
+        std::lock_guard lock(mutex_);
+        return events_;
+    }
+    std::vector<std::size_t> sample_counts() {
+        std::lock_guard lock(mutex_);
+        return sample_counts_;
+    }
+    std::string opened_on_thread() {
+        std::lock_guard lock(mutex_);
+        return opened_on_thread_;
+    }
+
+  private:
+    static std::string describe(const CaptureEvent& event) {
+        if (auto* e = std::get_if<Opened>(&event))
+            return "Opened:" + e->device_name;
+        if (auto* e = std::get_if<Reopened>(&event))
+            return "Reopened:" + e->device_name;
+        if (auto* e = std::get_if<Failed>(&event))
+            return "Failed:" + e->text;
+        return "Stopped";
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::string> events_;
+    std::vector<std::size_t> sample_counts_;
+    std::string opened_on_thread_;
+    bool gate_open_ = true;
+};
+
+class CaptureThreadTest : public ::testing::Test {
+  protected:
+    CaptureThreadTest() {
+        layer->add_device({"builtin", "Built-in Mic", "", true, InputFormat{48000, 2, SampleFormat::F32}});
+        layer->add_device({"usb", "USB Mic", "", true, InputFormat{16000, 1, SampleFormat::I16}});
+        layer->set_default_input("usb");
+    }
+
+    std::expected<CaptureHandle, CaptureError> start(DevicePreference preference,
+                                                     ReopenSchedule schedule = {}) {
+        return start_capture(layer, std::move(preference), sink, std::move(schedule));
+    }
+
+    // Open attempts are visible as device resolutions; with a Default preference each attempt reads the
+    // default.
+    std::vector<Clock::time_point> attempts_after(std::size_t skip) {
+        std::vector<Clock::time_point> times;
+        for (const auto& call : layer->calls()) {
+            if (call.operation == Op::DefaultInput)
+                times.push_back(call.at);
+        }
+        times.erase(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(std::min(skip, times.size())));
+        return times;
+    }
+    std::size_t count(Op operation) {
+        auto calls = layer->calls();
+        return static_cast<std::size_t>(
+            std::ranges::count(calls, operation, &AudioDevicesDouble::Call::operation));
+    }
+    // Waits until `n` resolutions of the default happened, bounded generously.
+    void wait_attempts(std::size_t n) {
+        auto deadline = Clock::now() + 20s;
+        while (attempts_after(0).size() < n && Clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+        ASSERT_GE(attempts_after(0).size(), n);
+    }
+
+    std::shared_ptr<AudioDevicesDouble> layer = std::make_shared<AudioDevicesDouble>();
+    std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>();
+};
+
+TEST_F(CaptureThreadTest, AFailedFirstOpenReturnsTheErrorAndSendsNoEvent) {
+    struct Case {
+        const char* what;
+        std::function<void(AudioDevicesDouble&)> arrange;
+        std::string display;
+    };
+    const Case cases[] = {
+        {"no default input", [](auto& l) { l.fail(Op::DefaultInput, AudioError{}); },
+         "no device: no default input"},
+        {"format unreadable",
+         [](auto& l) {
+             l.fail(Op::InputFormat, AudioError{AudioErrorKind::DeviceNotAvailable, {}});
+         },
+         "audio backend: The requested audio device is not available. It may have been disconnected."},
+        {"no channels",
+         [](auto& l) {
+             l.set_format("usb", InputFormat{48000, 0, SampleFormat::F32});
+         },
+         "format: 48000 Hz, 0 channels"},
+        {"no rate",
+         [](auto& l) {
+             l.set_format("usb", InputFormat{0, 2, SampleFormat::F32});
+         },
+         "format: 0 Hz, 2 channels"},
+        {"build refused",
+         [](auto& l) {
+             l.fail(Op::BuildStream, AudioError{AudioErrorKind::DeviceBusy, "busy now"});
+         },
+         "audio backend: busy now"},
+        {"start refused",
+         [](auto& l) {
+             l.fail(Op::StartStream, AudioError{AudioErrorKind::Other, "no start"});
+         },
+         "audio backend: no start"},
+    };
+    for (const auto& c : cases) {
+        layer->clear_failures();
+        layer->set_format("usb", InputFormat{16000, 1, SampleFormat::I16});
+        c.arrange(*layer);
+        auto handle = start(DevicePreference::system_default());
+        ASSERT_FALSE(handle.has_value()) << c.what;
+        EXPECT_EQ(handle.error().display(), c.display) << c.what;
+        EXPECT_EQ(layer->open_streams("usb"), 0) << c.what;
+    }
+    EXPECT_TRUE(sink->events().empty());
+}
+
+TEST_F(CaptureThreadTest, OpensDeliversSamplesAndEndsWithStopped) {
+    auto handle = start(DevicePreference::built_in());
+    ASSERT_TRUE(handle.has_value()) << handle.error().display();
+    EXPECT_EQ(sink->wait_events(1), std::vector<std::string>{"Opened:Built-in Mic"});
+    EXPECT_EQ(sink->opened_on_thread(), "tv-capture-Mic");
+
+    // 48 kHz stereo: nothing until a whole step of 1024 frames, then 215 samples once the delay is dropped.
+    std::vector<float> frames(2 * 1000, 0.25f);
+    auto block = [&](std::size_t n) {
+        return platform::InputBlock{SampleFormat::F32, std::as_bytes(std::span(frames).first(2 * n))};
+    };
+    EXPECT_EQ(layer->push("builtin", block(1000)), 1);
+    EXPECT_EQ(layer->push("builtin", block(24)), 1);
+    EXPECT_EQ(sink->sample_counts(), std::vector<std::size_t>{215});
+
+    handle->stop();
+    EXPECT_EQ(sink->events(), (std::vector<std::string>{"Opened:Built-in Mic", "Stopped"}));
+    EXPECT_EQ(layer->open_streams("builtin"), 0);
+    handle->stop();  // a second stop does nothing
+}
+
+TEST_F(CaptureThreadTest, StreamErrorsRestartFailOrAreIgnored) {
+    auto handle = start(DevicePreference::named("Built-in Mic", DevicePreference::system_default()));
+    ASSERT_TRUE(handle.has_value());
+    sink->wait_events(1);
+
+    layer->fire_error("builtin", AudioError{AudioErrorKind::BufferXrun, {}});
+    layer->fire_error("builtin", AudioError{AudioErrorKind::DeviceBusy, {}});
+    layer->fire_error("builtin", AudioError{AudioErrorKind::Other, "said the server"});
+    // The named device is unplugged: the reopen falls to the next entry of the chain.
+    layer->remove_device("builtin");
+    layer->fire_error("builtin", AudioError{AudioErrorKind::DeviceNotAvailable, "Device disconnected"});
+    sink->wait_events(4);
+    // Plugged in again: the next route change brings the capture back to it.
+    layer->add_device({"builtin", "Built-in Mic", "", true, InputFormat{48000, 2, SampleFormat::F32}});
+    layer->fire_error("usb", AudioError{AudioErrorKind::AudioRouteChanged, {}});
+    EXPECT_EQ(
+        sink->wait_events(5),
+        (std::vector<std::string>{
+            "Opened:Built-in Mic",
+            "Failed:The requested device is temporarily busy. Another application or stream may be using it.",
+            "Failed:said the server", "Reopened:USB Mic", "Reopened:Built-in Mic"}));
+    EXPECT_EQ(layer->open_streams("usb"), 0);
+}
+
+TEST_F(CaptureThreadTest, RestartsQueuedTogetherCauseOneReopen) {
+    sink->close_gate();  // holds the thread in Opened while the commands queue up
+    auto handle = start(DevicePreference::system_default());
+    ASSERT_TRUE(handle.has_value());
+    for (int i = 0; i < 3; ++i)
+        handle->commands()->send(CaptureCommand::Restart);
+    sink->open_gate();
+    sink->wait_events(2);
+    handle->stop();
+    EXPECT_EQ(sink->events(), (std::vector<std::string>{"Opened:USB Mic", "Reopened:USB Mic", "Stopped"}));
+    EXPECT_EQ(count(Op::BuildStream), 2u);
+}
+
+TEST_F(CaptureThreadTest, StopQueuedBehindARestartEndsWithoutReopening) {
+    sink->close_gate();
+    auto handle = start(DevicePreference::system_default());
+    ASSERT_TRUE(handle.has_value());
+    handle->commands()->send(CaptureCommand::Restart);
+    handle->commands()->send(CaptureCommand::Stop);
+    sink->open_gate();
+    handle->stop();
+    EXPECT_EQ(sink->events(), (std::vector<std::string>{"Opened:USB Mic", "Stopped"}));
+    EXPECT_EQ(count(Op::BuildStream), 1u);
+}
+
+TEST_F(CaptureThreadTest, ReopenScheduleFastBackOffThenFailedThenSlowRetries) {
+    ReopenSchedule schedule{{10ms, 20ms, 30ms, 40ms, 50ms}, 50ms, 400ms};
+    auto handle = start(DevicePreference::system_default(), schedule);
+    ASSERT_TRUE(handle.has_value());
+    sink->wait_events(1);
+
+    layer->fail(Op::DefaultInput, AudioError{});
+    layer->fire_error("usb", AudioError{AudioErrorKind::DeviceNotAvailable, {}});
+    wait_attempts(3);
+    handle->commands()->send(CaptureCommand::Restart);  // does not shorten the wait under way
+    auto events = sink->wait_events(3);
+    ASSERT_EQ(events,
+              (std::vector<std::string>{
+                  "Opened:USB Mic", "Failed:capture stopped, could not reopen: no device: no default input",
+                  "Stopped"}));
+    auto fast = attempts_after(1);
+    ASSERT_EQ(fast.size(), 6u);  // the immediate reopen and one after each of the five waits
+    for (std::size_t i = 1; i < fast.size(); ++i)
+        EXPECT_GE(fast[i] - fast[i - 1], schedule.fast_waits[i - 1]);
+
+    // Slow retries, silent: 50 ms, then min(wait, 400) × 2: 100, 200 ms.
+    wait_attempts(1 + 6 + 3);
+    auto slow = attempts_after(6);
+    EXPECT_GE(slow[1] - slow[0], 50ms);
+    EXPECT_GE(slow[2] - slow[1], 100ms);
+    EXPECT_GE(slow[3] - slow[2], 200ms);
+    EXPECT_EQ(sink->events().size(), 3u);
+
+    // The next slow retry (after 400 ms) succeeds.
+    layer->clear_failures();
+    sink->wait_events(4);
+    EXPECT_EQ(sink->events().back(), "Reopened:USB Mic");
+
+    // After a success the next failure runs the whole fast back-off again, and the slow wait starts over.
+    layer->fail(Op::DefaultInput, AudioError{});
+    std::size_t before = attempts_after(0).size();
+    layer->fire_error("usb", AudioError{AudioErrorKind::StreamInvalidated, {}});
+    sink->wait_events(6);
+    wait_attempts(before + 6 + 1);
+    auto again = attempts_after(before);
+    EXPECT_LT(again[6] - again[5], 500ms);  // 50 ms, not the 800 ms that would follow the old wait
+    handle->stop();
+    EXPECT_EQ(
+        sink->events(),
+        (std::vector<std::string>{
+            "Opened:USB Mic", "Failed:capture stopped, could not reopen: no device: no default input",
+            "Stopped", "Reopened:USB Mic",
+            "Failed:capture stopped, could not reopen: no device: no default input", "Stopped", "Stopped"}));
+}
+
+TEST_F(CaptureThreadTest, StopDuringABackOffWaitEndsAtOnceWithoutFailed) {
+    auto handle =
+        start(DevicePreference::system_default(), ReopenSchedule{{60s, 60s, 60s, 60s, 60s}, 60s, 60s});
+    ASSERT_TRUE(handle.has_value());
+    sink->wait_events(1);
+    layer->fail(Op::DefaultInput, AudioError{});
+    layer->fire_error("usb", AudioError{AudioErrorKind::DeviceNotAvailable, {}});
+    wait_attempts(2);
+    auto stopping = Clock::now();
+    handle->stop();
+    EXPECT_LT(Clock::now() - stopping, 30s);
+    EXPECT_EQ(sink->events(), (std::vector<std::string>{"Opened:USB Mic", "Stopped"}));
+}
+
+}  // namespace
+}  // namespace tarvik::capture

@@ -1,0 +1,114 @@
+#include "audio-capture/mono_resampler.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "audio-capture/fft_rate_converter.hpp"
+
+namespace tarvik::capture {
+namespace {
+
+std::vector<float> sine(double frequency_hz, std::uint32_t rate_hz, std::size_t frames, double amplitude) {
+    std::vector<float> out(frames);
+    for (std::size_t n = 0; n < frames; ++n) {
+        out[n] = static_cast<float>(amplitude * std::sin(2 * std::numbers::pi * frequency_hz * n / rate_hz));
+    }
+    return out;
+}
+
+TEST(FftRateConverter, BlockSizesPerDeviceRate) {
+    struct Case {
+        std::uint32_t rate_hz;
+        std::size_t input_block;
+        std::size_t output_block;
+    };
+    for (auto c :
+         {Case{8000, 256, 512}, Case{11025, 441, 640}, Case{22050, 441, 320}, Case{24000, 258, 172},
+          Case{32000, 256, 128}, Case{44100, 441, 160}, Case{48000, 258, 86}, Case{96000, 258, 43}}) {
+        FftRateConverter converter(c.rate_hz, 16000);
+        EXPECT_EQ(converter.input_block(), c.input_block) << c.rate_hz;
+        EXPECT_EQ(converter.output_block(), c.output_block) << c.rate_hz;
+    }
+}
+
+TEST(MonoResampler, At16kHzEverySamplePassesAtOnceRoundedHalfAwayFromZero) {
+    MonoResampler resampler(16000);
+    std::vector<float> in{1.0f, -1.0f, 0.5f, -0.5f, 1.5f, -7.0f, 0.0f, NAN, INFINITY, -INFINITY};
+    EXPECT_EQ(resampler.process(in),
+              (std::vector<std::int16_t>{32767, -32767, 16384, -16384, 32767, -32767, 0, 0, 32767, -32767}));
+    EXPECT_TRUE(resampler.process({}).empty());
+}
+
+TEST(MonoResampler, At48kHzStepsOf1024AndTheDelayIsDropped) {
+    MonoResampler resampler(48000);
+    std::vector<float> quiet(1023, 0.1f);
+    EXPECT_TRUE(resampler.process(quiet).empty());
+    // The 1024th frame completes the first step: 3 blocks of 86 frames, less the 43 frames of delay.
+    EXPECT_EQ(resampler.process(std::vector<float>(1, 0.1f)).size(), 215u);
+    // Over many steps the output averages a third of the input.
+    std::size_t total = 215;
+    for (int step = 0; step < 299; ++step)
+        total += resampler.process(std::vector<float>(1024, 0.1f)).size();
+    std::size_t blocks = 300 * 1024 / 258;
+    EXPECT_EQ(total, blocks * 86 - 43);
+}
+
+// Fits a·sin + b·cos at the known frequency (the alignment: amplitude and phase) and compares the rest.
+double snr_db(const std::vector<std::int16_t>& out, double frequency_hz, std::size_t from, std::size_t to) {
+    double ss = 0, sc = 0, cc = 0, ys = 0, yc = 0;
+    for (std::size_t n = from; n < to; ++n) {
+        double w = 2 * std::numbers::pi * frequency_hz * n / 16000;
+        double s = std::sin(w), c = std::cos(w), y = out[n];
+        ss += s * s, sc += s * c, cc += c * c, ys += y * s, yc += y * c;
+    }
+    double det = ss * cc - sc * sc;
+    double a = (ys * cc - yc * sc) / det, b = (yc * ss - ys * sc) / det;
+    double signal = 0, noise = 0;
+    for (std::size_t n = from; n < to; ++n) {
+        double w = 2 * std::numbers::pi * frequency_hz * n / 16000;
+        double fit = a * std::sin(w) + b * std::cos(w);
+        signal += fit * fit;
+        noise += (out[n] - fit) * (out[n] - fit);
+    }
+    return 10 * std::log10(signal / noise);
+}
+
+double rms(const std::vector<std::int16_t>& out, std::size_t from, std::size_t to) {
+    double sum = 0;
+    for (std::size_t n = from; n < to; ++n)
+        sum += static_cast<double>(out[n]) * out[n];
+    return std::sqrt(sum / static_cast<double>(to - from));
+}
+
+TEST(MonoResamplerQuality, OneKilohertzSineComesOutCleanAndOnTime) {
+    for (std::uint32_t rate_hz : {44100u, 48000u}) {
+        MonoResampler resampler(rate_hz);
+        auto out = resampler.process(sine(1000, rate_hz, rate_hz * 2, 0.5));
+        ASSERT_GT(out.size(), 30000u);
+        double snr = snr_db(out, 1000, 1000, out.size() - 1000);
+        RecordProperty("snr_db_" + std::to_string(rate_hz), std::to_string(snr));
+        EXPECT_GE(snr, 60.0) << rate_hz;
+        // With the delay dropped, output sample n is the input at time n / 16000 s.
+        for (std::size_t n : {2000u, 2003u, 2005u}) {
+            EXPECT_NEAR(out[n], 0.5 * 32767 * std::sin(2 * std::numbers::pi * 1000 * n / 16000), 50)
+                << rate_hz;
+        }
+        EXPECT_NEAR(rms(out, 1000, out.size() - 1000), 0.5 * 32767 / std::sqrt(2.0), 50) << rate_hz;
+    }
+}
+
+TEST(MonoResamplerQuality, TenKilohertzAt48kHzIsAttenuatedBy60Decibels) {
+    MonoResampler resampler(48000);
+    auto out = resampler.process(sine(10000, 48000, 96000, 0.9));
+    ASSERT_GT(out.size(), 30000u);
+    double input_rms = 0.9 * 32767 / std::sqrt(2.0);
+    double gain_db = 20 * std::log10(std::max(rms(out, 1000, out.size() - 1000), 1e-9) / input_rms);
+    RecordProperty("gain_db", std::to_string(gain_db));
+    EXPECT_LE(gain_db, -60.0);
+}
+
+}  // namespace
+}  // namespace tarvik::capture

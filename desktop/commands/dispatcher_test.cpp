@@ -1,0 +1,190 @@
+#include "dispatcher.hpp"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "platform/shell/double/fake_app.hpp"
+
+namespace tarvik::commands {
+namespace {
+
+struct Call {
+    std::optional<shell::Answer> answer;
+    bool dispatched = false;
+};
+
+class DispatcherTest : public ::testing::Test {
+  protected:
+    // Runs one invoke and, for a task command, the task it spawned.
+    Call call(const std::string& command, const std::string& args_json = "{}") {
+        auto answer = std::make_shared<std::optional<shell::Answer>>();
+        shell::Invoke invoke{command, args_json, "main",
+                             shell::Resolver([answer](shell::Answer a) { *answer = std::move(a); })};
+        Dispatcher dispatcher(app, bodies,
+                              [this](std::function<void()> work) { tasks.push_back(std::move(work)); });
+        Call result;
+        result.dispatched = dispatcher.dispatch(invoke);
+        while (!tasks.empty()) {
+            auto work = std::move(tasks.front());
+            tasks.pop_front();
+            work();
+        }
+        if (!result.dispatched) {
+            // An unknown name leaves the invoke to the shell, unanswered.
+            EXPECT_FALSE(answer->has_value());
+            invoke.resolver.reject("shell answered");
+        }
+        result.answer = *answer;
+        return result;
+    }
+
+    static std::string error_of(const Call& c) {
+        const auto* rejected = c.answer ? std::get_if<shell::Rejected>(&*c.answer) : nullptr;
+        return rejected ? rejected->text : "(no error)";
+    }
+    static std::string json_of(const Call& c) {
+        const auto* resolved = c.answer ? std::get_if<shell::Resolved>(&*c.answer) : nullptr;
+        return resolved ? resolved->json : "(no value)";
+    }
+
+    shell::FakeApp app;
+    CommandBodies bodies;
+    std::deque<std::function<void()>> tasks;
+};
+
+TEST_F(DispatcherTest, LeavesNamesOutsideTheTableToTheShell) {
+    for (const char* name : {"CATCH_UP", "catch_up ", "Main_show", "start_dragging",
+                             "plugin:window|start_dragging", "", "smoke", "request_system_audio_x"}) {
+        EXPECT_FALSE(call(name).dispatched) << name;
+    }
+    EXPECT_EQ(Dispatcher::command_names().size(), 36u);
+}
+
+TEST_F(DispatcherTest, ReadsArgumentsInOrderAndAnswersTheFirstFailure) {
+    std::vector<std::string> reached;
+    bodies.catch_up = [&](std::uint8_t n) -> Result<void> {
+        reached.push_back("catch_up " + std::to_string(n));
+        return fail("no " + std::to_string(n) + "-minute catch-up");
+    };
+    bodies.card_feedback = [&](std::uint64_t at_ms, bool useful) -> Result<void> {
+        reached.push_back("card_feedback " + std::to_string(at_ms) + (useful ? " yes" : " no"));
+        return {};
+    };
+    bodies.card_dismissed = [&](std::uint64_t, CardTrigger trigger) -> Result<void> {
+        reached.push_back("card_dismissed " + std::to_string(static_cast<int>(trigger)));
+        return {};
+    };
+    bodies.set_mode = [&](SessionMode) -> Result<void> { return {}; };
+
+    struct Case {
+        std::string command, args, error;
+    };
+    const std::string catch_up = "invalid argument `windowMin` of command `catch_up`: ";
+    for (const Case& c : std::vector<Case>{
+             {"catch_up", "{}", catch_up + "missing key `windowMin` for command `catch_up`"},
+             {"catch_up", R"({"windowMin":300})", catch_up + "invalid value: integer `300`, expected u8"},
+             {"catch_up", R"({"windowMin":-1})", catch_up + "invalid value: integer `-1`, expected u8"},
+             {"catch_up", R"({"windowMin":2.5})",
+              catch_up + "invalid type: floating point `2.5`, expected u8"},
+             {"catch_up", R"({"windowMin":null})", catch_up + "invalid type: null, expected u8"},
+             {"catch_up", R"({"windowMin":3})", "no 3-minute catch-up"},
+             {"card_feedback", "{}",
+              "invalid argument `atMs` of command `card_feedback`: missing key `atMs` for command "
+              "`card_feedback`"},
+             {"card_feedback", R"({"atMs":5})",
+              "invalid argument `useful` of command `card_feedback`: missing key `useful` for command "
+              "`card_feedback`"},
+             {"card_dismissed", R"({"atMs":5,"trigger":"other"})",
+              "invalid argument `trigger` of command `card_dismissed`: unknown variant `other`, expected one "
+              "of "
+              "`name`, `question`, `assist`"},
+             {"set_mode", R"({"mode":"Lecture"})",
+              "invalid argument `mode` of command `set_mode`: unknown variant `Lecture`, expected `lecture` "
+              "or "
+              "`discussion`"},
+         }) {
+        EXPECT_EQ(error_of(call(c.command, c.args)), c.error) << c.command << " " << c.args;
+    }
+    EXPECT_EQ(json_of(call("card_feedback", R"({"useful":false,"atMs":18446744073709551615})")), "null");
+    EXPECT_EQ(json_of(call("card_dismissed", R"({"atMs":0,"trigger":"assist","extra":[1]})")), "null");
+    EXPECT_EQ(reached, (std::vector<std::string>{"catch_up 3", "card_feedback 18446744073709551615 no",
+                                                 "card_dismissed 2"}));
+}
+
+TEST_F(DispatcherTest, AnOptionalRecordMayBeNullOrAbsentButAPresentOneIsChecked) {
+    std::vector<std::optional<json::Value>> spots;
+    bodies.mascot_show = [&](MascotAnchor, std::optional<json::Value> spot) -> Result<void> {
+        spots.push_back(std::move(spot));
+        return {};
+    };
+    bodies.check_spot = [](const json::Value& value) -> Result<void> {
+        if (value.is<json::Object>()) {
+            return {};
+        }
+        return fail("invalid type: " + json::describe(value) + ", expected struct Spot");
+    };
+    EXPECT_EQ(json_of(call("mascot_show", R"({"anchor":"top","spot":null})")), "null");
+    EXPECT_EQ(json_of(call("mascot_show", R"({"anchor":"notch"})")), "null");
+    EXPECT_EQ(json_of(call("mascot_show", R"({"anchor":"top","spot":{"x":1,"y":2}})")), "null");
+    EXPECT_EQ(
+        error_of(call("mascot_show", R"({"anchor":"top","spot":7})")),
+        "invalid argument `spot` of command `mascot_show`: invalid type: integer `7`, expected struct Spot");
+    ASSERT_EQ(spots.size(), 3u);
+    EXPECT_FALSE(spots[0]);
+    EXPECT_FALSE(spots[1]);
+    EXPECT_TRUE(spots[2]);
+}
+
+TEST_F(DispatcherTest, AnswersValuesAsJsonAndAMissingBodyWithItsOwnText) {
+    bodies.secure_get = [](std::string key) -> Result<std::optional<std::string>> {
+        if (key == "tv.none") {
+            return std::nullopt;
+        }
+        return "say \"hi\"";
+    };
+    bodies.keys_try = [](std::string) -> Result<bool> { return false; };
+    bodies.request_system_audio = [] { return std::string("unsupported"); };
+    EXPECT_EQ(json_of(call("secure_get", R"({"key":"tv.x"})")), R"("say \"hi\"")");
+    EXPECT_EQ(json_of(call("secure_get", R"({"key":"tv.none"})")), "null");
+    EXPECT_EQ(json_of(call("keys_try", R"({"chord":"Mod+KeyK"})")), "false");
+    EXPECT_EQ(json_of(call("request_system_audio")), R"("unsupported")");
+    // Arguments are read before the missing body is noticed.
+    EXPECT_EQ(error_of(call("pin_professor", "{}")),
+              "invalid argument `segmentId` of command `pin_professor`: missing key `segmentId` for command "
+              "`pin_professor`");
+    EXPECT_EQ(error_of(call("pin_professor", R"({"segmentId":"s1"})")),
+              "`pin_professor` is not available in this build");
+    EXPECT_EQ(error_of(call("catch_up", "[]")),
+              "invalid arguments of command `catch_up`: not a JSON object of arguments");
+}
+
+TEST_F(DispatcherTest, ATaskCommandAnswersOnlyWhenItsTaskRuns) {
+    bodies.capture_start = [](json::Value) -> Result<void> { return fail("already recording"); };
+    auto answer = std::make_shared<std::optional<shell::Answer>>();
+    shell::Invoke invoke{"capture_start", R"({"options":{}})", "main",
+                         shell::Resolver([answer](shell::Answer a) { *answer = std::move(a); })};
+    Dispatcher dispatcher(app, bodies,
+                          [this](std::function<void()> work) { tasks.push_back(std::move(work)); });
+    ASSERT_TRUE(dispatcher.dispatch(invoke));
+    EXPECT_FALSE(answer->has_value());
+    ASSERT_EQ(tasks.size(), 1u);
+    tasks.front()();
+    ASSERT_TRUE(answer->has_value());
+    EXPECT_EQ(std::get<shell::Rejected>(**answer).text, "already recording");
+}
+
+TEST_F(DispatcherTest, MainShowAndHideActOnTheMainWindow) {
+    EXPECT_EQ(error_of(call("main_show")), "no main window");
+    shell::WindowOptions main;
+    main.label = "main";
+    main.visible = false;
+    (void)app.create_window(main);
+    EXPECT_EQ(json_of(call("main_show")), "null");
+    EXPECT_TRUE(app.fake_window("main")->visible);
+    app.fake_window("main")->fail("hide", "hide refused");
+    EXPECT_EQ(error_of(call("main_hide")), "hide refused");
+}
+
+}  // namespace
+}  // namespace tarvik::commands

@@ -1,0 +1,3 @@
+import "./bridge-fx000001.js";
+
+document.getElementById("root").textContent = "mascot";

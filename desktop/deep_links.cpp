@@ -1,0 +1,36 @@
+#include "deep_links.hpp"
+
+#include <strings.h>
+
+#include <vector>
+
+#include "commands/main_window.hpp"
+#include "platform/json/writer.hpp"
+#include "platform/shell/url.hpp"
+
+namespace tarvik::desktop {
+
+void on_deep_link(shell::App& app, std::span<const std::string> urls) {
+    std::vector<shell::ParsedUrl> parsed;
+    for (const std::string& text : urls) {
+        auto url = shell::parse_url(text);
+        if (!url)
+            return;
+        parsed.push_back(std::move(*url));
+    }
+    for (const shell::ParsedUrl& url : parsed) {
+        const std::string_view scheme = std::string_view(url.text).substr(0, url.text.find("://"));
+        if (scheme.size() != std::string_view(kLinkScheme).size() ||
+            strncasecmp(scheme.data(), kLinkScheme, scheme.size()) != 0) {
+            continue;
+        }
+        (void)commands::show_main_window(app);
+        (void)app.emit_to(commands::kMainWindow, "link://opened", json::quote(url.text));
+    }
+}
+
+void register_deep_link_listener(shell::App& app) {
+    app.on_open_urls([&app](std::span<const std::string> urls) { on_deep_link(app, urls); });
+}
+
+}  // namespace tarvik::desktop

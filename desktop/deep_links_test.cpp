@@ -1,0 +1,49 @@
+#include "deep_links.hpp"
+
+#include <gtest/gtest.h>
+
+#include "platform/shell/double/fake_app.hpp"
+
+namespace tarvik::desktop {
+namespace {
+
+class DeepLinks : public ::testing::Test {
+  protected:
+    DeepLinks() {
+        shell::WindowOptions main;
+        main.label = "main";
+        main.visible = false;
+        (void)app.create_window(main);
+        register_deep_link_listener(app);
+    }
+    shell::FakeApp app;
+};
+
+TEST_F(DeepLinks, ForwardsProgramLinksInOrderAndDropsOthers) {
+    app.fake_window("main")->minimized = true;
+    app.open_urls(
+        {"TARVIK://auth/callback?code=A", "https://example.com/", "tarvik:no-slashes", "tarvik://lms/done"});
+    EXPECT_EQ(app.events(), (std::vector<shell::EmittedEvent>{
+                                {"main", "link://opened", R"("tarvik://auth/callback?code=A")"},
+                                {"main", "link://opened", R"("tarvik://lms/done")"},
+                            }));
+    auto main = app.fake_window("main");
+    EXPECT_TRUE(main->visible);
+    EXPECT_FALSE(main->minimized);
+    EXPECT_TRUE(main->focused);
+}
+
+TEST_F(DeepLinks, IgnoresABatchWithATextThatIsNoURL) {
+    app.open_urls({"tarvik://auth/callback", "not a url"});
+    EXPECT_TRUE(app.events().empty());
+    EXPECT_FALSE(app.fake_window("main")->visible);
+}
+
+TEST_F(DeepLinks, EmitsEvenWhenTheWindowCannotBeShown) {
+    app.fake_window("main")->fail("show", "cannot show");
+    app.open_urls({"tarvik://auth/callback"});
+    EXPECT_EQ(app.events().size(), 1u);
+}
+
+}  // namespace
+}  // namespace tarvik::desktop

@@ -1,0 +1,46 @@
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import type { Browser } from "playwright-core";
+import { FakeShell } from "../src/platform/fake-shell";
+import { launchChromium, openWindow, serveDist } from "./harness";
+
+let browser: Browser;
+let site: Awaited<ReturnType<typeof serveDist>>;
+
+beforeAll(async () => {
+  browser = await launchChromium();
+  // No service answers here: the main page shows its failure to load classes.
+  site = await serveDist("http://127.0.0.1:9");
+});
+afterAll(async () => {
+  await browser?.close();
+  await site?.close();
+});
+
+describe("the built pages with the fake shell", () => {
+  it("load all three, and a settings change in one window reaches the other two", async () => {
+    const shell = new FakeShell();
+    const context = await browser.newContext();
+    const main = await openWindow(context, shell, "main", `${site.origin}/index.html`);
+    const mascot = await openWindow(context, shell, "mascot", `${site.origin}/mascot.html`);
+    const freeze = await openWindow(context, shell, "freeze", `${site.origin}/freeze.html`, {
+      __TV_FREEZE__: { name: "Ada" },
+    });
+
+    await main.page.getByRole("heading", { name: "Tarvik" }).waitFor();
+    await freeze.page.getByText("Ada").waitFor();
+    expect(await mascot.page.evaluate(() => document.body.className)).toBe("cp-transparent");
+    for (const window of [main, mascot, freeze]) {
+      await window.page.locator('[data-setting="notchTime"]', { hasText: "on" }).waitFor();
+    }
+    expect(shell.callsOf("main_show", "main").length).toBe(1);
+
+    await main.page.getByRole("button", { name: "Switch the time in the notch" }).click();
+    for (const window of [main, mascot, freeze]) {
+      await window.page.locator('[data-setting="notchTime"]', { hasText: "off" }).waitFor();
+    }
+    expect(JSON.parse(shell.secureItems.get("tv.device-settings")!)).toMatchObject({ notchTime: false });
+    // The only errors are the refused connection to the missing service.
+    for (const window of [mascot, freeze]) expect(window.errors).toEqual([]);
+    await context.close();
+  });
+});

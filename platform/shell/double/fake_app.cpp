@@ -1,0 +1,166 @@
+#include "fake_app.hpp"
+
+#include <utility>
+
+namespace tarvik::shell {
+
+FakeWindow::FakeWindow(WindowOptions window_options)
+    : options(std::move(window_options)), visible(options.visible) {}
+
+void FakeWindow::fail(const std::string& operation, std::string text) {
+    if (text.empty()) {
+        failures_.erase(operation);
+    } else {
+        failures_[operation] = std::move(text);
+    }
+}
+
+std::expected<void, std::string> FakeWindow::enter(const std::string& operation) {
+    calls.push_back(operation);
+    if (destroyed)
+        return std::unexpected("the window is gone");
+    if (auto found = failures_.find(operation); found != failures_.end())
+        return std::unexpected(found->second);
+    return {};
+}
+
+std::expected<void, std::string> FakeWindow::show() {
+    return act("show", [this] { visible = true; });
+}
+
+std::expected<void, std::string> FakeWindow::hide() {
+    return act("hide", [this] {
+        visible = false;
+        focused = false;
+    });
+}
+
+std::expected<void, std::string> FakeWindow::focus() {
+    return act("focus", [this] { focused = true; });
+}
+
+std::expected<bool, std::string> FakeWindow::is_visible() {
+    return act("is_visible", [this] { return visible; });
+}
+
+std::expected<bool, std::string> FakeWindow::is_minimized() {
+    return act("is_minimized", [this] { return minimized; });
+}
+
+std::expected<void, std::string> FakeWindow::unminimize() {
+    return act("unminimize", [this] { minimized = false; });
+}
+
+std::expected<Point, std::string> FakeWindow::position() {
+    return act("position", [this] { return at; });
+}
+
+std::expected<void, std::string> FakeWindow::set_position(Point position) {
+    return act("set_position", [this, position] { at = position; });
+}
+
+std::expected<Size, std::string> FakeWindow::inner_size() {
+    return act("inner_size", [this] { return options.inner_size; });
+}
+
+std::expected<void, std::string> FakeWindow::set_inner_size(Size size) {
+    return act("set_inner_size", [this, size] { options.inner_size = size; });
+}
+
+std::expected<void, std::string> FakeWindow::set_min_inner_size(std::optional<Size> size) {
+    return act("set_min_inner_size", [this, size] { options.min_inner_size = size; });
+}
+
+std::expected<void, std::string> FakeWindow::set_always_on_top(bool on) {
+    return act("set_always_on_top", [this, on] { options.always_on_top = on; });
+}
+
+std::expected<void, std::string> FakeWindow::set_decorations(bool on) {
+    return act("set_decorations", [this, on] { options.decorations = on; });
+}
+
+std::expected<Monitor, std::string> FakeWindow::current_monitor() {
+    return act("current_monitor", [this] { return monitor; });
+}
+
+std::expected<void, std::string> FakeWindow::destroy() {
+    return act("destroy", [this] { destroyed = true; });
+}
+
+FakeApp::FakeApp() : main_thread_(std::this_thread::get_id()) {}
+
+std::shared_ptr<Window> FakeApp::window(std::string_view label) {
+    return fake_window(label);
+}
+
+std::shared_ptr<FakeWindow> FakeApp::fake_window(std::string_view label) {
+    std::lock_guard lock(mutex_);
+    auto found = windows_.find(label);
+    if (found == windows_.end() || found->second->destroyed)
+        return nullptr;
+    return found->second;
+}
+
+std::expected<std::shared_ptr<Window>, std::string> FakeApp::create_window(const WindowOptions& options) {
+    if (fake_window(options.label))
+        return std::unexpected("a window labelled " + options.label + " exists");
+    auto made = std::make_shared<FakeWindow>(options);
+    std::lock_guard lock(mutex_);
+    windows_[options.label] = made;
+    return made;
+}
+
+void FakeApp::on_open_urls(std::function<void(std::span<const std::string>)> listener) {
+    open_urls_listener_ = std::move(listener);
+}
+
+void FakeApp::open_urls(std::vector<std::string> urls) {
+    if (open_urls_listener_)
+        open_urls_listener_(urls);
+}
+
+std::expected<void, std::string> FakeApp::run_on_main(std::function<void()> task) {
+    if (is_main_thread()) {
+        task();
+        return {};
+    }
+    std::lock_guard lock(mutex_);
+    pending_.push_back(std::move(task));
+    return {};
+}
+
+void FakeApp::run_pending() {
+    for (;;) {
+        std::function<void()> task;
+        {
+            std::lock_guard lock(mutex_);
+            if (pending_.empty())
+                return;
+            task = std::move(pending_.front());
+            pending_.pop_front();
+        }
+        task();
+    }
+}
+
+std::expected<void, std::string> FakeApp::emit_to(std::string_view window_label, std::string_view event,
+                                                  std::string_view payload_json) {
+    if (!fake_window(window_label))
+        return std::unexpected("no window labelled " + std::string(window_label));
+    std::lock_guard lock(mutex_);
+    events_.push_back({std::string(window_label), std::string(event), std::string(payload_json)});
+    return {};
+}
+
+std::expected<void, std::string> FakeApp::emit_all(std::string_view event, std::string_view payload_json) {
+    std::lock_guard lock(mutex_);
+    events_.push_back({std::nullopt, std::string(event), std::string(payload_json)});
+    return {};
+}
+
+std::vector<EmittedEvent> FakeApp::events() const {
+    std::lock_guard lock(mutex_);
+    return events_;
+}
+
+}  // namespace tarvik::shell

@@ -1,0 +1,113 @@
+#pragma once
+// In-memory shell for tests: windows with scripted failures and a call log, recorded events, and a main
+// thread that is the thread which made the FakeApp (tasks posted from other threads wait for run_pending()).
+
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+#include "../app.hpp"
+
+namespace tarvik::shell {
+
+class FakeWindow final : public Window {
+  public:
+    explicit FakeWindow(WindowOptions options);
+
+    const std::string& label() const override { return options.label; }
+    std::expected<void, std::string> show() override;
+    std::expected<void, std::string> hide() override;
+    std::expected<void, std::string> focus() override;
+    std::expected<bool, std::string> is_visible() override;
+    std::expected<bool, std::string> is_minimized() override;
+    std::expected<void, std::string> unminimize() override;
+    std::expected<Point, std::string> position() override;
+    std::expected<void, std::string> set_position(Point position) override;
+    std::expected<Size, std::string> inner_size() override;
+    std::expected<void, std::string> set_inner_size(Size size) override;
+    std::expected<void, std::string> set_min_inner_size(std::optional<Size> size) override;
+    std::expected<void, std::string> set_always_on_top(bool on) override;
+    std::expected<void, std::string> set_decorations(bool on) override;
+    std::expected<Monitor, std::string> current_monitor() override;
+    std::expected<void, std::string> destroy() override;
+
+    // The operation named (as in the call log, e.g. "show") fails with `text` until cleared.
+    void fail(const std::string& operation, std::string text);
+
+    // Test-visible state; a test may set it directly.
+    WindowOptions options;
+    bool visible;
+    bool minimized = false;
+    bool focused = false;
+    bool destroyed = false;
+    Point at;
+    std::vector<std::string> calls;  // every operation in order, failed ones included
+    Monitor monitor{"fake", {{0, 0}, {1920, 1080}}, {{0, 0}, {1920, 1050}}, 1};
+
+  private:
+    std::expected<void, std::string> enter(const std::string& operation);
+    // Logs the operation and, unless it fails, applies `change` and answers its result.
+    template <class F>
+    auto act(const std::string& operation, F change) -> std::expected<decltype(change()), std::string> {
+        if (auto entered = enter(operation); !entered)
+            return std::unexpected(entered.error());
+        if constexpr (std::is_void_v<decltype(change())>) {
+            change();
+            return {};
+        } else {
+            return change();
+        }
+    }
+    std::map<std::string, std::string> failures_;
+};
+
+struct EmittedEvent {
+    std::optional<std::string> target;  // empty: to every window
+    std::string name;
+    std::string payload_json;
+    bool operator==(const EmittedEvent&) const = default;
+};
+
+class FakeApp final : public App {
+  public:
+    FakeApp();
+
+    std::shared_ptr<Window> window(std::string_view label) override;
+    std::expected<std::shared_ptr<Window>, std::string> create_window(const WindowOptions& options) override;
+    std::vector<Monitor> monitors() override { return screens; }
+    void on_open_urls(std::function<void(std::span<const std::string>)> listener) override;
+    void quit() override { quit_called = true; }
+
+    std::expected<void, std::string> run_on_main(std::function<void()> task) override;
+    bool is_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
+
+    std::expected<void, std::string> emit_to(std::string_view window_label, std::string_view event,
+                                             std::string_view payload_json) override;
+    std::expected<void, std::string> emit_all(std::string_view event, std::string_view payload_json) override;
+
+    // Runs the tasks other threads posted, in order; call on the test's thread.
+    void run_pending();
+    // Hands URLs to the open-URLs listener, as the system would.
+    void open_urls(std::vector<std::string> urls);
+    // The typed window, or null.
+    std::shared_ptr<FakeWindow> fake_window(std::string_view label);
+    std::vector<EmittedEvent> events() const;
+
+    std::vector<Monitor> screens{{"fake", {{0, 0}, {1920, 1080}}, {{0, 0}, {1920, 1050}}, 1}};
+    bool quit_called = false;
+
+  private:
+    const std::thread::id main_thread_;
+    mutable std::mutex mutex_;  // guards windows_, events_ and pending_
+    std::map<std::string, std::shared_ptr<FakeWindow>, std::less<>> windows_;
+    std::vector<EmittedEvent> events_;
+    std::deque<std::function<void()>> pending_;
+    std::function<void(std::span<const std::string>)> open_urls_listener_;
+};
+
+}  // namespace tarvik::shell

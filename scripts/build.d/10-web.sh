@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the web UI into desktop/web/dist when its sources changed since the last build; the native build embeds
+# dist. Quick when nothing changed.
+set -euo pipefail
+web=$(cd "$(dirname "$0")/../../desktop/web" && pwd)
+cd "$web"
+if [[ ! -d node_modules ]]; then
+  npm ci --no-audit --no-fund --loglevel=error
+fi
+# The stamp covers every source and config file (not node_modules, not dist, not the tests' own output).
+stamp_file=.cache/dist-source-stamp
+stamp=$(find . \( -path ./node_modules -o -path ./dist -o -path ./.cache -o -path ./test-results \) -prune -o -type f -print0 |
+  LC_ALL=C sort -z | xargs -0 sha256sum | sha256sum | cut -d' ' -f1)
+if [[ -f dist/index.html && -f "$stamp_file" && "$(cat "$stamp_file")" == "$stamp" ]]; then
+  exit 0
+fi
+echo "build: web UI"
+npx vite build --logLevel warn
+mkdir -p .cache
+echo "$stamp" >"$stamp_file"
