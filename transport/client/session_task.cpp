@@ -216,8 +216,10 @@ asio::awaitable<Handshake> SessionRun::hello(const std::shared_ptr<SessionSocket
     auto failed = [](std::string text) { return Handshake{Handshake::Kind::failed, {}, std::nullopt, std::move(text)}; };
     Watchdog watchdog(executor_, deadline, [socket] { socket->shut_down(); });
 
-    const auto write_error =
-        co_await socket->write({OutgoingMessage::Kind::text, hello_frame(task_.config.lecture_id, task_.config.token)});
+    // Named, not a temporary: g++ 12 destroys temporaries of a co_await expression twice.
+    const OutgoingMessage hello_message{OutgoingMessage::Kind::text,
+                                        hello_frame(task_.config.lecture_id, task_.config.token)};
+    const auto write_error = co_await socket->write(hello_message);
     if (watchdog.fired()) {
         co_return failed(timed_out);
     }

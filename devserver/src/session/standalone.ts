@@ -45,6 +45,11 @@ server.listen(Number(values.port), values.host, () => {
   const address = server.address();
   if (address && typeof address === "object") console.log(`listening ${address.port}`);
 });
+// A test program that dies without stopping us leaves us re-parented: end then too.
+const parentPid = process.ppid;
+setInterval(() => {
+  if (process.ppid !== parentPid) process.exit(0);
+}, 500).unref();
 for (const signal of ["SIGTERM", "SIGINT"] as const) {
   process.on(signal, () => {
     service.close();
