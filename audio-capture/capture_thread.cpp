@@ -1,13 +1,11 @@
 #include "audio-capture/capture_thread.hpp"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <future>
 #include <string>
-#include <system_error>
 
 #include "audio-capture/input_stream.hpp"
+#include "platform/thread/named_thread.hpp"
 
 namespace tarvik::capture {
 namespace {
@@ -17,8 +15,8 @@ using Clock = std::chrono::steady_clock;
 // Everything the capture thread owns.
 struct CaptureThread {
     std::promise<std::optional<CaptureError>> startup;
-    CommandReceiver commands;
-    CommandSender own_sender;  // for the stream error callback, held for the thread's life
+    platform::Receiver<CaptureCommand> commands;
+    platform::Sender<CaptureCommand> own_sender;  // for the stream error callback, held for the thread's life
     DeviceResolver resolve;
     std::shared_ptr<platform::AudioDevices> devices;
     std::shared_ptr<CaptureEventSink> sink;
@@ -31,18 +29,34 @@ struct CaptureThread {
         return open_capture_stream(*devices, resolve, source, sink, own_sender);
     }
 
+    // The next command, waiting at most `timeout` (forever without one); none when the time ran out. A queue
+    // without senders reads as Stop: nobody could stop the thread otherwise.
+    std::optional<CaptureCommand> next_command(std::optional<Clock::duration> timeout = std::nullopt) {
+        if (!timeout)
+            return commands.receive().value_or(CaptureCommand::Stop);
+        auto command = commands.receive_for(*timeout);
+        if (command)
+            return *command;
+        if (command.error() == platform::ReceiveError::closed)
+            return CaptureCommand::Stop;
+        return std::nullopt;
+    }
+
     // Takes every command already queued; true when one of them is Stop.
     bool drain_finds_stop() {
-        bool stop = false;
-        while (auto command = commands.try_receive())
-            stop = stop || *command == CaptureCommand::Stop;
-        return stop;
+        for (;;) {
+            auto command = commands.try_receive();
+            if (!command)
+                return command.error() == platform::ReceiveError::closed;
+            if (*command == CaptureCommand::Stop)
+                return true;
+        }
     }
 
     // Waits until the deadline, ignoring Restarts; false when Stop arrived first.
     bool wait_out(Clock::time_point deadline) {
-        while (auto command = commands.receive(deadline)) {
-            if (*command == CaptureCommand::Stop)
+        for (auto now = Clock::now(); now < deadline; now = Clock::now()) {
+            if (next_command(deadline - now) == CaptureCommand::Stop)
                 return false;
         }
         return true;
@@ -66,7 +80,7 @@ struct CaptureThread {
         bool fast = true;
         auto slow_wait = schedule.slow_first;
         for (;;) {
-            auto command = fast ? commands.receive() : commands.receive(Clock::now() + slow_wait);
+            auto command = fast ? next_command() : next_command(slow_wait);
             if (command == CaptureCommand::Stop)
                 return;
             // A Restart, or the end of a slow wait. Restarts that arrived together cause one reopen.
@@ -113,7 +127,7 @@ struct CaptureThread {
 
 }  // namespace
 
-CaptureHandle::CaptureHandle(CommandSender commands, std::thread thread)
+CaptureHandle::CaptureHandle(platform::Sender<CaptureCommand> commands, std::thread thread)
     : commands_(std::move(commands)), thread_(std::move(thread)) {}
 
 CaptureHandle::CaptureHandle(CaptureHandle&& other) noexcept
@@ -147,11 +161,11 @@ std::expected<CaptureHandle, CaptureError> start_capture(std::shared_ptr<platfor
                                                          DevicePreference preference,
                                                          std::shared_ptr<CaptureEventSink> sink,
                                                          ReopenSchedule schedule) {
-    auto [sender, receiver] = make_command_queue();
+    auto [sender, receiver] = platform::make_channel<CaptureCommand>();
     auto resolve = [devices, chain = std::make_shared<DevicePreference>(std::move(preference))] {
         return choose_input_device(*devices, *chain);
     };
-    auto body = std::make_unique<CaptureThread>(CaptureThread{{},
+    auto body = std::make_shared<CaptureThread>(CaptureThread{{},
                                                               std::move(receiver),
                                                               sender,
                                                               std::move(resolve),
@@ -162,31 +176,28 @@ std::expected<CaptureHandle, CaptureError> start_capture(std::shared_ptr<platfor
                                                               nullptr});
     auto started = body->startup.get_future();
     const std::string name = "tv-capture-" + std::string(source_text(body->source));
-    std::thread thread;
-    try {
-        thread = std::thread([body = std::move(body), name]() mutable {
-            pthread_setname_np(pthread_self(), name.c_str());
-            try {
-                body->run();
-            } catch (...) {
-                // A thread that dies before reporting breaks its promise; start_capture reports that. Later
-                // the owner's join must not inherit the failure, so it ends here.
-            }
-            body.reset();
-        });
-    } catch (const std::system_error& error) {
-        return std::unexpected(CaptureError{CaptureErrorKind::Io, error.code().message()});
-    }
+    auto thread = platform::start_named_thread(name, [body]() mutable {
+        try {
+            body->run();
+        } catch (...) {
+            // A thread that dies before reporting breaks its promise; start_capture reports that. Later the
+            // owner's join must not inherit the failure, so it ends here.
+        }
+        body.reset();  // releases the sink and the promise before the thread ends
+    });
+    body.reset();
+    if (!thread)
+        return std::unexpected(CaptureError{CaptureErrorKind::Io, thread.error()});
     try {
         if (auto error = started.get()) {
-            thread.join();
+            thread->join();
             return std::unexpected(*error);
         }
     } catch (const std::future_error&) {
-        thread.detach();
+        thread->detach();
         return std::unexpected(CaptureError{CaptureErrorKind::AudioBackend, "capture thread ended"});
     }
-    return CaptureHandle(std::move(sender), std::move(thread));
+    return CaptureHandle(std::move(sender), std::move(*thread));
 }
 
 }  // namespace tarvik::capture

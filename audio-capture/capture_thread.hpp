@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "audio-capture/capture_events.hpp"
-#include "audio-capture/command_queue.hpp"
 #include "audio-capture/device_choice.hpp"
 #include "platform/audio/audio_devices.hpp"
+#include "platform/channel/channel.hpp"
 
 namespace tarvik::capture {
 
@@ -38,7 +38,7 @@ struct ReopenSchedule {
 // thread. Use it from one thread at a time.
 class CaptureHandle {
   public:
-    CaptureHandle(CommandSender commands, std::thread thread);
+    CaptureHandle(platform::Sender<CaptureCommand> commands, std::thread thread);
     CaptureHandle(CaptureHandle&& other) noexcept;
     CaptureHandle& operator=(CaptureHandle&& other) noexcept;
     ~CaptureHandle();
@@ -47,10 +47,10 @@ class CaptureHandle {
     void stop();
 
     // The capture thread's command queue, for owners that stop without joining yet. Absent once stopped.
-    const CommandSender* commands() const { return commands_ ? &*commands_ : nullptr; }
+    const platform::Sender<CaptureCommand>* commands() const { return commands_ ? &*commands_ : nullptr; }
 
   private:
-    std::optional<CommandSender> commands_;
+    std::optional<platform::Sender<CaptureCommand>> commands_;
     std::thread thread_;
 };
 

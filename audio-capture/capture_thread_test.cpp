@@ -1,7 +1,6 @@
 #include "audio-capture/capture_thread.hpp"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "platform/audio/audio_devices_double.hpp"
+#include "platform/thread/named_thread.hpp"
 
 namespace tarvik::capture {
 namespace {
@@ -35,9 +35,7 @@ class RecordingSink final : public CaptureEventSink {
         } else {
             events_.push_back(describe(event));
             if (std::holds_alternative<Opened>(event)) {
-                char name[16] = {};
-                pthread_getname_np(pthread_self(), name, sizeof(name));
-                opened_on_thread_ = name;
+                opened_on_thread_ = platform::current_thread_name();
                 changed_.wait(lock, [&] { return gate_open_; });
             }
         }
@@ -177,6 +175,34 @@ TEST_F(CaptureThreadTest, AFailedFirstOpenReturnsTheErrorAndSendsNoEvent) {
         EXPECT_EQ(handle.error().display(), c.display) << c.what;
         EXPECT_EQ(layer->open_streams("usb"), 0) << c.what;
     }
+    EXPECT_TRUE(sink->events().empty());
+}
+
+// A device layer that breaks its contract by throwing: the capture thread dies before it can report.
+class ThrowingDevices final : public platform::AudioDevices {
+  public:
+    std::expected<std::vector<platform::AudioDeviceId>, AudioError> devices() override {
+        throw std::bad_alloc();
+    }
+    std::expected<platform::AudioDeviceId, AudioError> default_input() override { throw std::bad_alloc(); }
+    std::expected<std::string, AudioError> device_name(const platform::AudioDeviceId&) override { return ""; }
+    std::expected<std::string, AudioError> device_uid(const platform::AudioDeviceId&) override { return ""; }
+    bool offers_input(const platform::AudioDeviceId&) override { return false; }
+    std::expected<InputFormat, AudioError> input_format(const platform::AudioDeviceId&) override {
+        return {};
+    }
+    std::expected<std::unique_ptr<platform::InputStream>, AudioError> build_input_stream(
+        const platform::AudioDeviceId&, const InputFormat&, platform::InputDataCallback,
+        platform::StreamErrorCallback) override {
+        return std::unexpected(AudioError{});
+    }
+};
+
+TEST_F(CaptureThreadTest, AThreadThatDiesBeforeReportingIsCaptureThreadEnded) {
+    auto handle =
+        start_capture(std::make_shared<ThrowingDevices>(), DevicePreference::system_default(), sink);
+    ASSERT_FALSE(handle.has_value());
+    EXPECT_EQ(handle.error().display(), "audio backend: capture thread ended");
     EXPECT_TRUE(sink->events().empty());
 }
 

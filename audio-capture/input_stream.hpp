@@ -13,8 +13,8 @@
 #include <string>
 
 #include "audio-capture/capture_events.hpp"
-#include "audio-capture/command_queue.hpp"
 #include "platform/audio/audio_devices.hpp"
+#include "platform/channel/channel.hpp"
 
 namespace tarvik::capture {
 
@@ -30,7 +30,7 @@ std::expected<OpenStream, CaptureError> open_capture_stream(platform::AudioDevic
                                                             const DeviceResolver& resolve,
                                                             CaptureSource source,
                                                             std::shared_ptr<CaptureEventSink> sink,
-                                                            const CommandSender& commands);
+                                                            const platform::Sender<CaptureCommand>& commands);
 
 enum class StreamErrorAction { Restart, Fail, Ignore };
 

@@ -52,33 +52,59 @@ std::string env_or_empty(const char* name) {
     return value != nullptr ? value : "";
 }
 
-// Writes a 48 kHz stereo s16 sine into the pipe source's FIFO at the pace of real time, reopening the FIFO
-// when the source goes away and comes back.
+// How the pipe source reads its FIFO, in module-pipe-source's words.
+struct FeedFormat {
+    const char* sample_format;  // "s16le", "s24-32le", "float32le"
+    std::uint32_t rate_hz;
+    int channels;
+};
+
+constexpr FeedFormat kUsualMicrophone{"s16le", 48000, 2};
+
+// Writes a sine into the pipe source's FIFO at the pace of real time, reopening the FIFO when the source goes
+// away and comes back. Each write stays below the pipe's atomic size, so frames are never split.
 class SineFeeder {
   public:
-    explicit SineFeeder(std::string fifo) : fifo_(std::move(fifo)), thread_([this] { feed(); }) {}
+    SineFeeder(std::string fifo, FeedFormat format)
+        : fifo_(std::move(fifo)), format_(format), thread_([this] { feed(); }) {}
     ~SineFeeder() {
         stop_ = true;
         thread_.join();
     }
 
   private:
+    void append_sample(std::vector<std::uint8_t>& out, double x) const {
+        std::string_view name = format_.sample_format;
+        if (name == "float32le") {
+            auto v = static_cast<float>(x);
+            auto* bytes = reinterpret_cast<const std::uint8_t*>(&v);
+            out.insert(out.end(), bytes, bytes + 4);
+            return;
+        }
+        // s16le, or s24-32le: a 24-bit value in the low bytes of a 32-bit word.
+        const bool wide = name == "s24-32le";
+        auto v = static_cast<std::int32_t>(std::lround(x * ((wide ? 1 << 23 : 1 << 15) - 1)));
+        for (int b = 0; b < (wide ? 4 : 2); ++b)
+            out.push_back(static_cast<std::uint8_t>(v >> (8 * b)));
+    }
+
     void feed() {
-        constexpr std::size_t kChunkFrames = 960;  // 20 ms
-        std::vector<std::int16_t> chunk(2 * kChunkFrames);
+        const std::size_t chunk_frames = format_.rate_hz / 50;  // 20 ms
+        std::vector<std::uint8_t> chunk;
         std::size_t phase = 0;
         int fd = -1;
         auto next = Clock::now();
         while (!stop_) {
             if (fd < 0)
                 fd = open(fifo_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            for (std::size_t i = 0; i < kChunkFrames; ++i, ++phase) {
-                auto v = static_cast<std::int16_t>(12000 *
-                                                   std::sin(2 * std::numbers::pi * kSineHz * phase / 48000));
-                chunk[2 * i] = chunk[2 * i + 1] = v;
+            chunk.clear();
+            for (std::size_t i = 0; i < chunk_frames; ++i, ++phase) {
+                double x = 0.37 * std::sin(2 * std::numbers::pi * kSineHz * static_cast<double>(phase) /
+                                           format_.rate_hz);
+                for (int c = 0; c < format_.channels; ++c)
+                    append_sample(chunk, x);
             }
-            if (fd >= 0 && write(fd, chunk.data(), chunk.size() * sizeof(std::int16_t)) < 0 &&
-                errno != EAGAIN) {
+            if (fd >= 0 && write(fd, chunk.data(), chunk.size()) < 0 && errno != EAGAIN) {
                 close(fd);
                 fd = -1;
             }
@@ -90,6 +116,7 @@ class SineFeeder {
     }
 
     std::string fifo_;
+    FeedFormat format_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
@@ -158,9 +185,7 @@ class PulseCaptureTest : public ::testing::Test {
 
     void SetUp() override {
         ASSERT_NE(daemon_pid_, 0);
-        load_microphone();
-        run(std::string("pactl set-default-source ") + kMicSource);
-        feeder_ = std::make_unique<SineFeeder>(fifo());
+        load_microphone(kUsualMicrophone);
     }
 
     void TearDown() override {
@@ -171,11 +196,17 @@ class PulseCaptureTest : public ::testing::Test {
 
     static std::string fifo() { return daemon_dir_ + "/mic.fifo"; }
 
-    void load_microphone() {
+    // Loads the pipe source in `format`, makes it the default source and feeds it.
+    void load_microphone(FeedFormat format) {
+        feeder_.reset();
+        if (!module_.empty())
+            run("pactl unload-module " + module_);
         module_ = run(std::string("pactl load-module module-pipe-source source_name=") + kMicSource +
-                      " file=" + fifo() +
-                      " format=s16le rate=48000 channels=2 \"source_properties='device.description=\\\"" +
-                      kMicDescription + "\\\"'\"");
+                      " file=" + fifo() + " format=" + format.sample_format + " rate=" +
+                      std::to_string(format.rate_hz) + " channels=" + std::to_string(format.channels) +
+                      " \"source_properties='device.description=\\\"" + kMicDescription + "\\\"'\"");
+        run(std::string("pactl set-default-source ") + kMicSource);
+        feeder_ = std::make_unique<SineFeeder>(fifo(), format);
     }
 
     std::shared_ptr<platform::AudioDevices> devices =
@@ -214,25 +245,42 @@ TEST_F(PulseCaptureTest, MonitorSourcesAreNeverInputs) {
 }
 
 TEST_F(PulseCaptureTest, CaptureDelivers16kHzMonoAtTheSineFrequency) {
-    auto handle = start_capture(devices, DevicePreference::built_in(), sink);
-    ASSERT_TRUE(handle.has_value()) << handle.error().display();
-    EXPECT_EQ(sink->wait_events(1), std::vector<std::string>{std::string("Opened:") + kMicDescription});
+    struct Case {
+        FeedFormat feed;
+        platform::InputFormat reported;
+    };
+    const Case cases[] = {
+        {kUsualMicrophone, {48000, 2, platform::SampleFormat::I16}},
+        {{"float32le", 44100, 1}, {44100, 1, platform::SampleFormat::F32}},
+        {{"s24-32le", 32000, 2}, {32000, 2, platform::SampleFormat::I24In32}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.feed.sample_format) + " " + std::to_string(c.feed.rate_hz));
+        load_microphone(c.feed);
+        EXPECT_EQ(devices->input_format(kMicSource), c.reported);
+        auto collecting = std::make_shared<CollectingSink>();
+        auto handle = start_capture(devices, DevicePreference::built_in(), collecting);
+        ASSERT_TRUE(handle.has_value()) << handle.error().display();
+        EXPECT_EQ(collecting->wait_events(1),
+                  std::vector<std::string>{std::string("Opened:") + kMicDescription});
 
-    // One second of audio after the first half second, which may hold the start of the feed.
-    auto samples = sink->wait_samples(24000);
-    ASSERT_GE(samples.size(), 24000u);
-    std::vector<std::int16_t> second(samples.begin() + 8000, samples.begin() + 24000);
-    int rising = 0;
-    double energy = 0;
-    for (std::size_t i = 1; i < second.size(); ++i) {
-        if (second[i - 1] < 0 && second[i] >= 0)
-            ++rising;
-        energy += static_cast<double>(second[i]) * second[i];
+        // One second of audio after the first half second, which may hold the start of the feed.
+        auto samples = collecting->wait_samples(24000);
+        ASSERT_GE(samples.size(), 24000u);
+        std::vector<std::int16_t> second(samples.begin() + 8000, samples.begin() + 24000);
+        int rising = 0;
+        double energy = 0;
+        for (std::size_t i = 1; i < second.size(); ++i) {
+            if (second[i - 1] < 0 && second[i] >= 0)
+                ++rising;
+            energy += static_cast<double>(second[i]) * second[i];
+        }
+        EXPECT_NEAR(rising, 1000, 20);  // rising zero crossings in one second of audio = frequency in Hz
+        EXPECT_NEAR(std::sqrt(energy / static_cast<double>(second.size())), 0.37 * 32767 / std::sqrt(2.0),
+                    1500);
+        handle->stop();
+        EXPECT_EQ(collecting->wait_events(2).back(), "Stopped");
     }
-    EXPECT_NEAR(rising, 1000, 20);  // rising zero crossings in one second of 16 kHz audio = frequency in Hz
-    EXPECT_GT(std::sqrt(energy / static_cast<double>(second.size())), 3000.0);
-    handle->stop();
-    EXPECT_EQ(sink->wait_events(2).back(), "Stopped");
 }
 
 TEST_F(PulseCaptureTest, UnloadingTheSourceRunsTheReopenSequence) {
@@ -250,7 +298,7 @@ TEST_F(PulseCaptureTest, UnloadingTheSourceRunsTheReopenSequence) {
                   "Failed:capture stopped, could not reopen: no device: no default input", "Stopped"}));
 
     // Back again: a slow retry finds it.
-    load_microphone();
+    load_microphone(kUsualMicrophone);
     events = sink->wait_events(4);
     ASSERT_EQ(events.size(), 4u);
     EXPECT_EQ(events[3], std::string("Reopened:") + kMicDescription);

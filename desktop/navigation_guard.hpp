@@ -13,13 +13,13 @@ namespace tarvik::desktop {
 bool allow_navigation(const shell::ParsedUrl& url, std::string_view asset_scheme);
 
 class NavigationGuard final : public shell::Plugin {
- public:
-  explicit NavigationGuard(std::string asset_scheme) : asset_scheme_(std::move(asset_scheme)) {}
-  std::string_view name() const override { return "navigation-guard"; }
-  bool allow_navigation(std::string_view window_label, const shell::ParsedUrl& url) const override;
+  public:
+    explicit NavigationGuard(std::string asset_scheme) : asset_scheme_(std::move(asset_scheme)) {}
+    std::string_view name() const override { return "navigation-guard"; }
+    bool allow_navigation(std::string_view window_label, const shell::ParsedUrl& url) const override;
 
- private:
-  std::string asset_scheme_;
+  private:
+    std::string asset_scheme_;
 };
 
 }  // namespace tarvik::desktop

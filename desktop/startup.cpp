@@ -2,18 +2,26 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string_view>
 #include <vector>
 
+#include "command_bodies.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/main_window.hpp"
 #include "context/app_context.hpp"
 #include "deep_links.hpp"
+#include "link_opener_plugin.hpp"
 #include "navigation_guard.hpp"
 #include "platform/json/reader.hpp"
-#include "platform/shell/event_plugin.hpp"
+#include "platform/login_item/login_item_plugin.hpp"
+#include "platform/login_item/xdg_autostart_login_item.hpp"
 #include "platform/shell/gtk/gtk_shell.hpp"
+#include "platform/shortcuts/shortcuts_plugin.hpp"
+#include "platform/updater/restart.hpp"
+#include "platform/updater/updater_plugin.hpp"
+#include "transport/client/tls_config.hpp"
 
 namespace tarvik::desktop {
 namespace {
@@ -21,14 +29,17 @@ namespace {
 // Pages load from "tarvik://localhost/"; the same scheme's other hosts are the program's deep links.
 constexpr const char* kAssetScheme = "tarvik";
 
-// Test builds let WebDriver drive the main window when started with this flag; release builds refuse it as an
-// unknown option.
+// Flags only a test build accepts (a release build refuses them as unknown options): --automation lets
+// WebDriver drive the main window; --report-load prints a line when the main page has loaded.
 constexpr std::string_view kAutomationFlag = "--automation";
+constexpr std::string_view kReportLoadFlag = "--report-load";
 
-bool take_automation_flag([[maybe_unused]] int& argc, [[maybe_unused]] char** argv) {
+// Removes `flag` from the arguments; true when it was there.
+bool take_test_flag([[maybe_unused]] std::string_view flag, [[maybe_unused]] int& argc,
+                    [[maybe_unused]] char** argv) {
 #ifdef TARVIK_TEST_HOOKS
     for (int i = 1; i < argc; ++i) {
-        if (argv[i] == kAutomationFlag) {
+        if (argv[i] == flag) {
             for (int j = i; j < argc; ++j) {
                 argv[j] = argv[j + 1];
             }
@@ -59,21 +70,52 @@ std::string url_argument(std::string_view args_json) {
     std::exit(101);
 }
 
+// The updater with the context's endpoint and key and the built-in trust anchors; it replaces `program`.
+Result<std::unique_ptr<platform::Updater>> make_updater(const context::AppContext& context,
+                                                        const std::filesystem::path& program) {
+    const auto config = context.plugin_config.find("updater");
+    if (config == context.plugin_config.end()) {
+        return fail("the updater has no configuration");
+    }
+    auto settings = platform::read_updater_config(config->second);
+    if (!settings) {
+        return fail(std::move(settings.error()));
+    }
+    auto tls = transport::build_tls_client_config();
+    if (!tls) {
+        return fail(std::move(tls.error()));
+    }
+    settings->running_version = context.identity.version;
+    settings->installed_program = program;
+    return platform::make_https_updater(std::move(*settings), std::move(*tls));
+}
+
 }  // namespace
 
 void run(int argc, char** argv) {
-    const bool automation = take_automation_flag(argc, argv);
+    const bool automation = take_test_flag(kAutomationFlag, argc, argv);
+    const bool report_load = take_test_flag(kReportLoadFlag, argc, argv);
 
-    // Single instance and deep links are the shell's own (one application on the session bus, URLs handed to
-    // it by a later start); the plug-ins below follow them in this order.
-    std::vector<std::unique_ptr<shell::Plugin>> plugins;
-    plugins.push_back(std::make_unique<NavigationGuard>(kAssetScheme));
-    plugins.push_back(std::make_unique<shell::EventPlugin>());
+    // Read before an update can replace the file, so that a restart starts what is installed then.
+    const std::filesystem::path program = platform::running_executable();
 
     auto context = context::build_context_on_thread(context::AssetTable::embedded());
     if (!context) {
         die(context.error());
     }
+
+    // Single instance and deep links are the shell's own (one application on the session bus, URLs handed to
+    // it by a later start); the plug-ins below follow them in this order. The process spawner is the
+    // recorder's and has no page commands; the panel manager comes with the native panels.
+    std::shared_ptr<platform::LoginItem> login_item =
+        platform::make_xdg_autostart_login_item({"tarvik-desktop", context->identity.product_name, program});
+    std::vector<std::unique_ptr<shell::Plugin>> plugins;
+    plugins.push_back(std::make_unique<NavigationGuard>(kAssetScheme));
+    plugins.push_back(std::make_unique<LinkOpenerPlugin>(platform::make_gio_link_opener()));
+    plugins.push_back(std::make_unique<platform::UpdaterPlugin>(make_updater(*context, program)));
+    plugins.push_back(std::make_unique<platform::RestartPlugin>());
+    plugins.push_back(std::make_unique<platform::LoginItemPlugin>(login_item));
+    plugins.push_back(std::make_unique<platform::GlobalShortcutsPlugin>(platform::ShortcutHandler()));
 
     shell::ShellConfig config;
     config.application_id = context->identity.identifier;
@@ -86,13 +128,15 @@ void run(int argc, char** argv) {
     config.icon_rgba = context->icon_rgba;
     config.icon_size = {context::kIconSide, context::kIconSide};
     config.allow_automation = automation;
+    config.report_first_load = report_load;
 
     // Lives as long as the process: the shell calls into it until the end.
     static std::unique_ptr<commands::Dispatcher> dispatcher;
     shell::ShellHooks hooks;
-    hooks.setup = [](shell::App& app) -> std::expected<void, std::string> {
-        dispatcher = std::make_unique<commands::Dispatcher>(app, commands::CommandBodies{},
-                                                            commands::thread_per_task());
+    hooks.setup = [identifier = context->identity.identifier,
+                   login_item](shell::App& app) -> std::expected<void, std::string> {
+        dispatcher = std::make_unique<commands::Dispatcher>(
+            app, connect_command_bodies(app, identifier, login_item), commands::thread_per_task());
         register_deep_link_listener(app);
         return {};
     };

@@ -4,7 +4,7 @@
 namespace tarvik::desktop {
 
 // Builds and runs the program; ends the process with the main loop's exit status, or 101 after a fatal
-// start-up failure. Main thread. `argv` is read only for the test build's --automation flag (the shell passes
+// start-up failure. Main thread. `argv` is read only for the test build's flags (the shell passes
 // URLs among the arguments to the running instance as deep links).
 [[noreturn]] void run(int argc, char** argv);
 

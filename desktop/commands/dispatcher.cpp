@@ -3,6 +3,9 @@
 #include <pthread.h>
 
 #include <array>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -14,7 +17,8 @@
 namespace tarvik::commands {
 namespace {
 
-enum class Runs { main, task };
+// `in_order`: off the main thread like a task, but one at a time in the order the commands arrived.
+enum class Runs { main, task, in_order };
 
 using Run = Result<std::string> (*)(shell::App& app, const CommandBodies& bodies, Arguments& args);
 
@@ -184,14 +188,14 @@ constexpr auto kTable =
              }
              return as_null(b.secure_delete(std::move(*key)));
          }},
-        {"login_item_get", Runs::task,
+        {"login_item_get", Runs::in_order,
          [](shell::App&, const CommandBodies& b, Arguments&) -> Result<std::string> {
              if (!b.login_item_get) {
                  return not_available("login_item_get");
              }
              return as_bool(b.login_item_get());
          }},
-        {"login_item_set", Runs::task,
+        {"login_item_set", Runs::in_order,
          [](shell::App&, const CommandBodies& b, Arguments& args) -> Result<std::string> {
              TRY_ARG(on, args.required("on", json::read_bool));
              if (!b.login_item_set) {
@@ -347,6 +351,46 @@ Result<std::string> run_command(const Command& command, shell::App& app, const C
 
 }  // namespace
 
+// A queue drained by one spawned task at a time, so its work runs in order and never overlaps.
+class InOrderTasks {
+  public:
+    explicit InOrderTasks(TaskSpawner spawn) : spawn_(std::move(spawn)) {}
+
+    static void post(const std::shared_ptr<InOrderTasks>& self, std::function<void()> work) {
+        {
+            std::lock_guard lock(self->mutex_);
+            self->queue_.push_back(std::move(work));
+            if (self->draining_) {
+                return;
+            }
+            self->draining_ = true;
+        }
+        self->spawn_([self] { self->drain(); });
+    }
+
+  private:
+    void drain() {
+        while (true) {
+            std::function<void()> work;
+            {
+                std::lock_guard lock(mutex_);
+                if (queue_.empty()) {
+                    draining_ = false;
+                    return;
+                }
+                work = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            work();
+        }
+    }
+
+    TaskSpawner spawn_;
+    std::mutex mutex_;
+    std::deque<std::function<void()>> queue_;
+    bool draining_ = false;
+};
+
 TaskSpawner thread_per_task() {
     return [](std::function<void()> work) {
         std::thread worker([work = std::move(work)] {
@@ -358,7 +402,10 @@ TaskSpawner thread_per_task() {
 }
 
 Dispatcher::Dispatcher(shell::App& app, CommandBodies bodies, TaskSpawner spawn)
-    : app_(app), bodies_(std::move(bodies)), spawn_(std::move(spawn)) {}
+    : app_(app),
+      bodies_(std::move(bodies)),
+      spawn_(spawn),
+      in_order_(std::make_shared<InOrderTasks>(spawn)) {}
 
 std::span<const std::string_view> Dispatcher::command_names() {
     return kNames;
@@ -380,9 +427,14 @@ bool Dispatcher::dispatch(shell::Invoke& invoke) {
     }
     // The task owns the duty to answer; std::function needs a copyable capture, hence the shared resolver.
     auto resolver = std::make_shared<shell::Resolver>(std::move(invoke.resolver));
-    spawn_([this, command, args_json = std::move(invoke.args_json), resolver] {
+    auto work = [this, command, args_json = std::move(invoke.args_json), resolver] {
         answer(*resolver, run_command(*command, app_, bodies_, args_json));
-    });
+    };
+    if (command->runs == Runs::in_order) {
+        InOrderTasks::post(in_order_, std::move(work));
+    } else {
+        spawn_(std::move(work));
+    }
     return true;
 }
 

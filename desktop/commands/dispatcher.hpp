@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -72,9 +73,13 @@ using TaskSpawner = std::function<void(std::function<void()> work)>;
 // A spawner that gives every task a detached thread of its own ("tv-command").
 TaskSpawner thread_per_task();
 
+class InOrderTasks;
+
 class Dispatcher {
   public:
-    // `main_show` and `main_hide` are answered by the main-window operations on `app`.
+    // `main_show` and `main_hide` are answered by the main-window operations on `app`. Asynchronous commands
+    // run on tasks of `spawn`; the login-item commands among them run one at a time in the order they
+    // arrived, so two switches in flight end with the later one in force.
     Dispatcher(shell::App& app, CommandBodies bodies, TaskSpawner spawn);
 
     // The shell's invoke hook, on the thread that delivers the invoke. False for a name outside the table
@@ -89,6 +94,7 @@ class Dispatcher {
     shell::App& app_;
     const CommandBodies bodies_;
     TaskSpawner spawn_;
+    std::shared_ptr<InOrderTasks> in_order_;
 };
 
 }  // namespace tarvik::commands

@@ -54,8 +54,8 @@ class DispatcherTest : public ::testing::Test {
 };
 
 TEST_F(DispatcherTest, LeavesNamesOutsideTheTableToTheShell) {
-    for (const char* name : {"CATCH_UP", "catch_up ", "Main_show", "start_dragging",
-                             "plugin:window|start_dragging", "", "smoke", "request_system_audio_x"}) {
+    for (const char* name : {"CATCH_UP", "catch_up ", "Main_show", "start_dragging", "window.start_dragging",
+                             "", "smoke", "request_system_audio_x"}) {
         EXPECT_FALSE(call(name).dispatched) << name;
     }
     EXPECT_EQ(Dispatcher::command_names().size(), 36u);

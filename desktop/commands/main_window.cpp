@@ -3,29 +3,37 @@
 namespace tarvik::commands {
 
 std::expected<void, std::string> show_main_window(shell::App& app) {
-  auto window = app.window(kMainWindow);
-  if (!window) return std::unexpected("no main window");
-  auto minimized = window->is_minimized();
-  if (!minimized) return std::unexpected(minimized.error());
-  if (*minimized) {
-    if (auto done = window->unminimize(); !done) return done;
-  }
-  if (auto done = window->show(); !done) return done;
-  return window->focus();
+    auto window = app.window(kMainWindow);
+    if (!window)
+        return std::unexpected("no main window");
+    auto minimized = window->is_minimized();
+    if (!minimized)
+        return std::unexpected(minimized.error());
+    if (*minimized) {
+        if (auto done = window->unminimize(); !done)
+            return done;
+    }
+    if (auto done = window->show(); !done)
+        return done;
+    return window->focus();
 }
 
 std::expected<void, std::string> hide_main_window(shell::App& app) {
-  auto window = app.window(kMainWindow);
-  if (!window) return std::unexpected("no main window");
-  return window->hide();
+    auto window = app.window(kMainWindow);
+    if (!window)
+        return std::unexpected("no main window");
+    return window->hide();
 }
 
 void on_main_window_event(shell::Window& window, shell::WindowEvent& event) {
-  if (event.kind != shell::WindowEvent::Kind::close_requested || window.label() != kMainWindow) return;
-  event.close_prevented = true;
-  (void)window.hide();
+    if (event.kind != shell::WindowEvent::Kind::close_requested || window.label() != kMainWindow)
+        return;
+    event.close_prevented = true;
+    (void)window.hide();
 }
 
-void on_second_instance(shell::App& app) { (void)show_main_window(app); }
+void on_second_instance(shell::App& app) {
+    (void)show_main_window(app);
+}
 
 }  // namespace tarvik::commands

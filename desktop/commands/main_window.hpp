@@ -1,6 +1,6 @@
 #pragma once
-// The main window is never closed while the program runs: a close request hides it, and the web UI, a deep link
-// or a later start of the program bring it forward again.
+// The main window is never closed while the program runs: a close request hides it, and the web UI, a deep
+// link or a later start of the program bring it forward again.
 
 #include <expected>
 #include <string>

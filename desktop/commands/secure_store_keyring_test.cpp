@@ -6,7 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "desktop/commands/secure_store_commands.hpp"
+#include "desktop/commands/plugin_commands.hpp"
+#include "platform/shell/double/fake_app.hpp"
 
 namespace tarvik::commands {
 namespace {
@@ -52,52 +53,86 @@ int items_of_service() {
     return count + (found.output.starts_with("[") ? 1 : 0);
 }
 
-SecureStoreCommands make_commands() {
-    return SecureStoreCommands(kService, platform::make_secret_service_store);
-}
+// The secure-store commands as a page calls them: JSON arguments in, JSON answers out.
+class SecureStoreKeyring : public testing::Test {
+  protected:
+    void SetUp() override {
+        connect_plugin_commands(
+            bodies,
+            {std::make_shared<SecureStoreCommands>(kService, platform::make_secret_service_store), nullptr});
+    }
 
-TEST(SecureStoreKeyring, ValueKeepsItsExactBytesBothWays) {
-    auto commands = make_commands();
-    const std::string value = "say \"hi\" \xC3\xA0 Z\xC3\xBCrich \xE2\x80\x94 \0 after the NUL\n"s;
-    ASSERT_TRUE(commands.set("tv.bytes", value));
-    EXPECT_EQ(lookup("tv.bytes").output, value);
-    EXPECT_EQ(commands.get("tv.bytes").value(), value);
+    std::string call(const std::string& command, const std::string& args_json) {
+        std::string answer = "(no answer)";
+        shell::Invoke invoke{command, args_json, "main", shell::Resolver([&answer](shell::Answer a) {
+                                 answer = std::holds_alternative<shell::Resolved>(a)
+                                              ? std::get<shell::Resolved>(a).json
+                                              : "error: " + std::get<shell::Rejected>(a).text;
+                             })};
+        Dispatcher dispatcher(app, bodies, [](std::function<void()> work) { work(); });
+        EXPECT_TRUE(dispatcher.dispatch(invoke));
+        return answer;
+    }
+
+    shell::FakeApp app;
+    CommandBodies bodies;
+};
+
+TEST_F(SecureStoreKeyring, ValueKeepsItsExactBytesBothWays) {
+    // Quotes, non-ASCII text and a NUL, as the page's JSON carries them.
+    ASSERT_EQ(call("secure_set",
+                   R"({"key": "tv.bytes", "value": "say \"hi\" \u00e0 Z\u00fcrich \u2014 \u0000 after"})"),
+              "null");
+    const std::string stored = "say \"hi\" \xC3\xA0 Z\xC3\xBCrich \xE2\x80\x94 \0 after"s;
+    EXPECT_EQ(lookup("tv.bytes").output, stored);
+    EXPECT_EQ(call("secure_get", R"({"key": "tv.bytes"})"),
+              "\"say \\\"hi\\\" \xC3\xA0 Z\xC3\xBCrich \xE2\x80\x94 \\u0000 after\"");
 
     const std::string from_tool = "written by secret-tool \xE2\x9C\x93"s;
     ASSERT_EQ(
         run_tool("secret-tool store --label=outside service "s + kService + " account tv.outside", from_tool)
             .exit_status,
         0);
-    EXPECT_EQ(commands.get("tv.outside").value(), from_tool);
+    EXPECT_EQ(call("secure_get", R"({"key": "tv.outside"})"), "\"written by secret-tool \xE2\x9C\x93\"");
 }
 
-TEST(SecureStoreKeyring, SetTwiceKeepsOneItemAndDeleteRemovesIt) {
-    auto commands = make_commands();
+TEST_F(SecureStoreKeyring, SetTwiceKeepsOneItemAndDeleteRemovesIt) {
     const int before = items_of_service();
-    ASSERT_TRUE(commands.set("tv.twice", "first"));
-    ASSERT_TRUE(commands.set("tv.twice", "second"));
+    ASSERT_EQ(call("secure_set", R"({"key": "tv.twice", "value": "first"})"), "null");
+    ASSERT_EQ(call("secure_set", R"({"key": "tv.twice", "value": "second"})"), "null");
     EXPECT_EQ(items_of_service(), before + 1);
-    EXPECT_EQ(commands.get("tv.twice").value(), "second");
+    EXPECT_EQ(call("secure_get", R"({"key": "tv.twice"})"), R"("second")");
 
-    ASSERT_TRUE(commands.remove("tv.twice"));
+    ASSERT_EQ(call("secure_delete", R"({"key": "tv.twice"})"), "null");
     EXPECT_NE(lookup("tv.twice").exit_status, 0);
-    EXPECT_EQ(commands.get("tv.twice").value(), std::nullopt);
-    EXPECT_TRUE(commands.remove("tv.twice"));
+    EXPECT_EQ(call("secure_get", R"({"key": "tv.twice"})"), "null");
+    EXPECT_EQ(call("secure_delete", R"({"key": "tv.twice"})"), "null");
     EXPECT_EQ(items_of_service(), before);
 }
 
-TEST(SecureStoreKeyring, BadKeysNeverReachTheKeyring) {
-    auto commands = make_commands();
+TEST_F(SecureStoreKeyring, BadKeysNeverReachTheKeyring) {
     const int before = items_of_service();
-    for (const std::string& bad :
-         {std::string(65, 'k'), ""s, "tv/slash"s, "tv key"s, "tv.\xC3\xA9t\xC3\xA9"s, "tv;rm"s}) {
-        EXPECT_EQ(commands.set(bad, "v").error(), "not a secure-store key: " + bad);
-        EXPECT_EQ(commands.get(bad).error(), "not a secure-store key: " + bad);
-        EXPECT_EQ(commands.remove(bad).error(), "not a secure-store key: " + bad);
+    struct Case {
+        std::string json_key;  // as written in the arguments
+        std::string key;       // as the error names it
+    };
+    const Case cases[] = {{std::string(65, 'k'), std::string(65, 'k')},
+                          {"", ""},
+                          {"tv/slash", "tv/slash"},
+                          {"tv key", "tv key"},
+                          {"tv.\\u00e9t\\u00e9", "tv.\xC3\xA9t\xC3\xA9"},
+                          {"tv;rm", "tv;rm"}};
+    for (const Case& c : cases) {
+        const std::string key = "\"" + c.json_key + "\"";
+        const std::string refused = "error: not a secure-store key: " + c.key;
+        EXPECT_EQ(call("secure_set", R"({"key": )" + key + R"(, "value": "v"})"), refused);
+        EXPECT_EQ(call("secure_get", R"({"key": )" + key + "}"), refused);
+        EXPECT_EQ(call("secure_delete", R"({"key": )" + key + "}"), refused);
     }
     EXPECT_EQ(items_of_service(), before);
-    ASSERT_TRUE(commands.set(std::string(64, 'k'), "longest"));
-    EXPECT_EQ(lookup(std::string(64, 'k')).output, "longest");
+    const std::string longest(64, 'k');
+    ASSERT_EQ(call("secure_set", R"({"key": ")" + longest + R"(", "value": "longest"})"), "null");
+    EXPECT_EQ(lookup(longest).output, "longest");
 }
 
 }  // namespace

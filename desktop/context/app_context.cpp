@@ -27,77 +27,79 @@ constexpr const char* kUpdaterConfig =
 
 // A rounded square in the product's blue with a lighter ring: the default window icon.
 std::vector<std::uint8_t> make_icon() {
-  std::vector<std::uint8_t> pixels(static_cast<size_t>(kIconSide * kIconSide * 4));
-  for (int y = 0; y < kIconSide; ++y) {
-    for (int x = 0; x < kIconSide; ++x) {
-      const double dx = std::max(std::abs(x - 15.5) - 9.5, 0.0);
-      const double dy = std::max(std::abs(y - 15.5) - 9.5, 0.0);
-      const double corner = std::sqrt(dx * dx + dy * dy);
-      const double ring = std::hypot(x - 15.5, y - 15.5);
-      std::uint8_t* pixel = &pixels[static_cast<size_t>((y * kIconSide + x) * 4)];
-      const bool inside = corner <= 6.0;
-      const bool light = ring > 6.0 && ring < 9.0;
-      pixel[0] = light ? 0xd6 : 0x1f;
-      pixel[1] = light ? 0xea : 0x6f;
-      pixel[2] = light ? 0xff : 0xd1;
-      pixel[3] = inside ? 0xff : 0x00;
+    std::vector<std::uint8_t> pixels(static_cast<size_t>(kIconSide * kIconSide * 4));
+    for (int y = 0; y < kIconSide; ++y) {
+        for (int x = 0; x < kIconSide; ++x) {
+            const double dx = std::max(std::abs(x - 15.5) - 9.5, 0.0);
+            const double dy = std::max(std::abs(y - 15.5) - 9.5, 0.0);
+            const double corner = std::sqrt(dx * dx + dy * dy);
+            const double ring = std::hypot(x - 15.5, y - 15.5);
+            std::uint8_t* pixel = &pixels[static_cast<size_t>((y * kIconSide + x) * 4)];
+            const bool inside = corner <= 6.0;
+            const bool light = ring > 6.0 && ring < 9.0;
+            pixel[0] = light ? 0xd6 : 0x1f;
+            pixel[1] = light ? 0xea : 0x6f;
+            pixel[2] = light ? 0xff : 0xd1;
+            pixel[3] = inside ? 0xff : 0x00;
+        }
     }
-  }
-  return pixels;
+    return pixels;
 }
 
 shell::WindowOptions main_window(const std::string& title) {
-  shell::WindowOptions main;
-  main.label = "main";
-  main.page = "index.html";
-  main.title = title;
-  main.inner_size = {1100, 720};
-  main.min_inner_size = shell::Size{820, 560};
-  main.visible = false;  // the page shows it through main_show once it knows the student's state
-  return main;
+    shell::WindowOptions main;
+    main.label = "main";
+    main.page = "index.html";
+    main.title = title;
+    main.inner_size = {1100, 720};
+    main.min_inner_size = shell::Size{820, 560};
+    main.visible = false;  // the page shows it through main_show once it knows the student's state
+    return main;
 }
 
 struct ContextJob {
-  std::optional<AssetTable> assets;
-  std::optional<AppContext> result;
+    std::optional<AssetTable> assets;
+    std::optional<AppContext> result;
 };
 
 void* context_thread_entry(void* data) {
-  auto* job = static_cast<ContextJob*>(data);
-  job->result = build_context(std::move(*job->assets));
-  return nullptr;
+    auto* job = static_cast<ContextJob*>(data);
+    job->result = build_context(std::move(*job->assets));
+    return nullptr;
 }
 
 }  // namespace
 
 AppContext build_context(AssetTable assets) {
-  AppContext context;
-  context.identity = {"Tarvik", "0.1.33", {0, 1, 33}, "app.tarvik.desktop"};
-  context.windows.push_back(main_window(context.identity.product_name));
-  context.content_security_policy = kContentSecurityPolicy;
-  context.plugin_config["deep-link"] = R"({"desktop":{"schemes":["tarvik"]}})";
-  context.plugin_config["updater"] = kUpdaterConfig;
-  context.package = {"Tarvik", "0.1.33", "Tarvik desktop shell", "tarvik-desktop"};
-  context.icon_rgba = make_icon();
-  context.allow_list = CommandAllowList::resolved();
-  context.assets = std::make_shared<const AssetTable>(std::move(assets));
-  return context;
+    AppContext context;
+    context.identity = {"Tarvik", "0.1.33", {0, 1, 33}, "app.tarvik.desktop"};
+    context.windows.push_back(main_window(context.identity.product_name));
+    context.content_security_policy = kContentSecurityPolicy;
+    context.plugin_config["deep-link"] = R"({"desktop":{"schemes":["tarvik"]}})";
+    context.plugin_config["updater"] = kUpdaterConfig;
+    context.package = {"Tarvik", "0.1.33", "Tarvik desktop shell", "tarvik-desktop"};
+    context.icon_rgba = make_icon();
+    context.allow_list = CommandAllowList::resolved();
+    context.assets = std::make_shared<const AssetTable>(std::move(assets));
+    return context;
 }
 
 std::expected<AppContext, std::string> build_context_on_thread(AssetTable assets) {
-  ContextJob job{std::move(assets), std::nullopt};
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  pthread_attr_setstacksize(&attributes, kContextStackBytes);
-  pthread_t thread;
-  const int started = pthread_create(&thread, &attributes, context_thread_entry, &job);
-  pthread_attr_destroy(&attributes);
-  if (started != 0) return std::unexpected(std::string("unable to create thread with 8MiB stack: ") + std::strerror(started));
-  pthread_setname_np(thread, "tv-context");
-  if (const int joined = pthread_join(thread, nullptr); joined != 0) {
-    return std::unexpected(std::string("failed to join the context thread: ") + std::strerror(joined));
-  }
-  return std::move(*job.result);
+    ContextJob job{std::move(assets), std::nullopt};
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, kContextStackBytes);
+    pthread_t thread;
+    const int started = pthread_create(&thread, &attributes, context_thread_entry, &job);
+    pthread_attr_destroy(&attributes);
+    if (started != 0)
+        return std::unexpected(std::string("unable to create thread with 8MiB stack: ") +
+                               std::strerror(started));
+    pthread_setname_np(thread, "tv-context");
+    if (const int joined = pthread_join(thread, nullptr); joined != 0) {
+        return std::unexpected(std::string("failed to join the context thread: ") + std::strerror(joined));
+    }
+    return std::move(*job.result);
 }
 
 }  // namespace tarvik::context

@@ -1,6 +1,7 @@
 #pragma once
 // The fixed configuration the program hands the shell: identity, the configured window, the content security
-// policy, plug-in settings, the command allow-list and the embedded assets. Every value is a build-time constant.
+// policy, plug-in settings, the command allow-list and the embedded assets. Every value is a build-time
+// constant.
 
 #include <cstdint>
 #include <expected>
@@ -16,35 +17,35 @@
 namespace tarvik::context {
 
 struct SemanticVersion {
-  unsigned major = 0;
-  unsigned minor = 0;
-  unsigned patch = 0;
-  bool operator==(const SemanticVersion&) const = default;
+    unsigned major = 0;
+    unsigned minor = 0;
+    unsigned patch = 0;
+    bool operator==(const SemanticVersion&) const = default;
 };
 
 struct Identity {
-  std::string product_name;  // also the main window's title and the shell's application name
-  std::string version;
-  SemanticVersion semantic_version;
-  std::string identifier;  // the single-instance name and the credential store's service name
+    std::string product_name;  // also the main window's title and the shell's application name
+    std::string version;
+    SemanticVersion semantic_version;
+    std::string identifier;  // the single-instance name and the credential store's service name
 };
 
 struct PackageInfo {
-  std::string product_name;
-  std::string version;
-  std::string description;
-  std::string package_name;
+    std::string product_name;
+    std::string version;
+    std::string description;
+    std::string package_name;
 };
 
 struct AppContext {
-  Identity identity;
-  std::vector<shell::WindowOptions> windows;  // only `main`; `mascot` and `freeze` are made at run time
-  std::string content_security_policy;
-  std::map<std::string, std::string> plugin_config;  // plug-in name -> its settings as JSON text
-  PackageInfo package;
-  std::vector<std::uint8_t> icon_rgba;  // 32 x 32 RGBA
-  CommandAllowList allow_list;
-  std::shared_ptr<const AssetTable> assets;
+    Identity identity;
+    std::vector<shell::WindowOptions> windows;  // only `main`; `mascot` and `freeze` are made at run time
+    std::string content_security_policy;
+    std::map<std::string, std::string> plugin_config;  // plug-in name -> its settings as JSON text
+    PackageInfo package;
+    std::vector<std::uint8_t> icon_rgba;  // 32 x 32 RGBA
+    CommandAllowList allow_list;
+    std::shared_ptr<const AssetTable> assets;
 };
 
 inline constexpr int kIconSide = 32;
@@ -52,7 +53,8 @@ inline constexpr int kIconSide = 32;
 // Fills the context around `assets`. Cannot fail.
 AppContext build_context(AssetTable assets);
 
-// Builds the context on a thread with an 8 MiB stack and waits for it. Fails when the thread cannot be started
+// Builds the context on a thread with an 8 MiB stack and waits for it. Fails when the thread cannot be
+// started
 // ("unable to create thread with 8MiB stack: " and the system's error) or cannot be joined.
 std::expected<AppContext, std::string> build_context_on_thread(AssetTable assets);
 

@@ -12,27 +12,27 @@
 namespace tarvik::context {
 
 struct AssetEntry {
-  std::string_view path;  // begins with "/"
-  std::uint32_t offset;   // into the blob
-  std::uint32_t compressed_size;
-  std::uint32_t size;
+    std::string_view path;  // begins with "/"
+    std::uint32_t offset;   // into the blob
+    std::uint32_t compressed_size;
+    std::uint32_t size;
 };
 
 // Immutable; any thread may call get().
 class AssetTable final : public shell::AssetSource {
- public:
-  // `entries` sorted by path (byte order), their bytes inside `blob`.
-  AssetTable(std::span<const AssetEntry> entries, std::span<const unsigned char> blob);
-  // The table compiled into this program.
-  static AssetTable embedded();
+  public:
+    // `entries` sorted by path (byte order), their bytes inside `blob`.
+    AssetTable(std::span<const AssetEntry> entries, std::span<const unsigned char> blob);
+    // The table compiled into this program.
+    static AssetTable embedded();
 
-  // The decompressed file for exactly this path (byte-for-byte match), or nothing.
-  std::optional<std::string> get(std::string_view path) const override;
-  [[nodiscard]] std::span<const AssetEntry> entries() const { return entries_; }
+    // The decompressed file for exactly this path (byte-for-byte match), or nothing.
+    std::optional<std::string> get(std::string_view path) const override;
+    [[nodiscard]] std::span<const AssetEntry> entries() const { return entries_; }
 
- private:
-  std::span<const AssetEntry> entries_;
-  std::span<const unsigned char> blob_;
+  private:
+    std::span<const AssetEntry> entries_;
+    std::span<const unsigned char> blob_;
 };
 
 }  // namespace tarvik::context

@@ -81,7 +81,7 @@ std::expected<KeyChord, std::string> parse_lecture_key(std::string_view text) {
     return KeyChord::make(modifiers, *code);
 }
 
-ChordPair choose_lecture_chords(const std::optional<LectureKeyTexts>& keys) {
+ChordPair choose_lecture_chords(const std::optional<LectureKeys>& keys) {
     if (!keys) {
         return {kDefaultAssistChord, kDefaultTuckChord};
     }

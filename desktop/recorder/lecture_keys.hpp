@@ -28,7 +28,7 @@ std::expected<KeyChord, std::string> parse_lecture_key(std::string_view text);
 // True exactly for "F1" ... "F12", the only keys that may go with a single modifier.
 bool is_plain_function_key(std::string_view key);
 
-struct LectureKeyTexts {
+struct LectureKeys {
     std::string assist;
     std::string tuck;
 };
@@ -39,6 +39,6 @@ struct ChordPair {
 };
 
 // The chords a lecture registers: defaults for absent or unparsable texts, and never the same chord twice.
-ChordPair choose_lecture_chords(const std::optional<LectureKeyTexts>& keys);
+ChordPair choose_lecture_chords(const std::optional<LectureKeys>& keys);
 
 }  // namespace tarvik::recorder

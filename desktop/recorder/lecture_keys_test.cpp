@@ -41,16 +41,16 @@ TEST(ParseLectureKey, RefusedChordsNameTheWholeText) {
 TEST(ChooseLectureChords, DefaultsFallbacksAndThePairRule) {
     const KeyChord alt_f1 = KeyChord::make(modifier::kAlt, key_code::kF1);
     const struct {
-        std::optional<LectureKeyTexts> keys;
+        std::optional<LectureKeys> keys;
         KeyChord assist;
         KeyChord tuck;
     } cases[] = {
         {std::nullopt, kDefaultAssistChord, kDefaultTuckChord},
-        {LectureKeyTexts{"Mod+Shift+KeyH", "Mod+Shift+KeyH"}, kDefaultAssistChord, kDefaultTuckChord},
-        {LectureKeyTexts{"Alt+F1", "Alt+F1"}, alt_f1, kDefaultTuckChord},
-        {LectureKeyTexts{"nonsense", "Mod+Shift+Space"}, kDefaultAssistChord, kDefaultTuckChord},
-        {LectureKeyTexts{"", ""}, kDefaultAssistChord, kDefaultTuckChord},
-        {LectureKeyTexts{"Alt+F1", "Mod+Shift+Space"}, alt_f1, kDefaultAssistChord},
+        {LectureKeys{"Mod+Shift+KeyH", "Mod+Shift+KeyH"}, kDefaultAssistChord, kDefaultTuckChord},
+        {LectureKeys{"Alt+F1", "Alt+F1"}, alt_f1, kDefaultTuckChord},
+        {LectureKeys{"nonsense", "Mod+Shift+Space"}, kDefaultAssistChord, kDefaultTuckChord},
+        {LectureKeys{"", ""}, kDefaultAssistChord, kDefaultTuckChord},
+        {LectureKeys{"Alt+F1", "Mod+Shift+Space"}, alt_f1, kDefaultAssistChord},
     };
     for (const auto& c : cases) {
         const auto pair = choose_lecture_chords(c.keys);

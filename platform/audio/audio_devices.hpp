@@ -82,7 +82,8 @@ using InputDataCallback = std::function<void(const InputBlock&)>;
 using StreamErrorCallback = std::function<void(const AudioError&)>;
 
 // A built input stream. Callbacks run on the backend's threads, one at a time per stream, and never after the
-// destructor has returned; destroying the stream closes it. Do not destroy it from inside its own callbacks.
+// destructor has returned; destroying the stream closes it. Callbacks must return quickly and must not call
+// into AudioDevices or destroy a stream: on PulseAudio they run on the main loop's thread with its lock held.
 class InputStream {
   public:
     virtual ~InputStream() = default;

@@ -29,6 +29,7 @@ struct SourceFacts {
     std::string description;
     bool is_monitor = false;
     pa_sample_spec spec{};
+    pa_channel_map channel_map{};
 };
 
 SourceFacts facts_of(const pa_source_info& info) {
@@ -39,6 +40,7 @@ SourceFacts facts_of(const pa_source_info& info) {
         info.description != nullptr && info.description[0] != '\0' ? info.description : facts.name;
     facts.is_monitor = info.monitor_of_sink != PA_INVALID_INDEX;
     facts.spec = info.sample_spec;
+    facts.channel_map = info.channel_map;
     return facts;
 }
 
@@ -425,12 +427,15 @@ class PulseInputStream final : public InputStream {
 
     // Creates and connects the pulse stream (corked). Caller holds the loop lock.
     std::expected<void, AudioError> connect(const AudioDeviceId& device,
-                                            pa_sample_format_t pulse_sample_format) {
+                                            pa_sample_format_t pulse_sample_format,
+                                            const pa_channel_map& channel_map) {
         pa_sample_spec spec{pulse_sample_format, format_.rate_hz,
                             static_cast<std::uint8_t>(format_.channels)};
         if (!pa_sample_spec_valid(&spec))
             return std::unexpected(AudioError{AudioErrorKind::UnsupportedConfiguration, {}});
-        stream_ = pa_stream_new(owner_->context(), "Tarvik microphone", &spec, nullptr);
+        // The source's own channel map, so the server passes its channels through unmixed.
+        const pa_channel_map* map = channel_map.channels == spec.channels ? &channel_map : nullptr;
+        stream_ = pa_stream_new(owner_->context(), "Tarvik microphone", &spec, map);
         if (stream_ == nullptr)
             return std::unexpected(error_from_pa(pa_context_errno(owner_->context())));
         pa_stream_set_state_callback(stream_, &PulseInputStream::on_state, this);
@@ -584,7 +589,7 @@ std::expected<std::unique_ptr<InputStream>, AudioError> PulseAudioDevices::build
     auto stream = std::make_unique<PulseInputStream>(shared_from_this(), format, facts->index,
                                                      std::move(on_data), std::move(on_error));
     add_stream(stream.get());
-    if (auto connected = stream->connect(device, *pulse_sample_format); !connected) {
+    if (auto connected = stream->connect(device, *pulse_sample_format, facts->channel_map); !connected) {
         return std::unexpected(connected.error());
     }
     return stream;

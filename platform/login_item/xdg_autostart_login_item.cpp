@@ -155,12 +155,6 @@ fs::path autostart_folder() {
     return fs::path(home != nullptr ? home : "/") / ".config" / "autostart";
 }
 
-fs::path running_program_path() {
-    std::error_code error;
-    fs::path program = fs::read_symlink("/proc/self/exe", error);
-    return error ? fs::path("/proc/self/exe") : program;
-}
-
 std::unique_ptr<LoginItem> make_xdg_autostart_login_item(AutostartEntry entry) {
     return std::make_unique<XdgAutostartLoginItem>(std::move(entry));
 }

@@ -18,9 +18,6 @@ struct AutostartEntry {
 // when XDG_CONFIG_HOME is unset or not absolute. Read from the environment at each call.
 std::filesystem::path autostart_folder();
 
-// The program's own executable, for the entry's Exec line.
-std::filesystem::path running_program_path();
-
 // A login item kept as an XDG autostart desktop entry. The entry counts as registered while its file exists
 // and the desktop has not switched it off (Hidden=true or X-GNOME-Autostart-enabled=false).
 std::unique_ptr<LoginItem> make_xdg_autostart_login_item(AutostartEntry entry);

@@ -45,36 +45,29 @@ bool glob_matches(std::string_view pattern, std::string_view text) {
     return p == pattern.size();
 }
 
-// The URL with its scheme in lower case, or an empty text when it is not a well-formed absolute URL.
-std::string normalised(std::string_view url) {
+// An absolute URL without spaces or control characters; http and https addresses need a host.
+bool is_well_formed(std::string_view url) {
     if (std::ranges::any_of(url, [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F; })) {
-        return {};
+        return false;
     }
     const std::size_t colon = url.find(':');
-    if (colon == 0 || colon == std::string_view::npos || !std::isalpha(static_cast<unsigned char>(url[0]))) {
-        return {};
+    if (colon == 0 || colon == std::string_view::npos || !std::isalpha(static_cast<unsigned char>(url[0])) ||
+        !std::all_of(url.begin(), url.begin() + colon, [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+        })) {
+        return false;
     }
-    std::string text(url);
-    for (std::size_t i = 0; i < colon; ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') {
-            return {};
-        }
-        text[i] = static_cast<char>(std::tolower(c));
+    const std::string_view scheme = url.substr(0, colon);
+    if (scheme != "http" && scheme != "https") {
+        return true;
     }
-    const std::string_view scheme = std::string_view(text).substr(0, colon);
-    if (scheme == "http" || scheme == "https") {
-        GUri* parsed = g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, nullptr);
-        const bool has_host =
-            parsed != nullptr && g_uri_get_host(parsed) != nullptr && *g_uri_get_host(parsed) != '\0';
-        if (parsed != nullptr) {
-            g_uri_unref(parsed);
-        }
-        if (!has_host) {
-            return {};
-        }
+    const std::string url_z(url);
+    GUri* parsed = g_uri_parse(url_z.c_str(), G_URI_FLAGS_NONE, nullptr);
+    const bool has_host = parsed != nullptr && g_uri_get_host(parsed) != nullptr && *g_uri_get_host(parsed) != '\0';
+    if (parsed != nullptr) {
+        g_uri_unref(parsed);
     }
-    return text;
+    return has_host;
 }
 
 class ScopedLinkOpener final : public LinkOpener {
@@ -85,7 +78,7 @@ class ScopedLinkOpener final : public LinkOpener {
         if (!opener_scope_allows(url)) {
             return std::unexpected("not allowed to open " + std::string(url));
         }
-        return opener_->open_url(normalised(url));
+        return opener_->open_url(url);
     }
 
   private:
@@ -121,9 +114,8 @@ const std::vector<std::string_view>& opener_url_scope() {
 }
 
 bool opener_scope_allows(std::string_view url) {
-    const std::string text = normalised(url);
-    return !text.empty() && std::ranges::any_of(opener_url_scope(), [&](std::string_view pattern) {
-        return glob_matches(pattern, text);
+    return is_well_formed(url) && std::ranges::any_of(opener_url_scope(), [&](std::string_view pattern) {
+        return glob_matches(pattern, url);
     });
 }
 

@@ -20,7 +20,7 @@ class LinkOpener {
 const std::vector<std::string_view>& opener_url_scope();
 
 // true when the URL is well formed (a scheme; http and https with a host; no spaces or control characters)
-// and, with its scheme in lower case, matches a pattern of the scope.
+// and matches a pattern of the scope. Schemes compare as written: "HTTPS://..." is refused.
 bool opener_scope_allows(std::string_view url);
 
 // Wraps an opener so that it opens only what the scope allows; anything else is refused with

@@ -26,7 +26,7 @@ TEST(LinkOpenerScope, OpensOnlyWhatTheScopeAllows) {
     const Case cases[] = {
         {"https://example.com/a?b=c#d", true},
         {"http://localhost:8080/", true},
-        {"HTTPS://Example.com/", true},
+        {"HTTPS://example.com/", false},
         {"mailto:someone@example.com", true},
         {"tel:+41441234567", true},
         {"x-apple.systempreferences:com.apple.preference.security?Privacy_Microphone", true},
@@ -60,8 +60,7 @@ TEST(LinkOpenerScope, OpensOnlyWhatTheScopeAllows) {
             EXPECT_EQ(result.error(), std::string("not allowed to open ") + c.url);
         }
     }
-    // The scheme goes on in lower case; nothing refused reached the opener.
-    expected[2] = "https://Example.com/";
+    // Nothing refused reached the opener.
     EXPECT_EQ(opened.opened(), expected);
 }
 

@@ -85,7 +85,7 @@ std::optional<std::int32_t> exit_code_of(int status) {
 
 // Reads both pipes until each has ended, then reaps the child. Runs on the watcher thread, which owns the
 // fds.
-void watch_child(int pid, int stdout_fd, int stderr_fd, ProcessEventSink sink) {
+void watch_child(int pid, int stdout_fd, int stderr_fd, const ProcessEventSink& sink) {
     std::array<pollfd, 2> fds{pollfd{stdout_fd, POLLIN, 0}, pollfd{stderr_fd, POLLIN, 0}};
     std::vector<std::uint8_t> buffer(kReadChunkBytes);
     int open_pipes = 2;
@@ -154,6 +154,7 @@ class PosixSpawner final : public ProcessSpawner {
         arg_storage.push_back(command.program.string());
         arg_storage.insert(arg_storage.end(), command.args.begin(), command.args.end());
         std::vector<char*> argv;
+        argv.reserve(arg_storage.size() + 1);
         for (auto& arg : arg_storage) {
             argv.push_back(arg.data());
         }
@@ -170,7 +171,9 @@ class PosixSpawner final : public ProcessSpawner {
         out.close_write();
         err.close_write();
         auto child = std::make_unique<PosixChild>(pid, in.release_write());
-        std::thread(watch_child, pid, out.release_read(), err.release_read(), std::move(sink)).detach();
+        std::thread([pid, out_fd = out.release_read(), err_fd = err.release_read(), sink = std::move(sink)] {
+            watch_child(pid, out_fd, err_fd, sink);
+        }).detach();
         return child;
     }
 };

@@ -8,16 +8,16 @@
 namespace tarvik::shell {
 
 class AssetSource {
- public:
-  virtual ~AssetSource() = default;
-  // The file's bytes for a path beginning with "/", or nothing. Called on the main thread.
-  [[nodiscard]] virtual std::optional<std::string> get(std::string_view path) const = 0;
+  public:
+    virtual ~AssetSource() = default;
+    // The file's bytes for a path beginning with "/", or nothing. Called on the main thread.
+    [[nodiscard]] virtual std::optional<std::string> get(std::string_view path) const = 0;
 };
 
 struct ServedAsset {
-  std::string path;  // the path that matched
-  std::string bytes;
-  std::string mime_type;
+    std::string path;  // the path that matched
+    std::string bytes;
+    std::string mime_type;
 };
 
 // Tries the path as it stands, then with ".html", then with "/index.html" appended, and finally serves

@@ -18,42 +18,47 @@
 namespace tarvik::shell {
 
 struct WindowEvent {
-  enum class Kind { close_requested };
-  Kind kind = Kind::close_requested;
-  // Set by the window-event hook to keep the window alive after a close request.
-  bool close_prevented = false;
+    enum class Kind { close_requested };
+    Kind kind = Kind::close_requested;
+    // Set by the window-event hook to keep the window alive after a close request.
+    bool close_prevented = false;
 };
 
-// Decides whether a page may call a plug-in command ("plugin:<name>|<command>"); the error text is what the
-// page's call rejects with. `args_json` is the command's argument object.
+// Decides whether a page may call a shell or plug-in command ("<plug-in>.<command>", e.g. "event.emit"); the
+// error text is what the page's call rejects with. `args_json` is the command's argument object.
 using PluginCommandCheck = std::function<std::expected<void, std::string>(
     std::string_view command, std::string_view window_label, std::string_view args_json)>;
 
 struct ShellConfig {
-  std::string application_id;  // the single-instance name on the session bus, e.g. "app.tarvik.desktop"
-  std::string application_name;
-  std::string version;       // "major.minor.patch"
-  std::string asset_scheme;  // pages load from "<asset_scheme>://localhost/"; the only origin that reaches IPC
-  std::string content_security_policy;  // sent with every HTML page
-  std::shared_ptr<const AssetSource> assets;
-  std::vector<WindowOptions> windows;  // created when the loop is ready, before the setup hook
-  std::vector<std::uint8_t> icon_rgba;  // default window icon, `icon_size` RGBA pixels
-  Size icon_size;
-  // Test builds only: lets WebDriver drive the first configured window.
-  bool allow_automation = false;
+    std::string application_id;  // the single-instance name on the session bus, e.g. "app.tarvik.desktop"
+    std::string application_name;
+    std::string version;  // "major.minor.patch"
+    std::string
+        asset_scheme;  // pages load from "<asset_scheme>://localhost/"; the only origin that reaches IPC
+    std::string content_security_policy;  // sent with every HTML page
+    std::shared_ptr<const AssetSource> assets;
+    std::vector<WindowOptions> windows;   // created when the loop is ready, before the setup hook
+    std::vector<std::uint8_t> icon_rgba;  // default window icon, `icon_size` RGBA pixels
+    Size icon_size;
+    // Test builds only: lets WebDriver drive the first configured window.
+    bool allow_automation = false;
+    // Test builds only: print "tarvik: main page loaded" on standard output each time the first configured
+    // window's page finishes loading (start-up benchmarks wait for it).
+    bool report_first_load = false;
 };
 
 // Every hook runs on the main thread.
 struct ShellHooks {
-  // Once, after the configured windows exist. An error ends the program with "Failed to setup app: " and it.
-  std::function<std::expected<void, std::string>(App&)> setup;
-  std::function<void(Window&, WindowEvent&)> window_event;
-  // Every command that is not a plug-in command. Return false for an unknown name, leaving the invoke
-  // untouched; the shell then rejects it with "command <name> not found".
-  std::function<bool(App&, Invoke&)> invoke;
-  // A later start of the program handed its launch to this one; that start's arguments are not passed on.
-  std::function<void(App&)> second_instance;
-  PluginCommandCheck check_plugin_command;
+    // Once, after the configured windows exist. An error ends the program with "Failed to setup app: " and
+    // it.
+    std::function<std::expected<void, std::string>(App&)> setup;
+    std::function<void(Window&, WindowEvent&)> window_event;
+    // Every command without a "." in its name (the program's own). Return false for an unknown name, leaving
+    // the invoke untouched; the shell then rejects it with "command <name> not found".
+    std::function<bool(App&, Invoke&)> invoke;
+    // A later start of the program handed its launch to this one; that start's arguments are not passed on.
+    std::function<void(App&)> second_instance;
+    PluginCommandCheck check_plugin_command;
 };
 
 }  // namespace tarvik::shell

@@ -12,87 +12,89 @@ namespace tarvik::shell {
 namespace {
 
 class MapAssets final : public AssetSource {
- public:
-  std::optional<std::string> get(std::string_view path) const override {
-    auto found = files.find(std::string(path));
-    if (found == files.end()) return std::nullopt;
-    return found->second;
-  }
-  std::map<std::string, std::string> files{{"/index.html", "main"},
-                                           {"/mascot.html", "mascot"},
-                                           {"/guide/index.html", "guide"},
-                                           {"/assets/app-1a2B_c-d.js", "js"}};
+  public:
+    std::optional<std::string> get(std::string_view path) const override {
+        auto found = files.find(std::string(path));
+        if (found == files.end())
+            return std::nullopt;
+        return found->second;
+    }
+    std::map<std::string, std::string> files{{"/index.html", "main"},
+                                             {"/mascot.html", "mascot"},
+                                             {"/guide/index.html", "guide"},
+                                             {"/assets/app-1a2B_c-d.js", "js"}};
 };
 
 TEST(ServeAsset, TriesThePathThenHtmlThenIndexThenTheMainPage) {
-  MapAssets assets;
-  struct Case {
-    std::string request, path, mime;
-  };
-  for (const Case& c : std::vector<Case>{{"/mascot.html", "/mascot.html", "text/html"},
-                                         {"/mascot", "/mascot.html", "text/html"},
-                                         {"/guide", "/guide/index.html", "text/html"},
-                                         {"/", "/index.html", "text/html"},
-                                         {"/no/such/file.png", "/index.html", "text/html"},
-                                         {"/assets/app-1a2B_c-d.js", "/assets/app-1a2B_c-d.js", "text/javascript"}}) {
-    auto served = serve_asset(assets, c.request);
-    ASSERT_TRUE(served) << c.request;
-    EXPECT_EQ(served->path, c.path) << c.request;
-    EXPECT_EQ(served->mime_type, c.mime) << c.request;
-  }
-  assets.files.erase("/index.html");
-  EXPECT_FALSE(serve_asset(assets, "/missing"));
+    MapAssets assets;
+    struct Case {
+        std::string request, path, mime;
+    };
+    for (const Case& c :
+         std::vector<Case>{{"/mascot.html", "/mascot.html", "text/html"},
+                           {"/mascot", "/mascot.html", "text/html"},
+                           {"/guide", "/guide/index.html", "text/html"},
+                           {"/", "/index.html", "text/html"},
+                           {"/no/such/file.png", "/index.html", "text/html"},
+                           {"/assets/app-1a2B_c-d.js", "/assets/app-1a2B_c-d.js", "text/javascript"}}) {
+        auto served = serve_asset(assets, c.request);
+        ASSERT_TRUE(served) << c.request;
+        EXPECT_EQ(served->path, c.path) << c.request;
+        EXPECT_EQ(served->mime_type, c.mime) << c.request;
+    }
+    assets.files.erase("/index.html");
+    EXPECT_FALSE(serve_asset(assets, "/missing"));
 }
 
 TEST(ParseUrl, LowersSchemeAndHostAndKeepsTheRest) {
-  auto url = parse_url("TARVIK://Auth/Callback?Code=X");
-  ASSERT_TRUE(url);
-  EXPECT_EQ(url->scheme, "tarvik");
-  EXPECT_EQ(url->host, "auth");
-  EXPECT_EQ(url->text, "tarvik://auth/Callback?Code=X");
+    auto url = parse_url("TARVIK://Auth/Callback?Code=X");
+    ASSERT_TRUE(url);
+    EXPECT_EQ(url->scheme, "tarvik");
+    EXPECT_EQ(url->host, "auth");
+    EXPECT_EQ(url->text, "tarvik://auth/Callback?Code=X");
 
-  auto blank = parse_url("about:blank");
-  ASSERT_TRUE(blank);
-  EXPECT_EQ(blank->scheme, "about");
-  EXPECT_FALSE(blank->host);
-  EXPECT_EQ(blank->text, "about:blank");
+    auto blank = parse_url("about:blank");
+    ASSERT_TRUE(blank);
+    EXPECT_EQ(blank->scheme, "about");
+    EXPECT_FALSE(blank->host);
+    EXPECT_EQ(blank->text, "about:blank");
 
-  EXPECT_FALSE(parse_url("not a url"));
-  EXPECT_FALSE(parse_url(""));
+    EXPECT_FALSE(parse_url("not a url"));
+    EXPECT_FALSE(parse_url(""));
 }
 
 TEST(Resolver, AnswersOnceAndRejectsWhenDroppedUnanswered) {
-  std::vector<Answer> answers;
-  {
-    Resolver resolver([&](Answer answer) { answers.push_back(std::move(answer)); });
-    resolver.resolve("1");
-    resolver.reject("late");
-  }
-  ASSERT_EQ(answers.size(), 1u);
-  EXPECT_EQ(std::get<Resolved>(answers[0]).json, "1");
+    std::vector<Answer> answers;
+    {
+        Resolver resolver([&](Answer answer) { answers.push_back(std::move(answer)); });
+        resolver.resolve("1");
+        resolver.reject("late");
+    }
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(std::get<Resolved>(answers[0]).json, "1");
 
-  answers.clear();
-  {
-    Resolver dropped([&](Answer answer) { answers.push_back(std::move(answer)); });
-    Resolver moved = std::move(dropped);
-  }
-  ASSERT_EQ(answers.size(), 1u);
-  EXPECT_EQ(std::get<Rejected>(answers[0]).text, "the command ended without an answer");
+    answers.clear();
+    {
+        Resolver dropped([&](Answer answer) { answers.push_back(std::move(answer)); });
+        Resolver moved = std::move(dropped);
+    }
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(std::get<Rejected>(answers[0]).text, "the command ended without an answer");
 }
 
 TEST(FakeApp, RunsMainThreadTasksInlineThereAndQueuesThemFromOtherThreads) {
-  FakeApp app;
-  std::vector<int> order;
-  ASSERT_TRUE(app.run_on_main([&] { order.push_back(1); }));
-  EXPECT_EQ(order, std::vector<int>{1});
-  std::thread([&] {
-    EXPECT_FALSE(app.is_main_thread());
-    ASSERT_TRUE(app.run_on_main([&] { order.push_back(2); }));
-    ASSERT_TRUE(app.run_on_main([&] { order.push_back(3); }));
-  }).join();
-  EXPECT_EQ(order, std::vector<int>{1});
-  app.run_pending();
-  EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+    FakeApp app;
+    std::vector<int> order;
+    ASSERT_TRUE(app.run_on_main([&] { order.push_back(1); }));
+    EXPECT_EQ(order, std::vector<int>{1});
+    std::thread([&] {
+        EXPECT_FALSE(app.is_main_thread());
+        ASSERT_TRUE(app.run_on_main([&] { order.push_back(2); }));
+        ASSERT_TRUE(app.run_on_main([&] { order.push_back(3); }));
+    }).join();
+    EXPECT_EQ(order, std::vector<int>{1});
+    app.run_pending();
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
 }
 
 }  // namespace

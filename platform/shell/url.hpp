@@ -9,9 +9,9 @@
 namespace tarvik::shell {
 
 struct ParsedUrl {
-  std::string scheme;               // lower case
-  std::optional<std::string> host;  // lower case; absent for URLs without an authority ("about:blank")
-  std::string text;                 // the URL written back in its normalised form
+    std::string scheme;               // lower case
+    std::optional<std::string> host;  // lower case; absent for URLs without an authority ("about:blank")
+    std::string text;                 // the URL written back in its normalised form
 };
 
 // Fails for text that is not an absolute URL. Pure; any thread.

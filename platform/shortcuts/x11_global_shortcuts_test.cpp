@@ -139,9 +139,12 @@ TEST_F(X11ShortcutsTest, AChordHeldByAnotherClientIsNotAccepted) {
     EXPECT_EQ(refused.error(), "not accepted");
     EXPECT_FALSE(shortcuts->is_registered(kCtrlAltK));
 
-    xcb_disconnect(other);  // its grabs end with it
+    // Once the other client lets go (a round trip makes sure the server has done it), the chord is ours.
+    xcb_ungrab_key(other, keycode, root, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1);
+    std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
     EXPECT_TRUE(shortcuts->register_chord(kCtrlAltK));
     EXPECT_TRUE(shortcuts->is_registered(kCtrlAltK));
+    xcb_disconnect(other);
 }
 
 TEST_F(X11ShortcutsTest, AnUnregisteredChordNoLongerReachesTheHandler) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <iostream>
 #include <vector>
@@ -57,8 +58,8 @@ int main(int argc, char** argv) {
 
     // The strongest frequency between 50 Hz and 7.9 kHz in 1 Hz steps, over the second second (clear of the
     // encoder's start-up; one second resolves 1 Hz).
-    const std::size_t window_start = std::min<std::size_t>(decoded.size(), 48000);
-    const std::size_t window_end = std::min<std::size_t>(decoded.size(), 96000);
+    const auto window_start = std::min<std::ptrdiff_t>(std::ssize(decoded), 48000);
+    const auto window_end = std::min<std::ptrdiff_t>(std::ssize(decoded), 96000);
     const std::vector<float> window(decoded.begin() + window_start, decoded.begin() + window_end);
     double best_hz = 0.0;
     double best_power = -1.0;

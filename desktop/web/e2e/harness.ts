@@ -1,7 +1,9 @@
 import { createReadStream, existsSync, statSync } from "node:fs";
 import { createServer, type Server } from "node:http";
 import { extname, join, normalize } from "node:path";
+import { spawn } from "node:child_process";
 import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
+import { build } from "vite";
 import { FakeShell, FAKE_SHELL_KEY } from "../src/platform/fake-shell";
 import type { IpcMessage } from "../src/platform/ipc";
 
@@ -30,12 +32,28 @@ const MIME: Record<string, string> = {
   ".svg": "image/svg+xml",
 };
 
+export interface Site {
+  origin: string;
+  // Where the pages may connect besides their own origin (the development server).
+  connectTo(origin: string): void;
+  close(): Promise<void>;
+}
+
 // Serves the production build the way the shell does: from one origin, with a policy that refuses inline script.
-export async function serveDist(connect_origin: string): Promise<{ origin: string; close: () => Promise<void> }> {
+// `extra` adds files by path (test pages and their scripts).
+export async function serveDist(extra: Record<string, string> = {}): Promise<Site> {
   const dist = new URL("../dist/", import.meta.url).pathname;
   if (!existsSync(join(dist, "index.html"))) throw new Error("dist/ is missing: run the production build first");
+  let connect_origin = "";
   const server: Server = createServer((request, response) => {
     const path = normalize(decodeURIComponent(new URL(request.url ?? "/", "http://x").pathname)).replace(/^\/+/, "");
+    const policy = `default-src 'self'; script-src 'self'; style-src 'self'; connect-src 'self' ${connect_origin}`;
+    const added = extra[path];
+    if (added !== undefined) {
+      response.writeHead(200, { "content-type": MIME[extname(path)] ?? "text/plain", "content-security-policy": policy });
+      response.end(added);
+      return;
+    }
     const file = join(dist, path || "index.html");
     if (!file.startsWith(dist) || !existsSync(file) || !statSync(file).isFile()) {
       response.writeHead(404).end();
@@ -43,7 +61,7 @@ export async function serveDist(connect_origin: string): Promise<{ origin: strin
     }
     response.writeHead(200, {
       "content-type": MIME[extname(file)] ?? "application/octet-stream",
-      "content-security-policy": `default-src 'self'; script-src 'self'; style-src 'self'; connect-src 'self' ${connect_origin}`,
+      "content-security-policy": policy,
     });
     createReadStream(file).pipe(response);
   });
@@ -52,7 +70,12 @@ export async function serveDist(connect_origin: string): Promise<{ origin: strin
   if (address === null || typeof address === "string") throw new Error("no address");
   return {
     origin: `http://127.0.0.1:${address.port}`,
-    close: () => new Promise((resolve) => server.close(() => resolve())),
+    connectTo: (origin) => (connect_origin = origin),
+    close: () =>
+      new Promise((resolve) => {
+        server.close(() => resolve());
+        server.closeAllConnections();
+      }),
   };
 }
 
@@ -92,4 +115,41 @@ export async function openWindow(
   );
   await page.goto(url);
   return { page, errors };
+}
+
+// The development server as its own process, as a developer runs it; ended by its process id.
+export async function startDevServer(allow_origin: string): Promise<{ base: string; stop: () => void }> {
+  const devserver = new URL("../../../devserver/", import.meta.url).pathname;
+  const child = spawn(join(devserver, "node_modules/.bin/tsx"), ["src/server.ts", "--port", "0", "--allow-origin", allow_origin], {
+    cwd: devserver,
+    stdio: ["ignore", "pipe", "inherit"],
+  });
+  const base = await new Promise<string>((resolve, reject) => {
+    let seen = "";
+    child.stdout.on("data", (chunk: Buffer) => {
+      seen += chunk.toString();
+      const address = /listening on (http:\/\/\S+)/.exec(seen);
+      if (address) resolve(address[1]!);
+    });
+    child.on("exit", (code) => reject(new Error(`devserver ended with ${code}: ${seen}`)));
+  });
+  return { base, stop: () => void child.kill("SIGTERM") };
+}
+
+// Test-only scripts bundled for the browser from the UI's own modules.
+export async function bundleForBrowser(entry: string): Promise<string> {
+  const output = await build({
+    configFile: false,
+    logLevel: "warn",
+    build: {
+      write: false,
+      minify: false,
+      lib: { entry: new URL(entry, import.meta.url).pathname, formats: ["iife"], name: "probe", fileName: () => "probe.js" },
+      rollupOptions: { onwarn: () => undefined },
+    },
+  });
+  const chunks = (Array.isArray(output) ? output : [output]).flatMap((result) => ("output" in result ? result.output : []));
+  const chunk = chunks.find((item) => item.type === "chunk");
+  if (!chunk || chunk.type !== "chunk") throw new Error("no bundle");
+  return chunk.code;
 }

@@ -9,7 +9,7 @@ let site: Awaited<ReturnType<typeof serveDist>>;
 beforeAll(async () => {
   browser = await launchChromium();
   // No service answers here: the main page shows its failure to load classes.
-  site = await serveDist("http://127.0.0.1:9");
+  site = await serveDist();
 });
 afterAll(async () => {
   await browser?.close();
@@ -32,7 +32,7 @@ describe("the built pages with the fake shell", () => {
     for (const window of [main, mascot, freeze]) {
       await window.page.locator('[data-setting="notchTime"]', { hasText: "on" }).waitFor();
     }
-    expect(shell.callsOf("main_show", "main").length).toBe(1);
+    await expect.poll(() => shell.callsOf("main_show", "main").length).toBe(1);
 
     await main.page.getByRole("button", { name: "Switch the time in the notch" }).click();
     for (const window of [main, mascot, freeze]) {

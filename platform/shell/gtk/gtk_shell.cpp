@@ -14,698 +14,833 @@
 #include <thread>
 #include <utility>
 
+#include "../shell_commands.hpp"
 #include "../url.hpp"
 
 namespace tarvik::shell {
 namespace {
 
 constexpr const char* kMessageHandler = "tarvik";
-constexpr std::string_view kPluginPrefix = "plugin:";
 
-// Calls the page's event function with the event name and the payload as arguments; the payload travels as JSON
-// text and is parsed in the page, so no native text ever becomes script source.
+// Calls the page's event function with the event name and the payload as arguments; the payload travels as
+// JSON text and is parsed in the page, so no native text ever becomes script source.
 constexpr const char* kEventCall =
     "if (typeof window.__tarvik_event === 'function') window.__tarvik_event(name, JSON.parse(payload));";
 
 std::string random_launch_key() {
-  unsigned char bytes[32];
-  size_t filled = 0;
-  while (filled < sizeof bytes) {
-    ssize_t got = getrandom(bytes + filled, sizeof bytes - filled, 0);
-    if (got > 0) filled += static_cast<size_t>(got);
-  }
-  static constexpr char hex[] = "0123456789abcdef";
-  std::string key;
-  for (unsigned char byte : bytes) {
-    key += hex[byte >> 4];
-    key += hex[byte & 15];
-  }
-  return key;
+    unsigned char bytes[32];
+    size_t filled = 0;
+    while (filled < sizeof bytes) {
+        ssize_t got = getrandom(bytes + filled, sizeof bytes - filled, 0);
+        if (got > 0)
+            filled += static_cast<size_t>(got);
+    }
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string key;
+    for (unsigned char byte : bytes) {
+        key += hex[byte >> 4];
+        key += hex[byte & 15];
+    }
+    return key;
 }
 
 // Window labels and launch keys go into the bootstrap script, so they must be plain identifiers.
 bool is_plain_identifier(std::string_view text) {
-  if (text.empty()) return false;
-  for (char c : text) {
-    if (!g_ascii_isalnum(c) && c != '_' && c != '-') return false;
-  }
-  return true;
+    if (text.empty())
+        return false;
+    for (char c : text) {
+        if (!g_ascii_isalnum(c) && c != '_' && c != '-')
+            return false;
+    }
+    return true;
 }
 
 struct GFreeDeleter {
-  void operator()(void* pointer) const { g_free(pointer); }
+    void operator()(void* pointer) const { g_free(pointer); }
 };
 using GString_ = std::unique_ptr<char, GFreeDeleter>;
 
 class GtkApp;
 
 class GtkShellWindow final : public Window {
- public:
-  GtkShellWindow(GtkApp& app, std::string label) : app_(app), label_(std::move(label)) {}
+  public:
+    GtkShellWindow(GtkApp& app, std::string label) : app_(app), label_(std::move(label)) {}
 
-  const std::string& label() const override { return label_; }
-  std::expected<void, std::string> show() override;
-  std::expected<void, std::string> hide() override;
-  std::expected<void, std::string> focus() override;
-  std::expected<bool, std::string> is_visible() override;
-  std::expected<bool, std::string> is_minimized() override;
-  std::expected<void, std::string> unminimize() override;
-  std::expected<Point, std::string> position() override;
-  std::expected<void, std::string> set_position(Point position) override;
-  std::expected<Size, std::string> inner_size() override;
-  std::expected<void, std::string> set_inner_size(Size size) override;
-  std::expected<void, std::string> set_min_inner_size(std::optional<Size> size) override;
-  std::expected<void, std::string> set_always_on_top(bool on) override;
-  std::expected<void, std::string> set_decorations(bool on) override;
-  std::expected<Monitor, std::string> current_monitor() override;
-  std::expected<void, std::string> destroy() override;
+    const std::string& label() const override { return label_; }
+    std::expected<void, std::string> show() override;
+    std::expected<void, std::string> hide() override;
+    std::expected<void, std::string> focus() override;
+    std::expected<bool, std::string> is_visible() override;
+    std::expected<bool, std::string> is_minimized() override;
+    std::expected<void, std::string> unminimize() override;
+    std::expected<Point, std::string> position() override;
+    std::expected<void, std::string> set_position(Point position) override;
+    std::expected<Size, std::string> inner_size() override;
+    std::expected<void, std::string> set_inner_size(Size size) override;
+    std::expected<void, std::string> set_min_inner_size(std::optional<Size> size) override;
+    std::expected<void, std::string> set_always_on_top(bool on) override;
+    std::expected<void, std::string> set_decorations(bool on) override;
+    std::expected<Monitor, std::string> current_monitor() override;
+    std::expected<void, std::string> destroy() override;
 
-  // Main thread only; null once the window is destroyed.
-  GtkWindow* gtk_window = nullptr;
-  WebKitWebView* view = nullptr;
+    // Main thread only; null once the window is destroyed.
+    GtkWindow* gtk_window = nullptr;
+    WebKitWebView* view = nullptr;
 
- private:
-  // Runs `operation` on the main thread with the live GTK window and waits for its result.
-  template <class T, class F>
-  std::expected<T, std::string> on_window(F operation);
+  private:
+    // Runs `operation` on the main thread with the live GTK window and waits for its result.
+    template <class T, class F>
+    std::expected<T, std::string> on_window(F operation);
 
-  GtkApp& app_;
-  std::string label_;
+    GtkApp& app_;
+    std::string label_;
 };
 
 Monitor monitor_from_gdk(GdkMonitor* monitor) {
-  GdkRectangle geometry;
-  GdkRectangle work_area;
-  gdk_monitor_get_geometry(monitor, &geometry);
-  gdk_monitor_get_workarea(monitor, &work_area);
-  const char* model = gdk_monitor_get_model(monitor);
-  return Monitor{model ? model : "",
-                 Rect{{geometry.x, geometry.y}, {geometry.width, geometry.height}},
-                 Rect{{work_area.x, work_area.y}, {work_area.width, work_area.height}},
-                 gdk_monitor_get_scale_factor(monitor)};
+    GdkRectangle geometry;
+    GdkRectangle work_area;
+    gdk_monitor_get_geometry(monitor, &geometry);
+    gdk_monitor_get_workarea(monitor, &work_area);
+    const char* model = gdk_monitor_get_model(monitor);
+    return Monitor{model ? model : "", Rect{{geometry.x, geometry.y}, {geometry.width, geometry.height}},
+                   Rect{{work_area.x, work_area.y}, {work_area.width, work_area.height}},
+                   gdk_monitor_get_scale_factor(monitor)};
 }
 
 class GtkApp final : public App {
- public:
-  GtkApp(ShellConfig config, ShellHooks hooks, std::vector<std::unique_ptr<Plugin>> plugins)
-      : config_(std::move(config)),
-        hooks_(std::move(hooks)),
-        plugins_(std::move(plugins)),
-        launch_key_(random_launch_key()),
-        main_thread_(std::this_thread::get_id()) {}
+  public:
+    GtkApp(ShellConfig config, ShellHooks hooks, std::vector<std::unique_ptr<Plugin>> plugins)
+        : config_(std::move(config)),
+          hooks_(std::move(hooks)),
+          plugins_(std::move(plugins)),
+          launch_key_(random_launch_key()),
+          main_thread_(std::this_thread::get_id()) {}
 
-  int run(int argc, char** argv) {
-    application_ = gtk_application_new(config_.application_id.c_str(), G_APPLICATION_HANDLES_OPEN);
-    g_signal_connect(application_, "activate", G_CALLBACK(+[](GApplication*, gpointer self) {
-                       static_cast<GtkApp*>(self)->on_activate();
-                     }),
-                     this);
-    g_signal_connect(application_, "open",
-                     G_CALLBACK(+[](GApplication*, GFile** files, gint count, gchar*, gpointer self) {
-                       static_cast<GtkApp*>(self)->on_open(files, count);
-                     }),
-                     this);
-    const int status = g_application_run(G_APPLICATION(application_), argc, argv);
-    loop_ended_ = true;
-    return status;
-  }
-
-  // App
-  std::shared_ptr<Window> window(std::string_view label) override {
-    std::lock_guard lock(windows_mutex_);
-    auto found = windows_.find(label);
-    return found == windows_.end() ? nullptr : found->second;
-  }
-
-  std::expected<std::shared_ptr<Window>, std::string> create_window(const WindowOptions& options) override;
-
-  std::vector<Monitor> monitors() override {
-    std::vector<Monitor> result;
-    GdkDisplay* display = gdk_display_get_default();
-    GdkMonitor* primary = gdk_display_get_primary_monitor(display);
-    if (primary != nullptr) result.push_back(monitor_from_gdk(primary));
-    for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
-      GdkMonitor* monitor = gdk_display_get_monitor(display, i);
-      if (monitor != primary) result.push_back(monitor_from_gdk(monitor));
+    int run(int argc, char** argv) {
+        application_ = gtk_application_new(config_.application_id.c_str(), G_APPLICATION_HANDLES_OPEN);
+        g_signal_connect(application_, "activate", G_CALLBACK(+[](GApplication*, gpointer self) {
+                             static_cast<GtkApp*>(self)->on_activate();
+                         }),
+                         this);
+        g_signal_connect(application_, "open",
+                         G_CALLBACK(+[](GApplication*, GFile** files, gint count, gchar*, gpointer self) {
+                             static_cast<GtkApp*>(self)->on_open(files, count);
+                         }),
+                         this);
+        // Registering on the session bus decides whether this process is the running instance or a later
+        // start that hands its launch over; failing that, nothing can run.
+        GError* error = nullptr;
+        if (!g_application_register(G_APPLICATION(application_), nullptr, &error)) {
+            std::fprintf(stderr, "error while running %s: %s\n", config_.application_name.c_str(),
+                         error->message);
+            g_error_free(error);
+            return 101;
+        }
+        const int status = g_application_run(G_APPLICATION(application_), argc, argv);
+        loop_ended_ = true;
+        return status;
     }
-    return result;
-  }
 
-  void on_open_urls(std::function<void(std::span<const std::string>)> listener) override {
-    open_urls_listener_ = std::move(listener);
-  }
-
-  void quit() override {
-    (void)run_on_main([this] { g_application_quit(G_APPLICATION(application_)); });
-  }
-
-  // MainThread
-  std::expected<void, std::string> run_on_main(std::function<void()> task) override {
-    if (is_main_thread()) {
-      task();
-      return {};
-    }
-    if (loop_ended_) return std::unexpected("the main loop has ended");
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT,
-        +[](gpointer data) -> gboolean {
-          (*static_cast<std::function<void()>*>(data))();
-          return G_SOURCE_REMOVE;
-        },
-        new std::function<void()>(std::move(task)),
-        +[](gpointer data) { delete static_cast<std::function<void()>*>(data); });
-    return {};
-  }
-
-  bool is_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
-
-  // EventEmitter
-  std::expected<void, std::string> emit_to(std::string_view window_label, std::string_view event,
-                                           std::string_view payload_json) override {
-    if (!window(window_label)) return std::unexpected("no window labelled " + std::string(window_label));
-    return run_on_main([this, label = std::string(window_label), event = std::string(event),
-                        payload = std::string(payload_json)] {
-      std::shared_ptr<Window> target = window(label);
-      if (target) deliver_event(static_cast<GtkShellWindow&>(*target), event, payload);
-    });
-  }
-
-  std::expected<void, std::string> emit_all(std::string_view event, std::string_view payload_json) override {
-    return run_on_main([this, event = std::string(event), payload = std::string(payload_json)] {
-      std::vector<std::shared_ptr<GtkShellWindow>> targets;
-      {
+    // App
+    std::shared_ptr<Window> window(std::string_view label) override {
         std::lock_guard lock(windows_mutex_);
-        for (auto& [label, target] : windows_) targets.push_back(target);
-      }
-      for (auto& target : targets) deliver_event(*target, event, payload);
-    });
-  }
-
-  // Blocks the calling thread until `operation` ran on the main thread.
-  template <class T, class F>
-  std::expected<T, std::string> call_on_main(F operation) {
-    if (is_main_thread()) return operation();
-    auto promise = std::make_shared<std::promise<std::expected<T, std::string>>>();
-    auto result = promise->get_future();
-    auto posted = run_on_main([promise, operation = std::move(operation)]() mutable {
-      promise->set_value(operation());
-    });
-    if (!posted) return std::unexpected(posted.error());
-    try {
-      return result.get();
-    } catch (const std::future_error&) {
-      return std::unexpected("the main loop has ended");
+        auto found = windows_.find(label);
+        return found == windows_.end() ? nullptr : found->second;
     }
-  }
 
-  void forget_window(const std::string& label) {
-    std::lock_guard lock(windows_mutex_);
-    windows_.erase(label);
-  }
+    std::expected<std::shared_ptr<Window>, std::string> create_window(const WindowOptions& options) override;
 
- private:
-  void on_activate() {
-    if (started_) {
-      if (hooks_.second_instance) hooks_.second_instance(*this);
-      return;
+    std::vector<Monitor> monitors() override {
+        std::vector<Monitor> result;
+        GdkDisplay* display = gdk_display_get_default();
+        GdkMonitor* primary = gdk_display_get_primary_monitor(display);
+        if (primary != nullptr)
+            result.push_back(monitor_from_gdk(primary));
+        for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+            GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+            if (monitor != primary)
+                result.push_back(monitor_from_gdk(monitor));
+        }
+        return result;
     }
-    start();
-  }
 
-  void on_open(GFile** files, int count) {
-    const bool later_start = started_;
-    if (!started_) start();
-    std::vector<std::string> urls;
-    for (int i = 0; i < count; ++i) urls.emplace_back(GString_(g_file_get_uri(files[i])).get());
-    if (later_start && hooks_.second_instance) hooks_.second_instance(*this);
-    if (open_urls_listener_) open_urls_listener_(urls);
-  }
-
-  void start() {
-    started_ = true;
-    // Hidden windows must not let the application end; only a quit does.
-    g_application_hold(G_APPLICATION(application_));
-    set_up_web_context();
-    for (auto& plugin : plugins_) {
-      if (auto done = plugin->setup(*this); !done) fatal("Failed to setup app: " + done.error());
+    void on_open_urls(std::function<void(std::span<const std::string>)> listener) override {
+        open_urls_listener_ = std::move(listener);
     }
-    for (const WindowOptions& options : config_.windows) {
-      if (auto made = create_window(options); !made) fatal("Failed to setup app: " + made.error());
+
+    void quit() override {
+        (void)run_on_main([this] { g_application_quit(G_APPLICATION(application_)); });
     }
-    if (hooks_.setup) {
-      if (auto done = hooks_.setup(*this); !done) fatal("Failed to setup app: " + done.error());
+
+    // MainThread
+    std::expected<void, std::string> run_on_main(std::function<void()> task) override {
+        if (is_main_thread()) {
+            task();
+            return {};
+        }
+        if (loop_ended_)
+            return std::unexpected("the main loop has ended");
+        g_idle_add_full(
+            G_PRIORITY_DEFAULT,
+            +[](gpointer data) -> gboolean {
+                (*static_cast<std::function<void()>*>(data))();
+                return G_SOURCE_REMOVE;
+            },
+            new std::function<void()>(std::move(task)),
+            +[](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+        return {};
     }
-  }
 
-  [[noreturn]] static void fatal(const std::string& message) {
-    std::fprintf(stderr, "%s\n", message.c_str());
-    std::exit(101);
-  }
+    bool is_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
 
-  void set_up_web_context() {
-    web_context_ = webkit_web_context_new();
-    WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
-    webkit_security_manager_register_uri_scheme_as_secure(security, config_.asset_scheme.c_str());
-    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, config_.asset_scheme.c_str());
-    webkit_web_context_register_uri_scheme(
-        web_context_, config_.asset_scheme.c_str(),
-        +[](WebKitURISchemeRequest* request, gpointer self) { static_cast<GtkApp*>(self)->serve(request); }, this,
-        nullptr);
-    if (config_.allow_automation) {
-      webkit_web_context_set_automation_allowed(web_context_, TRUE);
-      g_signal_connect(web_context_, "automation-started",
-                       G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
-                         static_cast<GtkApp*>(self)->on_automation_started(session);
-                       }),
-                       this);
+    // EventEmitter
+    std::expected<void, std::string> emit_to(std::string_view window_label, std::string_view event,
+                                             std::string_view payload_json) override {
+        if (!window(window_label))
+            return std::unexpected("no window labelled " + std::string(window_label));
+        return run_on_main([this, label = std::string(window_label), event = std::string(event),
+                            payload = std::string(payload_json)] {
+            std::shared_ptr<Window> target = window(label);
+            if (target)
+                deliver_event(static_cast<GtkShellWindow&>(*target), event, payload);
+        });
     }
-  }
 
-  void on_automation_started(WebKitAutomationSession* session) {
-    WebKitApplicationInfo* info = webkit_application_info_new();
-    webkit_application_info_set_name(info, config_.application_name.c_str());
-    unsigned major = 0, minor = 0, micro = 0;
-    std::sscanf(config_.version.c_str(), "%u.%u.%u", &major, &minor, &micro);
-    webkit_application_info_set_version(info, major, minor, micro);
-    webkit_automation_session_set_application_info(session, info);
-    webkit_application_info_unref(info);
-    g_signal_connect(session, "create-web-view",
-                     G_CALLBACK(+[](WebKitAutomationSession*, gpointer self) -> WebKitWebView* {
-                       auto& app = *static_cast<GtkApp*>(self);
-                       if (app.config_.windows.empty()) return nullptr;
-                       auto target = app.window(app.config_.windows.front().label);
-                       return target ? static_cast<GtkShellWindow&>(*target).view : nullptr;
-                     }),
-                     this);
-  }
-
-  bool is_asset_origin(const char* uri) const {
-    if (uri == nullptr) return false;
-    auto parsed = parse_url(uri);
-    return parsed && parsed->scheme == config_.asset_scheme && parsed->host == "localhost";
-  }
-
-  void serve(WebKitURISchemeRequest* request) {
-    auto fail = [request](const char* message) {
-      GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, message);
-      webkit_uri_scheme_request_finish_error(request, error);
-      g_error_free(error);
-    };
-    if (!is_asset_origin(webkit_uri_scheme_request_get_uri(request))) return fail("no such asset host");
-    auto served = serve_asset(*config_.assets, webkit_uri_scheme_request_get_path(request));
-    if (!served) return fail("no such asset");
-    const gsize length = served->bytes.size();
-    GBytes* bytes = g_bytes_new(served->bytes.data(), length);
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(length));
-    webkit_uri_scheme_response_set_content_type(response, served->mime_type.c_str());
-    webkit_uri_scheme_response_set_status(response, 200, nullptr);
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    if (served->mime_type == "text/html") {
-      soup_message_headers_append(headers, "Content-Security-Policy", config_.content_security_policy.c_str());
+    std::expected<void, std::string> emit_all(std::string_view event,
+                                              std::string_view payload_json) override {
+        return run_on_main([this, event = std::string(event), payload = std::string(payload_json)] {
+            std::vector<std::shared_ptr<GtkShellWindow>> targets;
+            {
+                std::lock_guard lock(windows_mutex_);
+                for (auto& [label, target] : windows_)
+                    targets.push_back(target);
+            }
+            for (auto& target : targets)
+                deliver_event(*target, event, payload);
+        });
     }
-    webkit_uri_scheme_response_set_http_headers(response, headers);
-    webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
-    g_object_unref(stream);
-    g_bytes_unref(bytes);
-  }
 
-  std::string bootstrap_script(const std::string& label) const {
-    return "Object.defineProperty(window, '__TARVIK__', {value: Object.freeze({key: '" + launch_key_ +
-           "', label: '" + label + "'}), writable: false, configurable: false});";
-  }
+    // Blocks the calling thread until `operation` ran on the main thread.
+    template <class T, class F>
+    std::expected<T, std::string> call_on_main(F operation) {
+        if (is_main_thread())
+            return operation();
+        auto promise = std::make_shared<std::promise<std::expected<T, std::string>>>();
+        auto result = promise->get_future();
+        auto posted = run_on_main(
+            [promise, operation = std::move(operation)]() mutable { promise->set_value(operation()); });
+        if (!posted)
+            return std::unexpected(posted.error());
+        try {
+            return result.get();
+        } catch (const std::future_error&) {
+            return std::unexpected("the main loop has ended");
+        }
+    }
 
-  void deliver_event(GtkShellWindow& target, const std::string& event, const std::string& payload) {
-    if (target.view == nullptr) return;
-    GVariantBuilder arguments;
-    g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
-    g_variant_builder_add(&arguments, "{sv}", "name", g_variant_new_string(event.c_str()));
-    g_variant_builder_add(&arguments, "{sv}", "payload", g_variant_new_string(payload.c_str()));
-    webkit_web_view_call_async_javascript_function(target.view, kEventCall, -1, g_variant_builder_end(&arguments),
-                                                   nullptr, nullptr, nullptr, nullptr, nullptr);
-  }
+    void forget_window(const std::string& label) {
+        std::lock_guard lock(windows_mutex_);
+        windows_.erase(label);
+    }
 
-  static gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
-                                    gpointer data);
-  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                   gpointer data);
+  private:
+    void on_activate() {
+        if (started_) {
+            if (hooks_.second_instance)
+                hooks_.second_instance(*this);
+            return;
+        }
+        start();
+    }
 
-  void handle_message(GtkShellWindow& source, JSCValue* message, WebKitScriptMessageReply* reply);
-  void route(Invoke invoke);
+    void on_open(GFile** files, int count) {
+        const bool later_start = started_;
+        if (!started_)
+            start();
+        std::vector<std::string> urls;
+        for (int i = 0; i < count; ++i)
+            urls.emplace_back(GString_(g_file_get_uri(files[i])).get());
+        if (later_start && hooks_.second_instance)
+            hooks_.second_instance(*this);
+        if (open_urls_listener_)
+            open_urls_listener_(urls);
+    }
 
-  friend class GtkShellWindow;
+    void start() {
+        started_ = true;
+        // Hidden windows must not let the application end; only a quit does.
+        g_application_hold(G_APPLICATION(application_));
+        set_up_web_context();
+        for (auto& plugin : plugins_) {
+            if (auto done = plugin->setup(*this); !done)
+                fatal("Failed to setup app: " + done.error());
+        }
+        for (const WindowOptions& options : config_.windows) {
+            if (auto made = create_window(options); !made)
+                fatal("Failed to setup app: " + made.error());
+        }
+        if (hooks_.setup) {
+            if (auto done = hooks_.setup(*this); !done)
+                fatal("Failed to setup app: " + done.error());
+        }
+    }
 
-  ShellConfig config_;
-  ShellHooks hooks_;
-  std::vector<std::unique_ptr<Plugin>> plugins_;
-  const std::string launch_key_;
-  const std::thread::id main_thread_;
-  std::atomic<bool> loop_ended_ = false;
-  bool started_ = false;  // main thread only
-  GtkApplication* application_ = nullptr;
-  WebKitWebContext* web_context_ = nullptr;
-  std::function<void(std::span<const std::string>)> open_urls_listener_;
-  std::mutex windows_mutex_;  // guards windows_ only; never held while calling out
-  std::map<std::string, std::shared_ptr<GtkShellWindow>, std::less<>> windows_;
+    [[noreturn]] static void fatal(const std::string& message) {
+        std::fprintf(stderr, "%s\n", message.c_str());
+        std::exit(101);
+    }
+
+    void set_up_web_context() {
+        web_context_ = webkit_web_context_new();
+        WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
+        webkit_security_manager_register_uri_scheme_as_secure(security, config_.asset_scheme.c_str());
+        webkit_security_manager_register_uri_scheme_as_cors_enabled(security, config_.asset_scheme.c_str());
+        webkit_web_context_register_uri_scheme(
+            web_context_, config_.asset_scheme.c_str(),
+            +[](WebKitURISchemeRequest* request, gpointer self) {
+                static_cast<GtkApp*>(self)->serve(request);
+            },
+            this, nullptr);
+        if (config_.allow_automation) {
+            webkit_web_context_set_automation_allowed(web_context_, TRUE);
+            g_signal_connect(
+                web_context_, "automation-started",
+                G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+                    static_cast<GtkApp*>(self)->on_automation_started(session);
+                }),
+                this);
+        }
+    }
+
+    void on_automation_started(WebKitAutomationSession* session) {
+        WebKitApplicationInfo* info = webkit_application_info_new();
+        webkit_application_info_set_name(info, config_.application_name.c_str());
+        unsigned major = 0, minor = 0, micro = 0;
+        std::sscanf(config_.version.c_str(), "%u.%u.%u", &major, &minor, &micro);
+        webkit_application_info_set_version(info, major, minor, micro);
+        webkit_automation_session_set_application_info(session, info);
+        webkit_application_info_unref(info);
+        g_signal_connect(session, "create-web-view",
+                         G_CALLBACK(+[](WebKitAutomationSession*, gpointer self) -> WebKitWebView* {
+                             auto& app = *static_cast<GtkApp*>(self);
+                             if (app.config_.windows.empty())
+                                 return nullptr;
+                             auto target = app.window(app.config_.windows.front().label);
+                             return target ? static_cast<GtkShellWindow&>(*target).view : nullptr;
+                         }),
+                         this);
+    }
+
+    bool is_asset_origin(const char* uri) const {
+        if (uri == nullptr)
+            return false;
+        auto parsed = parse_url(uri);
+        return parsed && parsed->scheme == config_.asset_scheme && parsed->host == "localhost";
+    }
+
+    void serve(WebKitURISchemeRequest* request) {
+        auto fail = [request](const char* message) {
+            GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, message);
+            webkit_uri_scheme_request_finish_error(request, error);
+            g_error_free(error);
+        };
+        if (!is_asset_origin(webkit_uri_scheme_request_get_uri(request)))
+            return fail("no such asset host");
+        auto served = serve_asset(*config_.assets, webkit_uri_scheme_request_get_path(request));
+        if (!served)
+            return fail("no such asset");
+        const gsize length = served->bytes.size();
+        GBytes* bytes = g_bytes_new(served->bytes.data(), length);
+        GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+        WebKitURISchemeResponse* response =
+            webkit_uri_scheme_response_new(stream, static_cast<gint64>(length));
+        webkit_uri_scheme_response_set_content_type(response, served->mime_type.c_str());
+        webkit_uri_scheme_response_set_status(response, 200, nullptr);
+        SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+        if (served->mime_type == "text/html") {
+            soup_message_headers_append(headers, "Content-Security-Policy",
+                                        config_.content_security_policy.c_str());
+        }
+        webkit_uri_scheme_response_set_http_headers(response, headers);
+        webkit_uri_scheme_request_finish_with_response(request, response);
+        g_object_unref(response);
+        g_object_unref(stream);
+        g_bytes_unref(bytes);
+    }
+
+    std::string bootstrap_script(const std::string& label) const {
+        return "Object.defineProperty(window, '__TARVIK__', {value: Object.freeze({key: '" + launch_key_ +
+               "', label: '" + label + "'}), writable: false, configurable: false});";
+    }
+
+    // A page receives only the events it listens to.
+    void deliver_event(GtkShellWindow& target, const std::string& event, const std::string& payload) {
+        if (target.view == nullptr || !listeners_.listens(target.label(), event))
+            return;
+        GVariantBuilder arguments;
+        g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
+        g_variant_builder_add(&arguments, "{sv}", "name", g_variant_new_string(event.c_str()));
+        g_variant_builder_add(&arguments, "{sv}", "payload", g_variant_new_string(payload.c_str()));
+        webkit_web_view_call_async_javascript_function(target.view, kEventCall, -1,
+                                                       g_variant_builder_end(&arguments), nullptr, nullptr,
+                                                       nullptr, nullptr, nullptr);
+    }
+
+    static gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
+                                      WebKitScriptMessageReply* reply, gpointer data);
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer data);
+
+    void handle_message(GtkShellWindow& source, JSCValue* message, WebKitScriptMessageReply* reply);
+    void route(Invoke invoke);
+    // The shell's own page commands (event.*, window.is_visible); false for any other name.
+    bool run_shell_command(Invoke& invoke);
+
+    friend class GtkShellWindow;
+
+    ShellConfig config_;
+    ShellHooks hooks_;
+    std::vector<std::unique_ptr<Plugin>> plugins_;
+    const std::string launch_key_;
+    const std::thread::id main_thread_;
+    std::atomic<bool> loop_ended_ = false;
+    bool started_ = false;  // main thread only
+    GtkApplication* application_ = nullptr;
+    WebKitWebContext* web_context_ = nullptr;
+    std::function<void(std::span<const std::string>)> open_urls_listener_;
+    EventListeners listeners_;  // main thread only
+    std::mutex windows_mutex_;  // guards windows_ only; never held while calling out
+    std::map<std::string, std::shared_ptr<GtkShellWindow>, std::less<>> windows_;
 };
 
 // Per-window data the GTK signal handlers need.
 struct WindowBinding {
-  GtkApp* app;
-  std::shared_ptr<GtkShellWindow> window;
+    GtkApp* app;
+    std::shared_ptr<GtkShellWindow> window;
 };
 
 std::expected<std::shared_ptr<Window>, std::string> GtkApp::create_window(const WindowOptions& options) {
-  if (!is_plain_identifier(options.label)) return std::unexpected("not a window label: " + options.label);
-  if (window(options.label)) return std::unexpected("a window labelled " + options.label + " exists");
-  auto shell_window = std::make_shared<GtkShellWindow>(*this, options.label);
+    if (!is_plain_identifier(options.label))
+        return std::unexpected("not a window label: " + options.label);
+    if (window(options.label))
+        return std::unexpected("a window labelled " + options.label + " exists");
+    auto shell_window = std::make_shared<GtkShellWindow>(*this, options.label);
 
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
-  std::vector<std::string> scripts{bootstrap_script(options.label)};
-  for (const auto& plugin : plugins_) {
-    for (std::string& script : plugin->page_scripts()) scripts.push_back(std::move(script));
-  }
-  scripts.insert(scripts.end(), options.init_scripts.begin(), options.init_scripts.end());
-  // Only pages of the asset origin get the launch key and the program's scripts.
-  const std::string own_pages = config_.asset_scheme + "://localhost/*";
-  const char* const allow_list[] = {own_pages.c_str(), nullptr};
-  for (const std::string& source : scripts) {
-    WebKitUserScript* script =
-        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
-    webkit_user_content_manager_add_script(content, script);
-    webkit_user_script_unref(script);
-  }
-  webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageHandler, nullptr);
-
-  const bool automated = config_.allow_automation && !config_.windows.empty() &&
-                         config_.windows.front().label == options.label;
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
-                                            "user-content-manager", content, "is-controlled-by-automation",
-                                            automated, nullptr));
-  g_object_unref(content);
-
-  GtkWidget* gtk_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_title(GTK_WINDOW(gtk_window), options.title.c_str());
-  gtk_window_set_default_size(GTK_WINDOW(gtk_window), options.inner_size.width, options.inner_size.height);
-  gtk_window_set_resizable(GTK_WINDOW(gtk_window), options.resizable);
-  gtk_window_set_decorated(GTK_WINDOW(gtk_window), options.decorations);
-  gtk_window_set_keep_above(GTK_WINDOW(gtk_window), options.always_on_top);
-  gtk_window_set_skip_taskbar_hint(GTK_WINDOW(gtk_window), options.skip_taskbar);
-  if (options.min_inner_size) {
-    GdkGeometry hints{};
-    hints.min_width = options.min_inner_size->width;
-    hints.min_height = options.min_inner_size->height;
-    gtk_window_set_geometry_hints(GTK_WINDOW(gtk_window), nullptr, &hints, GDK_HINT_MIN_SIZE);
-  }
-  if (options.transparent) {
-    if (GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_widget_get_screen(gtk_window))) {
-      gtk_widget_set_visual(gtk_window, rgba);
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    std::vector<std::string> scripts{bootstrap_script(options.label)};
+    for (const auto& plugin : plugins_) {
+        for (std::string& script : plugin->page_scripts())
+            scripts.push_back(std::move(script));
     }
-    gtk_widget_set_app_paintable(gtk_window, TRUE);
-    const GdkRGBA clear{0, 0, 0, 0};
-    webkit_web_view_set_background_color(view, &clear);
-  }
-  if (config_.icon_rgba.size() ==
-      static_cast<size_t>(config_.icon_size.width) * static_cast<size_t>(config_.icon_size.height) * 4) {
-    GdkPixbuf* icon = gdk_pixbuf_new_from_data(config_.icon_rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8,
-                                               config_.icon_size.width, config_.icon_size.height,
-                                               config_.icon_size.width * 4, nullptr, nullptr);
-    gtk_window_set_icon(GTK_WINDOW(gtk_window), icon);
-    g_object_unref(icon);
-  }
-  gtk_container_add(GTK_CONTAINER(gtk_window), GTK_WIDGET(view));
-  gtk_widget_show(GTK_WIDGET(view));
-  gtk_application_add_window(application_, GTK_WINDOW(gtk_window));
+    scripts.insert(scripts.end(), options.init_scripts.begin(), options.init_scripts.end());
+    // Only pages of the asset origin get the launch key and the program's scripts.
+    const std::string own_pages = config_.asset_scheme + "://localhost/*";
+    const char* const allow_list[] = {own_pages.c_str(), nullptr};
+    for (const std::string& source : scripts) {
+        WebKitUserScript* script =
+            webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+        webkit_user_content_manager_add_script(content, script);
+        webkit_user_script_unref(script);
+    }
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageHandler, nullptr);
 
-  shell_window->gtk_window = GTK_WINDOW(gtk_window);
-  shell_window->view = view;
-  auto* binding = new WindowBinding{this, shell_window};
-  g_signal_connect_data(
-      gtk_window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
-        auto* bound = static_cast<WindowBinding*>(data);
-        bound->window->gtk_window = nullptr;
-        bound->window->view = nullptr;
-        bound->app->forget_window(bound->window->label());
-      }),
-      binding, +[](gpointer data, GClosure*) { delete static_cast<WindowBinding*>(data); }, G_CONNECT_DEFAULT);
-  g_signal_connect(gtk_window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
-                     auto* bound = static_cast<WindowBinding*>(data);
-                     WindowEvent event{WindowEvent::Kind::close_requested};
-                     if (bound->app->hooks_.window_event) bound->app->hooks_.window_event(*bound->window, event);
-                     return event.close_prevented;
-                   }),
-                   binding);
-  g_signal_connect(content, "script-message-with-reply-received::tarvik", G_CALLBACK(on_script_message), binding);
-  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), binding);
-  // No page opens windows of its own: links meant for a new window go to the link opener from the page.
-  g_signal_connect(view, "create", G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* {
-                     return nullptr;
-                   }),
-                   nullptr);
+    const bool first_configured = !config_.windows.empty() && config_.windows.front().label == options.label;
+    const bool automated = config_.allow_automation && first_configured;
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
+                                              "user-content-manager", content, "is-controlled-by-automation",
+                                              automated, nullptr));
+    g_object_unref(content);
 
-  {
-    std::lock_guard lock(windows_mutex_);
-    windows_.emplace(options.label, shell_window);
-  }
-  const std::string page = config_.asset_scheme + "://localhost/" + options.page;
-  webkit_web_view_load_uri(view, page.c_str());
-  if (options.visible) gtk_widget_show(gtk_window);
-  return shell_window;
+    GtkWidget* gtk_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(gtk_window), options.title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(gtk_window), options.inner_size.width, options.inner_size.height);
+    gtk_window_set_resizable(GTK_WINDOW(gtk_window), options.resizable);
+    gtk_window_set_decorated(GTK_WINDOW(gtk_window), options.decorations);
+    gtk_window_set_keep_above(GTK_WINDOW(gtk_window), options.always_on_top);
+    gtk_window_set_skip_taskbar_hint(GTK_WINDOW(gtk_window), options.skip_taskbar);
+    if (options.min_inner_size) {
+        GdkGeometry hints{};
+        hints.min_width = options.min_inner_size->width;
+        hints.min_height = options.min_inner_size->height;
+        gtk_window_set_geometry_hints(GTK_WINDOW(gtk_window), nullptr, &hints, GDK_HINT_MIN_SIZE);
+    }
+    if (options.transparent) {
+        if (GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_widget_get_screen(gtk_window))) {
+            gtk_widget_set_visual(gtk_window, rgba);
+        }
+        gtk_widget_set_app_paintable(gtk_window, TRUE);
+        const GdkRGBA clear{0, 0, 0, 0};
+        webkit_web_view_set_background_color(view, &clear);
+    }
+    if (config_.icon_rgba.size() ==
+        static_cast<size_t>(config_.icon_size.width) * static_cast<size_t>(config_.icon_size.height) * 4) {
+        GdkPixbuf* icon = gdk_pixbuf_new_from_data(config_.icon_rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                                   config_.icon_size.width, config_.icon_size.height,
+                                                   config_.icon_size.width * 4, nullptr, nullptr);
+        gtk_window_set_icon(GTK_WINDOW(gtk_window), icon);
+        g_object_unref(icon);
+    }
+    gtk_container_add(GTK_CONTAINER(gtk_window), GTK_WIDGET(view));
+    gtk_widget_show(GTK_WIDGET(view));
+    gtk_application_add_window(application_, GTK_WINDOW(gtk_window));
+
+    shell_window->gtk_window = GTK_WINDOW(gtk_window);
+    shell_window->view = view;
+    auto* binding = new WindowBinding{this, shell_window};
+    g_signal_connect_data(
+        gtk_window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+            auto* bound = static_cast<WindowBinding*>(data);
+            bound->window->gtk_window = nullptr;
+            bound->window->view = nullptr;
+            bound->app->listeners_.forget(bound->window->label());
+            bound->app->forget_window(bound->window->label());
+        }),
+        binding, +[](gpointer data, GClosure*) { delete static_cast<WindowBinding*>(data); },
+        G_CONNECT_DEFAULT);
+    g_signal_connect(gtk_window, "delete-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+                         auto* bound = static_cast<WindowBinding*>(data);
+                         WindowEvent event{WindowEvent::Kind::close_requested};
+                         if (bound->app->hooks_.window_event)
+                             bound->app->hooks_.window_event(*bound->window, event);
+                         return event.close_prevented;
+                     }),
+                     binding);
+    g_signal_connect(content, "script-message-with-reply-received::tarvik", G_CALLBACK(on_script_message),
+                     binding);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), binding);
+    // A new document starts without listeners.
+    g_signal_connect(view, "load-changed",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent load, gpointer data) {
+                         auto* bound = static_cast<WindowBinding*>(data);
+                         if (load == WEBKIT_LOAD_COMMITTED)
+                             bound->app->listeners_.forget(bound->window->label());
+                     }),
+                     binding);
+    // No page opens windows of its own: links meant for a new window go to the link opener from the page.
+    g_signal_connect(
+        view, "create",
+        G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* { return nullptr; }),
+        nullptr);
+
+    {
+        std::lock_guard lock(windows_mutex_);
+        windows_.emplace(options.label, shell_window);
+    }
+    const std::string page = config_.asset_scheme + "://localhost/" + options.page;
+    webkit_web_view_load_uri(view, page.c_str());
+    if (config_.report_first_load && first_configured) {
+        g_signal_connect(view, "load-changed",
+                         G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent load, gpointer) {
+                             if (load == WEBKIT_LOAD_FINISHED) {
+                                 std::printf("tarvik: main page loaded\n");
+                                 std::fflush(stdout);
+                             }
+                         }),
+                         nullptr);
+    }
+    if (options.visible)
+        gtk_widget_show(gtk_window);
+    return shell_window;
 }
 
-gboolean GtkApp::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                  gpointer data) {
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-    return FALSE;
-  }
-  auto* bound = static_cast<WindowBinding*>(data);
-  WebKitNavigationAction* action =
-      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  auto parsed = parse_url(uri ? uri : "");
-  bool allowed = parsed.has_value() && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION;
-  for (const auto& plugin : bound->app->plugins_) {
-    if (!allowed) break;
-    allowed = plugin->allow_navigation(bound->window->label(), *parsed);
-  }
-  if (allowed) {
-    webkit_policy_decision_use(decision);
-  } else {
-    webkit_policy_decision_ignore(decision);
-  }
-  return TRUE;
+gboolean GtkApp::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                  WebKitPolicyDecisionType type, gpointer data) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        return FALSE;
+    }
+    auto* bound = static_cast<WindowBinding*>(data);
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    auto parsed = parse_url(uri ? uri : "");
+    bool allowed = parsed.has_value() && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION;
+    for (const auto& plugin : bound->app->plugins_) {
+        if (!allowed)
+            break;
+        allowed = plugin->allow_navigation(bound->window->label(), *parsed);
+    }
+    if (allowed) {
+        webkit_policy_decision_use(decision);
+    } else {
+        webkit_policy_decision_ignore(decision);
+    }
+    return TRUE;
 }
 
-gboolean GtkApp::on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
-                                   gpointer data) {
-  auto* bound = static_cast<WindowBinding*>(data);
-  bound->app->handle_message(*bound->window, message, reply);
-  return TRUE;
+gboolean GtkApp::on_script_message(WebKitUserContentManager*, JSCValue* message,
+                                   WebKitScriptMessageReply* reply, gpointer data) {
+    auto* bound = static_cast<WindowBinding*>(data);
+    bound->app->handle_message(*bound->window, message, reply);
+    return TRUE;
 }
 
 void GtkApp::handle_message(GtkShellWindow& source, JSCValue* message, WebKitScriptMessageReply* reply) {
-  auto refuse = [reply](const char* text) { webkit_script_message_reply_return_error_message(reply, text); };
-  if (source.view == nullptr || !is_asset_origin(webkit_web_view_get_uri(source.view))) {
-    return refuse("IPC is open only to the program's own pages");
-  }
-  if (!jsc_value_is_object(message)) return refuse("an IPC message is an object {cmd, args, key}");
-  auto text_property = [message](const char* name) -> std::optional<std::string> {
-    JSCValue* value = jsc_value_object_get_property(message, name);
-    std::optional<std::string> text;
-    if (jsc_value_is_string(value)) text = GString_(jsc_value_to_string(value)).get();
-    g_object_unref(value);
-    return text;
-  };
-  auto key = text_property("key");
-  if (!key || *key != launch_key_) return refuse("IPC key refused");
-  auto command = text_property("cmd");
-  if (!command) return refuse("an IPC message names its command in cmd");
-  JSCValue* args = jsc_value_object_get_property(message, "args");
-  std::string args_json = "{}";
-  const bool absent = jsc_value_is_undefined(args) || jsc_value_is_null(args);
-  const bool object = jsc_value_is_object(args) && !jsc_value_is_array(args) && !jsc_value_is_function(args);
-  if (object) args_json = GString_(jsc_value_to_json(args, 0)).get();
-  g_object_unref(args);
-  if (!absent && !object) return refuse("the arguments of an IPC command are an object");
+    auto refuse = [reply](const char* text) {
+        webkit_script_message_reply_return_error_message(reply, text);
+    };
+    if (source.view == nullptr || !is_asset_origin(webkit_web_view_get_uri(source.view))) {
+        return refuse("IPC is open only to the program's own pages");
+    }
+    if (!jsc_value_is_object(message))
+        return refuse("an IPC message is an object {cmd, args, key}");
+    auto text_property = [message](const char* name) -> std::optional<std::string> {
+        JSCValue* value = jsc_value_object_get_property(message, name);
+        std::optional<std::string> text;
+        if (jsc_value_is_string(value))
+            text = GString_(jsc_value_to_string(value)).get();
+        g_object_unref(value);
+        return text;
+    };
+    auto key = text_property("key");
+    if (!key || *key != launch_key_)
+        return refuse("IPC key refused");
+    auto command = text_property("cmd");
+    if (!command)
+        return refuse("an IPC message names its command in cmd");
+    JSCValue* args = jsc_value_object_get_property(message, "args");
+    std::string args_json = "{}";
+    const bool absent = jsc_value_is_undefined(args) || jsc_value_is_null(args);
+    const bool object =
+        jsc_value_is_object(args) && !jsc_value_is_array(args) && !jsc_value_is_function(args);
+    if (object)
+        args_json = GString_(jsc_value_to_json(args, 0)).get();
+    g_object_unref(args);
+    if (!absent && !object)
+        return refuse("the arguments of an IPC command are an object");
 
-  JSCContext* context = jsc_value_get_context(message);
-  g_object_ref(context);
-  webkit_script_message_reply_ref(reply);
-  Resolver resolver([this, context, reply](Answer answer) {
-    (void)run_on_main([context, reply, answer = std::move(answer)] {
-      if (const auto* resolved = std::get_if<Resolved>(&answer)) {
-        JSCValue* value = jsc_value_new_from_json(context, resolved->json.c_str());
-        if (value != nullptr) {
-          webkit_script_message_reply_return_value(reply, value);
-          g_object_unref(value);
-        } else {
-          webkit_script_message_reply_return_error_message(reply, "the command's answer is not JSON");
-        }
-      } else {
-        webkit_script_message_reply_return_error_message(reply, std::get<Rejected>(answer).text.c_str());
-      }
-      webkit_script_message_reply_unref(reply);
-      g_object_unref(context);
+    JSCContext* context = jsc_value_get_context(message);
+    g_object_ref(context);
+    webkit_script_message_reply_ref(reply);
+    Resolver resolver([this, context, reply](Answer answer) {
+        (void)run_on_main([context, reply, answer = std::move(answer)] {
+            if (const auto* resolved = std::get_if<Resolved>(&answer)) {
+                JSCValue* value = jsc_value_new_from_json(context, resolved->json.c_str());
+                if (value != nullptr) {
+                    webkit_script_message_reply_return_value(reply, value);
+                    g_object_unref(value);
+                } else {
+                    webkit_script_message_reply_return_error_message(reply,
+                                                                     "the command's answer is not JSON");
+                }
+            } else {
+                webkit_script_message_reply_return_error_message(reply,
+                                                                 std::get<Rejected>(answer).text.c_str());
+            }
+            webkit_script_message_reply_unref(reply);
+            g_object_unref(context);
+        });
     });
-  });
-  route(Invoke{std::move(*command), std::move(args_json), source.label(), std::move(resolver)});
+    route(Invoke{std::move(*command), std::move(args_json), source.label(), std::move(resolver)});
 }
 
 void GtkApp::route(Invoke invoke) {
-  if (!invoke.command.starts_with(kPluginPrefix)) {
-    if (!hooks_.invoke || !hooks_.invoke(*this, invoke)) {
-      invoke.resolver.reject("command " + invoke.command + " not found");
+    const size_t dot = invoke.command.find('.');
+    if (dot == std::string::npos) {
+        if (!hooks_.invoke || !hooks_.invoke(*this, invoke)) {
+            invoke.resolver.reject("command " + invoke.command + " not found");
+        }
+        return;
     }
-    return;
-  }
-  const std::string_view addressed = std::string_view(invoke.command).substr(kPluginPrefix.size());
-  const size_t bar = addressed.find('|');
-  const std::string_view plugin_name = addressed.substr(0, bar);
-  const std::string_view plugin_command = bar == std::string_view::npos ? "" : addressed.substr(bar + 1);
-  if (hooks_.check_plugin_command) {
-    if (auto granted = hooks_.check_plugin_command(invoke.command, invoke.window_label, invoke.args_json);
-        !granted) {
-      return invoke.resolver.reject(granted.error());
+    // "<plug-in>.<command>": the allow-list decides before anything runs.
+    if (hooks_.check_plugin_command) {
+        if (auto granted = hooks_.check_plugin_command(invoke.command, invoke.window_label, invoke.args_json);
+            !granted) {
+            return invoke.resolver.reject(granted.error());
+        }
     }
-  }
-  for (auto& plugin : plugins_) {
-    if (plugin->name() == plugin_name && plugin->handle_command(plugin_command, invoke)) return;
-  }
-  invoke.resolver.reject("command " + invoke.command + " not found");
+    if (run_shell_command(invoke))
+        return;
+    const std::string_view plugin_name = std::string_view(invoke.command).substr(0, dot);
+    const std::string_view plugin_command = std::string_view(invoke.command).substr(dot + 1);
+    for (auto& plugin : plugins_) {
+        if (plugin->name() == plugin_name && plugin->handle_command(plugin_command, invoke))
+            return;
+    }
+    invoke.resolver.reject("command " + invoke.command + " not found");
+}
+
+bool GtkApp::run_shell_command(Invoke& invoke) {
+    const std::string& command = invoke.command;
+    if (command == "event.listen" || command == "event.unlisten") {
+        auto listener = read_listen_args(invoke.args_json);
+        if (!listener) {
+            invoke.resolver.reject(std::move(listener.error()));
+        } else {
+            if (command == "event.listen") {
+                listeners_.listen(invoke.window_label, *listener);
+            } else {
+                listeners_.unlisten(invoke.window_label, *listener);
+            }
+            invoke.resolver.resolve("null");
+        }
+        return true;
+    }
+    if (command == "event.emit" || command == "event.emit_to") {
+        auto emit = read_emit_args(invoke.args_json, command == "event.emit_to");
+        if (!emit) {
+            invoke.resolver.reject(std::move(emit.error()));
+            return true;
+        }
+        auto sent = emit->target ? emit_to(*emit->target, emit->event, emit->payload_json)
+                                 : emit_all(emit->event, emit->payload_json);
+        if (sent) {
+            invoke.resolver.resolve("null");
+        } else {
+            invoke.resolver.reject(std::move(sent.error()));
+        }
+        return true;
+    }
+    if (command == "window.is_visible") {
+        auto caller = window(invoke.window_label);
+        auto visible =
+            caller ? caller->is_visible() : std::expected<bool, std::string>(std::unexpected("no window"));
+        if (visible) {
+            invoke.resolver.resolve(*visible ? "true" : "false");
+        } else {
+            invoke.resolver.reject(std::move(visible.error()));
+        }
+        return true;
+    }
+    return false;
 }
 
 template <class T, class F>
 std::expected<T, std::string> GtkShellWindow::on_window(F operation) {
-  return app_.call_on_main<T>([this, operation = std::move(operation)]() -> std::expected<T, std::string> {
-    if (gtk_window == nullptr) return std::unexpected("the window is gone");
-    return operation(gtk_window);
-  });
+    return app_.call_on_main<T>([this, operation = std::move(operation)]() -> std::expected<T, std::string> {
+        if (gtk_window == nullptr)
+            return std::unexpected("the window is gone");
+        return operation(gtk_window);
+    });
 }
 
 std::expected<void, std::string> GtkShellWindow::show() {
-  return on_window<void>([](GtkWindow* window) -> std::expected<void, std::string> {
-    gtk_widget_show(GTK_WIDGET(window));
-    return {};
-  });
+    return on_window<void>([](GtkWindow* window) -> std::expected<void, std::string> {
+        gtk_widget_show(GTK_WIDGET(window));
+        return {};
+    });
 }
 
 std::expected<void, std::string> GtkShellWindow::hide() {
-  return on_window<void>([](GtkWindow* window) -> std::expected<void, std::string> {
-    gtk_widget_hide(GTK_WIDGET(window));
-    return {};
-  });
+    return on_window<void>([](GtkWindow* window) -> std::expected<void, std::string> {
+        gtk_widget_hide(GTK_WIDGET(window));
+        return {};
+    });
 }
 
 std::expected<void, std::string> GtkShellWindow::focus() {
-  return on_window<void>([](GtkWindow* window) -> std::expected<void, std::string> {
-    gtk_window_present_with_time(window, GDK_CURRENT_TIME);
-    return {};
-  });
+    return on_window<void>([](GtkWindow* window) -> std::expected<void, std::string> {
+        gtk_window_present_with_time(window, GDK_CURRENT_TIME);
+        return {};
+    });
 }
 
 std::expected<bool, std::string> GtkShellWindow::is_visible() {
-  return on_window<bool>(
-      [](GtkWindow* window) -> std::expected<bool, std::string> { return gtk_widget_get_visible(GTK_WIDGET(window)); });
+    return on_window<bool>([](GtkWindow* window) -> std::expected<bool, std::string> {
+        return gtk_widget_get_visible(GTK_WIDGET(window));
+    });
 }
 
 std::expected<bool, std::string> GtkShellWindow::is_minimized() {
-  return on_window<bool>([](GtkWindow* window) -> std::expected<bool, std::string> {
-    GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
-    return surface != nullptr && (gdk_window_get_state(surface) & GDK_WINDOW_STATE_ICONIFIED) != 0;
-  });
+    return on_window<bool>([](GtkWindow* window) -> std::expected<bool, std::string> {
+        GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
+        return surface != nullptr && (gdk_window_get_state(surface) & GDK_WINDOW_STATE_ICONIFIED) != 0;
+    });
 }
 
 std::expected<void, std::string> GtkShellWindow::unminimize() {
-  return on_window<void>([](GtkWindow* window) -> std::expected<void, std::string> {
-    gtk_window_deiconify(window);
-    return {};
-  });
+    return on_window<void>([](GtkWindow* window) -> std::expected<void, std::string> {
+        gtk_window_deiconify(window);
+        return {};
+    });
 }
 
 std::expected<Point, std::string> GtkShellWindow::position() {
-  return on_window<Point>([](GtkWindow* window) -> std::expected<Point, std::string> {
-    Point point;
-    gtk_window_get_position(window, &point.x, &point.y);
-    return point;
-  });
+    return on_window<Point>([](GtkWindow* window) -> std::expected<Point, std::string> {
+        Point point;
+        gtk_window_get_position(window, &point.x, &point.y);
+        return point;
+    });
 }
 
 std::expected<void, std::string> GtkShellWindow::set_position(Point position) {
-  return on_window<void>([position](GtkWindow* window) -> std::expected<void, std::string> {
-    gtk_window_move(window, position.x, position.y);
-    return {};
-  });
+    return on_window<void>([position](GtkWindow* window) -> std::expected<void, std::string> {
+        gtk_window_move(window, position.x, position.y);
+        return {};
+    });
 }
 
 std::expected<Size, std::string> GtkShellWindow::inner_size() {
-  return on_window<Size>([](GtkWindow* window) -> std::expected<Size, std::string> {
-    Size size;
-    gtk_window_get_size(window, &size.width, &size.height);
-    return size;
-  });
+    return on_window<Size>([](GtkWindow* window) -> std::expected<Size, std::string> {
+        Size size;
+        gtk_window_get_size(window, &size.width, &size.height);
+        return size;
+    });
 }
 
 std::expected<void, std::string> GtkShellWindow::set_inner_size(Size size) {
-  return on_window<void>([size](GtkWindow* window) -> std::expected<void, std::string> {
-    gtk_window_resize(window, size.width, size.height);
-    return {};
-  });
+    return on_window<void>([size](GtkWindow* window) -> std::expected<void, std::string> {
+        gtk_window_resize(window, size.width, size.height);
+        return {};
+    });
 }
 
 std::expected<void, std::string> GtkShellWindow::set_min_inner_size(std::optional<Size> size) {
-  return on_window<void>([size](GtkWindow* window) -> std::expected<void, std::string> {
-    GdkGeometry hints{};
-    if (size) {
-      hints.min_width = size->width;
-      hints.min_height = size->height;
-    }
-    gtk_window_set_geometry_hints(window, nullptr, &hints, size ? GDK_HINT_MIN_SIZE : GdkWindowHints{});
-    return {};
-  });
+    return on_window<void>([size](GtkWindow* window) -> std::expected<void, std::string> {
+        GdkGeometry hints{};
+        if (size) {
+            hints.min_width = size->width;
+            hints.min_height = size->height;
+        }
+        gtk_window_set_geometry_hints(window, nullptr, &hints, size ? GDK_HINT_MIN_SIZE : GdkWindowHints{});
+        return {};
+    });
 }
 
 std::expected<void, std::string> GtkShellWindow::set_always_on_top(bool on) {
-  return on_window<void>([on](GtkWindow* window) -> std::expected<void, std::string> {
-    gtk_window_set_keep_above(window, on);
-    return {};
-  });
+    return on_window<void>([on](GtkWindow* window) -> std::expected<void, std::string> {
+        gtk_window_set_keep_above(window, on);
+        return {};
+    });
 }
 
 std::expected<void, std::string> GtkShellWindow::set_decorations(bool on) {
-  return on_window<void>([on](GtkWindow* window) -> std::expected<void, std::string> {
-    gtk_window_set_decorated(window, on);
-    return {};
-  });
+    return on_window<void>([on](GtkWindow* window) -> std::expected<void, std::string> {
+        gtk_window_set_decorated(window, on);
+        return {};
+    });
 }
 
 std::expected<Monitor, std::string> GtkShellWindow::current_monitor() {
-  return on_window<Monitor>([](GtkWindow* window) -> std::expected<Monitor, std::string> {
-    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
-    GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
-    GdkMonitor* monitor = surface != nullptr ? gdk_display_get_monitor_at_window(display, surface)
-                                             : gdk_display_get_primary_monitor(display);
-    if (monitor == nullptr && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
-    if (monitor == nullptr) return std::unexpected("no screen");
-    return monitor_from_gdk(monitor);
-  });
+    return on_window<Monitor>([](GtkWindow* window) -> std::expected<Monitor, std::string> {
+        GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+        GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
+        GdkMonitor* monitor = surface != nullptr ? gdk_display_get_monitor_at_window(display, surface)
+                                                 : gdk_display_get_primary_monitor(display);
+        if (monitor == nullptr && gdk_display_get_n_monitors(display) > 0)
+            monitor = gdk_display_get_monitor(display, 0);
+        if (monitor == nullptr)
+            return std::unexpected("no screen");
+        return monitor_from_gdk(monitor);
+    });
 }
 
 std::expected<void, std::string> GtkShellWindow::destroy() {
-  return on_window<void>([](GtkWindow* window) -> std::expected<void, std::string> {
-    gtk_widget_destroy(GTK_WIDGET(window));
-    return {};
-  });
+    return on_window<void>([](GtkWindow* window) -> std::expected<void, std::string> {
+        gtk_widget_destroy(GTK_WIDGET(window));
+        return {};
+    });
 }
 
 }  // namespace
 
-int run_gtk_shell(ShellConfig config, ShellHooks hooks, std::vector<std::unique_ptr<Plugin>> plugins, int argc,
-                  char** argv) {
-  // Lives until the process ends: hooks and late main-thread tasks may still hold references to it.
-  auto* app = new GtkApp(std::move(config), std::move(hooks), std::move(plugins));
-  return app->run(argc, argv);
+int run_gtk_shell(ShellConfig config, ShellHooks hooks, std::vector<std::unique_ptr<Plugin>> plugins,
+                  int argc, char** argv) {
+    // Lives until the process ends: hooks and late main-thread tasks may still hold references to it.
+    auto* app = new GtkApp(std::move(config), std::move(hooks), std::move(plugins));
+    return app->run(argc, argv);
 }
 
 }  // namespace tarvik::shell

@@ -33,7 +33,7 @@ export class ApiClient {
 
   getHome = () => this.read("GET", "/home", records.homeData);
   setFollowupCompleted = (lecture_id: string, n: number, body: requests.FollowupChange) =>
-    this.send("PUT", `/lectures/${segment(lecture_id)}/followups/${String(Math.trunc(n))}`, { body });
+    this.send("PUT", `/lectures/${segment(lecture_id)}/followups/${String(n)}`, { body });
   startLecture = (body: requests.LectureStart) => this.read("POST", "/lectures", records.lectureTicket, { body });
   getLecture = (lecture_id: string, signal?: AbortSignal) =>
     this.read("GET", `/lectures/${segment(lecture_id)}`, records.lecture, { signal });

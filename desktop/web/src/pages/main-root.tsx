@@ -16,7 +16,7 @@ interface MainRootProps {
 type Classes = { state: "loading" } | { state: "ready"; classes: ClassRecord[] } | { state: "failed"; reason: string };
 
 // The main window until its screens exist: who is signed in, the classes the service knows, the device settings.
-export function MainRoot({ platform, api }: MainRootProps) {
+export function MainRoot({ platform, api, autoRecordSeconds }: MainRootProps) {
   const settings = useDeviceSettings(platform);
   const [session, setSession] = useState<Session | null>(null);
   const [classes, setClasses] = useState<Classes>({ state: "loading" });
@@ -40,6 +40,7 @@ export function MainRoot({ platform, api }: MainRootProps) {
       <header className="flex items-center gap-3">
         <h1 className="text-xl font-semibold">Tarvik</h1>
         <Badge tone="informative">{session ? `signed in as ${session.userId}` : "not signed in"}</Badge>
+        {autoRecordSeconds !== null && <Badge tone="caution">test recording: {autoRecordSeconds} s</Badge>}
       </header>
       <section aria-label="Classes">
         <h2 className="font-medium">Classes</h2>

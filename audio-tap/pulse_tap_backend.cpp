@@ -1,0 +1,287 @@
+#include "pulse_tap_backend.hpp"
+
+#include <pulse/pulseaudio.h>
+#include <cstring>
+
+namespace tarvik::tap {
+namespace {
+
+class MainloopLock {
+  public:
+    explicit MainloopLock(pa_threaded_mainloop* mainloop) : mainloop_(mainloop) {
+        pa_threaded_mainloop_lock(mainloop_);
+    }
+    ~MainloopLock() { pa_threaded_mainloop_unlock(mainloop_); }
+    MainloopLock(const MainloopLock&) = delete;
+    MainloopLock& operator=(const MainloopLock&) = delete;
+
+  private:
+    pa_threaded_mainloop* mainloop_;
+};
+
+void signal_mainloop(void* mainloop) {
+    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(mainloop), 0);
+}
+
+// What the server answers to the two queries of the default output.
+struct DefaultSinkQuery {
+    pa_threaded_mainloop* mainloop = nullptr;
+    std::optional<std::string> name;
+    std::string monitor_source;
+    std::uint32_t rate_hz = 0;
+};
+
+void on_server_info(pa_context*, const pa_server_info* info, void* data) {
+    auto* query = static_cast<DefaultSinkQuery*>(data);
+    if (info != nullptr && info->default_sink_name != nullptr) {
+        query->name = info->default_sink_name;
+    }
+    signal_mainloop(query->mainloop);
+}
+
+void on_sink_info(pa_context*, const pa_sink_info* info, int /*end_of_list*/, void* data) {
+    auto* query = static_cast<DefaultSinkQuery*>(data);
+    if (info != nullptr && info->monitor_source_name != nullptr) {
+        query->monitor_source = info->monitor_source_name;
+        query->rate_hz = info->sample_spec.rate;
+    }
+    signal_mainloop(query->mainloop);
+}
+
+}  // namespace
+
+PulseTapBackend::~PulseTapBackend() {
+    if (mainloop_ == nullptr) {
+        return;
+    }
+    {
+        const MainloopLock lock{mainloop_};
+        if (stream_ != nullptr) {
+            pa_stream_set_read_callback(stream_, nullptr, nullptr);
+            pa_stream_set_state_callback(stream_, nullptr, nullptr);
+            pa_stream_disconnect(stream_);
+            pa_stream_unref(stream_);
+        }
+        if (context_ != nullptr) {
+            pa_context_set_state_callback(context_, nullptr, nullptr);
+            pa_context_disconnect(context_);
+            pa_context_unref(context_);
+        }
+    }
+    pa_threaded_mainloop_stop(mainloop_);
+    pa_threaded_mainloop_free(mainloop_);
+}
+
+bool PulseTapBackend::wait_for(const std::function<bool()>& done) {
+    struct Timer {
+        pa_threaded_mainloop* mainloop = nullptr;
+        bool expired = false;
+    } timer{.mainloop = mainloop_};
+    const auto timeout_us = std::chrono::duration_cast<std::chrono::microseconds>(setup_timeout).count();
+    pa_time_event* event = pa_context_rttime_new(
+        context_, pa_rtclock_now() + static_cast<pa_usec_t>(timeout_us),
+        [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* data) {
+            auto* expiring = static_cast<Timer*>(data);
+            expiring->expired = true;
+            pa_threaded_mainloop_signal(expiring->mainloop, 0);
+        },
+        &timer);
+    while (!done() && !timer.expired) {
+        pa_threaded_mainloop_wait(mainloop_);
+    }
+    if (event != nullptr) {
+        pa_threaded_mainloop_get_api(mainloop_)->time_free(event);
+    }
+    return done();
+}
+
+bool PulseTapBackend::complete(pa_operation* operation) {
+    if (operation == nullptr) {
+        return false;
+    }
+    const bool ended = wait_for([&] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; });
+    if (!ended) {
+        pa_operation_cancel(operation);  // its callback must not run once the caller's state is gone
+    }
+    pa_operation_unref(operation);
+    return ended;
+}
+
+PlatformStatus PulseTapBackend::last_error() const {
+    return pa_context_errno(context_);
+}
+
+std::optional<std::string> PulseTapBackend::default_output_device() {
+    mainloop_ = pa_threaded_mainloop_new();
+    if (mainloop_ == nullptr) {
+        return std::nullopt;
+    }
+    context_ = pa_context_new(pa_threaded_mainloop_get_api(mainloop_), "TarvikAudioTap");
+    if (context_ == nullptr || pa_threaded_mainloop_start(mainloop_) < 0) {
+        return std::nullopt;
+    }
+    const MainloopLock lock{mainloop_};
+    pa_context_set_state_callback(
+        context_, [](pa_context*, void* mainloop) { signal_mainloop(mainloop); }, mainloop_);
+    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        return std::nullopt;
+    }
+    const bool settled = wait_for([&] {
+        const pa_context_state_t state = pa_context_get_state(context_);
+        return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+    });
+    if (!settled || pa_context_get_state(context_) != PA_CONTEXT_READY) {
+        return std::nullopt;
+    }
+
+    DefaultSinkQuery query;
+    query.mainloop = mainloop_;
+    const bool answered = complete(pa_context_get_server_info(context_, on_server_info, &query));
+    if (!answered || !query.name) {
+        return std::nullopt;
+    }
+    const bool described =
+        complete(pa_context_get_sink_info_by_name(context_, query.name->c_str(), on_sink_info, &query));
+    if (!described || query.monitor_source.empty()) {
+        return std::nullopt;
+    }
+    monitor_source_ = query.monitor_source;
+    sink_rate_hz_ = query.rate_hz;
+    return query.name;
+}
+
+std::expected<void, PlatformStatus> PulseTapBackend::create_tap() {
+    const MainloopLock lock{mainloop_};
+    const pa_sample_spec spec{.format = PA_SAMPLE_FLOAT32NE, .rate = sink_rate_hz_, .channels = 1};
+    pa_channel_map mono;
+    pa_channel_map_init_mono(&mono);
+    stream_ = pa_stream_new(context_, "Tarvik system audio", &spec, &mono);
+    if (stream_ == nullptr) {
+        return std::unexpected(last_error());
+    }
+    pa_stream_set_state_callback(
+        stream_, [](pa_stream*, void* self) { static_cast<PulseTapBackend*>(self)->report_stream_failure(); },
+        this);
+    return {};
+}
+
+std::expected<void, PlatformStatus> PulseTapBackend::create_device() {
+    const MainloopLock lock{mainloop_};
+    const pa_sample_spec* spec = pa_stream_get_sample_spec(stream_);
+    const auto fragment_us = std::chrono::duration_cast<std::chrono::microseconds>(fragment_duration).count();
+    pa_buffer_attr attributes;
+    std::memset(&attributes, 0xFF, sizeof attributes);  // (uint32_t)-1 everywhere: the server's defaults
+    attributes.fragsize =
+        static_cast<std::uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(fragment_us), spec));
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_DONT_MOVE |
+                                                      PA_STREAM_ADJUST_LATENCY);
+    if (pa_stream_connect_record(stream_, monitor_source_.c_str(), &attributes, flags) < 0) {
+        return std::unexpected(last_error());
+    }
+    const bool settled = wait_for([&] {
+        const pa_stream_state_t state = pa_stream_get_state(stream_);
+        return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
+    });
+    if (!settled || pa_stream_get_state(stream_) != PA_STREAM_READY) {
+        return std::unexpected(settled ? last_error() : PA_ERR_TIMEOUT);
+    }
+    return {};
+}
+
+std::optional<TapStreamFormat> PulseTapBackend::tap_format() {
+    const MainloopLock lock{mainloop_};
+    const pa_sample_spec* spec = pa_stream_get_sample_spec(stream_);
+    if (spec == nullptr || spec->format != PA_SAMPLE_FLOAT32NE) {
+        return std::nullopt;
+    }
+    return TapStreamFormat{.sample_rate_hz = static_cast<double>(spec->rate), .channels = spec->channels};
+}
+
+std::expected<void, PlatformStatus> PulseTapBackend::create_io(TapSink& sink) {
+    const MainloopLock lock{mainloop_};
+    sink_ = &sink;
+    pa_stream_set_read_callback(
+        stream_,
+        [](pa_stream*, std::size_t, void* self) { static_cast<PulseTapBackend*>(self)->read_available(); },
+        this);
+    return {};
+}
+
+std::expected<void, PlatformStatus> PulseTapBackend::start_device() {
+    const MainloopLock lock{mainloop_};
+    struct Uncork {
+        pa_threaded_mainloop* mainloop = nullptr;
+        bool succeeded = false;
+    } uncork{.mainloop = mainloop_};
+    const bool ended = complete(pa_stream_cork(
+        stream_, 0,
+        [](pa_stream*, int success, void* data) {
+            auto* answer = static_cast<Uncork*>(data);
+            answer->succeeded = success != 0;
+            signal_mainloop(answer->mainloop);
+        },
+        &uncork));
+    if (!ended || !uncork.succeeded) {
+        return std::unexpected(ended ? last_error() : PA_ERR_TIMEOUT);
+    }
+    running_ = true;
+    return {};
+}
+
+void PulseTapBackend::stop_device() {
+    // The callbacks run on the main loop's thread with its lock held, so once the lock is ours none is
+    // running, and with them removed none follows.
+    const MainloopLock lock{mainloop_};
+    running_ = false;
+    pa_stream_set_read_callback(stream_, nullptr, nullptr);
+    pa_stream_set_state_callback(stream_, nullptr, nullptr);
+    if (pa_operation* cork = pa_stream_cork(stream_, 1, nullptr, nullptr)) {
+        pa_operation_unref(cork);
+    }
+}
+
+void PulseTapBackend::destroy_io() {
+    const MainloopLock lock{mainloop_};
+    sink_ = nullptr;
+}
+
+void PulseTapBackend::destroy_device() {
+    const MainloopLock lock{mainloop_};
+    pa_stream_disconnect(stream_);
+}
+
+void PulseTapBackend::destroy_tap() {
+    const MainloopLock lock{mainloop_};
+    pa_stream_set_read_callback(stream_, nullptr, nullptr);
+    pa_stream_set_state_callback(stream_, nullptr, nullptr);
+    pa_stream_unref(stream_);
+    stream_ = nullptr;
+}
+
+void PulseTapBackend::read_available() {
+    while (pa_stream_readable_size(stream_) > 0) {
+        const void* data = nullptr;
+        std::size_t bytes = 0;
+        if (pa_stream_peek(stream_, &data, &bytes) < 0 || bytes == 0) {
+            return;
+        }
+        // No data with a size is a hole in the stream: nothing to convert.
+        if (data != nullptr && sink_ != nullptr && running_) {
+            cycle_.resize(bytes / sizeof(float));
+            std::memcpy(cycle_.data(), data, cycle_.size() * sizeof(float));
+            sink_->on_audio(cycle_);
+        }
+        pa_stream_drop(stream_);
+    }
+}
+
+void PulseTapBackend::report_stream_failure() {
+    signal_mainloop(mainloop_);  // set-up may be waiting for this state
+    if (!running_ || sink_ == nullptr || PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) {
+        return;
+    }
+    running_ = false;
+    sink_->on_device_failed(std::string{"the system-audio stream failed: "} + pa_strerror(last_error()));
+}
+
+}  // namespace tarvik::tap

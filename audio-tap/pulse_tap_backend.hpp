@@ -1,0 +1,67 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tap_backend.hpp"
+
+struct pa_context;
+struct pa_operation;
+struct pa_stream;
+struct pa_threaded_mainloop;
+
+namespace tarvik::tap {
+
+// The tap on PulseAudio (also PipeWire through pipewire-pulse): a record stream on the monitor source of the
+// default sink. The steps map as follows: the default output is the default sink (its name is the id); the
+// tap is a mono float stream at the sink's own rate, so the server only mixes the channels down and never
+// resamples; the device is that stream connected corked to the monitor, pinned to the sink (a later change of
+// the default sink is not followed), with fragments of about 20 ms; the I/O hook is its read callback; start
+// uncorks it. Statuses are PulseAudio error numbers. Each set-up wait gives up after `setup_timeout`, so that
+// a server that does not answer fails the set-up instead of hanging it.
+//
+// Thread rules: as `TapBackend`. The sink is called on the PulseAudio main loop's thread with its lock held.
+class PulseTapBackend final : public TapBackend {
+  public:
+    static constexpr std::chrono::seconds setup_timeout{5};
+    static constexpr std::chrono::milliseconds fragment_duration{20};
+
+    PulseTapBackend() = default;
+    ~PulseTapBackend() override;
+    PulseTapBackend(const PulseTapBackend&) = delete;
+    PulseTapBackend& operator=(const PulseTapBackend&) = delete;
+
+    std::optional<std::string> default_output_device() override;
+    std::expected<void, PlatformStatus> create_tap() override;
+    std::expected<void, PlatformStatus> create_device() override;
+    std::optional<TapStreamFormat> tap_format() override;
+    std::expected<void, PlatformStatus> create_io(TapSink& sink) override;
+    std::expected<void, PlatformStatus> start_device() override;
+    void stop_device() override;
+    void destroy_io() override;
+    void destroy_device() override;
+    void destroy_tap() override;
+
+  private:
+    // Waits on the main loop (its lock held) until `done` holds; false when `setup_timeout` passed first.
+    bool wait_for(const std::function<bool()>& done);
+    // Waits for `operation` to end and lets go of it; false when it could not be issued or did not end in
+    // time.
+    bool complete(pa_operation* operation);
+    PlatformStatus last_error() const;
+    void read_available();
+    void report_stream_failure();
+
+    pa_threaded_mainloop* mainloop_ = nullptr;
+    pa_context* context_ = nullptr;
+    pa_stream* stream_ = nullptr;
+    std::string monitor_source_;
+    std::uint32_t sink_rate_hz_ = 0;
+    TapSink* sink_ = nullptr;
+    bool running_ = false;
+    std::vector<float> cycle_;  // one fragment, copied so that its floats are aligned
+};
+
+}  // namespace tarvik::tap

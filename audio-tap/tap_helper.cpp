@@ -1,0 +1,151 @@
+#include "tap_helper.hpp"
+
+#include <unistd.h>
+#include <algorithm>
+#include <cmath>
+
+#include "write_all.hpp"
+
+namespace tarvik::tap {
+namespace {
+
+constexpr auto level_interval = std::chrono::seconds{1};
+
+}  // namespace
+
+TapHelper::TapHelper(TapOptions options, TapBackend& backend, EventLog& events, StopSources& stop_sources,
+                     int output_fd, MonotonicClock now)
+    : options_(options),
+      backend_(backend),
+      events_(events),
+      stop_sources_(stop_sources),
+      output_fd_(output_fd),
+      now_(std::move(now)) {}
+
+int TapHelper::run() {
+    const std::optional<std::string> output_device = backend_.default_output_device();
+    if (!output_device) {
+        return fail("no default output device");
+    }
+    if (const auto created = backend_.create_tap(); !created) {
+        return fail(
+            "AudioHardwareCreateProcessTap failed — this usually means audio-capture permission has not been "
+            "granted to the host app.",
+            created.error());
+    }
+    if (const auto created = backend_.create_device(); !created) {
+        backend_.destroy_tap();
+        return fail("AudioHardwareCreateAggregateDevice failed", created.error());
+    }
+    const std::optional<TapStreamFormat> format = backend_.tap_format();
+    if (!format) {
+        backend_.destroy_device();
+        backend_.destroy_tap();
+        return fail("could not read the tap's stream format");
+    }
+    auto converter =
+        StreamConverter::create(format->sample_rate_hz, format->channels, options_.target_rate_hz);
+    if (!converter) {
+        backend_.destroy_device();
+        backend_.destroy_tap();
+        return fail("could not build a converter from the tap format to 16 kHz mono PCM16");
+    }
+    converter_.emplace(std::move(*converter));
+    meter_ = Meter{.last_report = now_()};
+    if (const auto created = backend_.create_io(*this); !created) {
+        backend_.destroy_device();
+        backend_.destroy_tap();
+        return fail("AudioDeviceCreateIOProcIDWithBlock failed", created.error());
+    }
+    cleaned_up_ = false;
+    if (const auto started = backend_.start_device(); !started) {
+        cleanup();
+        return fail("AudioDeviceStart failed", started.error());
+    }
+    // The signals are watched before "ready" goes out, so that a parent that signals on seeing it always gets
+    // the orderly stop.
+    stop_sources_.watch_signals();
+    events_.emit(
+        ready_event(format->sample_rate_hz, format->channels, options_.target_rate_hz, *output_device));
+    if (const auto limit = time_limit(options_.seconds)) {
+        stop_sources_.set_time_limit(*limit);
+    }
+    if (stop_sources_.wait() == StopCause::time_limit) {
+        take_audio_up_to(now_());
+    }
+    cleanup();
+    return 0;
+}
+
+void TapHelper::on_audio(std::span<const float> interleaved) {
+    if (output_closed_) {
+        return;
+    }
+    const auto cycle_start = now_();
+    convert_cycle(interleaved, cycle_start);
+    {
+        const std::lock_guard lock{cycle_mutex_};
+        last_cycle_start_ = cycle_start;
+    }
+    cycle_converted_.notify_all();
+}
+
+void TapHelper::convert_cycle(std::span<const float> interleaved, std::chrono::steady_clock::time_point now) {
+    block_.clear();
+    converter_->convert(interleaved, block_);
+    if (block_.empty()) {
+        return;
+    }
+    float peak = 0;
+    for (const std::int16_t sample : block_) {
+        peak = std::max(peak, static_cast<float>(std::abs(sample)) / 32768.0F);
+    }
+    const std::span<const std::byte> bytes = std::as_bytes(std::span{block_});
+    const std::size_t written = write_all(output_fd_, bytes);
+    meter_.frames += static_cast<std::int64_t>(written / sizeof(std::int16_t));
+    meter_.peak = std::max(meter_.peak, peak);
+    if (written < bytes.size()) {
+        output_closed_ = true;
+        stop_sources_.request_stop(StopCause::output_closed);
+        return;
+    }
+    if (now - meter_.last_report >= level_interval) {
+        events_.emit(level_event(meter_.peak, meter_.frames));
+        meter_.peak = 0;
+        meter_.last_report = now;
+    }
+}
+
+void TapHelper::on_device_failed(std::string_view message) {
+    events_.emit(error_event(message));
+}
+
+int TapHelper::fail(std::string_view message, PlatformStatus status) {
+    events_.emit(error_event(message, status));
+    return 1;
+}
+
+int TapHelper::fail(std::string_view message) {
+    events_.emit(error_event(message));
+    return 1;
+}
+
+void TapHelper::take_audio_up_to(std::chrono::steady_clock::time_point limit) {
+    std::unique_lock lock{cycle_mutex_};
+    cycle_converted_.wait_for(lock, limit_grace, [&] { return last_cycle_start_ >= limit; });
+}
+
+void TapHelper::cleanup() {
+    if (cleaned_up_) {
+        return;
+    }
+    cleaned_up_ = true;
+    backend_.stop_device();
+    backend_.destroy_io();
+    backend_.destroy_device();
+    backend_.destroy_tap();
+    events_.emit(stopped_event(meter_.frames));
+    ::fsync(output_fd_);  // a pipe cannot be synchronised; that error, like any other here, is ignored
+}
+
+}  // namespace tarvik::tap

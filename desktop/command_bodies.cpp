@@ -1,0 +1,35 @@
+#include "command_bodies.hpp"
+
+#include "commands/plugin_commands.hpp"
+#include "desktop/recorder/capture_options.hpp"
+#include "platform/credentials/credential_store.hpp"
+
+namespace tarvik::desktop {
+
+commands::CommandBodies connect_command_bodies(shell::App& /*app*/, const std::string& identifier,
+                                               std::shared_ptr<platform::LoginItem> login_item) {
+    commands::CommandBodies bodies;
+
+    // The records of capture_start and keys_set are the recorder's; their readers check the arguments.
+    bodies.check_capture_options = [](const json::Value& options) -> Result<void> {
+        auto read = recorder::read_capture_options(json::Value(options));
+        if (!read) {
+            return fail(std::move(read.error()));
+        }
+        return {};
+    };
+    bodies.check_lecture_keys = [](const json::Value& keys) -> Result<void> {
+        auto read = recorder::read_lecture_keys(json::Value(keys));
+        if (!read) {
+            return fail(std::move(read.error()));
+        }
+        return {};
+    };
+
+    commands::connect_plugin_commands(
+        bodies, {std::make_shared<commands::SecureStoreCommands>(identifier, platform::make_secret_service_store),
+                 std::move(login_item)});
+    return bodies;
+}
+
+}  // namespace tarvik::desktop

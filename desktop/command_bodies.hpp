@@ -1,0 +1,19 @@
+#pragma once
+// Plugs the command bodies that this build has into the dispatcher's table. Each subsystem that builds bodies
+// connects them here; a slot left empty answers that its command is not available in this build.
+
+#include <memory>
+#include <string>
+
+#include "commands/dispatcher.hpp"
+#include "platform/login_item/login_item.hpp"
+#include "platform/shell/app.hpp"
+
+namespace tarvik::desktop {
+
+// Main thread, once, from the setup hook. `identifier` is the program's identifier (the credential store's
+// service name); `login_item` is the login-item plug-in's.
+commands::CommandBodies connect_command_bodies(shell::App& app, const std::string& identifier,
+                                               std::shared_ptr<platform::LoginItem> login_item);
+
+}  // namespace tarvik::desktop

@@ -1,0 +1,27 @@
+import type { ChatRequest } from "../../desktop/web/src/api/requests.ts";
+import type { ChatEvent } from "../../desktop/web/src/api/records.ts";
+import type { StoredLecture } from "./seed.ts";
+
+const event = (chatEvent: ChatEvent) => `data: ${JSON.stringify(chatEvent)}\n\n`;
+
+// A made-up answer from the lecture's transcript, streamed word by word, kept in the lecture's chat thread.
+export function chatAnswer(entry: StoredLecture, question: Omit<ChatRequest, "mode" | "search"> & { message: string }): string[] {
+  const segments = entry.lecture.segments;
+  if (segments.length === 0) return [event({ type: "error", reason: "no_transcript" })];
+  const words = question.message.toLowerCase().split(/\W+/).filter((word) => word.length > 3);
+  const cited = segments.find((segment) => words.some((word) => segment.text.toLowerCase().includes(word))) ?? segments[0]!;
+  const answer = `From the lecture: “${cited.text}”`;
+  const now = new Date().toISOString();
+  let chat = entry.chats.find((c) => c.id === question.chat_id);
+  if (!chat) {
+    chat = { id: question.chat_id, title: question.message.slice(0, 200), updated_at: now, lecture_id: entry.lecture.id, turns: [] };
+    entry.chats.push(chat);
+  }
+  chat.updated_at = now;
+  chat.turns.push({ role: "student", text: question.message, citations_ms: [], invented_ms: [], sources: [] });
+  chat.turns.push({ role: "assistant", text: answer, citations_ms: [cited.start_ms], invented_ms: [], sources: [] });
+  return [
+    ...answer.split(/(?<= )/).map((piece) => event({ type: "delta", text: piece })),
+    event({ type: "done", citations_ms: [cited.start_ms], invented_ms: [], sources: [], held_back: [] }),
+  ];
+}

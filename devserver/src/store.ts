@@ -1,0 +1,46 @@
+import { randomBytes, randomUUID } from "node:crypto";
+import { existsSync, readFileSync, renameSync, writeFileSync } from "node:fs";
+import { seedData, type DevData, type StoredLecture } from "./seed.ts";
+
+// The development server's data: in memory, or kept in a JSON file when one is named (read at start, written
+// after every change).
+export class DevStore {
+  data: DevData;
+
+  constructor(private readonly file: string | null = null) {
+    this.data = file && existsSync(file) ? (JSON.parse(readFileSync(file, "utf8")) as DevData) : seedData();
+  }
+
+  saved() {
+    if (!this.file) return;
+    const temporary = `${this.file}.tmp`;
+    writeFileSync(temporary, JSON.stringify(this.data, null, 2));
+    renameSync(temporary, this.file);
+  }
+
+  newId(prefix: string): string {
+    return `${prefix}-${this.data.next_id++}`;
+  }
+
+  lecture(id: string): StoredLecture | undefined {
+    return this.data.lectures.find((entry) => entry.lecture.id === id);
+  }
+
+  // A lecture opened by startLecture, for the session stand-in: its entry when the token matches.
+  liveSession(lecture_id: string, session_token: string): StoredLecture | undefined {
+    const entry = this.lecture(lecture_id);
+    return entry && entry.lecture.status === "live" && entry.session_token === session_token ? entry : undefined;
+  }
+
+  endLecture(lecture_id: string, duration_ms: number) {
+    const entry = this.lecture(lecture_id);
+    if (!entry || entry.lecture.status !== "live") return;
+    entry.lecture.status = "ended";
+    entry.duration_ms = duration_ms;
+    entry.session_token = null;
+    this.saved();
+  }
+}
+
+export const newToken = () => randomBytes(24).toString("base64url");
+export const newUuid = () => randomUUID();

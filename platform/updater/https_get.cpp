@@ -1,0 +1,143 @@
+#include "platform/updater/https_get.hpp"
+
+#include <glib.h>
+#include <openssl/ssl.h>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/stream.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/use_future.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl/ssl_stream.hpp>
+#include <optional>
+
+namespace tarvik::platform {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+
+struct Target {
+    std::string host;
+    std::string port;
+    std::string path;  // with its query
+};
+
+Result<Target> parse_https_url(std::string_view url) {
+    const std::string url_z(url);
+    GUri* uri = g_uri_parse(url_z.c_str(), G_URI_FLAGS_ENCODED, nullptr);
+    if (uri == nullptr) {
+        return fail("not an address: " + url_z);
+    }
+    std::optional<Target> target;
+    const char* host = g_uri_get_host(uri);
+    if (std::string_view(g_uri_get_scheme(uri)) == "https" && host != nullptr && *host != '\0') {
+        const int port = g_uri_get_port(uri);
+        std::string path = g_uri_get_path(uri);
+        if (path.empty()) {
+            path = "/";
+        }
+        if (const char* query = g_uri_get_query(uri)) {
+            path += "?" + std::string(query);
+        }
+        target = Target{host, std::to_string(port > 0 ? port : 443), path};
+    }
+    g_uri_unref(uri);
+    if (!target) {
+        return fail("not an https address: " + url_z);
+    }
+    return *target;
+}
+
+std::string resolve_location(std::string_view base, std::string_view location) {
+    const std::string base_z(base), location_z(location);
+    gchar* resolved =
+        g_uri_resolve_relative(base_z.c_str(), location_z.c_str(), G_URI_FLAGS_ENCODED, nullptr);
+    std::string text = resolved != nullptr ? resolved : "";
+    g_free(resolved);
+    return text;
+}
+
+struct Answer {
+    unsigned status = 0;
+    std::string location;
+    std::string body;
+};
+
+asio::awaitable<Answer> get_once(asio::ssl::context& tls, Target target, std::size_t max_body_bytes,
+                                 std::chrono::steady_clock::time_point deadline) {
+    auto executor = co_await asio::this_coro::executor;
+    asio::ip::tcp::resolver resolver(executor);
+    beast::ssl_stream<beast::tcp_stream> stream(executor, tls);
+    beast::get_lowest_layer(stream).expires_at(deadline);
+    if (SSL_set_tlsext_host_name(stream.native_handle(), target.host.c_str()) != 1 ||
+        SSL_set1_host(stream.native_handle(), target.host.c_str()) != 1) {
+        throw std::runtime_error("cannot check the host name " + target.host);
+    }
+    stream.set_verify_mode(asio::ssl::verify_peer);
+    const auto addresses = co_await resolver.async_resolve(target.host, target.port, asio::use_awaitable);
+    co_await beast::get_lowest_layer(stream).async_connect(addresses, asio::use_awaitable);
+    co_await stream.async_handshake(asio::ssl::stream_base::client, asio::use_awaitable);
+
+    http::request<http::empty_body> request(http::verb::get, target.path, 11);
+    request.set(http::field::host, target.host);
+    request.set(http::field::user_agent, "tarvik-desktop updater");
+    co_await http::async_write(stream, request, asio::use_awaitable);
+
+    beast::flat_buffer buffer;
+    http::response_parser<http::string_body> parser;
+    parser.body_limit(max_body_bytes);
+    co_await http::async_read(stream, buffer, parser, asio::use_awaitable);
+    Answer answer{parser.get().result_int(), std::string(parser.get()[http::field::location]),
+                  std::move(parser.get().body())};
+    beast::error_code ignored;
+    beast::get_lowest_layer(stream).socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+    co_return answer;
+}
+
+}  // namespace
+
+Result<std::string> https_get(asio::ssl::context& tls, std::string_view url, const HttpsGetLimits& limits) {
+    const auto deadline = std::chrono::steady_clock::now() + limits.timeout;
+    std::string current(url);
+    for (int redirects = 0; redirects <= limits.max_redirects; ++redirects) {
+        auto target = parse_https_url(current);
+        if (!target) {
+            return fail(std::move(target.error()));
+        }
+        asio::io_context io;
+        auto pending = asio::co_spawn(io, get_once(tls, std::move(*target), limits.max_body_bytes, deadline),
+                                      asio::use_future);
+        io.run();
+        Answer answer;
+        try {
+            answer = pending.get();
+        } catch (const beast::system_error& error) {
+            if (error.code() == beast::error::timeout) {
+                return fail("no answer from " + current + " in time");
+            }
+            if (error.code() == http::error::body_limit) {
+                return fail("the answer from " + current + " is too large");
+            }
+            return fail(current + ": " + error.code().message());
+        } catch (const std::exception& error) {
+            return fail(current + ": " + error.what());
+        }
+        if (answer.status == 200) {
+            return std::move(answer.body);
+        }
+        if (answer.status < 300 || answer.status >= 400 || answer.location.empty()) {
+            return fail(current + " answered with status " + std::to_string(answer.status));
+        }
+        current = resolve_location(current, answer.location);
+    }
+    return fail("too many redirects from " + std::string(url));
+}
+
+}  // namespace tarvik::platform

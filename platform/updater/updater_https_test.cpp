@@ -1,0 +1,121 @@
+// The updater against a local HTTPS server (updater_test.sh) with packages signed by the minisign tool.
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "platform/updater/updater.hpp"
+#include "transport/client/tls_config.hpp"
+
+namespace tarvik::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string env(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+class UpdaterHttpsTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_FALSE(env("TARVIK_UPDATE_BASE").empty()) << "run through updater_test.sh";
+        std::string pattern = (fs::temp_directory_path() / "updater-test.XXXXXX").string();
+        folder = mkdtemp(pattern.data());
+        std::ofstream(folder / "tarvik-desktop") << "old program";
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    std::unique_ptr<Updater> updater_for(const std::string& manifest, bool trust_test_ca = true) {
+        auto tls =
+            trust_test_ca
+                ? transport::build_tls_client_config_with_extra_anchor(read_file(env("TARVIK_UPDATE_CA")))
+                : transport::build_tls_client_config();
+        EXPECT_TRUE(tls);
+        auto made = make_https_updater({env("TARVIK_UPDATE_BASE") + "/" + manifest, env("TARVIK_UPDATE_KEY"),
+                                        "0.1.33", folder / "tarvik-desktop"},
+                                       *tls);
+        EXPECT_TRUE(made) << made.error();
+        return std::move(*made);
+    }
+
+    fs::path folder;
+};
+
+TEST_F(UpdaterHttpsTest, ASignedPackageIsAcceptedAndInstalled) {
+    for (const char* manifest : {"latest.json", "legacy.json", "moved"}) {
+        auto updater = updater_for(manifest);
+        const auto offer = updater->check();
+        ASSERT_TRUE(offer) << offer.error();
+        ASSERT_TRUE(offer->has_value()) << manifest;
+        EXPECT_EQ((*offer)->version, "0.1.34");
+        EXPECT_EQ((*offer)->current_version, "0.1.33");
+        EXPECT_EQ((*offer)->date, "2026-12-17T12:00:00Z");
+        const auto package = updater->download(**offer);
+        ASSERT_TRUE(package) << package.error();
+        ASSERT_TRUE(updater->install(*package));
+        EXPECT_EQ(read_file(folder / "tarvik-desktop"), read_file(env("TARVIK_UPDATE_PACKAGE")));
+        struct stat info {};
+        ASSERT_EQ(stat((folder / "tarvik-desktop").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0755u);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);  // no leftovers
+}
+
+TEST_F(UpdaterHttpsTest, APackageWithOneByteChangedIsRefused) {
+    auto updater = updater_for("tampered.json");
+    const auto offer = updater->check();
+    ASSERT_TRUE(offer && offer->has_value());
+    const auto package = updater->download(**offer);
+    ASSERT_FALSE(package);
+    EXPECT_EQ(package.error(), "the update was refused: the package signature does not match the package");
+    EXPECT_EQ(read_file(folder / "tarvik-desktop"), "old program");
+}
+
+TEST_F(UpdaterHttpsTest, APackageSignedWithAnotherKeyIsRefused) {
+    auto updater = updater_for("other-key.json");
+    const auto offer = updater->check();
+    ASSERT_TRUE(offer && offer->has_value());
+    EXPECT_EQ(updater->download(**offer).error(),
+              "the update was refused: the package was signed with another key");
+}
+
+TEST_F(UpdaterHttpsTest, AnEditedTrustedCommentIsRefused) {
+    auto updater = updater_for("comment.json");
+    const auto offer = updater->check();
+    ASSERT_TRUE(offer && offer->has_value());
+    EXPECT_EQ(updater->download(**offer).error(),
+              "the update was refused: the package signature's trusted comment does not match");
+}
+
+TEST_F(UpdaterHttpsTest, NothingNewerIsNoOffer) {
+    const auto offer = updater_for("same.json")->check();
+    ASSERT_TRUE(offer) << offer.error();
+    EXPECT_FALSE(offer->has_value());
+}
+
+TEST_F(UpdaterHttpsTest, FailuresAreRefusedWithAClearError) {
+    EXPECT_EQ(updater_for("invalid.json")->check().error(),
+              "the update manifest is not valid: not a semantic version: 0.1");
+    const auto missing = updater_for("absent.json")->check();
+    EXPECT_NE(missing.error().find("answered with status 404"), std::string::npos) << missing.error();
+    // The test CA is not among the built-in anchors.
+    const auto untrusted = updater_for("latest.json", false)->check();
+    ASSERT_FALSE(untrusted);
+    EXPECT_NE(untrusted.error().find("certificate verify failed"), std::string::npos) << untrusted.error();
+}
+
+}  // namespace
+}  // namespace tarvik::platform

@@ -1,0 +1,304 @@
+#!/usr/bin/env python3
+"""System tests of the desktop shell: the real tarvik-desktop (a test build) under its own Xvfb and D-Bus session
+(see run-shell-system-test), driven through WebKitWebDriver and X11. Every check waits for the condition it needs
+within a generous bound. Exits non-zero when a check fails."""
+
+import json
+import os
+import socket
+import subprocess
+import sys
+import time
+import urllib.error
+import urllib.request
+
+BUILD = os.environ["TARVIK_BUILD_DIR"]
+PROGRAM = os.path.join(BUILD, "bin", "tarvik-desktop")
+X11_TOOL = os.path.join(BUILD, "bin", "tarvik-x11-tool")
+BOUND_S = 30
+
+
+def wait_for(what, condition, bound_s=BOUND_S):
+    deadline = time.monotonic() + bound_s
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out waiting for {what}")
+        time.sleep(0.05)
+
+
+def expect_equal(actual, expected, what):
+    if actual != expected:
+        raise AssertionError(f"{what}: expected {expected!r}, got {actual!r}")
+
+
+class WebDriver:
+    """A minimal W3C WebDriver client for WebKitWebDriver."""
+
+    def __init__(self):
+        probe = socket.socket()
+        probe.bind(("127.0.0.1", 0))
+        self.port = probe.getsockname()[1]
+        probe.close()
+        self.driver = subprocess.Popen(["WebKitWebDriver", f"--port={self.port}"], stdout=subprocess.DEVNULL)
+        wait_for("WebKitWebDriver to listen", self._listening)
+        answer = self._request("POST", "/session", {"capabilities": {"alwaysMatch": {
+            "webkitgtk:browserOptions": {"binary": PROGRAM, "args": ["--automation"]}}}})
+        self.session = f"/session/{answer['sessionId']}"
+
+    def _listening(self):
+        try:
+            socket.create_connection(("127.0.0.1", self.port), 0.2).close()
+            return True
+        except OSError:
+            return False
+
+    def _request(self, method, path, body=None):
+        data = json.dumps(body).encode() if body is not None else None
+        request = urllib.request.Request(f"http://127.0.0.1:{self.port}{path}", data=data, method=method,
+                                         headers={"Content-Type": "application/json"})
+        try:
+            with urllib.request.urlopen(request, timeout=120) as response:
+                answer = json.loads(response.read())
+        except urllib.error.HTTPError as error:
+            answer = json.loads(error.read())
+        value = answer.get("value")
+        if isinstance(value, dict) and "error" in value:
+            raise WebDriverError(value["error"], value.get("message", ""))
+        return value
+
+    def get(self, what):
+        return self._request("GET", f"{self.session}/{what}")
+
+    def post(self, what, body):
+        return self._request("POST", f"{self.session}/{what}", body)
+
+    def run(self, script, *args):
+        return self.post("execute/sync", {"script": script, "args": list(args)})
+
+    def run_async(self, script, *args):
+        """Runs script with `done` bound to the completion callback."""
+        return self.post("execute/async", {
+            "script": "const done = arguments[arguments.length - 1];\n" + script, "args": list(args)})
+
+    def close(self):
+        try:
+            self._request("DELETE", self.session)
+        except (WebDriverError, OSError):
+            pass
+        self.driver.terminate()
+        self.driver.wait()
+
+
+class WebDriverError(Exception):
+    def __init__(self, error, message):
+        super().__init__(f"{error}: {message}")
+        self.error = error
+
+
+# The page's side of a command: {value} when it resolves, {rejected} with the error text when it rejects.
+INVOKE = """
+const [cmd, args, key] = arguments;
+window.webkit.messageHandlers.tarvik
+  .postMessage({cmd, args, key: key ?? window.__TARVIK__.key})
+  .then((value) => done({value}), (failure) => done({rejected: failure instanceof Error ? failure.message : String(failure)}));
+"""
+
+# Records every native event the page receives, in front of whatever the page's own bridge does with it.
+RECORD_EVENTS = """
+if (!window.__seen_events) {
+  window.__seen_events = [];
+  const bridge = window.__tarvik_event;
+  window.__tarvik_event = (name, payload) => {
+    window.__seen_events.push([name, payload]);
+    if (typeof bridge === "function") bridge(name, payload);
+  };
+}
+"""
+
+
+def invoke(driver, cmd, args=None, key=None):
+    return driver.run_async(INVOKE, cmd, args or {}, key)
+
+
+def listen(driver, event, listener_id):
+    driver.run(RECORD_EVENTS)
+    expect_equal(invoke(driver, "event.listen", {"event": event, "id": listener_id}), {"value": None},
+                 f"listening to {event}")
+
+
+def seen_events(driver, name):
+    return [payload for event, payload in driver.run("return window.__seen_events || []") if event == name]
+
+
+def main_window_ids():
+    found = subprocess.run(["xdotool", "search", "--name", "^Tarvik$"], capture_output=True, text=True)
+    return found.stdout.split()
+
+
+def main_window_visible():
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Tarvik$"], capture_output=True)
+    return found.returncode == 0
+
+
+def second_start(*args):
+    """Starts the program again; it hands over to the running one and must end with status 0."""
+    later = subprocess.run([PROGRAM, *args], capture_output=True, text=True, timeout=BOUND_S)
+    expect_equal(later.returncode, 0, f"exit status of a second start {args} (stderr: {later.stderr.strip()})")
+
+
+def check_title(driver):
+    expect_equal(driver.get("title"), "Tarvik", "the main page's title")
+    expect_equal(driver.get("url"), "tarvik://localhost/index.html", "the main page's address")
+
+
+def check_ipc_round_trip(driver):
+    expect_equal(invoke(driver, "main_show"), {"value": None}, "main_show")
+    wait_for("the main window to show", main_window_visible)
+    expect_equal(invoke(driver, "catch_up", {"windowMin": 300}),
+                 {"rejected": "invalid argument `windowMin` of command `catch_up`: invalid value: integer `300`, "
+                           "expected u8"}, "catch_up with 300")
+    expect_equal(invoke(driver, "catch_up", {"windowMin": 3}),
+                 {"rejected": "`catch_up` is not available in this build"}, "catch_up without its body")
+    expect_equal(invoke(driver, "no_such_command"), {"rejected": "command no_such_command not found"}, "unknown name")
+    expect_equal(invoke(driver, "main_show", {}, "0" * 64), {"rejected": "IPC key refused"}, "a wrong key")
+    expect_equal(invoke(driver, "window.set_size", {}), {"rejected": "window.set_size not allowed: no grant names it"},
+                 "a shell command outside the allow-list")
+    expect_equal(invoke(driver, "opener.open_url", {"url": "file:///etc/passwd"}),
+                 {"rejected": "not allowed to open file:///etc/passwd: outside the opener's scope"},
+                 "the opener outside its scope")
+    expect_equal(invoke(driver, "window.is_visible"), {"value": True}, "window.is_visible")
+    # A task command answers from a worker thread; the answer still reaches the page.
+    expect_equal(invoke(driver, "login_item_get"), {"value": False}, "login_item_get (a task command)")
+    # Events come back through the shell to windows that listen, the payload intact.
+    payload = {"text": "quote \" backslash \\ </script> \u2028 é", "list": [1, 2.5, None, True]}
+    listen(driver, "test://ping", 7)
+    expect_equal(invoke(driver, "event.emit", {"event": "test://unheard", "payload": 1}), {"value": None}, "emit")
+    expect_equal(invoke(driver, "event.emit_to", {"target": "main", "event": "test://ping", "payload": payload}),
+                 {"value": None}, "emit_to")
+    wait_for("the emitted event", lambda: seen_events(driver, "test://ping"))
+    expect_equal(seen_events(driver, "test://ping"), [payload], "the event's payload")
+    expect_equal(seen_events(driver, "test://unheard"), [], "an event nobody listens to")
+
+
+def check_plug_in_commands(driver):
+    """The secure store and the login item as the page uses them, read back with the system's own tools."""
+    value = 'say "hi" \u00e0 Z\u00fcrich \u0000 end'
+    expect_equal(invoke(driver, "secure_set", {"key": "tv.system-test", "value": value}), {"value": None},
+                 "secure_set")
+    stored = subprocess.run(["secret-tool", "lookup", "service", "app.tarvik.desktop", "account", "tv.system-test"],
+                            capture_output=True, timeout=BOUND_S).stdout
+    expect_equal(stored, value.encode(), "the keyring item as secret-tool reads it")
+    expect_equal(invoke(driver, "secure_get", {"key": "tv.system-test"}), {"value": value}, "secure_get")
+    expect_equal(invoke(driver, "secure_set", {"key": "tv/bad", "value": "v"}),
+                 {"rejected": "not a secure-store key: tv/bad"}, "secure_set with a bad key")
+
+    entry = os.path.join(os.environ["XDG_CONFIG_HOME"], "autostart", "tarvik-desktop.desktop")
+    expect_equal(invoke(driver, "login_item_set", {"on": True}), {"value": None}, "login_item_set on")
+    expect_equal(os.path.exists(entry), True, "the autostart entry after login_item_set on")
+    validated = subprocess.run(["desktop-file-validate", entry], capture_output=True, text=True)
+    expect_equal((validated.returncode, validated.stdout + validated.stderr), (0, ""), "desktop-file-validate")
+    expect_equal(invoke(driver, "login_item_get"), {"value": True}, "login_item_get after on")
+    expect_equal(invoke(driver, "login_item_set", {"on": False}), {"value": None}, "login_item_set off")
+    expect_equal(os.path.exists(entry), False, "the autostart entry after login_item_set off")
+
+
+def check_content_security_policy(driver):
+    pages = driver.run_async("""
+const paths = ["/index.html", "/mascot.html", "/freeze.html", "/mascot", "/", "/no/such/page"];
+const script = document.querySelector("script[src]").getAttribute("src");
+Promise.all([...paths, script].map((path) => fetch(path).then((response) =>
+  [path, response.headers.get("content-security-policy")]))).then(done, (failure) => done(String(failure)));
+""")
+    *html, (script_path, script_policy) = pages
+    for path, policy in html:
+        if not policy or not policy.startswith("default-src 'self'; connect-src 'self' "):
+            raise AssertionError(f"{path} came without the content security policy: {policy!r}")
+    expect_equal(script_policy, None, f"the policy header on the script {script_path}")
+    refused = driver.run_async("""
+document.addEventListener("securitypolicyviolation", (event) => done(["refused", event.blockedURI]));
+const outside = document.createElement("script");
+outside.src = "https://example.com/outside.js";
+outside.onload = () => done(["ran"]);
+document.head.appendChild(outside);
+""")
+    expect_equal(refused, ["refused", "https://example.com/outside.js"], "a script from another origin")
+
+
+def check_close_hides(driver):
+    driver.run("window.__still_here = 'yes'")
+    invoke(driver, "main_show")
+    wait_for("the main window to show", main_window_visible)
+    for window_id in main_window_ids():
+        subprocess.run([X11_TOOL, "close", window_id], check=True)
+    wait_for("the main window to hide", lambda: not main_window_visible())
+    expect_equal(driver.run("return window.__still_here"), "yes", "the page's state after closing")
+
+
+def check_second_start_shows(driver):
+    invoke(driver, "main_hide")
+    wait_for("the main window to hide", lambda: not main_window_visible())
+    second_start()
+    wait_for("a second start to bring the main window forward", main_window_visible)
+
+
+def check_deep_links(driver):
+    listen(driver, "link://opened", 8)
+    invoke(driver, "main_hide")
+    wait_for("the main window to hide", lambda: not main_window_visible())
+    second_start("TARVIK://auth/callback?code=XYZ")
+    wait_for("the deep link to reach the page", lambda: seen_events(driver, "link://opened"))
+    expect_equal(seen_events(driver, "link://opened"), ["tarvik://auth/callback?code=XYZ"], "link://opened")
+    wait_for("the deep link to bring the main window forward", main_window_visible)
+    second_start("https://example.com/not-ours")
+    second_start("tarvik://lms/done")
+    wait_for("the second link", lambda: len(seen_events(driver, "link://opened")) == 2)
+    expect_equal(seen_events(driver, "link://opened")[1], "tarvik://lms/done", "only links of the program's scheme")
+
+
+def check_outside_navigation_refused(driver):
+    driver.run("window.__before_navigation = true")
+    driver.post("timeouts", {"pageLoad": 3000})
+    try:
+        driver.post("url", {"url": "https://example.com/"})
+    except WebDriverError as error:
+        # The refused navigation never loads, so WebDriver gives up on it.
+        expect_equal(error.error, "timeout", "how the refused navigation ends")
+    expect_equal(driver.get("url"), "tarvik://localhost/index.html", "the page's address after the navigation")
+    expect_equal(driver.run("return window.__before_navigation"), True, "the page after the navigation")
+
+
+CHECKS = [
+    check_title,
+    check_ipc_round_trip,
+    check_content_security_policy,
+    check_plug_in_commands,
+    check_close_hides,
+    check_second_start_shows,
+    check_deep_links,
+    check_outside_navigation_refused,
+]
+
+
+def main():
+    driver = WebDriver()
+    failures = 0
+    try:
+        # The page shows the main window itself once it has started.
+        wait_for("the main page to load", lambda: driver.run("return document.readyState") == "complete")
+        for check in CHECKS:
+            try:
+                check(driver)
+                print(f"ok - {check.__name__}")
+            except (AssertionError, WebDriverError, subprocess.SubprocessError) as failure:
+                failures += 1
+                print(f"FAIL - {check.__name__}: {failure}")
+    finally:
+        driver.close()
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
