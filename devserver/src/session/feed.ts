@@ -1,6 +1,6 @@
 // The lecture feed that the development server plays when no test script names one: transcript tokens,
 // a card and a catch-up-worthy note, placed on the audio timeline.
-import type { FeedItem } from "./script.js";
+import type { FeedItem } from "./script.ts";
 
 const WORDS =
   "today we look at how a signal is sampled and why the sampling rate must be at least twice the highest " +

@@ -1,7 +1,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
-import { OggStreamChecker, oggCrc, opusPacketSamples } from "./ogg.js";
+import { OggStreamChecker, oggCrc, opusPacketSamples } from "./ogg.ts";
 
 function page(headerType: number, granule: bigint, serial: number, sequence: number, packets: Uint8Array[]): Uint8Array {
   const lacing: number[] = [];
@@ -53,7 +53,7 @@ test("a well-formed stream passes and yields its audio packets", () => {
 
 test("each broken rule is reported", () => {
   const cases: Array<[string, (stream: Uint8Array[]) => void, RegExp]> = [
-    ["crc", (s) => { s[2]![30] ^= 1; }, /CRC mismatch/],
+    ["crc", (s) => { s[2]![30] = s[2]![30]! ^ 1; }, /CRC mismatch/],
     ["sequence", (s) => { s[3] = page(0, 2880n, 7, 4, [packet20ms]); }, /sequence 4, expected 3/],
     ["granule", (s) => { s[3] = page(0, 2000n, 7, 3, [packet20ms]); }, /granule 2000, expected 2880/],
     ["serial", (s) => { s[3] = page(0, 2880n, 8, 3, [packet20ms]); }, /serial 8 differs/],

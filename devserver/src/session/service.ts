@@ -8,12 +8,18 @@ import path from "node:path";
 import type { Duplex } from "node:stream";
 import { WebSocket, WebSocketServer, type RawData } from "ws";
 
-import { defaultLectureFeed } from "./feed.js";
-import { OggStreamChecker } from "./ogg.js";
-import { newSessionRecord, type ConnectionRecord, type SessionRecord } from "./record.js";
-import type { CloseAction, ConnectionScript, Fault, SessionScript } from "./script.js";
+import { defaultLectureFeed } from "./feed.ts";
+import { OggStreamChecker } from "./ogg.ts";
+import { newSessionRecord, type ConnectionRecord, type SessionRecord } from "./record.ts";
+import type { CloseAction, ConnectionScript, Fault, SessionScript } from "./script.ts";
+
+// What the stand-in asks of the REST stand-in's data: whether a hello names a live lecture with that token.
+export interface LiveSessions {
+  liveSession(lecture_id: string, session_token: string): unknown;
+}
 
 export interface SessionServiceOptions {
+  store?: LiveSessions;  // when given, a hello must name a live lecture and its token (else close 1008)
   path?: string;  // default "/v1/session"
   recordDir?: string;  // where streams are written; default a folder under the system's temp dir
   maxPayloadBytes?: number;  // largest client message accepted; default 16 MiB
@@ -215,6 +221,11 @@ export function attachSessionService(server: Server, options: SessionServiceOpti
         if (object.type !== "hello") {
           phase = "over";
           ws.close(1008, "hello first");
+          return;
+        }
+        if (options.store && !options.store.liveSession(String(object.lecture_id ?? ""), String(object.token ?? ""))) {
+          phase = "over";
+          ws.close(1008, "unknown lecture or token");
           return;
         }
         const hello = script.hello ?? "accept";

@@ -4,8 +4,8 @@
 import http from "node:http";
 import { parseArgs } from "node:util";
 
-import { attachSessionService } from "./service.js";
-import type { SessionScript } from "./script.js";
+import { attachSessionService } from "./service.ts";
+import type { SessionScript } from "./script.ts";
 
 const { values } = parseArgs({
   options: { port: { type: "string", default: "0" }, "record-dir": { type: "string" }, host: { type: "string", default: "127.0.0.1" } },
