@@ -37,11 +37,11 @@ FirstBatch build_first_batch(ClientTask& task, encode::OggMuxer& muxer,
             const std::uint64_t newest_end_ms = replay.newest_end_ms().value_or(0);
             const std::uint64_t buffer_to_ms =
                 std::max(task.config.capture_clock->load(std::memory_order_relaxed), newest_end_ms);
-            batch.messages.push_back({OutgoingMessage::Kind::text,
-                                      resume_frame(*previous_session_id,
-                                                   session_time_ms(task.acked_ms, task.timeline_offset),
-                                                   session_time_ms(replay.evicted_end_ms(), task.timeline_offset),
-                                                   session_time_ms(buffer_to_ms, task.timeline_offset))});
+            batch.messages.push_back(
+                {OutgoingMessage::Kind::text,
+                 resume_frame(*previous_session_id, session_time_ms(task.acked_ms, task.timeline_offset),
+                              session_time_ms(replay.evicted_end_ms(), task.timeline_offset),
+                              session_time_ms(buffer_to_ms, task.timeline_offset))});
             if (list.replayed_ms > 0 && !replay.entries().empty()) {
                 task.replay_ack = ReplayAck{task.acked_ms, newest_end_ms, ReplayAck::State::unacknowledged};
             }

@@ -17,7 +17,7 @@ using Outbox = std::vector<ClientMessage>;
 // number of the ping written after it. A pong for that ping, an answer, or a drop (which requeues them)
 // takes them out. Owned by the session task; not thread-safe.
 class SentRequests {
-public:
+  public:
     static constexpr std::size_t max_in_flight = 64;
 
     struct Entry {
@@ -36,7 +36,7 @@ public:
 
     const std::deque<Entry>& entries() const { return entries_; }
 
-private:
+  private:
     std::deque<Entry> entries_;
 };
 

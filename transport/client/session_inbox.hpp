@@ -20,7 +20,7 @@ namespace tarvik::transport {
 // Where the socket reader, the control-frame handler and the command pump leave their input for the
 // session task, which waits here for input or a deadline. Everything runs on the task's strand.
 class SessionInbox {
-public:
+  public:
     using SocketInput = std::variant<Incoming, ControlFrame>;
     // nullopt: every command sender is gone.
     using CommandInput = std::optional<SessionCommand>;
@@ -66,7 +66,7 @@ public:
         }
     }
 
-private:
+  private:
     struct TaggedSocketInput {
         std::uint64_t connection;
         SocketInput input;

@@ -17,8 +17,8 @@ using protocol::ClientRole;
 using protocol::ServerMessage;
 
 std::string hello_frame(const std::string& lecture_id, const std::string& token);
-std::string resume_frame(const std::string& session_id, std::uint64_t last_ack_ms, std::uint64_t buffer_from_ms,
-                         std::uint64_t buffer_to_ms);
+std::string resume_frame(const std::string& session_id, std::uint64_t last_ack_ms,
+                         std::uint64_t buffer_from_ms, std::uint64_t buffer_to_ms);
 std::string stop_frame();
 // The text frame of a request; none for a self_speech of a listener.
 std::optional<std::string> request_frame(const ClientMessage& message, ClientRole role,

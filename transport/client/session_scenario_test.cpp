@@ -18,7 +18,7 @@ namespace json = boost::json;
 StandInProcess* stand_in = nullptr;
 
 class StandInEnvironment : public ::testing::Environment {
-public:
+  public:
     void SetUp() override {
         stand_in = new StandInProcess(std::filesystem::temp_directory_path() /
                                       ("tarvik-session-scenarios-" + std::to_string(::getpid())));
@@ -38,7 +38,9 @@ std::string session_id() {
     return std::string("test-") + info->test_suite_name() + "-" + info->name();
 }
 
-const json::array& connections(const json::value& record) { return record.at("connections").as_array(); }
+const json::array& connections(const json::value& record) {
+    return record.at("connections").as_array();
+}
 
 // The client's text frames on one connection, parsed.
 std::vector<json::object> texts(const json::value& record, std::size_t connection) {
@@ -78,17 +80,16 @@ TEST(SessionScenario, HelloStateAudioAndStopWithEnded) {
     session.send(SessionCommand{SessionCommand::Stop{}});
     ASSERT_TRUE(session.wait_over());
 
-    auto record = stand_in->wait_for_record(session_id(), [](const json::value& r) {
-        return connections(r).at(0).at("ended").as_bool();
-    });
+    auto record = stand_in->wait_for_record(
+        session_id(), [](const json::value& r) { return connections(r).at(0).at("ended").as_bool(); });
     ASSERT_EQ(connections(record).size(), 1u);
     const auto sent = texts(record, 0);
     ASSERT_GE(sent.size(), 3u);
     EXPECT_EQ(json::serialize(sent[0]), R"({"type":"hello","lecture_id":"lecture-1","token":"token-1"})");
     EXPECT_EQ(json::serialize(sent[1]), R"({"type":"vad","speaking":false,"at_ms":5000})");
     EXPECT_EQ(sent.back().at("type"), "stop");
-    EXPECT_EQ(packet_times(record, 0), (std::vector<std::int64_t>{5000, 5020, 5040, 5060, 5080, 5100, 5120, 5140,
-                                                                     5160, 5180}));
+    EXPECT_EQ(packet_times(record, 0),
+              (std::vector<std::int64_t>{5000, 5020, 5040, 5060, 5080, 5100, 5120, 5140, 5160, 5180}));
     EXPECT_TRUE(connections(record).at(0).at("pageErrors").as_array().empty());
     EXPECT_EQ(connections(record).at(0).at("clientClose").at("code").as_int64(), 1000);
     EXPECT_TRUE(record.at("errors").as_array().empty()) << json::serialize(record.at("errors"));
@@ -105,7 +106,6 @@ TEST(SessionScenario, HelloStateAudioAndStopWithEnded) {
     EXPECT_NE(as_message(events[events.size() - 3]), nullptr);
     EXPECT_EQ(as_message(events[events.size() - 3])->type, "ended");
 }
-
 
 bool wait_phase(SessionHarness& session, CapturePhase phase, std::chrono::milliseconds limit = 20s) {
     return session.wait_for([phase](const SessionEvent& e) { return is_phase(e, phase); }, limit).has_value();
@@ -136,8 +136,8 @@ std::vector<std::string> rejected_raw(const SessionHarness& session) {
     return raw;
 }
 
-std::vector<std::string> request_values(const json::value& record, std::size_t connection, std::string_view type,
-                                        std::string_view key) {
+std::vector<std::string> request_values(const json::value& record, std::size_t connection,
+                                        std::string_view type, std::string_view key) {
     std::vector<std::string> values;
     for (const auto& text : texts(record, connection)) {
         if (text.at("type").as_string() == type) {
@@ -148,8 +148,8 @@ std::vector<std::string> request_values(const json::value& record, std::size_t c
 }
 
 TEST(SessionScenario, ArrayFormStateMakesAListenerThatSendsNoAudio) {
-    stand_in->set_script(session_id(),
-                         R"({"connections":[{"stateForm":"array","role":"listener","timelineOffsetMs":1000}]})");
+    stand_in->set_script(
+        session_id(), R"({"connections":[{"stateForm":"array","role":"listener","timelineOffsetMs":1000}]})");
     SessionHarness session(short_timings(stand_in->session_url(session_id())));
     ASSERT_TRUE(wait_phase(session, CapturePhase::live));
     session.send(speech_start(0));
@@ -179,7 +179,8 @@ TEST(SessionScenario, EachCloseDuringHelloEndsOrRetriesAsItsKindSays) {
          "closed by server (4001): replaced"},
         {"refused", R"({"connections":[{"hello":{"close":1008,"reason":"not yours"}}]})", CloseKind::refused,
          "closed by server (1008): not yours"},
-        {"hello first", R"({"connections":[{"hello":{"close":1008,"reason":"hello first"}},{}]})", std::nullopt, ""},
+        {"hello first", R"({"connections":[{"hello":{"close":1008,"reason":"hello first"}},{}]})",
+         std::nullopt, ""},
         {"no code", R"({"connections":[{"hello":"close-without-code"},{}]})", std::nullopt, ""},
         {"hang-up", R"({"connections":[{"hello":"hang-up"},{}]})", std::nullopt, ""},
     };
@@ -230,7 +231,8 @@ TEST(SessionScenario, DropWhileLiveResumesReplaysTheUnacknowledgedAudioAndRequeu
     EXPECT_EQ(found[0]->kind, CloseKind::none);
     EXPECT_EQ(count_phase(session, CapturePhase::live), 2u);
     EXPECT_EQ(count_phase(session, CapturePhase::reconnecting), 1u);
-    const auto reconnect = std::ranges::find_if(session.events(), [](const SessionEvent& e) { return as_reconnect(e); });
+    const auto reconnect =
+        std::ranges::find_if(session.events(), [](const SessionEvent& e) { return as_reconnect(e); });
     ASSERT_NE(reconnect, session.events().end());
     EXPECT_EQ(as_reconnect(*reconnect)->replayed_ms, 400u);
     EXPECT_EQ(as_reconnect(*reconnect)->lost_ms, 0u);
@@ -253,9 +255,10 @@ TEST(SessionScenario, DropWhileLiveResumesReplaysTheUnacknowledgedAudioAndRequeu
 }
 
 TEST(SessionScenario, TwoRestartDropsWithTheReplayUnacknowledgedTrimItToThirtySeconds) {
-    const char* restart = R"({"ackEveryPackets":0,"fault":{"afterPackets":2000,"action":{"close":1012,"reason":"restart"}}})";
-    stand_in->set_script(session_id(), std::string(R"({"connections":[)") + restart + "," + restart + "," + restart +
-                                           ",{}]}");
+    const char* restart =
+        R"({"ackEveryPackets":0,"fault":{"afterPackets":2000,"action":{"close":1012,"reason":"restart"}}})";
+    stand_in->set_script(
+        session_id(), std::string(R"({"connections":[)") + restart + "," + restart + "," + restart + ",{}]}");
     SessionHarness session(short_timings(stand_in->session_url(session_id())));
     ASSERT_TRUE(wait_phase(session, CapturePhase::live));
     for (std::uint64_t t = 0; t < 40'000; t += 100) {
@@ -293,8 +296,9 @@ TEST(SessionScenario, OnlyAnEightBytePongConfirmsTheRequestsBeforeIt) {
     for (const char* pongs : {"echo", "seven-bytes"}) {
         SCOPED_TRACE(pongs);
         const std::string id = session_id() + "-" + pongs;
-        stand_in->set_script(id, std::string(R"({"connections":[{"answerRequests":false,"pongs":")") + pongs +
-                                     R"(","fault":{"afterMessages":2,"action":{"close":1001,"reason":"going away"}}},{}]})");
+        stand_in->set_script(
+            id, std::string(R"({"connections":[{"answerRequests":false,"pongs":")") + pongs +
+                    R"(","fault":{"afterMessages":2,"action":{"close":1001,"reason":"going away"}}},{}]})");
         SessionHarness session(short_timings(stand_in->session_url(id)));
         ASSERT_TRUE(wait_phase(session, CapturePhase::live));
         session.send(request(pin_professor_request("seg-1")));
@@ -318,7 +322,8 @@ TEST(SessionScenario, OnlyAnEightBytePongConfirmsTheRequestsBeforeIt) {
 }
 
 TEST(SessionScenario, SilentServiceIsGivenUpAfterTheSilenceTime) {
-    stand_in->set_script(session_id(), R"({"connections":[{"fault":{"afterMessages":0,"action":"silence"}},{}]})");
+    stand_in->set_script(session_id(),
+                         R"({"connections":[{"fault":{"afterMessages":0,"action":"silence"}},{}]})");
     auto config = short_timings(stand_in->session_url(session_id()));
     config.silence_timeout = 400ms;
     config.keepalive_interval = 100ms;
@@ -334,7 +339,8 @@ TEST(SessionScenario, SilentServiceIsGivenUpAfterTheSilenceTime) {
 }
 
 TEST(SessionScenario, WriteThatMissesItsDeadlineDropsTheConnection) {
-    stand_in->set_script(session_id(), R"({"connections":[{"fault":{"afterMessages":0,"action":"slow-reader"}},{}]})");
+    stand_in->set_script(session_id(),
+                         R"({"connections":[{"fault":{"afterMessages":0,"action":"slow-reader"}},{}]})");
     auto config = short_timings(stand_in->session_url(session_id()));
     config.send_timeout_base = 200ms;
     config.replay_window_ms = 2'000;
@@ -342,7 +348,8 @@ TEST(SessionScenario, WriteThatMissesItsDeadlineDropsTheConnection) {
     ASSERT_TRUE(wait_phase(session, CapturePhase::live));
     // 20 kB chunks until the socket buffers are full and a write stalls.
     std::uint64_t t = 0;
-    while (!session.wait_for([](const SessionEvent& e) { return is_phase(e, CapturePhase::reconnecting); }, 50ms)) {
+    while (!session.wait_for([](const SessionEvent& e) { return is_phase(e, CapturePhase::reconnecting); },
+                             50ms)) {
         ASSERT_LT(t, 600'000u) << "no write ever stalled";
         for (int i = 0; i < 50; ++i, t += 100) {
             session.send(audio_chunk(t, 4000));
@@ -387,26 +394,30 @@ TEST(SessionScenario, StopWithoutAnAnswerEndsAfterTheGraceTime) {
     ASSERT_TRUE(wait_phase(session, CapturePhase::live));
     session.send(SessionCommand{SessionCommand::Stop{}});
     ASSERT_TRUE(session.wait_over());
-    EXPECT_TRUE(std::ranges::none_of(session.events(), [](const SessionEvent& e) { return as_message(e) && as_message(e)->type == "ended"; }));
-    auto record = stand_in->wait_for_record(session_id(), [](const json::value& r) {
-        return connections(r).at(0).at("ended").as_bool();
-    });
+    EXPECT_TRUE(std::ranges::none_of(session.events(), [](const SessionEvent& e) {
+        return as_message(e) && as_message(e)->type == "ended";
+    }));
+    auto record = stand_in->wait_for_record(
+        session_id(), [](const json::value& r) { return connections(r).at(0).at("ended").as_bool(); });
     EXPECT_EQ(text_types(record, 0).back(), "stop");
     EXPECT_EQ(connections(record).at(0).at("clientClose").at("code").as_int64(), 1000);
 }
 
 TEST(SessionScenario, BadAndOversizedFramesAreRejectedAndTheConnectionLives) {
     const std::string big = "\"" + std::string(3000, 'x') + "\"";
-    stand_in->set_script(session_id(), R"({"connections":[{"beforeState":["not json"],"afterState":["also not json",)" +
-                                           json::serialize(json::value(big)) + "]}]}");
+    stand_in->set_script(session_id(),
+                         R"({"connections":[{"beforeState":["not json"],"afterState":["also not json",)" +
+                             json::serialize(json::value(big)) + "]}]}");
     auto config = short_timings(stand_in->session_url(session_id()));
     config.max_incoming_message_bytes = 2000;
     SessionHarness session(config);
     ASSERT_TRUE(wait_phase(session, CapturePhase::live));
     session.send(SessionCommand{SessionCommand::Stop{}});
-    ASSERT_TRUE(session.wait_for([](const SessionEvent& e) { return as_message(e) && as_message(e)->type == "ended"; }));
+    ASSERT_TRUE(session.wait_for(
+        [](const SessionEvent& e) { return as_message(e) && as_message(e)->type == "ended"; }));
     ASSERT_TRUE(session.wait_over());
-    EXPECT_EQ(rejected_raw(session), (std::vector<std::string>{"not json", "also not json", "<3002 text bytes>"}));
+    EXPECT_EQ(rejected_raw(session),
+              (std::vector<std::string>{"not json", "also not json", "<3002 text bytes>"}));
     EXPECT_TRUE(drops(session).empty());
 }
 
@@ -428,10 +439,12 @@ TEST(SessionScenario, OpusinfoAcceptsEveryConnectionsStream) {
         EXPECT_NE(output.find("Opus stream 1:"), std::string::npos) << output;
         EXPECT_EQ(output.find("ERROR"), std::string::npos) << output;
         std::size_t warnings = 0;
-        for (std::size_t at = output.find("WARNING"); at != std::string::npos; at = output.find("WARNING", at + 1)) {
+        for (std::size_t at = output.find("WARNING"); at != std::string::npos;
+             at = output.find("WARNING", at + 1)) {
             ++warnings;
         }
-        EXPECT_EQ(warnings, static_cast<std::size_t>(output.find("WARNING: EOS not set") != std::string::npos))
+        EXPECT_EQ(warnings,
+                  static_cast<std::size_t>(output.find("WARNING: EOS not set") != std::string::npos))
             << output;
     }
     EXPECT_GE(files, 10u);

@@ -48,8 +48,7 @@ struct Shared {
 
 asio::awaitable<void> pump_commands(std::shared_ptr<Shared> shared) {
     while (true) {
-        auto [error, command] =
-            co_await shared->commands.async_receive(asio::as_tuple(asio::use_awaitable));
+        auto [error, command] = co_await shared->commands.async_receive(asio::as_tuple(asio::use_awaitable));
         if (error) {
             co_return;  // the task closed the channel
         }
@@ -96,7 +95,7 @@ struct LiveEnd {
 };
 
 class SessionRun {
-public:
+  public:
     SessionRun(ClientTask task, asio::any_io_executor executor)
         : task_(std::move(task)),
           executor_(executor),
@@ -105,7 +104,7 @@ public:
 
     asio::awaitable<void> run();
 
-private:
+  private:
     template <class Event>
     void emit(Event event) {
         task_.events.send(SessionEvent{std::move(event)});
@@ -118,11 +117,13 @@ private:
     }
     void reject_oversized(const OversizedReceived& oversized) {
         const std::string kind = oversized.text ? "text" : "binary";
-        emit(SessionEvent::Rejected{"<" + std::to_string(oversized.size_bytes) + " " + kind + " bytes>",
-                                    "message over " + std::to_string(task_.config.max_incoming_message_bytes) +
-                                        " bytes"});
+        emit(SessionEvent::Rejected{
+            "<" + std::to_string(oversized.size_bytes) + " " + kind + " bytes>",
+            "message over " + std::to_string(task_.config.max_incoming_message_bytes) + " bytes"});
     }
-    std::size_t pick(std::size_t count) { return std::uniform_int_distribution<std::size_t>(0, count - 1)(random_); }
+    std::size_t pick(std::size_t count) {
+        return std::uniform_int_distribution<std::size_t>(0, count - 1)(random_);
+    }
 
     asio::awaitable<std::shared_ptr<SessionSocket>> connect();
     asio::awaitable<Handshake> hello(const std::shared_ptr<SessionSocket>& socket);
@@ -135,7 +136,8 @@ private:
     asio::awaitable<bool> back_off();
     void on_drop(const LiveEnd& drop);
     void apply_ack(std::uint64_t at_ms);
-    void audio_batch(const encode::EncodedAudio& item, encode::OggMuxer& muxer, std::vector<OutgoingMessage>& batch);
+    void audio_batch(const encode::EncodedAudio& item, encode::OggMuxer& muxer,
+                     std::vector<OutgoingMessage>& batch);
     void collect_packets(encode::OggMuxer& muxer);
 
     ClientTask task_;
@@ -196,7 +198,8 @@ asio::awaitable<void> SessionRun::run() {
 }
 
 asio::awaitable<std::shared_ptr<SessionSocket>> SessionRun::connect() {
-    auto opened = co_await connect_socket(executor_, task_.config, task_.tls, Clock::now() + task_.config.connect_timeout);
+    auto opened = co_await connect_socket(executor_, task_.config, task_.tls,
+                                          Clock::now() + task_.config.connect_timeout);
     if (!opened) {
         co_return nullptr;  // connection failures are not reported; the task backs off
     }
@@ -205,7 +208,8 @@ asio::awaitable<std::shared_ptr<SessionSocket>> SessionRun::connect() {
     socket->set_control_handler([shared = shared_, connection = connection_](ControlFrame frame) {
         shared->inbox.push_socket(connection, std::move(frame));
     });
-    asio::co_spawn(executor_, read_socket(socket, shared_, connection_, task_.config.max_incoming_message_bytes),
+    asio::co_spawn(executor_,
+                   read_socket(socket, shared_, connection_, task_.config.max_incoming_message_bytes),
                    asio::detached);
     co_return socket;
 }
@@ -213,7 +217,9 @@ asio::awaitable<std::shared_ptr<SessionSocket>> SessionRun::connect() {
 asio::awaitable<Handshake> SessionRun::hello(const std::shared_ptr<SessionSocket>& socket) {
     const auto deadline = Clock::now() + task_.config.hello_timeout;
     const std::string timed_out = "no answer in " + whole_seconds(task_.config.hello_timeout) + " s";
-    auto failed = [](std::string text) { return Handshake{Handshake::Kind::failed, {}, std::nullopt, std::move(text)}; };
+    auto failed = [](std::string text) {
+        return Handshake{Handshake::Kind::failed, {}, std::nullopt, std::move(text)};
+    };
     Watchdog watchdog(executor_, deadline, [socket] { socket->shut_down(); });
 
     // Named, not a temporary: g++ 12 destroys temporaries of a co_await expression twice.
@@ -281,13 +287,15 @@ asio::awaitable<Handshake> SessionRun::hello(const std::shared_ptr<SessionSocket
     }
 }
 
-asio::awaitable<LiveEnd> SessionRun::go_live(const std::shared_ptr<SessionSocket>& socket, const StateFields& state) {
+asio::awaitable<LiveEnd> SessionRun::go_live(const std::shared_ptr<SessionSocket>& socket,
+                                             const StateFields& state) {
     task_.role = state.role;
     if (!task_.timeline_offset) {
         task_.timeline_offset = state.timeline_offset_ms;
     }
     const std::uint64_t base = *task_.timeline_offset;
-    task_.acked_ms = std::max(task_.acked_ms, state.timeline_offset_ms > base ? state.timeline_offset_ms - base : 0);
+    task_.acked_ms =
+        std::max(task_.acked_ms, state.timeline_offset_ms > base ? state.timeline_offset_ms - base : 0);
     encode::OggMuxer muxer({task_.config.opus_vendor, task_.config.input_rate, task_.config.pre_skip},
                            encode::draw_stream_serial(), base);
     const std::optional<std::string> previous_session_id = std::exchange(task_.session_id, state.session_id);
@@ -307,8 +315,8 @@ asio::awaitable<LiveEnd> SessionRun::go_live(const std::shared_ptr<SessionSocket
     for (const auto& message : batch.messages) {
         batch_bytes += message.payload.size();
     }
-    const auto first_silence_deadline =
-        Clock::now() + task_.config.silence_timeout + milliseconds(batch_bytes * 1000 / send_rate_bytes_per_s);
+    const auto first_silence_deadline = Clock::now() + task_.config.silence_timeout +
+                                        milliseconds(batch_bytes * 1000 / send_rate_bytes_per_s);
     co_return co_await live_loop(socket, muxer, first_silence_deadline);
 }
 
@@ -318,8 +326,8 @@ void SessionRun::collect_packets(encode::OggMuxer& muxer) {
     task_.audio_sent = task_.audio_sent || muxed > 0;
 }
 
-asio::awaitable<std::optional<std::string>> SessionRun::send_batch(const std::shared_ptr<SessionSocket>& socket,
-                                                                   const std::vector<OutgoingMessage>& batch) {
+asio::awaitable<std::optional<std::string>> SessionRun::send_batch(
+    const std::shared_ptr<SessionSocket>& socket, const std::vector<OutgoingMessage>& batch) {
     if (batch.empty()) {
         co_return std::nullopt;
     }
@@ -327,7 +335,8 @@ asio::awaitable<std::optional<std::string>> SessionRun::send_batch(const std::sh
     for (const auto& message : batch) {
         batch_bytes += message.payload.size();
     }
-    const auto limit = task_.config.send_timeout_base + milliseconds(batch_bytes * 1000 / send_rate_bytes_per_s);
+    const auto limit =
+        task_.config.send_timeout_base + milliseconds(batch_bytes * 1000 / send_rate_bytes_per_s);
     Watchdog watchdog(executor_, Clock::now() + limit, [socket] { socket->shut_down(); });
     for (const auto& message : batch) {
         const auto error = co_await socket->write(message);
@@ -343,7 +352,8 @@ asio::awaitable<std::optional<std::string>> SessionRun::send_batch(const std::sh
 
 asio::awaitable<void> SessionRun::close_socket(const std::shared_ptr<SessionSocket>& socket) {
     {
-        Watchdog watchdog(executor_, Clock::now() + task_.config.send_timeout_base, [socket] { socket->shut_down(); });
+        Watchdog watchdog(executor_, Clock::now() + task_.config.send_timeout_base,
+                          [socket] { socket->shut_down(); });
         co_await socket->close();
     }
     socket->shut_down();
@@ -367,7 +377,8 @@ void SessionRun::on_drop(const LiveEnd& drop) {
 }
 
 asio::awaitable<bool> SessionRun::back_off() {
-    const auto delay = backoff_delay(task_.config.backoff_base, task_.config.backoff_cap, attempt_, draw_backoff_jitter());
+    const auto delay =
+        backoff_delay(task_.config.backoff_base, task_.config.backoff_cap, attempt_, draw_backoff_jitter());
     if (attempt_ < std::numeric_limits<std::uint32_t>::max()) {
         attempt_ += 1;
     }
@@ -462,15 +473,16 @@ void SessionRun::audio_batch(const encode::EncodedAudio& item, encode::OggMuxer&
                               if (muxer.speaking() && !muxer.vad_speaking()) {
                                   muxer.append_vad_frame(true, packets.start_ms, muxed);
                               }
-                              muxer.mux_packets(packets.start_ms, std::span<const encode::OpusPacket>(packets.packets),
-                                                muxed);
+                              muxer.mux_packets(packets.start_ms,
+                                                std::span<const encode::OpusPacket>(packets.packets), muxed);
                           }},
                item);
     append_muxed(muxed, batch);
     collect_packets(muxer);
 }
 
-asio::awaitable<LiveEnd> SessionRun::live_loop(const std::shared_ptr<SessionSocket>& socket, encode::OggMuxer& muxer,
+asio::awaitable<LiveEnd> SessionRun::live_loop(const std::shared_ptr<SessionSocket>& socket,
+                                               encode::OggMuxer& muxer,
                                                Clock::time_point first_silence_deadline) {
     auto last_rx = Clock::now();
     auto last_ping = last_rx;
@@ -521,47 +533,51 @@ asio::awaitable<LiveEnd> SessionRun::live_loop(const std::shared_ptr<SessionSock
                     }
                     break;
                 }
-                std::visit(
-                    Overloaded{
-                        [&](const StreamEnded&) { end = LiveEnd{LiveEnd::Kind::dropped, "connection closed"}; },
-                        [&](const ReadFailed& failure) { end = LiveEnd{LiveEnd::Kind::dropped, failure.text}; },
-                        [&](const BinaryReceived& binary) {
-                            emit(SessionEvent::Rejected{"<" + std::to_string(binary.size_bytes) + " binary bytes>",
-                                                        "unexpected binary frame"});
-                        },
-                        [&](const OversizedReceived& oversized) { reject_oversized(oversized); },
-                        [&](const CloseReceived& close) {
-                            const std::uint16_t code = close.frame ? close.frame->code : 0;
-                            if (code == close_code_replaced) {
-                                end = LiveEnd{LiveEnd::Kind::replaced, close_text(close.frame)};
-                            } else {
-                                end = LiveEnd{LiveEnd::Kind::dropped, close_text(close.frame),
-                                              code == close_code_restart};
-                            }
-                        },
-                        [&](TextReceived& text) {
-                            auto parsed = parse_frame(text.text);
-                            if (!parsed) {
-                                emit(SessionEvent::Rejected{std::move(text.text), parsed.error()});
-                                return;
-                            }
-                            if (auto state = state_fields(*parsed)) {
-                                task_.role = state->role;
-                            }
-                            if (auto at_ms = ack_at_ms(*parsed)) {
-                                apply_ack(*at_ms);
-                            }
-                            if (auto answered = answered_request(*parsed)) {
-                                task_.sent.retire_oldest(*answered);
-                            }
-                            const bool ended = is_ended(*parsed);
-                            emit(SessionEvent::Message{std::move(*parsed)});
-                            if (ended) {
-                                end = LiveEnd{LiveEnd::Kind::over};
-                            }
-                        },
-                    },
-                    std::get<Incoming>(input));
+                std::visit(Overloaded{
+                               [&](const StreamEnded&) {
+                                   end = LiveEnd{LiveEnd::Kind::dropped, "connection closed"};
+                               },
+                               [&](const ReadFailed& failure) {
+                                   end = LiveEnd{LiveEnd::Kind::dropped, failure.text};
+                               },
+                               [&](const BinaryReceived& binary) {
+                                   emit(SessionEvent::Rejected{
+                                       "<" + std::to_string(binary.size_bytes) + " binary bytes>",
+                                       "unexpected binary frame"});
+                               },
+                               [&](const OversizedReceived& oversized) { reject_oversized(oversized); },
+                               [&](const CloseReceived& close) {
+                                   const std::uint16_t code = close.frame ? close.frame->code : 0;
+                                   if (code == close_code_replaced) {
+                                       end = LiveEnd{LiveEnd::Kind::replaced, close_text(close.frame)};
+                                   } else {
+                                       end = LiveEnd{LiveEnd::Kind::dropped, close_text(close.frame),
+                                                     code == close_code_restart};
+                                   }
+                               },
+                               [&](TextReceived& text) {
+                                   auto parsed = parse_frame(text.text);
+                                   if (!parsed) {
+                                       emit(SessionEvent::Rejected{std::move(text.text), parsed.error()});
+                                       return;
+                                   }
+                                   if (auto state = state_fields(*parsed)) {
+                                       task_.role = state->role;
+                                   }
+                                   if (auto at_ms = ack_at_ms(*parsed)) {
+                                       apply_ack(*at_ms);
+                                   }
+                                   if (auto answered = answered_request(*parsed)) {
+                                       task_.sent.retire_oldest(*answered);
+                                   }
+                                   const bool ended = is_ended(*parsed);
+                                   emit(SessionEvent::Message{std::move(*parsed)});
+                                   if (ended) {
+                                       end = LiveEnd{LiveEnd::Kind::over};
+                                   }
+                               },
+                           },
+                           std::get<Incoming>(input));
                 break;
             }
             case Source::stop:
@@ -584,27 +600,29 @@ asio::awaitable<LiveEnd> SessionRun::live_loop(const std::shared_ptr<SessionSock
                     }
                     break;
                 }
-                std::visit(Overloaded{[&](SessionCommand::Audio& audio) { audio_batch(audio.item, muxer, batch); },
-                                      [&](SessionCommand::Send& send) {
-                                          auto frame = request_frame(send.message, task_.role, task_.timeline_offset);
-                                          if (!frame) {
-                                              return;
-                                          }
-                                          batch.push_back({OutgoingMessage::Kind::text, std::move(*frame)});
-                                          batch.push_back(ping_message(task_.ping_seq));
-                                          if (!is_card_dismissed(send.message)) {
-                                              task_.sent.add(task_.ping_seq, std::move(send.message));
-                                          }
-                                          task_.ping_seq += 1;
-                                      },
-                                      [&](SessionCommand::Stop&) {
-                                          task_.stopping = true;
-                                          if (!task_.stop_deadline) {
-                                              task_.stop_deadline = now + config.stop_grace;
-                                          }
-                                          batch.push_back({OutgoingMessage::Kind::text, stop_frame()});
-                                      }},
-                           command->value);
+                std::visit(
+                    Overloaded{[&](SessionCommand::Audio& audio) { audio_batch(audio.item, muxer, batch); },
+                               [&](SessionCommand::Send& send) {
+                                   auto frame =
+                                       request_frame(send.message, task_.role, task_.timeline_offset);
+                                   if (!frame) {
+                                       return;
+                                   }
+                                   batch.push_back({OutgoingMessage::Kind::text, std::move(*frame)});
+                                   batch.push_back(ping_message(task_.ping_seq));
+                                   if (!is_card_dismissed(send.message)) {
+                                       task_.sent.add(task_.ping_seq, std::move(send.message));
+                                   }
+                                   task_.ping_seq += 1;
+                               },
+                               [&](SessionCommand::Stop&) {
+                                   task_.stopping = true;
+                                   if (!task_.stop_deadline) {
+                                       task_.stop_deadline = now + config.stop_grace;
+                                   }
+                                   batch.push_back({OutgoingMessage::Kind::text, stop_frame()});
+                               }},
+                    command->value);
                 break;
             }
         }

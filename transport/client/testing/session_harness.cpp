@@ -58,7 +58,8 @@ std::optional<SessionEvent> SessionHarness::wait_for(const std::function<bool(co
 }
 
 bool SessionHarness::wait_over(std::chrono::milliseconds limit) {
-    return wait_for([](const SessionEvent& event) { return is_phase(event, CapturePhase::over); }, limit).has_value();
+    return wait_for([](const SessionEvent& event) { return is_phase(event, CapturePhase::over); }, limit)
+        .has_value();
 }
 
 bool is_phase(const SessionEvent& event, CapturePhase phase) {
@@ -98,12 +99,19 @@ SessionCommand audio_chunk(std::uint64_t start_ms, std::size_t packet_bytes) {
 SessionCommand speech_start(std::uint64_t at_ms) {
     return SessionCommand{SessionCommand::Audio{encode::SpeechStart{at_ms}}};
 }
-SessionCommand speech_end(std::uint64_t at_ms) { return SessionCommand{SessionCommand::Audio{encode::SpeechEnd{at_ms}}}; }
-SessionCommand request(ClientMessage message) { return SessionCommand{SessionCommand::Send{std::move(message)}}; }
+SessionCommand speech_end(std::uint64_t at_ms) {
+    return SessionCommand{SessionCommand::Audio{encode::SpeechEnd{at_ms}}};
+}
+SessionCommand request(ClientMessage message) {
+    return SessionCommand{SessionCommand::Send{std::move(message)}};
+}
 
-ClientMessage assist_request() { return ClientMessage{"assist", ""}; }
+ClientMessage assist_request() {
+    return ClientMessage{"assist", ""};
+}
 ClientMessage card_dismissed_request(std::uint64_t at_ms) {
-    return ClientMessage{"card_dismissed", ",\"at_ms\":" + std::to_string(at_ms) + ",\"trigger\":\"question\""};
+    return ClientMessage{"card_dismissed",
+                         ",\"at_ms\":" + std::to_string(at_ms) + ",\"trigger\":\"question\""};
 }
 ClientMessage pin_professor_request(const std::string& segment_id) {
     return ClientMessage{"pin_professor", ",\"segment_id\":\"" + segment_id + "\""};

@@ -21,8 +21,9 @@ TransportConfig short_timings(std::string url);
 // One session task on its own io_context thread, with the test holding the command sender and the
 // event receiver. Used from the test thread only.
 class SessionHarness {
-public:
-    explicit SessionHarness(TransportConfig config) : SessionHarness(new_transport_client_with_tls(std::move(config), nullptr)) {}
+  public:
+    explicit SessionHarness(TransportConfig config)
+        : SessionHarness(new_transport_client_with_tls(std::move(config), nullptr)) {}
     ~SessionHarness();
 
     void send(SessionCommand command) { commands_->send(std::move(command)); }
@@ -36,7 +37,7 @@ public:
     bool wait_over(std::chrono::milliseconds limit = 20s);
     const std::vector<SessionEvent>& events() const { return events_; }
 
-private:
+  private:
     explicit SessionHarness(TransportClient client);
 
     boost::asio::io_context context_;

@@ -36,9 +36,10 @@ std::filesystem::path devserver_dir() {
 StandInProcess::StandInProcess(std::filesystem::path record_dir) : record_dir_(std::move(record_dir)) {
     std::filesystem::create_directories(record_dir_);
     // The shell prints its pid, then becomes node, which prints "listening PORT".
-    const std::string command = "cd '" + devserver_dir().string() +
-                                "' && echo $$ && exec node --import tsx src/session/standalone.ts --record-dir '" +
-                                record_dir_.string() + "'";
+    const std::string command =
+        "cd '" + devserver_dir().string() +
+        "' && echo $$ && exec node --import tsx src/session/standalone.ts --record-dir '" +
+        record_dir_.string() + "'";
     FILE* output = ::popen(command.c_str(), "r");
     if (output == nullptr) {
         give_up("cannot start node");
@@ -48,7 +49,8 @@ StandInProcess::StandInProcess(std::filesystem::path record_dir) : record_dir_(s
         give_up("no pid");
     }
     pid_ = std::atoi(line);
-    if (std::fgets(line, sizeof line, output) == nullptr || std::string_view(line).substr(0, 10) != "listening ") {
+    if (std::fgets(line, sizeof line, output) == nullptr ||
+        std::string_view(line).substr(0, 10) != "listening ") {
         give_up("did not start listening");
     }
     port_ = static_cast<std::uint16_t>(std::atoi(line + 10));
@@ -80,8 +82,8 @@ std::string StandInProcess::http(std::string_view method, std::string_view targe
     http::response<http::string_body> response;
     http::read(socket, buffer, response);
     if (response.result_int() >= 300) {
-        give_up(std::string(method) + " " + std::string(target) + ": " + std::to_string(response.result_int()) + " " +
-                response.body());
+        give_up(std::string(method) + " " + std::string(target) + ": " +
+                std::to_string(response.result_int()) + " " + response.body());
     }
     return response.body();
 }

@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 // each scenario its own session id, script it through the stand-in's control API and read back what
 // it recorded. Used from the test thread only.
 class StandInProcess {
-public:
+  public:
     // Starts node on devserver/src/session/standalone.ts; streams go to record_dir. Aborts the test
     // program when the stand-in does not start.
     explicit StandInProcess(std::filesystem::path record_dir);
@@ -35,7 +35,7 @@ public:
                                        std::chrono::milliseconds limit = 20s);
     const std::filesystem::path& record_dir() const { return record_dir_; }
 
-private:
+  private:
     std::string http(std::string_view method, std::string_view target, std::string_view body);
 
     std::filesystem::path record_dir_;
