@@ -35,7 +35,8 @@ struct ReopenSchedule {
 };
 
 // The owner's end of a running capture. Move-only; stopping or destroying it stops the capture and joins its
-// thread. Use it from one thread at a time.
+// thread. Use it from one thread at a time, and never stop or destroy it from inside the sink (the capture
+// thread would be joining itself).
 class CaptureHandle {
   public:
     CaptureHandle(platform::Sender<CaptureCommand> commands, std::thread thread);
@@ -55,9 +56,9 @@ class CaptureHandle {
 };
 
 // Starts a capture of the microphone that `preference` chooses at every open. Takes the preference and one
-// reference to the sink. Fails with the first open's error unchanged (nothing reaches the sink then), with Io
-// when the thread can't be created, or with AudioBackend "capture thread ended" when the thread died before
-// it reported.
+// reference each to the device layer and the sink, held until the thread ends. Fails with the first open's
+// error unchanged (nothing reaches the sink then), with Io when the thread can't be created, or with
+// AudioBackend "capture thread ended" when the thread died before it reported.
 std::expected<CaptureHandle, CaptureError> start_capture(std::shared_ptr<platform::AudioDevices> devices,
                                                          DevicePreference preference,
                                                          std::shared_ptr<CaptureEventSink> sink,

@@ -105,9 +105,19 @@ TEST(MonoResamplerQuality, TenKilohertzAt48kHzIsAttenuatedBy60Decibels) {
     auto out = resampler.process(sine(10000, 48000, 96000, 0.9));
     ASSERT_GT(out.size(), 30000u);
     double input_rms = 0.9 * 32767 / std::sqrt(2.0);
-    double gain_db = 20 * std::log10(std::max(rms(out, 1000, out.size() - 1000), 1e-9) / input_rms);
-    RecordProperty("gain_db", std::to_string(gain_db));
-    EXPECT_LE(gain_db, -60.0);
+    EXPECT_LE(20 * std::log10(std::max(rms(out, 1000, out.size() - 1000), 1e-9) / input_rms), -60.0);
+
+    // Before 16-bit rounding hides it: the filter's own stop band, measured on the converter's float output.
+    FftRateConverter converter(48000, 16000);
+    std::vector<float> converted;
+    converter.process(sine(10000, 48000, 96000, 0.9), converted);
+    double sum = 0;
+    for (std::size_t n = 1000; n < converted.size() - 1000; ++n)
+        sum += double{converted[n]} * converted[n];
+    double float_gain_db = 20 * std::log10(std::sqrt(sum / static_cast<double>(converted.size() - 2000)) /
+                                           (0.9 / std::sqrt(2.0)));
+    RecordProperty("float_gain_db", std::to_string(float_gain_db));
+    EXPECT_LE(float_gain_db, -60.0);
 }
 
 }  // namespace

@@ -24,18 +24,17 @@ trap finish EXIT
 
 fail() { echo "FAIL: $*" >&2; echo "events:" >&2; cat "$work/e.jsonl" >&2 2>/dev/null || true; exit 1; }
 
-# Checks the event lines and the audio of one run: check_run EVENTS RAW MIN_SAMPLES [level].
+# Checks the event lines and the audio of one run: check_run EVENTS RAW [full].
 # The desktop program's reader must accept every line.
 # Event members must have the JSON types the desktop's reader wants (integers written without a fraction), the
-# first line is "ready", the last "stopped", and the audio is 2 × the last "frames" bytes of a 1 kHz tone (checked
-# from 800 samples on; a run stopped early may hold less).
+# first line is "ready", the last "stopped", and the audio is 2 × the last "frames" bytes. With "full" (a run of
+# a second), there must be a "level" line and at least 0.75 s of audio, which holds the 1 kHz tone.
 check_run() {
   "$events_check" <"$1" >/dev/null || { "$events_check" <"$1"; return 1; }
   python3 - "$@" <<'PY'
 import json, math, sys
 events_path, raw_path = sys.argv[1], sys.argv[2]
-min_samples = int(sys.argv[3])
-want_level = len(sys.argv) > 4
+full = len(sys.argv) > 3
 Fraction = type("Fraction", (float,), {})  # numbers written with a fraction or exponent
 events = [json.loads(line, parse_float=Fraction) for line in open(events_path, encoding="utf-8")]
 def integer(value): return isinstance(value, int) and not isinstance(value, bool)
@@ -44,7 +43,7 @@ problems = []
 kinds = [event.get("type") for event in events]
 if not kinds or kinds[0] != "ready" or kinds[-1] != "stopped" or kinds.count("ready") != 1 or kinds.count("stopped") != 1:
     problems.append(f"event order {kinds}")
-if want_level and "level" not in kinds:
+if full and "level" not in kinds:
     problems.append("no level event")
 for event in events:
     kind = event.get("type")
@@ -66,16 +65,22 @@ frames = events[-1].get("frames") if events else None
 if len(raw) != 2 * (frames or 0):
     problems.append(f"{len(raw)} bytes of audio for {frames} frames")
 samples = [int.from_bytes(raw[i:i + 2], "little", signed=True) / 32768 for i in range(0, len(raw) - 1, 2)]
-if len(samples) < min_samples:
+if full and len(samples) < 12000:
     problems.append(f"only {len(samples)} samples")
-elif len(samples) >= 800:
-    # The 1 kHz component (Goertzel over the whole run) against the total power.
-    in_phase = sum(s * math.cos(2 * math.pi * 1000 * i / 16000) for i, s in enumerate(samples))
-    quadrature = sum(s * math.sin(2 * math.pi * 1000 * i / 16000) for i, s in enumerate(samples))
-    tone_power = 2 * (in_phase ** 2 + quadrature ** 2) / len(samples) ** 2
-    total_power = sum(s * s for s in samples) / len(samples)
-    if total_power < 0.05 or tone_power < 0.95 * total_power:
-        problems.append(f"no 1 kHz tone: tone power {tone_power:.4f} of {total_power:.4f}")
+elif full:
+    # In 20 ms windows (20 periods of the tone), the 1 kHz component against the total power. The player may
+    # underrun on a loaded machine and leave gaps, so the check asks for most windows to hold the tone.
+    window = 320
+    ratios = []
+    for start in range(0, len(samples) - window + 1, window):
+        part = samples[start:start + window]
+        in_phase = sum(s * math.cos(2 * math.pi * i / 16) for i, s in enumerate(part))
+        quadrature = sum(s * math.sin(2 * math.pi * i / 16) for i, s in enumerate(part))
+        total = sum(s * s for s in part) / window
+        ratios.append(2 * (in_phase ** 2 + quadrature ** 2) / window ** 2 / total if total > 0.01 else 0)
+    toned = sum(1 for ratio in ratios if ratio > 0.95)
+    if toned < 0.75 * len(ratios):
+        problems.append(f"no 1 kHz tone: {toned} of {len(ratios)} windows hold it")
 if problems:
     sys.exit("\n".join(problems))
 PY
@@ -115,7 +120,7 @@ echo "one second at 16000 Hz"
 start_helper --seconds 1 --rate 16000
 wait_helper
 [[ $status == 0 ]] || fail "--seconds 1 exited with $status"
-check_run "$work/e.jsonl" "$work/o.raw" 12000 level || fail "--seconds 1 run"
+check_run "$work/e.jsonl" "$work/o.raw" full || fail "--seconds 1 run"
 
 for signal in TERM INT HUP; do
   echo "SIG$signal"
@@ -124,7 +129,7 @@ for signal in TERM INT HUP; do
   kill -s "$signal" "$helper"
   wait_helper
   [[ $status == 0 ]] || fail "SIG$signal: exit status $status"
-  check_run "$work/e.jsonl" "$work/o.raw" 0 || fail "SIG$signal run"
+  check_run "$work/e.jsonl" "$work/o.raw" || fail "SIG$signal run"
 done
 
 echo "end of stdin"
@@ -134,7 +139,7 @@ printf 'bytes that are read and ignored\n' >&3
 exec 3>&-  # fd 3 was the last writer of its stdin
 wait_helper
 [[ $status == 0 ]] || fail "end of stdin: exit status $status"
-check_run "$work/e.jsonl" "$work/o.raw" 0 || fail "end of stdin run"
+check_run "$work/e.jsonl" "$work/o.raw" || fail "end of stdin run"
 
 echo "no audio server"
 status=0

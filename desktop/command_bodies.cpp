@@ -26,9 +26,9 @@ commands::CommandBodies connect_command_bodies(shell::App& /*app*/, const std::s
         return {};
     };
 
-    commands::connect_plugin_commands(
-        bodies, {std::make_shared<commands::SecureStoreCommands>(identifier, platform::make_secret_service_store),
-                 std::move(login_item)});
+    commands::connect_plugin_commands(bodies, {std::make_shared<commands::SecureStoreCommands>(
+                                                   identifier, platform::make_secret_service_store),
+                                               std::move(login_item)});
     return bodies;
 }
 

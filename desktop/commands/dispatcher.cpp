@@ -68,6 +68,7 @@ auto enum_reader(const std::array<std::string_view, N>& names) {
     return [&names](json::Value&& value) { return json::read_enum<Enum>(std::move(value), names); };
 }
 
+// NOLINTBEGIN(bugprone-macro-parentheses): the macros declare and name things, which parentheses cannot wrap.
 // Reading stops at the first failing argument, and a missing body answers only after its arguments read, so
 // an argument error looks the same in every build.
 #define TRY_ARG(name, expression)             \
@@ -321,6 +322,7 @@ constexpr auto kTable =
 
 #undef UNIT_COMMAND
 #undef TRY_ARG
+// NOLINTEND(bugprone-macro-parentheses)
 
 static_assert(kTable.size() == 36);
 

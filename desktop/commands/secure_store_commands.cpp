@@ -76,7 +76,10 @@ std::expected<std::optional<std::string>, std::string> SecureStoreCommands::get(
         return std::unexpected(checked.error());
     }
     auto value = store().read(service_, key);
-    if (value && *value && !is_utf8(**value)) {
+    if (!value) {
+        return value;
+    }
+    if (const std::optional<std::string>& stored = *value; stored && !is_utf8(*stored)) {
         return std::unexpected("the stored value under " + std::string(key) + " is not valid UTF-8 text");
     }
     return value;

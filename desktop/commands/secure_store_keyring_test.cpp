@@ -69,7 +69,7 @@ class SecureStoreKeyring : public testing::Test {
                                               ? std::get<shell::Resolved>(a).json
                                               : "error: " + std::get<shell::Rejected>(a).text;
                              })};
-        Dispatcher dispatcher(app, bodies, [](std::function<void()> work) { work(); });
+        Dispatcher dispatcher(app, bodies, [](const std::function<void()>& work) { work(); });
         EXPECT_TRUE(dispatcher.dispatch(invoke));
         return answer;
     }

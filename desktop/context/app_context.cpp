@@ -9,7 +9,7 @@
 namespace tarvik::context {
 namespace {
 
-constexpr size_t kContextStackBytes = 8 * 1024 * 1024;
+constexpr size_t kContextStackBytes = size_t{8} * 1024 * 1024;
 
 // The back end's hosts; a development build's pages talk to the development server on this machine instead.
 constexpr const char* kContentSecurityPolicy =
@@ -27,14 +27,14 @@ constexpr const char* kUpdaterConfig =
 
 // A rounded square in the product's blue with a lighter ring: the default window icon.
 std::vector<std::uint8_t> make_icon() {
-    std::vector<std::uint8_t> pixels(static_cast<size_t>(kIconSide * kIconSide * 4));
+    std::vector<std::uint8_t> pixels(size_t{kIconSide} * kIconSide * 4);
     for (int y = 0; y < kIconSide; ++y) {
         for (int x = 0; x < kIconSide; ++x) {
             const double dx = std::max(std::abs(x - 15.5) - 9.5, 0.0);
             const double dy = std::max(std::abs(y - 15.5) - 9.5, 0.0);
             const double corner = std::sqrt(dx * dx + dy * dy);
             const double ring = std::hypot(x - 15.5, y - 15.5);
-            std::uint8_t* pixel = &pixels[static_cast<size_t>((y * kIconSide + x) * 4)];
+            std::uint8_t* pixel = &pixels[(static_cast<size_t>(y) * kIconSide + static_cast<size_t>(x)) * 4];
             const bool inside = corner <= 6.0;
             const bool light = ring > 6.0 && ring < 9.0;
             pixel[0] = light ? 0xd6 : 0x1f;
@@ -62,9 +62,14 @@ struct ContextJob {
     std::optional<AppContext> result;
 };
 
+// An exception leaves the result empty; the caller reports it.
 void* context_thread_entry(void* data) {
     auto* job = static_cast<ContextJob*>(data);
-    job->result = build_context(std::move(*job->assets));
+    try {
+        job->result = build_context(std::move(job->assets.value()));
+    } catch (...) {
+        job->result.reset();
+    }
     return nullptr;
 }
 
@@ -98,6 +103,9 @@ std::expected<AppContext, std::string> build_context_on_thread(AssetTable assets
     pthread_setname_np(thread, "tv-context");
     if (const int joined = pthread_join(thread, nullptr); joined != 0) {
         return std::unexpected(std::string("failed to join the context thread: ") + std::strerror(joined));
+    }
+    if (!job.result) {
+        return std::unexpected("the generated context panicked during its creation");
     }
     return std::move(*job.result);
 }

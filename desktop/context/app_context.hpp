@@ -55,7 +55,8 @@ AppContext build_context(AssetTable assets);
 
 // Builds the context on a thread with an 8 MiB stack and waits for it. Fails when the thread cannot be
 // started
-// ("unable to create thread with 8MiB stack: " and the system's error) or cannot be joined.
+// ("unable to create thread with 8MiB stack: " and the system's error), cannot be joined, or ends without a
+// context ("the generated context panicked during its creation").
 std::expected<AppContext, std::string> build_context_on_thread(AssetTable assets);
 
 }  // namespace tarvik::context

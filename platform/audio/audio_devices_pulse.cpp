@@ -259,7 +259,8 @@ class PulseAudioDevices final : public AudioDevices, public std::enable_shared_f
         pa_time_event* event = pa_context_rttime_new(
             context_, pa_rtclock_now() + static_cast<pa_usec_t>(options_.reply_timeout_ms) * PA_USEC_PER_MSEC,
             on_timer, &timer);
-        while (!done() && !timer.expired)
+        // A connection that broke will not answer either; its state change wakes the wait.
+        while (!done() && !timer.expired && PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)))
             pa_threaded_mainloop_wait(loop_);
         pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
         api->time_free(event);
@@ -339,9 +340,14 @@ class PulseAudioDevices final : public AudioDevices, public std::enable_shared_f
             pa_operation_cancel(operation);
         pa_operation_unref(operation);
         if (!finished) {
-            // The connection is in an unknown state; the next call starts afresh.
+            AudioError error = timeout_error();
+            if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context_))) {
+                error = error_from_pa(pa_context_errno(context_));
+                error.kind = AudioErrorKind::HostNotAvailable;
+            }
+            // The connection is broken or in an unknown state; the next call starts afresh.
             drop_context();
-            return std::unexpected(timeout_error());
+            return std::unexpected(error);
         }
         return {};
     }

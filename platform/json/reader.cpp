@@ -1,7 +1,9 @@
 #include "platform/json/reader.hpp"
 
+#include <locale.h>
+#include <stdlib.h>
 #include <boost/json/basic_parser_impl.hpp>
-#include <charconv>
+
 #include <limits>
 #include <optional>
 #include <vector>
@@ -92,11 +94,11 @@ class TreeBuilder {
         pending_.append(view(part));
         Float value{.value = number, .text = std::move(pending_)};
         pending_.clear();
-        // The parser's own conversion may be off by one unit in the last place; read the text again exactly.
-        const char* end = value.text.data() + value.text.size();
-        double exact = 0;
-        if (std::from_chars(value.text.data(), end, exact).ec == std::errc{}) {
-            value.value = exact;
+        // The parser's own conversion may be off by one unit in the last place; read the text again exactly,
+        // the same whatever locale the program set.
+        static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", nullptr);
+        if (c_locale != nullptr) {
+            value.value = strtod_l(value.text.c_str(), nullptr, c_locale);
         }
         return finish(Value(std::move(value)), ec);
     }

@@ -7,6 +7,14 @@
 
 namespace tarvik::json {
 
+Value::Value(Array elements) : storage_(std::move(elements)) {}
+
+Value::Value(Object members) : storage_(std::move(members)) {}
+
+bool operator==(const Value& a, const Value& b) {
+    return a.storage_ == b.storage_;
+}
+
 double Value::as_double() const {
     if (const auto* u = get_if<std::uint64_t>()) {
         return static_cast<double>(*u);

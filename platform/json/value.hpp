@@ -41,8 +41,9 @@ class Value {
     Value(Float number) : storage_(std::move(number)) {}
     Value(std::string text) : storage_(std::move(text)) {}
     Value(const char* text) : storage_(std::string(text)) {}
-    Value(Array elements) : storage_(std::move(elements)) {}
-    Value(Object members) : storage_(std::move(members)) {}
+    // Out of line: Member is not complete here.
+    Value(Array elements);
+    Value(Object members);
 
     bool is_null() const { return std::holds_alternative<std::nullptr_t>(storage_); }
     bool is_number() const {
@@ -69,7 +70,7 @@ class Value {
 
     const Storage& storage() const { return storage_; }
 
-    friend bool operator==(const Value&, const Value&) = default;
+    friend bool operator==(const Value& a, const Value& b);
 
   private:
     Storage storage_;

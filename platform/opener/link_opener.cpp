@@ -63,7 +63,8 @@ bool is_well_formed(std::string_view url) {
     }
     const std::string url_z(url);
     GUri* parsed = g_uri_parse(url_z.c_str(), G_URI_FLAGS_NONE, nullptr);
-    const bool has_host = parsed != nullptr && g_uri_get_host(parsed) != nullptr && *g_uri_get_host(parsed) != '\0';
+    const bool has_host =
+        parsed != nullptr && g_uri_get_host(parsed) != nullptr && *g_uri_get_host(parsed) != '\0';
     if (parsed != nullptr) {
         g_uri_unref(parsed);
     }
@@ -115,8 +116,8 @@ const std::vector<std::string_view>& opener_url_scope() {
 
 bool opener_scope_allows(std::string_view url) {
     return is_well_formed(url) && std::ranges::any_of(opener_url_scope(), [&](std::string_view pattern) {
-        return glob_matches(pattern, url);
-    });
+               return glob_matches(pattern, url);
+           });
 }
 
 std::unique_ptr<LinkOpener> make_scoped_link_opener(std::unique_ptr<LinkOpener> opener) {

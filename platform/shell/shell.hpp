@@ -1,5 +1,17 @@
 #pragma once
 // Building and running the shell: what the program hands it before the main loop starts.
+//
+// What a page sees. Only pages of "<asset_scheme>://localhost/" get the key and reach IPC.
+// - window.__TARVIK__ = {key, label}, set before the page's own scripts: the launch's key and the
+//   window's label.
+// - window.webkit.messageHandlers.tarvik.postMessage({cmd, args, key}) returns a Promise. It resolves
+//   with the command's JSON result (null for a command without one) or rejects with an Error whose
+//   message is the error text. Names without a "." are the program's commands (ShellHooks::invoke).
+//   "<plug-in>.<command>" names are the shell's own (event.listen, event.unlisten, event.emit,
+//   event.emit_to, window.is_visible) and the plug-ins', each checked by
+//   ShellHooks::check_plugin_command first.
+// - Native events arrive as window.__tarvik_event(name, payload), the payload as a parsed value, and
+//   only for the event names the page listens to through event.listen.
 
 #include <cstdint>
 #include <expected>

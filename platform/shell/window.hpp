@@ -48,6 +48,9 @@ struct WindowOptions {
     bool always_on_top = false;
     bool resizable = true;
     bool skip_taskbar = false;
+    bool focusable = true;  // false: the window never takes the keyboard focus (panels)
+    bool visible_on_all_workspaces = false;
+    std::optional<Point> position;  // outer position; none lets the window manager place it
     // Scripts run in every page of the window at document start, before the page's own scripts, in this
     // order.
     std::vector<std::string> init_scripts;
@@ -77,6 +80,9 @@ class Window {
     virtual std::expected<void, std::string> set_min_inner_size(std::optional<Size> size) = 0;
     virtual std::expected<void, std::string> set_always_on_top(bool on) = 0;
     virtual std::expected<void, std::string> set_decorations(bool on) = 0;
+    virtual std::expected<void, std::string> set_title(std::string title) = 0;
+    // 0 (clear) to 1 (opaque); needs a compositing manager to show.
+    virtual std::expected<void, std::string> set_opacity(double opacity) = 0;
     // The monitor that holds most of the window.
     virtual std::expected<Monitor, std::string> current_monitor() = 0;
 

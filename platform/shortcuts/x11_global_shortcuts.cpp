@@ -134,6 +134,7 @@ class X11Shortcuts : public std::enable_shared_from_this<X11Shortcuts> {
     // Reads every event that has arrived and hands the shortcut events to the handler, outside the lock.
     void drain() {
         std::vector<std::pair<KeyChord, ShortcutState>> fired;
+        bool keyboard_changed = false;
         {
             std::lock_guard lock(mutex_);
             XcbReply<xcb_generic_event_t> event(xcb_poll_for_event(connection_));
@@ -156,14 +157,48 @@ class X11Shortcuts : public std::enable_shared_from_this<X11Shortcuts> {
                                            grab->down ? ShortcutState::kPressed : ShortcutState::kReleased);
                     }
                 } else {
+                    keyboard_changed = keyboard_changed || type == XCB_MAPPING_NOTIFY;
                     next.reset(xcb_poll_for_event(connection_));
                 }
                 event = std::move(next);
+            }
+            if (keyboard_changed) {
+                follow_keyboard_change();
             }
         }
         for (const auto& [chord, state] : fired) {
             handler_(chord, state);
         }
+    }
+
+    // Another keyboard map (a new layout, a remapped key) can move a chord's key or a modifier: each chord
+    // whose grab no longer fits is grabbed again where its key now is. A key the new map lacks leaves its
+    // chord registered but silent until a later map has the key again.
+    void follow_keyboard_change() {
+        const auto old_variants = lock_variants();
+        read_keyboard();
+        const bool locks_moved = old_variants != lock_variants();
+        for (Grab& grab : grabs_) {
+            const std::uint16_t mask = x_mask_of(grab.chord.modifiers);
+            const auto keysym = keysym_of_key_code(grab.chord.code);
+            const xcb_keycode_t keycode = keysym ? keycode_of(*keysym).value_or(0) : 0;
+            if (!locks_moved && keycode == grab.keycode && mask == grab.mask) {
+                continue;
+            }
+            if (grab.keycode != 0) {
+                for (const std::uint16_t locks : old_variants) {
+                    xcb_ungrab_key(connection_, grab.keycode, root_, grab.mask | locks);
+                }
+            }
+            grab = Grab{grab.chord, keycode, mask, false};
+            if (keycode != 0) {
+                for (const std::uint16_t locks : lock_variants()) {
+                    xcb_grab_key(connection_, 1, root_, mask | locks, keycode, XCB_GRAB_MODE_ASYNC,
+                                 XCB_GRAB_MODE_ASYNC);
+                }
+            }
+        }
+        xcb_flush(connection_);
     }
 
     static bool is_repeat_press(const xcb_generic_event_t* next, const xcb_key_press_event_t& release) {
@@ -189,6 +224,9 @@ class X11Shortcuts : public std::enable_shared_from_this<X11Shortcuts> {
     }
 
     void ungrab(const Grab& grab) {
+        if (grab.keycode == 0) {
+            return;  // not on the keyboard at present; keycode 0 would mean every key
+        }
         for (const std::uint16_t locks : lock_variants()) {
             xcb_ungrab_key(connection_, grab.keycode, root_, grab.mask | locks);
         }
@@ -235,6 +273,10 @@ class X11Shortcuts : public std::enable_shared_from_this<X11Shortcuts> {
 
     // The keyboard map, and which of Mod1 ... Mod5 carry Alt, Super and Num Lock on this server.
     void read_keyboard() {
+        alt_mask_ = XCB_MOD_MASK_1;
+        num_lock_mask_ = XCB_MOD_MASK_2;
+        super_mask_ = XCB_MOD_MASK_4;
+        keysyms_.clear();
         const xcb_setup_t* setup = xcb_get_setup(connection_);
         min_keycode_ = setup->min_keycode;
         const auto count = static_cast<std::uint8_t>(setup->max_keycode - setup->min_keycode + 1);
@@ -289,7 +331,7 @@ class X11Shortcuts : public std::enable_shared_from_this<X11Shortcuts> {
     xcb_keycode_t min_keycode_ = 8;
     std::size_t keysyms_per_keycode_ = 1;
     std::vector<xcb_keysym_t> keysyms_;
-    // The usual assignments, kept when the server's modifier map says nothing else.
+    // The usual assignments unless the server's modifier map says otherwise (read_keyboard).
     std::uint16_t alt_mask_ = XCB_MOD_MASK_1;
     std::uint16_t num_lock_mask_ = XCB_MOD_MASK_2;
     std::uint16_t super_mask_ = XCB_MOD_MASK_4;

@@ -38,6 +38,70 @@ class KeepServerUp : public testing::Environment {
 };
 const auto* const kKeepServerUp = testing::AddGlobalTestEnvironment(new KeepServerUp);
 
+// A second X client, as another program would be.
+class OtherClient {
+  public:
+    OtherClient() : connection_(xcb_connect(nullptr, nullptr)) {
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    }
+    ~OtherClient() { xcb_disconnect(connection_); }
+    OtherClient(const OtherClient&) = delete;
+    OtherClient& operator=(const OtherClient&) = delete;
+
+    // The first key whose first keysym is `keysym` (0: a key with no symbol at all); 0 when there is none.
+    xcb_keycode_t keycode_of(std::uint32_t keysym) {
+        const xcb_setup_t* setup = xcb_get_setup(connection_);
+        const auto count = static_cast<std::uint8_t>(setup->max_keycode - setup->min_keycode + 1);
+        auto* mapping = xcb_get_keyboard_mapping_reply(
+            connection_, xcb_get_keyboard_mapping(connection_, setup->min_keycode, count), nullptr);
+        xcb_keycode_t found = 0;
+        if (mapping != nullptr) {
+            per_keycode_ = mapping->keysyms_per_keycode;
+            const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(mapping);
+            const int length = xcb_get_keyboard_mapping_keysyms_length(mapping);
+            for (int row = 0; row + per_keycode_ <= length && found == 0; row += per_keycode_) {
+                bool empty = true;
+                for (int column = 0; column < per_keycode_; ++column) {
+                    empty = empty && keysyms[row + column] == 0;
+                }
+                if (keysym == 0 ? empty : keysyms[row] == keysym) {
+                    found = static_cast<xcb_keycode_t>(setup->min_keycode + row / per_keycode_);
+                }
+            }
+            std::free(mapping);
+        }
+        return found;
+    }
+
+    // A passive grab on the root window; false when the server refuses it. The reply makes it synchronous.
+    bool grab(xcb_keycode_t keycode, std::uint16_t modifiers) {
+        auto* error =
+            xcb_request_check(connection_, xcb_grab_key_checked(connection_, 1, root_, modifiers, keycode,
+                                                                XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        std::free(error);
+        return error == nullptr;
+    }
+
+    // Waits for a round trip, so the server has let go before this returns.
+    void ungrab(xcb_keycode_t keycode, std::uint16_t modifiers) {
+        xcb_ungrab_key(connection_, keycode, root_, modifiers);
+        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    }
+
+    // Gives the key one symbol (0: none) in every column of the map.
+    void map_key(xcb_keycode_t keycode, std::uint32_t keysym) {
+        const std::vector<xcb_keysym_t> row(static_cast<std::size_t>(per_keycode_), keysym);
+        xcb_change_keyboard_mapping(connection_, 1, keycode, static_cast<std::uint8_t>(per_keycode_),
+                                    row.data());
+        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    }
+
+  private:
+    xcb_connection_t* connection_;
+    xcb_window_t root_ = 0;
+    int per_keycode_ = 1;
+};
+
 class X11ShortcutsTest : public testing::Test {
   protected:
     void SetUp() override {
@@ -109,42 +173,43 @@ TEST_F(X11ShortcutsTest, AHeldChordFiresOnce) {
 }
 
 TEST_F(X11ShortcutsTest, AChordHeldByAnotherClientIsNotAccepted) {
-    xcb_connection_t* other = xcb_connect(nullptr, nullptr);
-    ASSERT_EQ(xcb_connection_has_error(other), 0);
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
-    const auto keysym = keysym_of_key_code(kCtrlAltK.code);
-    ASSERT_TRUE(keysym);
-    // Find the key's keycode the plain way, for the other client's own grab.
-    const xcb_setup_t* setup = xcb_get_setup(other);
-    const auto count_keys = static_cast<std::uint8_t>(setup->max_keycode - setup->min_keycode + 1);
-    auto* mapping = xcb_get_keyboard_mapping_reply(
-        other, xcb_get_keyboard_mapping(other, setup->min_keycode, count_keys), nullptr);
-    ASSERT_NE(mapping, nullptr);
-    const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(mapping);
-    xcb_keycode_t keycode = 0;
-    for (int i = 0; i < xcb_get_keyboard_mapping_keysyms_length(mapping) && keycode == 0; ++i) {
-        if (keysyms[i] == *keysym) {
-            keycode = static_cast<xcb_keycode_t>(setup->min_keycode + i / mapping->keysyms_per_keycode);
-        }
-    }
-    std::free(mapping);
+    OtherClient other;
+    const xcb_keycode_t keycode = other.keycode_of(keysym_of_key_code(kCtrlAltK.code).value_or(0));
     ASSERT_NE(keycode, 0);
-    auto* error =
-        xcb_request_check(other, xcb_grab_key_checked(other, 1, root, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1,
-                                                      keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-    ASSERT_EQ(error, nullptr);
+    ASSERT_TRUE(other.grab(keycode, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1));
 
     const auto refused = shortcuts->register_chord(kCtrlAltK);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), "not accepted");
     EXPECT_FALSE(shortcuts->is_registered(kCtrlAltK));
 
-    // Once the other client lets go (a round trip makes sure the server has done it), the chord is ours.
-    xcb_ungrab_key(other, keycode, root, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1);
-    std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
+    // Once the other client lets go, the chord is ours.
+    other.ungrab(keycode, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1);
     EXPECT_TRUE(shortcuts->register_chord(kCtrlAltK));
     EXPECT_TRUE(shortcuts->is_registered(kCtrlAltK));
-    xcb_disconnect(other);
+}
+
+TEST_F(X11ShortcutsTest, AChordFollowsItsKeyToANewKeyboardMap) {
+    ASSERT_TRUE(shortcuts->register_chord(kCtrlAltK));
+    OtherClient other;
+    const xcb_keycode_t old_keycode = other.keycode_of(keysym_of_key_code(kCtrlAltK.code).value_or(0));
+    const xcb_keycode_t new_keycode = other.keycode_of(0);  // a key the map leaves empty
+    ASSERT_NE(old_keycode, 0);
+    ASSERT_NE(new_keycode, 0);
+    const std::uint32_t k = keysym_of_key_code(kCtrlAltK.code).value_or(0);
+    other.map_key(new_keycode, k);
+    other.map_key(old_keycode, 0);
+    // Pressed until a press lands: the service moves its grab when its main loop reads the new map.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (count(kCtrlAltK, ShortcutState::kPressed) == 0 && std::chrono::steady_clock::now() < deadline) {
+        xdotool("key ctrl+alt+k");
+        while (g_main_context_iteration(nullptr, FALSE) == TRUE) {
+        }
+    }
+    // More than one press may land before the loop sees the first.
+    EXPECT_TRUE(run_until([&] { return count(kCtrlAltK, ShortcutState::kReleased) >= 1; }));
+    other.map_key(old_keycode, k);
+    other.map_key(new_keycode, 0);
 }
 
 TEST_F(X11ShortcutsTest, AnUnregisteredChordNoLongerReachesTheHandler) {

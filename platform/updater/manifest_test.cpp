@@ -56,7 +56,8 @@ TEST(UpdateManifest, RefusesAManifestThatDoesNotValidate) {
 }
 
 TEST(UpdaterConfig, ReadsTheFirstEndpointAndTheKey) {
-    const auto settings = read_updater_config(R"({"endpoints": ["https://a/latest.json", "https://b"], "pubkey": "a2V5"})");
+    const auto settings =
+        read_updater_config(R"({"endpoints": ["https://a/latest.json", "https://b"], "pubkey": "a2V5"})");
     ASSERT_TRUE(settings) << settings.error();
     EXPECT_EQ(settings->manifest_url, "https://a/latest.json");
     EXPECT_EQ(settings->public_key_base64, "a2V5");

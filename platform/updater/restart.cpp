@@ -33,6 +33,7 @@ Result<void> restart_process(const std::filesystem::path& program) {
         arguments.push_back(program.string());
     }
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (std::string& argument : arguments) {
         argv.push_back(argument.data());
     }

@@ -51,19 +51,32 @@ class UpdaterHttpsTest : public testing::Test {
         return std::move(*made);
     }
 
+    // The offer a check found; a failed or empty check fails the test.
+    static UpdateOffer offer_of(Updater& updater) {
+        const auto offer = updater.check();
+        if (!offer) {
+            ADD_FAILURE() << offer.error();
+            return {};
+        }
+        const std::optional<UpdateOffer>& found = *offer;
+        if (!found) {
+            ADD_FAILURE() << "the check found no update";
+            return {};
+        }
+        return *found;
+    }
+
     fs::path folder;
 };
 
 TEST_F(UpdaterHttpsTest, ASignedPackageIsAcceptedAndInstalled) {
     for (const char* manifest : {"latest.json", "legacy.json", "moved"}) {
         auto updater = updater_for(manifest);
-        const auto offer = updater->check();
-        ASSERT_TRUE(offer) << offer.error();
-        ASSERT_TRUE(offer->has_value()) << manifest;
-        EXPECT_EQ((*offer)->version, "0.1.34");
-        EXPECT_EQ((*offer)->current_version, "0.1.33");
-        EXPECT_EQ((*offer)->date, "2026-12-17T12:00:00Z");
-        const auto package = updater->download(**offer);
+        const UpdateOffer offer = offer_of(*updater);
+        EXPECT_EQ(offer.version, "0.1.34") << manifest;
+        EXPECT_EQ(offer.current_version, "0.1.33");
+        EXPECT_EQ(offer.date, "2026-12-17T12:00:00Z");
+        const auto package = updater->download(offer);
         ASSERT_TRUE(package) << package.error();
         ASSERT_TRUE(updater->install(*package));
         EXPECT_EQ(read_file(folder / "tarvik-desktop"), read_file(env("TARVIK_UPDATE_PACKAGE")));
@@ -76,9 +89,7 @@ TEST_F(UpdaterHttpsTest, ASignedPackageIsAcceptedAndInstalled) {
 
 TEST_F(UpdaterHttpsTest, APackageWithOneByteChangedIsRefused) {
     auto updater = updater_for("tampered.json");
-    const auto offer = updater->check();
-    ASSERT_TRUE(offer && offer->has_value());
-    const auto package = updater->download(**offer);
+    const auto package = updater->download(offer_of(*updater));
     ASSERT_FALSE(package);
     EXPECT_EQ(package.error(), "the update was refused: the package signature does not match the package");
     EXPECT_EQ(read_file(folder / "tarvik-desktop"), "old program");
@@ -86,17 +97,13 @@ TEST_F(UpdaterHttpsTest, APackageWithOneByteChangedIsRefused) {
 
 TEST_F(UpdaterHttpsTest, APackageSignedWithAnotherKeyIsRefused) {
     auto updater = updater_for("other-key.json");
-    const auto offer = updater->check();
-    ASSERT_TRUE(offer && offer->has_value());
-    EXPECT_EQ(updater->download(**offer).error(),
+    EXPECT_EQ(updater->download(offer_of(*updater)).error(),
               "the update was refused: the package was signed with another key");
 }
 
 TEST_F(UpdaterHttpsTest, AnEditedTrustedCommentIsRefused) {
     auto updater = updater_for("comment.json");
-    const auto offer = updater->check();
-    ASSERT_TRUE(offer && offer->has_value());
-    EXPECT_EQ(updater->download(**offer).error(),
+    EXPECT_EQ(updater->download(offer_of(*updater)).error(),
               "the update was refused: the package signature's trusted comment does not match");
 }
 

@@ -41,7 +41,7 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
 
 std::strong_ordering operator<=>(const SemanticVersion& a, const SemanticVersion& b) {
     if (auto order = std::tie(a.major, a.minor, a.patch) <=> std::tie(b.major, b.minor, b.patch);
-        order != 0) {
+        std::is_neq(order)) {
         return order;
     }
     if (a.prerelease.empty() != b.prerelease.empty()) {
@@ -59,7 +59,7 @@ std::strong_ordering operator<=>(const SemanticVersion& a, const SemanticVersion
         } else {
             order = x.compare(y) <=> 0;
         }
-        if (order != 0) {
+        if (std::is_neq(order)) {
             return order;
         }
     }

@@ -143,6 +143,11 @@ def main_window_visible():
     return found.returncode == 0
 
 
+def main_window_focused():
+    focused = subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True).stdout.strip()
+    return focused in main_window_ids()
+
+
 def second_start(*args):
     """Starts the program again; it hands over to the running one and must end with status 0."""
     later = subprocess.run([PROGRAM, *args], capture_output=True, text=True, timeout=BOUND_S)
@@ -242,6 +247,7 @@ def check_second_start_shows(driver):
     wait_for("the main window to hide", lambda: not main_window_visible())
     second_start()
     wait_for("a second start to bring the main window forward", main_window_visible)
+    wait_for("the main window to take the focus", main_window_focused)
 
 
 def check_deep_links(driver):
@@ -270,6 +276,23 @@ def check_outside_navigation_refused(driver):
     expect_equal(driver.run("return window.__before_navigation"), True, "the page after the navigation")
 
 
+def web_processes_of_main_window():
+    found = subprocess.run(["xdotool", "search", "--name", "^Tarvik$", "getwindowpid"], capture_output=True, text=True)
+    program = found.stdout.split()[0]
+    children = subprocess.run(["pgrep", "-P", program, "-f", "WebKitWebProcess"], capture_output=True, text=True)
+    return children.stdout.split()
+
+
+def check_page_comes_back_after_a_crash(driver):
+    """Last: WebDriver ends its session when the page crashes. The page shows the hidden main window once it has
+    started, so the window coming back shows that the page was loaded again."""
+    invoke(driver, "main_hide")
+    wait_for("the main window to hide", lambda: not main_window_visible())
+    for pid in web_processes_of_main_window():
+        os.kill(int(pid), 9)
+    wait_for("the page to load again and show the main window", main_window_visible)
+
+
 CHECKS = [
     check_title,
     check_ipc_round_trip,
@@ -279,6 +302,7 @@ CHECKS = [
     check_second_start_shows,
     check_deep_links,
     check_outside_navigation_refused,
+    check_page_comes_back_after_a_crash,
 ]
 
 

@@ -5,7 +5,7 @@
 namespace tarvik::shell {
 
 FakeWindow::FakeWindow(WindowOptions window_options)
-    : options(std::move(window_options)), visible(options.visible) {}
+    : options(std::move(window_options)), visible(options.visible), at(options.position.value_or(Point{})) {}
 
 void FakeWindow::fail(const std::string& operation, std::string text) {
     if (text.empty()) {
@@ -77,6 +77,14 @@ std::expected<void, std::string> FakeWindow::set_always_on_top(bool on) {
 
 std::expected<void, std::string> FakeWindow::set_decorations(bool on) {
     return act("set_decorations", [this, on] { options.decorations = on; });
+}
+
+std::expected<void, std::string> FakeWindow::set_title(std::string title) {
+    return act("set_title", [this, &title] { options.title = std::move(title); });
+}
+
+std::expected<void, std::string> FakeWindow::set_opacity(double value) {
+    return act("set_opacity", [this, value] { opacity = value; });
 }
 
 std::expected<Monitor, std::string> FakeWindow::current_monitor() {

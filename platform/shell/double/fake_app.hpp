@@ -33,6 +33,8 @@ class FakeWindow final : public Window {
     std::expected<void, std::string> set_min_inner_size(std::optional<Size> size) override;
     std::expected<void, std::string> set_always_on_top(bool on) override;
     std::expected<void, std::string> set_decorations(bool on) override;
+    std::expected<void, std::string> set_title(std::string title) override;
+    std::expected<void, std::string> set_opacity(double opacity) override;
     std::expected<Monitor, std::string> current_monitor() override;
     std::expected<void, std::string> destroy() override;
 
@@ -46,6 +48,7 @@ class FakeWindow final : public Window {
     bool focused = false;
     bool destroyed = false;
     Point at;
+    double opacity = 1;
     std::vector<std::string> calls;  // every operation in order, failed ones included
     Monitor monitor{"fake", {{0, 0}, {1920, 1080}}, {{0, 0}, {1920, 1050}}, 1};
 

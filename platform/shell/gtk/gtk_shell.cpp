@@ -80,6 +80,8 @@ class GtkShellWindow final : public Window {
     std::expected<void, std::string> set_min_inner_size(std::optional<Size> size) override;
     std::expected<void, std::string> set_always_on_top(bool on) override;
     std::expected<void, std::string> set_decorations(bool on) override;
+    std::expected<void, std::string> set_title(std::string title) override;
+    std::expected<void, std::string> set_opacity(double opacity) override;
     std::expected<Monitor, std::string> current_monitor() override;
     std::expected<void, std::string> destroy() override;
 
@@ -258,6 +260,7 @@ class GtkApp final : public App {
         if (!started_)
             start();
         std::vector<std::string> urls;
+        urls.reserve(static_cast<size_t>(count));
         for (int i = 0; i < count; ++i)
             urls.emplace_back(GString_(g_file_get_uri(files[i])).get());
         if (later_start && hooks_.second_instance)
@@ -459,6 +462,12 @@ std::expected<std::shared_ptr<Window>, std::string> GtkApp::create_window(const 
     gtk_window_set_decorated(GTK_WINDOW(gtk_window), options.decorations);
     gtk_window_set_keep_above(GTK_WINDOW(gtk_window), options.always_on_top);
     gtk_window_set_skip_taskbar_hint(GTK_WINDOW(gtk_window), options.skip_taskbar);
+    gtk_window_set_accept_focus(GTK_WINDOW(gtk_window), options.focusable);
+    gtk_window_set_focus_on_map(GTK_WINDOW(gtk_window), options.focusable);
+    if (options.visible_on_all_workspaces)
+        gtk_window_stick(GTK_WINDOW(gtk_window));
+    if (options.position)
+        gtk_window_move(GTK_WINDOW(gtk_window), options.position->x, options.position->y);
     if (options.min_inner_size) {
         GdkGeometry hints{};
         hints.min_width = options.min_inner_size->width;
@@ -510,6 +519,14 @@ std::expected<std::shared_ptr<Window>, std::string> GtkApp::create_window(const 
     g_signal_connect(content, "script-message-with-reply-received::tarvik", G_CALLBACK(on_script_message),
                      binding);
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), binding);
+    // A crashed page would leave the window blank for good; load it again.
+    g_signal_connect(
+        view, "web-process-terminated",
+        G_CALLBACK(+[](WebKitWebView* crashed, WebKitWebProcessTerminationReason reason, gpointer) {
+            if (reason == WEBKIT_WEB_PROCESS_CRASHED)
+                webkit_web_view_reload(crashed);
+        }),
+        nullptr);
     // A new document starts without listeners.
     g_signal_connect(view, "load-changed",
                      G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent load, gpointer data) {
@@ -813,6 +830,20 @@ std::expected<void, std::string> GtkShellWindow::set_decorations(bool on) {
     });
 }
 
+std::expected<void, std::string> GtkShellWindow::set_title(std::string title) {
+    return on_window<void>([title = std::move(title)](GtkWindow* window) -> std::expected<void, std::string> {
+        gtk_window_set_title(window, title.c_str());
+        return {};
+    });
+}
+
+std::expected<void, std::string> GtkShellWindow::set_opacity(double opacity) {
+    return on_window<void>([opacity](GtkWindow* window) -> std::expected<void, std::string> {
+        gtk_widget_set_opacity(GTK_WIDGET(window), opacity);
+        return {};
+    });
+}
+
 std::expected<Monitor, std::string> GtkShellWindow::current_monitor() {
     return on_window<Monitor>([](GtkWindow* window) -> std::expected<Monitor, std::string> {
         GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
@@ -835,6 +866,14 @@ std::expected<void, std::string> GtkShellWindow::destroy() {
 }
 
 }  // namespace
+
+GtkWindow* native_window(Window& window) {
+    return static_cast<GtkShellWindow&>(window).gtk_window;
+}
+
+WebKitWebView* native_web_view(Window& window) {
+    return static_cast<GtkShellWindow&>(window).view;
+}
 
 int run_gtk_shell(ShellConfig config, ShellHooks hooks, std::vector<std::unique_ptr<Plugin>> plugins,
                   int argc, char** argv) {
