@@ -1,7 +1,5 @@
 #include "transport/client/first_batch.hpp"
 
-#include "transport/client/timeline.hpp"
-
 namespace tarvik::transport {
 
 void append_muxed(std::vector<encode::WsMessage>& muxed, std::vector<OutgoingMessage>& out) {
@@ -39,9 +37,10 @@ FirstBatch build_first_batch(ClientTask& task, encode::OggMuxer& muxer,
                 std::max(task.config.capture_clock->load(std::memory_order_relaxed), newest_end_ms);
             batch.messages.push_back(
                 {OutgoingMessage::Kind::text,
-                 resume_frame(*previous_session_id, session_time_ms(task.acked_ms, task.timeline_offset),
-                              session_time_ms(replay.evicted_end_ms(), task.timeline_offset),
-                              session_time_ms(buffer_to_ms, task.timeline_offset))});
+                 resume_frame(*previous_session_id,
+                              protocol::to_session_time(task.acked_ms, task.timeline_offset),
+                              protocol::to_session_time(replay.evicted_end_ms(), task.timeline_offset),
+                              protocol::to_session_time(buffer_to_ms, task.timeline_offset))});
             if (list.replayed_ms > 0 && !replay.entries().empty()) {
                 task.replay_ack = ReplayAck{task.acked_ms, newest_end_ms, ReplayAck::State::unacknowledged};
             }
@@ -56,7 +55,7 @@ FirstBatch build_first_batch(ClientTask& task, encode::OggMuxer& muxer,
     bool framed_any = false;
     std::vector<ClientMessage> framed;
     for (auto& message : task.outbox) {
-        auto frame = request_frame(message, task.role, task.timeline_offset);
+        auto frame = protocol::client_message_frame(message, task.role, task.timeline_offset);
         if (!frame) {
             continue;
         }

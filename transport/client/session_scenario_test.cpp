@@ -99,12 +99,12 @@ TEST(SessionScenario, HelloStateAudioAndStopWithEnded) {
     ASSERT_GE(events.size(), 5u);
     EXPECT_TRUE(is_phase(events.front(), CapturePhase::connecting));
     ASSERT_NE(as_message(events[1]), nullptr);
-    EXPECT_EQ(as_message(events[1])->type, "state");
+    EXPECT_EQ(message_type(events[1]), "state");
     EXPECT_TRUE(is_phase(events[2], CapturePhase::live));
     const auto& seconds = std::get<SessionEvent::Telemetry>(events[events.size() - 2].value).event;
     EXPECT_DOUBLE_EQ(std::get<AudioSecondsSent>(seconds).seconds, 0.2);
     EXPECT_NE(as_message(events[events.size() - 3]), nullptr);
-    EXPECT_EQ(as_message(events[events.size() - 3])->type, "ended");
+    EXPECT_EQ(message_type(events[events.size() - 3]), "ended");
 }
 
 bool wait_phase(SessionHarness& session, CapturePhase phase, std::chrono::milliseconds limit = 20s) {
@@ -154,7 +154,7 @@ TEST(SessionScenario, ArrayFormStateMakesAListenerThatSendsNoAudio) {
     ASSERT_TRUE(wait_phase(session, CapturePhase::live));
     session.send(speech_start(0));
     session.send(audio_chunk(0));
-    session.send(request(ClientMessage{"self_speech", "", 100, 200}));
+    session.send(request(protocol::client::SelfSpeech{100, 200}));
     session.send(request(pin_professor_request("seg-1")));
     session.send(SessionCommand{SessionCommand::Stop{}});
     ASSERT_TRUE(session.wait_over());
@@ -164,7 +164,7 @@ TEST(SessionScenario, ArrayFormStateMakesAListenerThatSendsNoAudio) {
     EXPECT_TRUE(record.at("packets").as_array().empty());
     EXPECT_EQ(connections(record).at(0).at("pings").as_array().size(), 1u);
     ASSERT_NE(as_message(session.events().at(1)), nullptr);
-    EXPECT_EQ(as_message(session.events().at(1))->type, "state");
+    EXPECT_EQ(message_type(session.events().at(1)), "state");
 }
 
 TEST(SessionScenario, EachCloseDuringHelloEndsOrRetriesAsItsKindSays) {
@@ -221,7 +221,7 @@ TEST(SessionScenario, DropWhileLiveResumesReplaysTheUnacknowledgedAudioAndRequeu
     session.send(request(assist_request()));
     ASSERT_TRUE(session.wait_for([](const SessionEvent& e) {
         const auto* message = as_message(e);
-        return message != nullptr && message->type == "assist_empty";
+        return message != nullptr && protocol::type_name(*message) == "assist_empty";
     }));
     session.release_commands();
     ASSERT_TRUE(session.wait_over());
@@ -394,9 +394,8 @@ TEST(SessionScenario, StopWithoutAnAnswerEndsAfterTheGraceTime) {
     ASSERT_TRUE(wait_phase(session, CapturePhase::live));
     session.send(SessionCommand{SessionCommand::Stop{}});
     ASSERT_TRUE(session.wait_over());
-    EXPECT_TRUE(std::ranges::none_of(session.events(), [](const SessionEvent& e) {
-        return as_message(e) && as_message(e)->type == "ended";
-    }));
+    EXPECT_TRUE(std::ranges::none_of(session.events(),
+                                     [](const SessionEvent& e) { return message_type(e) == "ended"; }));
     auto record = stand_in->wait_for_record(
         session_id(), [](const json::value& r) { return connections(r).at(0).at("ended").as_bool(); });
     EXPECT_EQ(text_types(record, 0).back(), "stop");
@@ -413,8 +412,7 @@ TEST(SessionScenario, BadAndOversizedFramesAreRejectedAndTheConnectionLives) {
     SessionHarness session(config);
     ASSERT_TRUE(wait_phase(session, CapturePhase::live));
     session.send(SessionCommand{SessionCommand::Stop{}});
-    ASSERT_TRUE(session.wait_for(
-        [](const SessionEvent& e) { return as_message(e) && as_message(e)->type == "ended"; }));
+    ASSERT_TRUE(session.wait_for([](const SessionEvent& e) { return message_type(e) == "ended"; }));
     ASSERT_TRUE(session.wait_over());
     EXPECT_EQ(rejected_raw(session),
               (std::vector<std::string>{"not json", "also not json", "<3002 text bytes>"}));

@@ -140,9 +140,8 @@ TEST(SessionSoak, EveryPacketAndRequestSurvivesThirtyDrops) {
     EXPECT_EQ(mismatched, 0u);
     EXPECT_EQ(copies.size(), lecture_ms / 20);
     EXPECT_EQ(requests_dropped, 0u);
-    EXPECT_TRUE(std::ranges::any_of(session.events(), [](const SessionEvent& e) {
-        return as_message(e) != nullptr && as_message(e)->type == "ended";
-    }));
+    EXPECT_TRUE(std::ranges::any_of(session.events(),
+                                    [](const SessionEvent& e) { return message_type(e) == "ended"; }));
     std::filesystem::remove_all(stand_in.record_dir());
 }
 

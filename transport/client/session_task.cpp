@@ -9,7 +9,6 @@
 #include "transport/client/backoff.hpp"
 #include "transport/client/first_batch.hpp"
 #include "transport/client/session_inbox.hpp"
-#include "transport/client/timeline.hpp"
 #include "transport/client/transport_client.hpp"
 #include "transport/client/watchdog.hpp"
 
@@ -81,7 +80,7 @@ asio::awaitable<void> read_socket(std::shared_ptr<SessionSocket> socket, std::sh
 struct Handshake {
     enum class Kind { accepted, ended, closed, failed };
     Kind kind = Kind::failed;
-    StateFields state{};
+    protocol::server::State state{};
     std::optional<ServerMessage> ended{};
     std::string text{};
     CloseKind close_kind = CloseKind::none;
@@ -127,7 +126,8 @@ class SessionRun {
 
     asio::awaitable<std::shared_ptr<SessionSocket>> connect();
     asio::awaitable<Handshake> hello(const std::shared_ptr<SessionSocket>& socket);
-    asio::awaitable<LiveEnd> go_live(const std::shared_ptr<SessionSocket>& socket, const StateFields& state);
+    asio::awaitable<LiveEnd> go_live(const std::shared_ptr<SessionSocket>& socket,
+                                     const protocol::server::State& state);
     asio::awaitable<LiveEnd> live_loop(const std::shared_ptr<SessionSocket>& socket, encode::OggMuxer& muxer,
                                        Clock::time_point first_silence_deadline);
     asio::awaitable<std::optional<std::string>> send_batch(const std::shared_ptr<SessionSocket>& socket,
@@ -222,9 +222,12 @@ asio::awaitable<Handshake> SessionRun::hello(const std::shared_ptr<SessionSocket
     };
     Watchdog watchdog(executor_, deadline, [socket] { socket->shut_down(); });
 
+    auto hello_text = hello_frame(task_.config.lecture_id, task_.config.token);
+    if (!hello_text) {
+        co_return failed("hello: " + hello_text.error());
+    }
     // Named, not a temporary: g++ 12 destroys temporaries of a co_await expression twice.
-    const OutgoingMessage hello_message{OutgoingMessage::Kind::text,
-                                        hello_frame(task_.config.lecture_id, task_.config.token)};
+    const OutgoingMessage hello_message{OutgoingMessage::Kind::text, std::move(*hello_text)};
     const auto write_error = co_await socket->write(hello_message);
     if (watchdog.fired()) {
         co_return failed(timed_out);
@@ -253,15 +256,15 @@ asio::awaitable<Handshake> SessionRun::hello(const std::shared_ptr<SessionSocket
                            }
                        },
                        [&](TextReceived& text) {
-                           auto parsed = parse_frame(text.text);
+                           auto parsed = protocol::parse_server_message(text.text);
                            if (!parsed) {
                                emit(SessionEvent::Rejected{std::move(text.text), parsed.error()});
                                return;
                            }
-                           if (auto state = state_fields(*parsed)) {
+                           if (const auto* state = std::get_if<protocol::server::State>(&*parsed)) {
+                               decided = Handshake{Handshake::Kind::accepted, *state};
                                emit(SessionEvent::Message{std::move(*parsed)});
-                               decided = Handshake{Handshake::Kind::accepted, std::move(*state)};
-                           } else if (is_ended(*parsed)) {
+                           } else if (std::holds_alternative<protocol::server::Ended>(*parsed)) {
                                decided = Handshake{Handshake::Kind::ended, {}, std::move(*parsed)};
                            } else {
                                emit(SessionEvent::Message{std::move(*parsed)});
@@ -288,7 +291,7 @@ asio::awaitable<Handshake> SessionRun::hello(const std::shared_ptr<SessionSocket
 }
 
 asio::awaitable<LiveEnd> SessionRun::go_live(const std::shared_ptr<SessionSocket>& socket,
-                                             const StateFields& state) {
+                                             const protocol::server::State& state) {
     task_.role = state.role;
     if (!task_.timeline_offset) {
         task_.timeline_offset = state.timeline_offset_ms;
@@ -556,21 +559,22 @@ asio::awaitable<LiveEnd> SessionRun::live_loop(const std::shared_ptr<SessionSock
                                    }
                                },
                                [&](TextReceived& text) {
-                                   auto parsed = parse_frame(text.text);
+                                   auto parsed = protocol::parse_server_message(text.text);
                                    if (!parsed) {
                                        emit(SessionEvent::Rejected{std::move(text.text), parsed.error()});
                                        return;
                                    }
-                                   if (auto state = state_fields(*parsed)) {
+                                   if (const auto* state = std::get_if<protocol::server::State>(&*parsed)) {
                                        task_.role = state->role;
                                    }
-                                   if (auto at_ms = ack_at_ms(*parsed)) {
-                                       apply_ack(*at_ms);
+                                   if (const auto* ack = std::get_if<protocol::server::Ack>(&*parsed)) {
+                                       apply_ack(ack->at_ms);
                                    }
                                    if (auto answered = answered_request(*parsed)) {
                                        task_.sent.retire_oldest(*answered);
                                    }
-                                   const bool ended = is_ended(*parsed);
+                                   const bool ended =
+                                       std::holds_alternative<protocol::server::Ended>(*parsed);
                                    emit(SessionEvent::Message{std::move(*parsed)});
                                    if (ended) {
                                        end = LiveEnd{LiveEnd::Kind::over};
@@ -603,8 +607,8 @@ asio::awaitable<LiveEnd> SessionRun::live_loop(const std::shared_ptr<SessionSock
                 std::visit(
                     Overloaded{[&](SessionCommand::Audio& audio) { audio_batch(audio.item, muxer, batch); },
                                [&](SessionCommand::Send& send) {
-                                   auto frame =
-                                       request_frame(send.message, task_.role, task_.timeline_offset);
+                                   auto frame = protocol::client_message_frame(send.message, task_.role,
+                                                                               task_.timeline_offset);
                                    if (!frame) {
                                        return;
                                    }

@@ -107,14 +107,18 @@ SessionCommand request(ClientMessage message) {
 }
 
 ClientMessage assist_request() {
-    return ClientMessage{"assist", ""};
+    return protocol::client::Assist{};
 }
 ClientMessage card_dismissed_request(std::uint64_t at_ms) {
-    return ClientMessage{"card_dismissed",
-                         ",\"at_ms\":" + std::to_string(at_ms) + ",\"trigger\":\"question\""};
+    return protocol::client::CardDismissed{at_ms, protocol::CardTrigger::question};
 }
 ClientMessage pin_professor_request(const std::string& segment_id) {
-    return ClientMessage{"pin_professor", ",\"segment_id\":\"" + segment_id + "\""};
+    return protocol::client::PinProfessor{segment_id};
+}
+
+std::string_view message_type(const SessionEvent& event) {
+    const auto* message = as_message(event);
+    return message != nullptr ? protocol::type_name(*message) : std::string_view();
 }
 
 }  // namespace tarvik::transport::testing

@@ -52,6 +52,8 @@ bool is_phase(const SessionEvent& event, CapturePhase phase);
 const SocketDrop* as_socket_drop(const SessionEvent& event);
 const ReconnectReport* as_reconnect(const SessionEvent& event);
 const ServerMessage* as_message(const SessionEvent& event);
+// The "type" of a Message event; empty for other events.
+std::string_view message_type(const SessionEvent& event);
 
 // Five 20 ms packets starting at start_ms; each packet is a valid Opus TOC byte followed by its start time
 // (ms / 20, 32-bit big-endian) and filler up to packet_bytes.
