@@ -123,9 +123,8 @@ constexpr std::string_view ready_line =
     R"({"type":"ready","tapFormat":{"sampleRate":48000,"channels":1},)"
     R"("outputFormat":{"sampleRate":16000,"channels":1,"bits":16},"outputDeviceUID":"speakers"})";
 constexpr std::string_view tap_message =
-    "AudioHardwareCreateProcessTap failed — this usually means audio-capture permission has not been granted "
-    "to "
-    "the host app.";
+    "AudioHardwareCreateProcessTap failed — this usually means audio-capture permission has not been "
+    "granted to the host app.";
 constexpr std::string_view converter_message =
     "could not build a converter from the tap format to 16 kHz mono PCM16";
 
