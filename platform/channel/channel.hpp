@@ -75,6 +75,9 @@ struct ChannelState {
     bool receiver_gone = false;
     std::optional<Waiter> waiter;
     std::uint64_t next_waiter_id = 0;
+
+    // Whether a receive can complete now: a value is queued, or the channel has ended. Call with mutex held.
+    bool has_news() const { return !queue.empty() || senders == 0 || receiver_gone; }
 };
 
 }  // namespace detail
@@ -164,7 +167,7 @@ class Receiver {
     Receiver(Receiver&&) noexcept = default;
     Receiver& operator=(Receiver&& other) noexcept {
         if (this != &other) {
-            close();
+            release();
             state_ = std::move(other.state_);
         }
         return *this;
@@ -172,12 +175,12 @@ class Receiver {
     Receiver(const Receiver&) = delete;
     Receiver& operator=(const Receiver&) = delete;
     // Closes the channel and drops what is still queued.
-    ~Receiver() { close(); }
+    ~Receiver() { release(); }
 
-    // Blocks until a value arrives; nothing once every sender is gone and the queue is drained.
+    // Blocks until a value arrives; nothing once the channel has ended and the queue is drained.
     std::optional<T> receive() {
         std::unique_lock lock(state_->mutex);
-        state_->ready.wait(lock, [&] { return !state_->queue.empty() || state_->senders == 0; });
+        state_->ready.wait(lock, [&] { return state_->has_news(); });
         return take(lock);
     }
 
@@ -185,8 +188,7 @@ class Receiver {
     template <class Rep, class Period>
     std::expected<T, ReceiveError> receive_for(std::chrono::duration<Rep, Period> timeout) {
         std::unique_lock lock(state_->mutex);
-        bool woken = state_->ready.wait_for(lock, timeout,
-                                            [&] { return !state_->queue.empty() || state_->senders == 0; });
+        bool woken = state_->ready.wait_for(lock, timeout, [&] { return state_->has_news(); });
         if (!woken) {
             return std::unexpected(ReceiveError::empty);
         }
@@ -196,7 +198,7 @@ class Receiver {
     // Does not block.
     std::expected<T, ReceiveError> try_receive() {
         std::unique_lock lock(state_->mutex);
-        if (state_->queue.empty() && state_->senders > 0) {
+        if (!state_->has_news()) {
             return std::unexpected(ReceiveError::empty);
         }
         return to_expected(take(lock));
@@ -216,7 +218,7 @@ class Receiver {
                 typename State::Handler handler(std::move(concrete_handler));
                 auto slot = boost::asio::get_associated_cancellation_slot(handler);
                 std::unique_lock lock(state->mutex);
-                if (!state->queue.empty() || state->senders == 0) {
+                if (state->has_news()) {
                     std::optional<T> value;
                     if (!state->queue.empty()) {
                         value = std::move(state->queue.front());
@@ -240,17 +242,17 @@ class Receiver {
             token);
     }
 
-    // Refuses further sends; what is queued is dropped and a waiting asynchronous receive is aborted.
+    // Refuses further sends. What is queued can still be received; after that the channel has ended. A
+    // waiting asynchronous receive with nothing to receive completes with (no error, nullopt).
     void close() {
-        if (!state_) {
-            return;  // moved from
-        }
         std::unique_lock lock(state_->mutex);
         state_->receiver_gone = true;
-        std::deque<T> dropped = std::move(state_->queue);
-        state_->queue.clear();
+        std::optional<typename State::Waiter> waiter = std::move(state_->waiter);
+        state_->waiter.reset();
         lock.unlock();
-        cancel_waiter(*state_, std::nullopt);
+        if (waiter) {
+            State::complete(std::move(*waiter), {}, std::nullopt);
+        }
     }
 
   private:
@@ -260,16 +262,28 @@ class Receiver {
 
     explicit Receiver(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
-    // Aborts the waiting receive (only the one with this id, when given).
-    static void cancel_waiter(State& state, std::optional<std::uint64_t> id) {
+    // Aborts the waiting receive if it is still the one with this id.
+    static void cancel_waiter(State& state, std::uint64_t id) {
         std::unique_lock lock(state.mutex);
-        if (!state.waiter || (id && state.waiter->id != *id)) {
+        if (!state.waiter || state.waiter->id != id) {
             return;
         }
         auto waiter = std::move(*state.waiter);
         state.waiter.reset();
         lock.unlock();
         State::complete(std::move(waiter), boost::asio::error::operation_aborted, std::nullopt);
+    }
+
+    // Closes the channel and drops what is queued, outside the lock.
+    void release() {
+        if (!state_) {
+            return;  // moved from
+        }
+        close();
+        std::unique_lock lock(state_->mutex);
+        std::deque<T> dropped = std::move(state_->queue);
+        state_->queue.clear();
+        lock.unlock();
     }
 
     std::optional<T> take(std::unique_lock<std::mutex>&) {

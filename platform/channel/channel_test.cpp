@@ -37,12 +37,16 @@ TEST(Channel, DeliversInOrderAndEndsWhenEverySenderIsGone) {
     EXPECT_EQ(rx.try_receive().error(), ReceiveError::closed);
 }
 
-TEST(Channel, SendersSeeTheReceiverGo) {
+TEST(Channel, SendersSeeTheReceiverCloseOrGo) {
     auto [tx, rx] = make_channel<std::string>();
     EXPECT_FALSE(tx.is_closed());
+    tx.send("queued");
     rx.close();
     EXPECT_TRUE(tx.is_closed());
     EXPECT_FALSE(tx.send("late"));
+    // What was queued before the close still comes out; then the channel has ended though a sender remains.
+    EXPECT_EQ(rx.receive(), "queued");
+    EXPECT_EQ(rx.receive(), std::nullopt);
     auto [tx2, rx2] = make_channel<int>();
     { auto gone = std::move(rx2); }
     EXPECT_FALSE(tx2.send(1));
