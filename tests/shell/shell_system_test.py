@@ -177,6 +177,9 @@ def check_ipc_round_trip(driver):
     expect_equal(invoke(driver, "window.is_visible"), {"value": True}, "window.is_visible")
     # A task command answers from a worker thread; the answer still reaches the page.
     expect_equal(invoke(driver, "login_item_get"), {"value": False}, "login_item_get (a task command)")
+    probe = invoke(driver, "request_system_audio")
+    if probe.get("value") not in ("granted", "denied", "unsupported"):
+        raise AssertionError(f"request_system_audio answered {probe!r}")
     # Events come back through the shell to windows that listen, the payload intact.
     payload = {"text": "quote \" backslash \\ </script> \u2028 é", "list": [1, 2.5, None, True]}
     listen(driver, "test://ping", 7)
