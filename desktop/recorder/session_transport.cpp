@@ -25,7 +25,8 @@ class ChannelCommands final : public TransportCommands {
         return sender_.send(SessionCommand{SessionCommand::Audio{std::move(audio)}});
     }
     bool send_self_speech(std::uint64_t from_ms, std::uint64_t to_ms) override {
-        return sender_.send(SessionCommand{SessionCommand::Send{protocol::client::SelfSpeech{from_ms, to_ms}}});
+        return sender_.send(
+            SessionCommand{SessionCommand::Send{protocol::client::SelfSpeech{from_ms, to_ms}}});
     }
     bool send_stop() override { return sender_.send(SessionCommand{SessionCommand::Stop{}}); }
     std::unique_ptr<TransportCommands> clone() const override {
@@ -105,7 +106,8 @@ void steer(SessionEvents& handler, const protocol::ServerMessage& message) {
     } else if (const auto* withdrawn = std::get_if<server::CardWithdrawn>(&message)) {
         handler.steer_answer_mic(answer::Close{withdrawn->at_ms});
     } else if (const auto* answered = std::get_if<server::Answer>(&message)) {
-        handler.steer_answer_mic(answer::Answered{answered->at_ms, answered->state == AnswerState::listening});
+        handler.steer_answer_mic(
+            answer::Answered{answered->at_ms, answered->state == AnswerState::listening});
     }
 }
 
@@ -146,7 +148,8 @@ void handle_session_event(SessionEvents& handler, SessionEvent event) {
         event.value);
 }
 
-asio::awaitable<void> run_session_events(platform::Receiver<SessionEvent> events, SessionEventsInputs inputs) {
+asio::awaitable<void> run_session_events(platform::Receiver<SessionEvent> events,
+                                         SessionEventsInputs inputs) {
     SessionEvents handler(std::move(inputs));
     while (true) {
         auto [error, event] = co_await events.async_receive(asio::as_tuple(asio::use_awaitable));
@@ -171,7 +174,8 @@ TransportFactory session_transport_factory(asio::any_io_executor executor) {
         if (!client) {
             return fail(client.error());
         }
-        return std::unique_ptr<SessionTransport>(std::make_unique<LectureTransport>(executor, std::move(*client)));
+        return std::unique_ptr<SessionTransport>(
+            std::make_unique<LectureTransport>(executor, std::move(*client)));
     };
 }
 

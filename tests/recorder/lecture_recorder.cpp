@@ -39,7 +39,8 @@ class PrintingEvents final : public shell::EventEmitter, public shell::MainThrea
                                              std::string_view payload_json) override {
         return emit_all(event, payload_json);
     }
-    std::expected<void, std::string> emit_all(std::string_view event, std::string_view payload_json) override {
+    std::expected<void, std::string> emit_all(std::string_view event,
+                                              std::string_view payload_json) override {
         std::lock_guard lock(mutex_);
         std::cout << R"({"event":)" << json::quote(event) << R"(,"payload":)" << payload_json << "}\n"
                   << std::flush;
@@ -90,7 +91,8 @@ class TimedStream final : public platform::AudioDevices {
         const double to_16k = 16000.0 / format.rate_hz;
         return inner_->build_input_stream(
             device, format,
-            [timings = timings_, on_data = std::move(on_data), frame_bytes, to_16k](const platform::InputBlock& block) {
+            [timings = timings_, on_data = std::move(on_data), frame_bytes,
+             to_16k](const platform::InputBlock& block) {
                 {
                     std::lock_guard lock(timings->mutex);
                     timings->arrivals.emplace_back(Clock::now(), block.bytes.size() / frame_bytes * to_16k);
@@ -150,7 +152,9 @@ class TimedTransport final : public recorder::SessionTransport {
         return std::make_unique<TimedCommands>(inner_->take_commands(), timings_);
     }
     void start_session() override { inner_->start_session(); }
-    void start_events(recorder::SessionEventsInputs inputs) override { inner_->start_events(std::move(inputs)); }
+    void start_events(recorder::SessionEventsInputs inputs) override {
+        inner_->start_events(std::move(inputs));
+    }
 
   private:
     std::unique_ptr<recorder::SessionTransport> inner_;
@@ -172,9 +176,11 @@ std::vector<double> block_delays_ms(const Timings& timings) {
             ++arrived_blocks;
         }
         consumed += std::min(1600.0, available_total - consumed);
-        while (next_block < arrived_blocks && arrived + timings.arrivals[next_block].second <= consumed + 0.5) {
+        while (next_block < arrived_blocks &&
+               arrived + timings.arrivals[next_block].second <= consumed + 0.5) {
             arrived += timings.arrivals[next_block].second;
-            delays.push_back(std::chrono::duration<double, std::milli>(cut - timings.arrivals[next_block].first).count());
+            delays.push_back(
+                std::chrono::duration<double, std::milli>(cut - timings.arrivals[next_block].first).count());
             ++next_block;
         }
     }
@@ -191,7 +197,8 @@ void print_figure(const std::string& name, double value) {
 double cpu_seconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+           usage.ru_stime.tv_usec / 1e6;
 }
 
 }  // namespace
@@ -235,20 +242,23 @@ int main(int argc, char** argv) {
     app.events = events;
     app.main_thread = events;
     // No display here: lecture keys are registered with the in-memory service.
-    app.shortcuts = std::make_shared<platform::MemoryGlobalShortcuts>([](const platform::KeyChord&, platform::ShortcutState) {});
+    app.shortcuts = std::make_shared<platform::MemoryGlobalShortcuts>(
+        [](const platform::KeyChord&, platform::ShortcutState) {});
     app.processes = platform::make_posix_spawner();
     app.keep_awake = platform::make_logind_keep_awake();
     app.audio_devices = std::make_shared<TimedStream>(platform::make_pulse_audio_devices(), timings);
     app.executor = io.get_executor();
     app.state = std::make_shared<recorder::AppState>();
     app.start_thread = recorder::named_thread_starter();
-    app.open_transport = [timings, open = recorder::session_transport_factory(io.get_executor())](
-                             recorder::SessionSettings settings) -> Result<std::unique_ptr<recorder::SessionTransport>> {
+    app.open_transport =
+        [timings, open = recorder::session_transport_factory(io.get_executor())](
+            recorder::SessionSettings settings) -> Result<std::unique_ptr<recorder::SessionTransport>> {
         auto transport = open(std::move(settings));
         if (!transport) {
             return fail(transport.error());
         }
-        return std::unique_ptr<recorder::SessionTransport>(std::make_unique<TimedTransport>(std::move(*transport), timings));
+        return std::unique_ptr<recorder::SessionTransport>(
+            std::make_unique<TimedTransport>(std::move(*transport), timings));
     };
 
     std::mutex mutex;
@@ -283,7 +293,8 @@ int main(int argc, char** argv) {
         const auto delays = block_delays_ms(*timings);
         if (!delays.empty()) {
             print_figure("sink_to_page_p50_ms", delays[delays.size() / 2]);
-            print_figure("sink_to_page_p99_ms", delays[std::min(delays.size() - 1, delays.size() * 99 / 100)]);
+            print_figure("sink_to_page_p99_ms",
+                         delays[std::min(delays.size() - 1, delays.size() * 99 / 100)]);
         }
     }
     print_figure("cpu_percent_of_one_core", cpu / (lecture_minutes * 60.0) * 100.0);
