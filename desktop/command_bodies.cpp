@@ -2,7 +2,9 @@
 
 #include "commands/plugin_commands.hpp"
 #include "desktop/recorder/capture_options.hpp"
+#include "desktop/recorder/tap_helper.hpp"
 #include "platform/credentials/credential_store.hpp"
+#include "platform/process/process_spawner.hpp"
 
 namespace tarvik::desktop {
 
@@ -24,6 +26,11 @@ commands::CommandBodies connect_command_bodies(shell::App& /*app*/, const std::s
             return fail(std::move(read.error()));
         }
         return {};
+    };
+
+    // The system-audio probe runs the tap helper for a second on the command's task.
+    bodies.request_system_audio = [spawner = platform::make_posix_spawner()] {
+        return recorder::probe_system_audio(*spawner, recorder::tap_helper_command());
     };
 
     commands::connect_plugin_commands(bodies, {std::make_shared<commands::SecureStoreCommands>(

@@ -1,22 +1,14 @@
 #include "desktop/recorder/session_events.hpp"
 
 #include <algorithm>
-#include <array>
 
 #include "platform/json/reader.hpp"
 #include "platform/json/writer.hpp"
+#include "transport/protocol/server_message.hpp"
 
 namespace tarvik::recorder {
 
 namespace {
-
-constexpr std::array<std::string_view, 21> kMessageTypes = {
-    "state",          "tokens",         "roster",        "card",
-    "card_withdrawn", "notes",          "wrap",          "catch_up_result",
-    "catch_up_empty", "suggest_result", "suggest_empty", "assist_empty",
-    "class_over",     "kept_going",     "answer",        "slides",
-    "slide_now",      "mode",           "points",        "ack",
-    "ended"};
 
 // The text of {"type": text} (other members ignored, "type" once) or of [text].
 std::optional<std::string> read_type(std::string_view raw) {
@@ -51,7 +43,8 @@ std::optional<std::string> read_type(std::string_view raw) {
 
 std::string rejected_type_name(std::string_view raw) {
     auto type = read_type(raw);
-    if (type && std::ranges::find(kMessageTypes, *type) != kMessageTypes.end()) {
+    if (type &&
+        std::ranges::find(protocol::server_message_types, *type) != protocol::server_message_types.end()) {
         return *type;
     }
     return "unknown";

@@ -10,6 +10,7 @@
 #include "desktop/recorder/pipeline.hpp"
 #include "desktop/recorder/session_events.hpp"
 #include "desktop/recorder/tap_helper.hpp"
+#include "encode/ogg_muxer.hpp"
 #include "transport/client/session_address.hpp"
 
 namespace tarvik::recorder {
@@ -106,11 +107,6 @@ Result<LectureMixerParts> make_mixer(encode::MixMode mode, const encode::Capture
 
 }  // namespace
 
-std::uint16_t pre_skip_for(std::uint32_t lookahead_samples) {
-    const std::uint64_t pre_skip = 3ULL * lookahead_samples;
-    return pre_skip > 0xFFFF ? 0xFFFF : static_cast<std::uint16_t>(pre_skip);
-}
-
 Result<RecorderSession> start_recorder(const RecorderApp& app, const CaptureOptions& options, OnEnd on_end) {
     StartedParts parts;
     parts.on_end = std::move(on_end);
@@ -165,7 +161,7 @@ Result<RecorderSession> start_recorder(const RecorderApp& app, const CaptureOpti
                              options.lecture_id,
                              options.session_token,
                              opus_get_version_string(),
-                             pre_skip_for(mixer->lookahead_samples),
+                             encode::pre_skip_for_lookahead(mixer->lookahead_samples),
                              capture_clock};
     auto transport = app.open_transport(std::move(settings));
     if (!transport) {

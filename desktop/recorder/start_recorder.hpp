@@ -21,7 +21,4 @@ using OnEnd = std::function<void()>;
 
 Result<RecorderSession> start_recorder(const RecorderApp& app, const CaptureOptions& options, OnEnd on_end);
 
-// Three times the encoder's lookahead, saturated to 16 bits: the samples a decoder skips at the start.
-std::uint16_t pre_skip_for(std::uint32_t lookahead_samples);
-
 }  // namespace tarvik::recorder

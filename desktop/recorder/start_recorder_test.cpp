@@ -96,7 +96,7 @@ TEST_F(StartRecorderTest, RoomLecture) {
               (std::vector<std::string>{"register " + assist_id(), "register " + tuck_id()}));
 }
 
-TEST_F(StartRecorderTest, SessionAddressAndPreSkip) {
+TEST_F(StartRecorderTest, SessionAddressWithAQuery) {
     doubles_.add_microphone();
     auto o = options(Venue::Room);
     o.session_url = "wss://example.test/v1/session?region=eu";
@@ -104,9 +104,6 @@ TEST_F(StartRecorderTest, SessionAddressAndPreSkip) {
     ASSERT_TRUE(session.has_value());
     EXPECT_EQ(doubles_.transport(0).settings.url,
               "wss://example.test/v1/session?region=eu&session=session-1");
-    EXPECT_EQ(pre_skip_for(104), 312);
-    EXPECT_EQ(pre_skip_for(21845), 65535);
-    EXPECT_EQ(pre_skip_for(21846), 65535);
 }
 
 TEST_F(StartRecorderTest, VideoCallWithTheHelper) {

@@ -5,6 +5,7 @@
 //   tsx src/server.ts [--port 8787] [--host 127.0.0.1] [--data FILE] [--allow-origin ORIGIN]... [--auth-key KEY]
 import { parseArgs } from "node:util";
 import { createDevServer, DEFAULT_ORIGINS } from "./app.ts";
+import { attachSessionService } from "./session/index.ts";
 
 const { values } = parseArgs({
   options: {
@@ -28,9 +29,8 @@ const dev = createDevServer({
   ...(values["auth-key"] ? { authKey: values["auth-key"] } : {}),
 });
 
-// Session service: the WebSocket stand-in attaches here and takes the "/v1/session" upgrade, e.g.
-//   attachSessionService(dev.server, { store: dev.store, auth: dev.auth });
-// from ./session/. Until it exists, upgrade requests are refused by Node's HTTP server.
+// Session service: the WebSocket stand-in takes the "/v1/session" upgrade for lectures started through REST.
+attachSessionService(dev.server, { store: dev.store });
 
 dev.server.listen(port, values.host, () => {
   const address = dev.server.address();

@@ -6,6 +6,7 @@
 #include "platform/shell/assets.hpp"
 #include "platform/shell/double/fake_app.hpp"
 #include "platform/shell/invoke.hpp"
+#include "platform/shell/shell_commands.hpp"
 #include "platform/shell/url.hpp"
 
 namespace tarvik::shell {
@@ -95,6 +96,38 @@ TEST(FakeApp, RunsMainThreadTasksInlineThereAndQueuesThemFromOtherThreads) {
     EXPECT_EQ(order, std::vector<int>{1});
     app.run_pending();
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
+TEST(EventListeners, AWindowHearsAnEventWhileOneOfItsListenersRemains) {
+    EventListeners listeners;
+    listeners.listen("main", {"link://opened", 1});
+    listeners.listen("main", {"link://opened", 2});
+    listeners.listen("mascot", {"capture://state", 1});
+    EXPECT_TRUE(listeners.listens("main", "link://opened"));
+    EXPECT_FALSE(listeners.listens("main", "capture://state"));
+    EXPECT_FALSE(listeners.listens("main", "link://"));
+    listeners.unlisten("main", {"link://opened", 1});
+    EXPECT_TRUE(listeners.listens("main", "link://opened"));
+    listeners.unlisten("main", {"link://opened", 2});
+    EXPECT_FALSE(listeners.listens("main", "link://opened"));
+    listeners.forget("mascot");
+    EXPECT_FALSE(listeners.listens("mascot", "capture://state"));
+}
+
+TEST(ShellCommandArguments, NameWhatIsMissingOrWrong) {
+    auto emit = read_emit_args(R"({"target":"mascot","event":"freeze://update"})", true);
+    ASSERT_TRUE(emit);
+    EXPECT_EQ(emit->target, "mascot");
+    EXPECT_EQ(emit->payload_json, "null");
+    EXPECT_EQ(read_emit_args(R"({"event":"x","payload":{"b":[1,"\u00e9"],"a":null}})", false)->payload_json,
+              R"({"b":[1,"é"],"a":null})");
+    EXPECT_EQ(read_emit_args(R"({"event":"x"})", true).error(), "missing key `target`");
+    EXPECT_EQ(read_emit_args(R"({"event":""})", false).error(),
+              "invalid argument `event`: an event needs a name");
+    EXPECT_EQ(read_listen_args(R"({"event":"x"})").error(), "missing key `id`");
+    EXPECT_EQ(read_listen_args(R"({"event":"x","id":-1})").error(),
+              "invalid argument `id`: invalid value: integer `-1`, expected u64");
+    EXPECT_EQ(read_listen_args("[]").error(), "the arguments of a shell command are an object");
 }
 
 }  // namespace

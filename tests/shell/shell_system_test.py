@@ -124,6 +124,7 @@ def invoke(driver, cmd, args=None, key=None):
 
 
 def listen(driver, event, listener_id):
+    """Ids far above the page's own, so that the page's unlisten calls never remove the test's listener."""
     driver.run(RECORD_EVENTS)
     expect_equal(invoke(driver, "event.listen", {"event": event, "id": listener_id}), {"value": None},
                  f"listening to {event}")
@@ -177,9 +178,12 @@ def check_ipc_round_trip(driver):
     expect_equal(invoke(driver, "window.is_visible"), {"value": True}, "window.is_visible")
     # A task command answers from a worker thread; the answer still reaches the page.
     expect_equal(invoke(driver, "login_item_get"), {"value": False}, "login_item_get (a task command)")
+    probe = invoke(driver, "request_system_audio")
+    if probe.get("value") not in ("granted", "denied", "unsupported"):
+        raise AssertionError(f"request_system_audio answered {probe!r}")
     # Events come back through the shell to windows that listen, the payload intact.
     payload = {"text": "quote \" backslash \\ </script> \u2028 é", "list": [1, 2.5, None, True]}
-    listen(driver, "test://ping", 7)
+    listen(driver, "test://ping", 900001)
     expect_equal(invoke(driver, "event.emit", {"event": "test://unheard", "payload": 1}), {"value": None}, "emit")
     expect_equal(invoke(driver, "event.emit_to", {"target": "main", "event": "test://ping", "payload": payload}),
                  {"value": None}, "emit_to")
@@ -251,7 +255,7 @@ def check_second_start_shows(driver):
 
 
 def check_deep_links(driver):
-    listen(driver, "link://opened", 8)
+    listen(driver, "link://opened", 900002)
     invoke(driver, "main_hide")
     wait_for("the main window to hide", lambda: not main_window_visible())
     second_start("TARVIK://auth/callback?code=XYZ")

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -8,13 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "encode/capture_clock.hpp"
+
 namespace tarvik::transport {
 
 using namespace std::chrono_literals;
-
-// The pipeline's current audio time in ms. Only the pipeline thread writes it; the session task
-// reads it when it builds a resume. Relaxed loads and stores suffice: nothing is ordered through it.
-using CaptureClock = std::shared_ptr<std::atomic<std::uint64_t>>;
 
 // Everything the session task needs; the recorder fills it in and hands it over by value.
 struct TransportConfig {
@@ -43,7 +40,8 @@ struct TransportConfig {
     // A connection live for this long resets the back-off when it drops.
     std::chrono::nanoseconds stable_connection = 30s;
 
-    CaptureClock capture_clock = std::make_shared<std::atomic<std::uint64_t>>(0);
+    // The pipeline's audio time, read when a resume is built.
+    encode::CaptureClock capture_clock = encode::make_capture_clock();
     std::uint64_t replay_window_ms = 120'000;
 
     // A service message above this size is refused (reported as rejected) instead of being held.

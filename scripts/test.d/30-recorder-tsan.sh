@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# The recorder's unit tests under ThreadSanitizer, in a build folder of their own: its capture sinks, pipeline,
+# answer window and stop run on several threads at once. Only the recorder's test target is built there.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${TARVIK_TSAN_BUILD_DIR:-$root/build-tsan}
+# g++ warns that ThreadSanitizer does not model the fences inside Boost.Asio; that is known and not ours.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIK_SANITIZE=thread \
+  -DTARVIK_BENCHMARKS=OFF -DCMAKE_CXX_FLAGS=-Wno-tsan >/dev/null
+cmake --build "$build" -j "${TARVIK_JOBS:-$(nproc)}" --target recorder_test
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "$build/desktop/recorder/recorder_test"

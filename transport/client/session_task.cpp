@@ -1,0 +1,675 @@
+#include <algorithm>
+#include <random>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/this_coro.hpp>
+
+#include "transport/client/backoff.hpp"
+#include "transport/client/first_batch.hpp"
+#include "transport/client/session_inbox.hpp"
+#include "transport/client/transport_client.hpp"
+#include "transport/client/watchdog.hpp"
+
+namespace tarvik::transport {
+namespace {
+
+namespace asio = boost::asio;
+using Clock = std::chrono::steady_clock;
+using std::chrono::duration_cast;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+constexpr std::uint64_t replay_trim_ms = 30'000;
+constexpr std::uint32_t restart_drops_before_trim = 2;
+constexpr std::uint64_t send_rate_bytes_per_s = 16'000;
+constexpr std::uint16_t close_code_replaced = 4001;
+constexpr std::uint16_t close_code_policy = 1008;
+constexpr std::uint16_t close_code_restart = 1012;
+
+template <class... Ts>
+struct Overloaded : Ts... {
+    using Ts::operator()...;
+};
+
+std::string whole_seconds(std::chrono::nanoseconds duration) {
+    return std::to_string(duration_cast<seconds>(duration).count());
+}
+
+// What the helper coroutines (command pump, socket readers) share with the task.
+struct Shared {
+    Shared(asio::any_io_executor executor, platform::Receiver<SessionCommand> receiver)
+        : inbox(executor), commands(std::move(receiver)) {}
+    SessionInbox inbox;
+    platform::Receiver<SessionCommand> commands;
+};
+
+asio::awaitable<void> pump_commands(std::shared_ptr<Shared> shared) {
+    while (true) {
+        auto [error, command] = co_await shared->commands.async_receive(asio::as_tuple(asio::use_awaitable));
+        if (error) {
+            co_return;  // the task closed the channel
+        }
+        const bool closed = !command.has_value();
+        shared->inbox.push_command(std::move(command));
+        if (closed) {
+            co_return;
+        }
+    }
+}
+
+bool ends_reading(const Incoming& incoming) {
+    return std::holds_alternative<CloseReceived>(incoming) || std::holds_alternative<StreamEnded>(incoming) ||
+           std::holds_alternative<ReadFailed>(incoming);
+}
+
+// The one reader of a socket: Beast allows a single read in flight, so every frame goes through here.
+asio::awaitable<void> read_socket(std::shared_ptr<SessionSocket> socket, std::shared_ptr<Shared> shared,
+                                  std::uint64_t connection, std::size_t max_message_bytes) {
+    while (true) {
+        Incoming incoming = co_await socket->read(max_message_bytes);
+        const bool last = ends_reading(incoming);
+        shared->inbox.push_socket(connection, std::move(incoming));
+        if (last) {
+            co_return;
+        }
+    }
+}
+
+struct Handshake {
+    enum class Kind { accepted, ended, closed, failed };
+    Kind kind = Kind::failed;
+    protocol::server::State state{};
+    std::optional<ServerMessage> ended{};
+    std::string text{};
+    CloseKind close_kind = CloseKind::none;
+};
+
+struct LiveEnd {
+    enum class Kind { dropped, replaced, over };
+    Kind kind = Kind::over;
+    std::string text{};
+    bool restart = false;
+};
+
+class SessionRun {
+  public:
+    SessionRun(ClientTask task, asio::any_io_executor executor)
+        : task_(std::move(task)),
+          executor_(executor),
+          shared_(std::make_shared<Shared>(executor, std::move(task_.commands))),
+          random_(std::random_device{}()) {}
+
+    asio::awaitable<void> run();
+
+  private:
+    template <class Event>
+    void emit(Event event) {
+        task_.events.send(SessionEvent{std::move(event)});
+    }
+    void report_phase(CapturePhase phase) {
+        if (task_.last_phase != phase) {
+            task_.last_phase = phase;
+            emit(SessionEvent::Phase{phase});
+        }
+    }
+    void reject_oversized(const OversizedReceived& oversized) {
+        const std::string kind = oversized.text ? "text" : "binary";
+        emit(SessionEvent::Rejected{
+            "<" + std::to_string(oversized.size_bytes) + " " + kind + " bytes>",
+            "message over " + std::to_string(task_.config.max_incoming_message_bytes) + " bytes"});
+    }
+    std::size_t pick(std::size_t count) {
+        return std::uniform_int_distribution<std::size_t>(0, count - 1)(random_);
+    }
+
+    asio::awaitable<std::shared_ptr<SessionSocket>> connect();
+    asio::awaitable<Handshake> hello(const std::shared_ptr<SessionSocket>& socket);
+    asio::awaitable<LiveEnd> go_live(const std::shared_ptr<SessionSocket>& socket,
+                                     const protocol::server::State& state);
+    asio::awaitable<LiveEnd> live_loop(const std::shared_ptr<SessionSocket>& socket, encode::OggMuxer& muxer,
+                                       Clock::time_point first_silence_deadline);
+    asio::awaitable<std::optional<std::string>> send_batch(const std::shared_ptr<SessionSocket>& socket,
+                                                           const std::vector<OutgoingMessage>& batch);
+    asio::awaitable<void> close_socket(const std::shared_ptr<SessionSocket>& socket);
+    asio::awaitable<bool> back_off();
+    void on_drop(const LiveEnd& drop);
+    void apply_ack(std::uint64_t at_ms);
+    void audio_batch(const encode::EncodedAudio& item, encode::OggMuxer& muxer,
+                     std::vector<OutgoingMessage>& batch);
+    void collect_packets(encode::OggMuxer& muxer);
+
+    ClientTask task_;
+    asio::any_io_executor executor_;
+    std::shared_ptr<Shared> shared_;
+    std::mt19937 random_;
+    std::uint64_t connection_ = 0;
+    std::uint32_t attempt_ = 0;
+};
+
+asio::awaitable<void> SessionRun::run() {
+    report_phase(CapturePhase::connecting);
+    asio::co_spawn(executor_, pump_commands(shared_), asio::detached);
+    bool running = true;
+    while (running) {
+        auto socket = co_await connect();
+        if (!socket) {
+            running = co_await back_off();
+            continue;
+        }
+        Handshake handshake = co_await hello(socket);
+        switch (handshake.kind) {
+            case Handshake::Kind::failed:
+                socket->shut_down();
+                running = co_await back_off();
+                break;
+            case Handshake::Kind::ended:
+                socket->shut_down();
+                emit(SessionEvent::Message{std::move(*handshake.ended)});
+                running = false;
+                break;
+            case Handshake::Kind::closed:
+                socket->shut_down();
+                emit(SessionEvent::Telemetry{SocketDrop{handshake.text, handshake.close_kind}});
+                running = false;
+                break;
+            case Handshake::Kind::accepted: {
+                LiveEnd end = co_await go_live(socket, handshake.state);
+                if (end.kind == LiveEnd::Kind::over) {
+                    co_await close_socket(socket);
+                    running = false;
+                } else if (end.kind == LiveEnd::Kind::replaced) {
+                    socket->shut_down();
+                    emit(SessionEvent::Telemetry{SocketDrop{end.text, CloseKind::replaced}});
+                    running = false;
+                } else {
+                    socket->shut_down();
+                    on_drop(end);
+                    running = co_await back_off();
+                }
+                break;
+            }
+        }
+    }
+    emit(SessionEvent::Telemetry{AudioSecondsSent{static_cast<double>(task_.packets_sent) * 0.02}});
+    report_phase(CapturePhase::over);
+    shared_->commands.close();
+}
+
+asio::awaitable<std::shared_ptr<SessionSocket>> SessionRun::connect() {
+    auto opened = co_await connect_socket(executor_, task_.config, task_.tls,
+                                          Clock::now() + task_.config.connect_timeout);
+    if (!opened) {
+        co_return nullptr;  // connection failures are not reported; the task backs off
+    }
+    std::shared_ptr<SessionSocket> socket = std::move(*opened);
+    connection_ += 1;
+    socket->set_control_handler([shared = shared_, connection = connection_](ControlFrame frame) {
+        shared->inbox.push_socket(connection, std::move(frame));
+    });
+    asio::co_spawn(executor_,
+                   read_socket(socket, shared_, connection_, task_.config.max_incoming_message_bytes),
+                   asio::detached);
+    co_return socket;
+}
+
+asio::awaitable<Handshake> SessionRun::hello(const std::shared_ptr<SessionSocket>& socket) {
+    const auto deadline = Clock::now() + task_.config.hello_timeout;
+    const std::string timed_out = "no answer in " + whole_seconds(task_.config.hello_timeout) + " s";
+    auto failed = [](std::string text) {
+        return Handshake{Handshake::Kind::failed, {}, std::nullopt, std::move(text)};
+    };
+    Watchdog watchdog(executor_, deadline, [socket] { socket->shut_down(); });
+
+    auto hello_text = hello_frame(task_.config.lecture_id, task_.config.token);
+    if (!hello_text) {
+        co_return failed("hello: " + hello_text.error());
+    }
+    // Named, not a temporary: g++ 12 destroys temporaries of a co_await expression twice.
+    const OutgoingMessage hello_message{OutgoingMessage::Kind::text, std::move(*hello_text)};
+    const auto write_error = co_await socket->write(hello_message);
+    if (watchdog.fired()) {
+        co_return failed(timed_out);
+    }
+    if (write_error) {
+        co_return failed("hello: " + write_error.message());
+    }
+    while (true) {
+        co_await shared_->inbox.wait(connection_, false, deadline);
+        if (watchdog.fired() || !shared_->inbox.has_socket(connection_)) {
+            co_return failed(timed_out);
+        }
+        auto input = shared_->inbox.pop_socket();
+        auto* incoming = std::get_if<Incoming>(&input);
+        if (incoming == nullptr) {
+            continue;  // pings and pongs
+        }
+        std::optional<Handshake> decided;
+        std::visit(Overloaded{
+                       [&](const StreamEnded&) { decided = failed("closed during handshake"); },
+                       [&](const ReadFailed& failure) { decided = failed("handshake: " + failure.text); },
+                       [&](const BinaryReceived&) {},
+                       [&](const OversizedReceived& oversized) {
+                           if (oversized.text) {
+                               reject_oversized(oversized);
+                           }
+                       },
+                       [&](TextReceived& text) {
+                           auto parsed = protocol::parse_server_message(text.text);
+                           if (!parsed) {
+                               emit(SessionEvent::Rejected{std::move(text.text), parsed.error()});
+                               return;
+                           }
+                           if (const auto* state = std::get_if<protocol::server::State>(&*parsed)) {
+                               decided = Handshake{Handshake::Kind::accepted, *state};
+                               emit(SessionEvent::Message{std::move(*parsed)});
+                           } else if (std::holds_alternative<protocol::server::Ended>(*parsed)) {
+                               decided = Handshake{Handshake::Kind::ended, {}, std::move(*parsed)};
+                           } else {
+                               emit(SessionEvent::Message{std::move(*parsed)});
+                           }
+                       },
+                       [&](const CloseReceived& close) {
+                           Handshake outcome = failed(close_text(close.frame));
+                           if (close.frame && close.frame->code == close_code_replaced) {
+                               outcome.kind = Handshake::Kind::closed;
+                               outcome.close_kind = CloseKind::replaced;
+                           } else if (close.frame && close.frame->code == close_code_policy &&
+                                      close.frame->reason != "hello first") {
+                               outcome.kind = Handshake::Kind::closed;
+                               outcome.close_kind = CloseKind::refused;
+                           }
+                           decided = std::move(outcome);
+                       },
+                   },
+                   *incoming);
+        if (decided) {
+            co_return std::move(*decided);
+        }
+    }
+}
+
+asio::awaitable<LiveEnd> SessionRun::go_live(const std::shared_ptr<SessionSocket>& socket,
+                                             const protocol::server::State& state) {
+    task_.role = state.role;
+    if (!task_.timeline_offset) {
+        task_.timeline_offset = state.timeline_offset_ms;
+    }
+    const std::uint64_t base = *task_.timeline_offset;
+    task_.acked_ms =
+        std::max(task_.acked_ms, state.timeline_offset_ms > base ? state.timeline_offset_ms - base : 0);
+    encode::OggMuxer muxer({task_.config.opus_vendor, task_.config.input_rate, task_.config.pre_skip},
+                           encode::draw_stream_serial(), base);
+    const std::optional<std::string> previous_session_id = std::exchange(task_.session_id, state.session_id);
+
+    FirstBatch batch = build_first_batch(task_, muxer, previous_session_id);
+    auto error = co_await send_batch(socket, batch.messages);
+    collect_packets(muxer);
+    if (error) {
+        co_return LiveEnd{LiveEnd::Kind::dropped, std::move(*error)};
+    }
+    if (batch.reconnect) {
+        emit(SessionEvent::Telemetry{*batch.reconnect});
+    }
+    report_phase(CapturePhase::live);
+    task_.live_since = Clock::now();
+    std::uint64_t batch_bytes = 0;
+    for (const auto& message : batch.messages) {
+        batch_bytes += message.payload.size();
+    }
+    const auto first_silence_deadline = Clock::now() + task_.config.silence_timeout +
+                                        milliseconds(batch_bytes * 1000 / send_rate_bytes_per_s);
+    co_return co_await live_loop(socket, muxer, first_silence_deadline);
+}
+
+void SessionRun::collect_packets(encode::OggMuxer& muxer) {
+    const std::uint64_t muxed = muxer.take_packets_muxed();
+    task_.packets_sent += muxed;
+    task_.audio_sent = task_.audio_sent || muxed > 0;
+}
+
+asio::awaitable<std::optional<std::string>> SessionRun::send_batch(
+    const std::shared_ptr<SessionSocket>& socket, const std::vector<OutgoingMessage>& batch) {
+    if (batch.empty()) {
+        co_return std::nullopt;
+    }
+    std::uint64_t batch_bytes = 0;
+    for (const auto& message : batch) {
+        batch_bytes += message.payload.size();
+    }
+    const auto limit =
+        task_.config.send_timeout_base + milliseconds(batch_bytes * 1000 / send_rate_bytes_per_s);
+    Watchdog watchdog(executor_, Clock::now() + limit, [socket] { socket->shut_down(); });
+    for (const auto& message : batch) {
+        const auto error = co_await socket->write(message);
+        if (watchdog.fired()) {
+            co_return "send: not taken in " + whole_seconds(limit) + " s";
+        }
+        if (error) {
+            co_return "send: " + error.message();
+        }
+    }
+    co_return std::nullopt;
+}
+
+asio::awaitable<void> SessionRun::close_socket(const std::shared_ptr<SessionSocket>& socket) {
+    {
+        Watchdog watchdog(executor_, Clock::now() + task_.config.send_timeout_base,
+                          [socket] { socket->shut_down(); });
+        co_await socket->close();
+    }
+    socket->shut_down();
+}
+
+void SessionRun::on_drop(const LiveEnd& drop) {
+    task_.sent.requeue_into(task_.outbox);
+    const bool replay_unacknowledged =
+        task_.replay_ack && task_.replay_ack->state == ReplayAck::State::unacknowledged;
+    task_.replay_ack.reset();
+    if (drop.restart && replay_unacknowledged && ++task_.restart_drops >= restart_drops_before_trim) {
+        task_.restart_drops = 0;
+        task_.replay.trim_to_last(replay_trim_ms);
+    }
+    if (task_.live_since && Clock::now() - *task_.live_since >= task_.config.stable_connection) {
+        attempt_ = 0;
+    }
+    task_.live_since.reset();
+    emit(SessionEvent::Telemetry{SocketDrop{drop.text, CloseKind::none}});
+    report_phase(CapturePhase::reconnecting);
+}
+
+asio::awaitable<bool> SessionRun::back_off() {
+    const auto delay =
+        backoff_delay(task_.config.backoff_base, task_.config.backoff_cap, attempt_, draw_backoff_jitter());
+    if (attempt_ < std::numeric_limits<std::uint32_t>::max()) {
+        attempt_ += 1;
+    }
+    const auto delay_end = Clock::now() + delay;
+    enum class Source { delay_over, stop, command };
+    while (true) {
+        const auto wake = task_.stop_deadline ? std::min(delay_end, *task_.stop_deadline) : delay_end;
+        co_await shared_->inbox.wait(std::nullopt, task_.commands_open, wake);
+        const auto now = Clock::now();
+        std::vector<Source> ready;
+        if (now >= delay_end) {
+            ready.push_back(Source::delay_over);
+        }
+        if (task_.stop_deadline && now >= *task_.stop_deadline) {
+            ready.push_back(Source::stop);
+        }
+        if (task_.commands_open && shared_->inbox.has_command()) {
+            ready.push_back(Source::command);
+        }
+        if (ready.empty()) {
+            continue;
+        }
+        switch (ready[pick(ready.size())]) {
+            case Source::delay_over:
+                co_return true;
+            case Source::stop:
+                co_return false;
+            case Source::command: {
+                auto command = shared_->inbox.pop_command();
+                if (!command) {
+                    task_.commands_open = false;
+                    if (!task_.stopping) {
+                        co_return false;
+                    }
+                    break;
+                }
+                std::visit(Overloaded{[&](SessionCommand::Audio& audio) { task_.replay.push(audio.item); },
+                                      [&](SessionCommand::Send& send) {
+                                          if (!is_card_dismissed(send.message)) {
+                                              task_.outbox.push_back(std::move(send.message));
+                                          }
+                                      },
+                                      [&](SessionCommand::Stop&) {
+                                          task_.stopping = true;
+                                          if (!task_.stop_deadline) {
+                                              task_.stop_deadline = now + task_.config.stop_grace;
+                                          }
+                                      }},
+                           command->value);
+                break;
+            }
+        }
+    }
+}
+
+void SessionRun::apply_ack(std::uint64_t at_ms) {
+    const std::uint64_t local_ms =
+        task_.timeline_offset ? (at_ms > *task_.timeline_offset ? at_ms - *task_.timeline_offset : 0) : at_ms;
+    task_.acked_ms = std::max(task_.acked_ms, local_ms);
+    if (task_.replay_ack) {
+        if (task_.acked_ms > task_.replay_ack->from_ms) {
+            task_.replay_ack->state = ReplayAck::State::partial;
+            task_.restart_drops = 0;
+        }
+        if (task_.acked_ms >= task_.replay_ack->to_ms) {
+            task_.replay_ack.reset();
+        }
+    }
+}
+
+void SessionRun::audio_batch(const encode::EncodedAudio& item, encode::OggMuxer& muxer,
+                             std::vector<OutgoingMessage>& batch) {
+    task_.replay.push(item);
+    std::vector<encode::WsMessage> muxed;
+    const bool source = task_.role == ClientRole::source;
+    std::visit(Overloaded{[&](const encode::SpeechStart& start) {
+                              muxer.set_speaking(true);
+                              if (source && !muxer.vad_speaking()) {
+                                  muxer.append_vad_frame(true, start.at_ms, muxed);
+                              }
+                          },
+                          [&](const encode::SpeechEnd& end) {
+                              muxer.set_speaking(false);
+                              if (source && muxer.vad_speaking()) {
+                                  muxer.append_vad_frame(false, end.at_ms, muxed);
+                              }
+                          },
+                          [&](const encode::Packets& packets) {
+                              if (!source) {
+                                  return;
+                              }
+                              if (muxer.speaking() && !muxer.vad_speaking()) {
+                                  muxer.append_vad_frame(true, packets.start_ms, muxed);
+                              }
+                              muxer.mux_packets(packets.start_ms,
+                                                std::span<const encode::OpusPacket>(packets.packets), muxed);
+                          }},
+               item);
+    append_muxed(muxed, batch);
+    collect_packets(muxer);
+}
+
+asio::awaitable<LiveEnd> SessionRun::live_loop(const std::shared_ptr<SessionSocket>& socket,
+                                               encode::OggMuxer& muxer,
+                                               Clock::time_point first_silence_deadline) {
+    auto last_rx = Clock::now();
+    auto last_ping = last_rx;
+    const auto& config = task_.config;
+    enum class Source { frame, stop, silence, keepalive, command };
+    while (true) {
+        const auto silence_deadline = std::max(first_silence_deadline, last_rx + config.silence_timeout);
+        const auto keepalive_deadline = std::max(last_ping, last_rx) + config.keepalive_interval;
+        auto wake = std::min(silence_deadline, keepalive_deadline);
+        if (task_.stop_deadline) {
+            wake = std::min(wake, *task_.stop_deadline);
+        }
+        co_await shared_->inbox.wait(connection_, task_.commands_open, wake);
+        const auto now = Clock::now();
+        std::vector<Source> ready;
+        if (shared_->inbox.has_socket(connection_)) {
+            ready.push_back(Source::frame);
+        }
+        if (task_.stop_deadline && now >= *task_.stop_deadline) {
+            ready.push_back(Source::stop);
+        }
+        if (now >= silence_deadline) {
+            ready.push_back(Source::silence);
+        }
+        if (now >= keepalive_deadline) {
+            ready.push_back(Source::keepalive);
+        }
+        if (task_.commands_open && shared_->inbox.has_command()) {
+            ready.push_back(Source::command);
+        }
+        if (ready.empty()) {
+            continue;
+        }
+
+        std::vector<OutgoingMessage> batch;
+        std::optional<LiveEnd> end;
+        switch (ready[pick(ready.size())]) {
+            case Source::frame: {
+                last_rx = now;
+                auto input = shared_->inbox.pop_socket();
+                if (auto* control = std::get_if<ControlFrame>(&input)) {
+                    if (control->kind == ControlFrame::Kind::pong && control->payload.size() == 8) {
+                        std::uint64_t confirmed_seq = 0;
+                        for (unsigned char byte : control->payload) {
+                            confirmed_seq = confirmed_seq << 8 | byte;
+                        }
+                        task_.sent.confirm_through(confirmed_seq);
+                    }
+                    break;
+                }
+                std::visit(Overloaded{
+                               [&](const StreamEnded&) {
+                                   end = LiveEnd{LiveEnd::Kind::dropped, "connection closed"};
+                               },
+                               [&](const ReadFailed& failure) {
+                                   end = LiveEnd{LiveEnd::Kind::dropped, failure.text};
+                               },
+                               [&](const BinaryReceived& binary) {
+                                   emit(SessionEvent::Rejected{
+                                       "<" + std::to_string(binary.size_bytes) + " binary bytes>",
+                                       "unexpected binary frame"});
+                               },
+                               [&](const OversizedReceived& oversized) { reject_oversized(oversized); },
+                               [&](const CloseReceived& close) {
+                                   const std::uint16_t code = close.frame ? close.frame->code : 0;
+                                   if (code == close_code_replaced) {
+                                       end = LiveEnd{LiveEnd::Kind::replaced, close_text(close.frame)};
+                                   } else {
+                                       end = LiveEnd{LiveEnd::Kind::dropped, close_text(close.frame),
+                                                     code == close_code_restart};
+                                   }
+                               },
+                               [&](TextReceived& text) {
+                                   auto parsed = protocol::parse_server_message(text.text);
+                                   if (!parsed) {
+                                       emit(SessionEvent::Rejected{std::move(text.text), parsed.error()});
+                                       return;
+                                   }
+                                   if (const auto* state = std::get_if<protocol::server::State>(&*parsed)) {
+                                       task_.role = state->role;
+                                   }
+                                   if (const auto* ack = std::get_if<protocol::server::Ack>(&*parsed)) {
+                                       apply_ack(ack->at_ms);
+                                   }
+                                   if (auto answered = answered_request(*parsed)) {
+                                       task_.sent.retire_oldest(*answered);
+                                   }
+                                   const bool ended =
+                                       std::holds_alternative<protocol::server::Ended>(*parsed);
+                                   emit(SessionEvent::Message{std::move(*parsed)});
+                                   if (ended) {
+                                       end = LiveEnd{LiveEnd::Kind::over};
+                                   }
+                               },
+                           },
+                           std::get<Incoming>(input));
+                break;
+            }
+            case Source::stop:
+                end = LiveEnd{LiveEnd::Kind::over};
+                break;
+            case Source::silence:
+                end = LiveEnd{LiveEnd::Kind::dropped,
+                              "nothing from the service for " + whole_seconds(now - last_rx) + " s"};
+                break;
+            case Source::keepalive:
+                last_ping = now;
+                batch.push_back(ping_message(task_.ping_seq++));
+                break;
+            case Source::command: {
+                auto command = shared_->inbox.pop_command();
+                if (!command) {
+                    task_.commands_open = false;
+                    if (!task_.stopping) {
+                        end = LiveEnd{LiveEnd::Kind::over};
+                    }
+                    break;
+                }
+                std::visit(
+                    Overloaded{[&](SessionCommand::Audio& audio) { audio_batch(audio.item, muxer, batch); },
+                               [&](SessionCommand::Send& send) {
+                                   auto frame = protocol::client_message_frame(send.message, task_.role,
+                                                                               task_.timeline_offset);
+                                   if (!frame) {
+                                       return;
+                                   }
+                                   batch.push_back({OutgoingMessage::Kind::text, std::move(*frame)});
+                                   batch.push_back(ping_message(task_.ping_seq));
+                                   if (!is_card_dismissed(send.message)) {
+                                       task_.sent.add(task_.ping_seq, std::move(send.message));
+                                   }
+                                   task_.ping_seq += 1;
+                               },
+                               [&](SessionCommand::Stop&) {
+                                   task_.stopping = true;
+                                   if (!task_.stop_deadline) {
+                                       task_.stop_deadline = now + config.stop_grace;
+                                   }
+                                   batch.push_back({OutgoingMessage::Kind::text, stop_frame()});
+                               }},
+                    command->value);
+                break;
+            }
+        }
+        if (end) {
+            co_return std::move(*end);
+        }
+        if (auto error = co_await send_batch(socket, batch)) {
+            co_return LiveEnd{LiveEnd::Kind::dropped, std::move(*error)};
+        }
+    }
+}
+
+}  // namespace
+
+Result<TransportClient> new_transport_client(TransportConfig config) {
+    auto tls = build_tls_client_config();
+    if (!tls) {
+        return fail(tls.error());
+    }
+    return new_transport_client_with_tls(std::move(config), std::move(*tls));
+}
+
+TransportClient new_transport_client_with_tls(TransportConfig config, TlsClientConfig tls) {
+    auto [command_sender, command_receiver] = platform::make_channel<SessionCommand>();
+    auto [event_sender, event_receiver] = platform::make_channel<SessionEvent>();
+    return TransportClient{
+        ClientTask(std::move(config), std::move(command_receiver), std::move(event_sender), std::move(tls)),
+        std::move(command_sender), std::move(event_receiver)};
+}
+
+// g++ 12 inlines Asio's coroutine frame allocator here and then reports its own operator delete as
+// mismatched (a false positive of -Wmismatched-new-delete); remove once the compiler is newer.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+asio::awaitable<void> run_session_task(ClientTask task) {
+    SessionRun run(std::move(task), co_await asio::this_coro::executor);
+    co_await run.run();
+}
+#pragma GCC diagnostic pop
+
+void spawn_session_task(asio::any_io_executor executor, ClientTask task) {
+    auto strand = asio::make_strand(executor);
+    asio::co_spawn(strand, run_session_task(std::move(task)), asio::detached);
+}
+
+}  // namespace tarvik::transport
