@@ -3,8 +3,9 @@
 // An unbounded multi-producer, single-consumer channel.
 //
 // make_channel<T>() gives a Sender (copyable: every copy is one more sender) and a Receiver (move-only). A
-// send never blocks. The receiver sees the end of the channel once every sender is gone and the queue is
-// drained; senders see that the receiver is gone (or closed the channel) by send returning false.
+// send never blocks. The channel ends when every sender is gone or the receiver closes it; the receiver still
+// gets what was queued before, then sees the end. Senders see that the receiver is gone or closed the channel
+// by send returning false.
 //
 // Threads: Senders may be used from any threads, one Sender object per thread at a time. The Receiver is used
 // by one thread or coroutine at a time, and at most one receive (blocking or asynchronous) may be waiting.
@@ -33,7 +34,7 @@ namespace tarvik::platform {
 // Why nothing was received.
 enum class ReceiveError {
     empty,   // nothing arrived in time (or at once, for try_receive)
-    closed,  // every sender is gone and the queue is drained
+    closed,  // the channel has ended and the queue is drained
 };
 
 template <class T>

@@ -1,16 +1,17 @@
 #pragma once
 
-// Readers from parsed JSON values into typed records, with uniform rules and error texts:
-// - A record is read from an object (members matched by key; unknown keys skipped whatever their value; a
-// known
-//   key met twice refuses with "duplicate field `{key}`"; afterwards the first required or nullable field, in
-//   declaration order, that was not met refuses with "missing field `{key}`") or from an array of its field
-//   values in declaration order (fields after the last element must all be optional).
-// - Field kinds: required (present, not null), nullable (present, may be null), optional (may be absent or
+// Readers from parsed JSON values into typed records, with uniform rules and error texts.
+//
+// A record is read from an object or from an array of its field values in declaration order:
+// - object: members matched by key; unknown keys skipped whatever their value; a known key met twice
+//   refuses with "duplicate field `{key}`"; afterwards the first required or nullable field (in declaration
+//   order) that was not met refuses with "missing field `{key}`".
+// - array: fields after the last element must all be optional.
+// Field kinds: required (present, not null), nullable (present, may be null), optional (may be absent or
 // null).
-//   Null in a nullable or optional field leaves the record's member as it was default-constructed.
-// - Wrong types refuse with "invalid type: {what}, expected {expected}", numbers out of range with
-//   "invalid value: {what}, expected {expected}" ({what} as json::describe gives it).
+// Null in a nullable or optional field leaves the record's member as it was default-constructed.
+// Wrong types refuse with "invalid type: {what}, expected {expected}", numbers out of range with
+// "invalid value: {what}, expected {expected}" ({what} as json::describe gives it).
 // Every reader consumes its value (texts are moved out, not copied) and stops at the first fault.
 
 #include <array>
