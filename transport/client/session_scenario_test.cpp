@@ -311,7 +311,8 @@ TEST(SessionScenario, OnlyAnEightBytePongConfirmsTheRequestsBeforeIt) {
         ASSERT_TRUE(wait_phase(session, CapturePhase::live));
         session.send(request(pin_professor_request("seg-2")));
         auto record = stand_in->wait_for_record(id, [](const json::value& r) {
-            return connections(r).size() >= 2 && !connections(r).at(1).at("pongsSent").as_array().empty();
+            return connections(r).size() >= 2 &&
+                   std::ranges::count(request_values(r, 1, "pin_professor", "segment_id"), R"("seg-2")") > 0;
         });
         const auto resent = request_values(record, 1, "pin_professor", "segment_id");
         if (std::string_view(pongs) == "echo") {
