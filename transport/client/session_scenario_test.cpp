@@ -2,9 +2,6 @@
 // peer in Node), with shortened timings.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
-
 #include <boost/json.hpp>
 
 #include "transport/client/testing/session_harness.hpp"
@@ -72,11 +69,14 @@ std::vector<std::int64_t> packet_times(const json::value& record, std::int64_t c
 }
 
 TEST(SessionScenario, HelloStateAudioAndStopWithEnded) {
-    stand_in->set_script(session_id(), R"({"connections":[{"timelineOffsetMs":5000}]})");
+    stand_in->set_script(session_id(), R"({"connections":[{"timelineOffsetMs":5000}],
+        "feed":[{"atMs":5200,"message":{"type":"class_over","stops_at":9000}}]})");
     SessionHarness session(short_timings(stand_in->session_url(session_id())));
     ASSERT_TRUE(session.wait_for([](const SessionEvent& e) { return is_phase(e, CapturePhase::live); }));
     session.send(audio_chunk(0));
     session.send(audio_chunk(100));
+    // The feed plays on the audio timeline: once 5200 ms of session time have arrived.
+    ASSERT_TRUE(session.wait_for([](const SessionEvent& e) { return message_type(e) == "class_over"; }));
     session.send(SessionCommand{SessionCommand::Stop{}});
     ASSERT_TRUE(session.wait_over());
 
@@ -183,6 +183,7 @@ TEST(SessionScenario, EachCloseDuringHelloEndsOrRetriesAsItsKindSays) {
          std::nullopt, ""},
         {"no code", R"({"connections":[{"hello":"close-without-code"},{}]})", std::nullopt, ""},
         {"hang-up", R"({"connections":[{"hello":"hang-up"},{}]})", std::nullopt, ""},
+        {"upgrade refused", R"({"connections":[{"refuseUpgrade":503},{}]})", std::nullopt, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -424,26 +425,7 @@ TEST(SessionScenario, OpusinfoAcceptsEveryConnectionsStream) {
     std::size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(stand_in->record_dir())) {
         ++files;
-        const std::string command = "opusinfo '" + entry.path().string() + "' 2>&1";
-        FILE* pipe = ::popen(command.c_str(), "r");
-        ASSERT_NE(pipe, nullptr);
-        std::string output;
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
-            output += buffer;
-        }
-        ::pclose(pipe);
-        // Live streams never end, so the missing end-of-stream flag is the one warning expected.
-        EXPECT_NE(output.find("Opus stream 1:"), std::string::npos) << output;
-        EXPECT_EQ(output.find("ERROR"), std::string::npos) << output;
-        std::size_t warnings = 0;
-        for (std::size_t at = output.find("WARNING"); at != std::string::npos;
-             at = output.find("WARNING", at + 1)) {
-            ++warnings;
-        }
-        EXPECT_EQ(warnings,
-                  static_cast<std::size_t>(output.find("WARNING: EOS not set") != std::string::npos))
-            << output;
+        EXPECT_EQ(opusinfo_complaints(entry.path()), "") << entry.path();
     }
     EXPECT_GE(files, 10u);
 }

@@ -142,6 +142,12 @@ TEST(SessionSoak, EveryPacketAndRequestSurvivesThirtyDrops) {
     EXPECT_EQ(requests_dropped, 0u);
     EXPECT_TRUE(std::ranges::any_of(session.events(),
                                     [](const SessionEvent& e) { return message_type(e) == "ended"; }));
+    std::size_t streams = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(stand_in.record_dir())) {
+        ++streams;
+        EXPECT_EQ(opusinfo_complaints(entry.path()), "") << entry.path();
+    }
+    EXPECT_EQ(streams, connections.size());
     std::filesystem::remove_all(stand_in.record_dir());
 }
 

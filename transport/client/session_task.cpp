@@ -8,42 +8,16 @@
 
 #include "transport/client/backoff.hpp"
 #include "transport/client/first_batch.hpp"
-#include "transport/client/session_inbox.hpp"
+#include "transport/client/session_run.hpp"
 #include "transport/client/transport_client.hpp"
 #include "transport/client/watchdog.hpp"
 
 namespace tarvik::transport {
-namespace {
 
 namespace asio = boost::asio;
-using Clock = std::chrono::steady_clock;
-using std::chrono::duration_cast;
-using std::chrono::milliseconds;
-using std::chrono::seconds;
 
-constexpr std::uint64_t replay_trim_ms = 30'000;
-constexpr std::uint32_t restart_drops_before_trim = 2;
-constexpr std::uint64_t send_rate_bytes_per_s = 16'000;
-constexpr std::uint16_t close_code_replaced = 4001;
-constexpr std::uint16_t close_code_policy = 1008;
-constexpr std::uint16_t close_code_restart = 1012;
-
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
-
-std::string whole_seconds(std::chrono::nanoseconds duration) {
-    return std::to_string(duration_cast<seconds>(duration).count());
-}
-
-// What the helper coroutines (command pump, socket readers) share with the task.
-struct Shared {
-    Shared(asio::any_io_executor executor, platform::Receiver<SessionCommand> receiver)
-        : inbox(executor), commands(std::move(receiver)) {}
-    SessionInbox inbox;
-    platform::Receiver<SessionCommand> commands;
-};
+namespace detail {
+namespace {
 
 asio::awaitable<void> pump_commands(std::shared_ptr<Shared> shared) {
     while (true) {
@@ -77,76 +51,7 @@ asio::awaitable<void> read_socket(std::shared_ptr<SessionSocket> socket, std::sh
     }
 }
 
-struct Handshake {
-    enum class Kind { accepted, ended, closed, failed };
-    Kind kind = Kind::failed;
-    protocol::server::State state{};
-    std::optional<ServerMessage> ended{};
-    std::string text{};
-    CloseKind close_kind = CloseKind::none;
-};
-
-struct LiveEnd {
-    enum class Kind { dropped, replaced, over };
-    Kind kind = Kind::over;
-    std::string text{};
-    bool restart = false;
-};
-
-class SessionRun {
-  public:
-    SessionRun(ClientTask task, asio::any_io_executor executor)
-        : task_(std::move(task)),
-          executor_(executor),
-          shared_(std::make_shared<Shared>(executor, std::move(task_.commands))),
-          random_(std::random_device{}()) {}
-
-    asio::awaitable<void> run();
-
-  private:
-    template <class Event>
-    void emit(Event event) {
-        task_.events.send(SessionEvent{std::move(event)});
-    }
-    void report_phase(CapturePhase phase) {
-        if (task_.last_phase != phase) {
-            task_.last_phase = phase;
-            emit(SessionEvent::Phase{phase});
-        }
-    }
-    void reject_oversized(const OversizedReceived& oversized) {
-        const std::string kind = oversized.text ? "text" : "binary";
-        emit(SessionEvent::Rejected{
-            "<" + std::to_string(oversized.size_bytes) + " " + kind + " bytes>",
-            "message over " + std::to_string(task_.config.max_incoming_message_bytes) + " bytes"});
-    }
-    std::size_t pick(std::size_t count) {
-        return std::uniform_int_distribution<std::size_t>(0, count - 1)(random_);
-    }
-
-    asio::awaitable<std::shared_ptr<SessionSocket>> connect();
-    asio::awaitable<Handshake> hello(const std::shared_ptr<SessionSocket>& socket);
-    asio::awaitable<LiveEnd> go_live(const std::shared_ptr<SessionSocket>& socket,
-                                     const protocol::server::State& state);
-    asio::awaitable<LiveEnd> live_loop(const std::shared_ptr<SessionSocket>& socket, encode::OggMuxer& muxer,
-                                       Clock::time_point first_silence_deadline);
-    asio::awaitable<std::optional<std::string>> send_batch(const std::shared_ptr<SessionSocket>& socket,
-                                                           const std::vector<OutgoingMessage>& batch);
-    asio::awaitable<void> close_socket(const std::shared_ptr<SessionSocket>& socket);
-    asio::awaitable<bool> back_off();
-    void on_drop(const LiveEnd& drop);
-    void apply_ack(std::uint64_t at_ms);
-    void audio_batch(const encode::EncodedAudio& item, encode::OggMuxer& muxer,
-                     std::vector<OutgoingMessage>& batch);
-    void collect_packets(encode::OggMuxer& muxer);
-
-    ClientTask task_;
-    asio::any_io_executor executor_;
-    std::shared_ptr<Shared> shared_;
-    std::mt19937 random_;
-    std::uint64_t connection_ = 0;
-    std::uint32_t attempt_ = 0;
-};
+}  // namespace
 
 asio::awaitable<void> SessionRun::run() {
     report_phase(CapturePhase::connecting);
@@ -319,7 +224,7 @@ asio::awaitable<LiveEnd> SessionRun::go_live(const std::shared_ptr<SessionSocket
         batch_bytes += message.payload.size();
     }
     const auto first_silence_deadline = Clock::now() + task_.config.silence_timeout +
-                                        milliseconds(batch_bytes * 1000 / send_rate_bytes_per_s);
+                                        std::chrono::milliseconds(batch_bytes * 1000 / send_rate_bytes_per_s);
     co_return co_await live_loop(socket, muxer, first_silence_deadline);
 }
 
@@ -338,8 +243,8 @@ asio::awaitable<std::optional<std::string>> SessionRun::send_batch(
     for (const auto& message : batch) {
         batch_bytes += message.payload.size();
     }
-    const auto limit =
-        task_.config.send_timeout_base + milliseconds(batch_bytes * 1000 / send_rate_bytes_per_s);
+    const auto limit = task_.config.send_timeout_base +
+                       std::chrono::milliseconds(batch_bytes * 1000 / send_rate_bytes_per_s);
     Watchdog watchdog(executor_, Clock::now() + limit, [socket] { socket->shut_down(); });
     for (const auto& message : batch) {
         const auto error = co_await socket->write(message);
@@ -437,209 +342,7 @@ asio::awaitable<bool> SessionRun::back_off() {
     }
 }
 
-void SessionRun::apply_ack(std::uint64_t at_ms) {
-    const std::uint64_t local_ms =
-        task_.timeline_offset ? (at_ms > *task_.timeline_offset ? at_ms - *task_.timeline_offset : 0) : at_ms;
-    task_.acked_ms = std::max(task_.acked_ms, local_ms);
-    if (task_.replay_ack) {
-        if (task_.acked_ms > task_.replay_ack->from_ms) {
-            task_.replay_ack->state = ReplayAck::State::partial;
-            task_.restart_drops = 0;
-        }
-        if (task_.acked_ms >= task_.replay_ack->to_ms) {
-            task_.replay_ack.reset();
-        }
-    }
-}
-
-void SessionRun::audio_batch(const encode::EncodedAudio& item, encode::OggMuxer& muxer,
-                             std::vector<OutgoingMessage>& batch) {
-    task_.replay.push(item);
-    std::vector<encode::WsMessage> muxed;
-    const bool source = task_.role == ClientRole::source;
-    std::visit(Overloaded{[&](const encode::SpeechStart& start) {
-                              muxer.set_speaking(true);
-                              if (source && !muxer.vad_speaking()) {
-                                  muxer.append_vad_frame(true, start.at_ms, muxed);
-                              }
-                          },
-                          [&](const encode::SpeechEnd& end) {
-                              muxer.set_speaking(false);
-                              if (source && muxer.vad_speaking()) {
-                                  muxer.append_vad_frame(false, end.at_ms, muxed);
-                              }
-                          },
-                          [&](const encode::Packets& packets) {
-                              if (!source) {
-                                  return;
-                              }
-                              if (muxer.speaking() && !muxer.vad_speaking()) {
-                                  muxer.append_vad_frame(true, packets.start_ms, muxed);
-                              }
-                              muxer.mux_packets(packets.start_ms,
-                                                std::span<const encode::OpusPacket>(packets.packets), muxed);
-                          }},
-               item);
-    append_muxed(muxed, batch);
-    collect_packets(muxer);
-}
-
-asio::awaitable<LiveEnd> SessionRun::live_loop(const std::shared_ptr<SessionSocket>& socket,
-                                               encode::OggMuxer& muxer,
-                                               Clock::time_point first_silence_deadline) {
-    auto last_rx = Clock::now();
-    auto last_ping = last_rx;
-    const auto& config = task_.config;
-    enum class Source { frame, stop, silence, keepalive, command };
-    while (true) {
-        const auto silence_deadline = std::max(first_silence_deadline, last_rx + config.silence_timeout);
-        const auto keepalive_deadline = std::max(last_ping, last_rx) + config.keepalive_interval;
-        auto wake = std::min(silence_deadline, keepalive_deadline);
-        if (task_.stop_deadline) {
-            wake = std::min(wake, *task_.stop_deadline);
-        }
-        co_await shared_->inbox.wait(connection_, task_.commands_open, wake);
-        const auto now = Clock::now();
-        std::vector<Source> ready;
-        if (shared_->inbox.has_socket(connection_)) {
-            ready.push_back(Source::frame);
-        }
-        if (task_.stop_deadline && now >= *task_.stop_deadline) {
-            ready.push_back(Source::stop);
-        }
-        if (now >= silence_deadline) {
-            ready.push_back(Source::silence);
-        }
-        if (now >= keepalive_deadline) {
-            ready.push_back(Source::keepalive);
-        }
-        if (task_.commands_open && shared_->inbox.has_command()) {
-            ready.push_back(Source::command);
-        }
-        if (ready.empty()) {
-            continue;
-        }
-
-        std::vector<OutgoingMessage> batch;
-        std::optional<LiveEnd> end;
-        switch (ready[pick(ready.size())]) {
-            case Source::frame: {
-                last_rx = now;
-                auto input = shared_->inbox.pop_socket();
-                if (auto* control = std::get_if<ControlFrame>(&input)) {
-                    if (control->kind == ControlFrame::Kind::pong && control->payload.size() == 8) {
-                        std::uint64_t confirmed_seq = 0;
-                        for (unsigned char byte : control->payload) {
-                            confirmed_seq = confirmed_seq << 8 | byte;
-                        }
-                        task_.sent.confirm_through(confirmed_seq);
-                    }
-                    break;
-                }
-                std::visit(Overloaded{
-                               [&](const StreamEnded&) {
-                                   end = LiveEnd{LiveEnd::Kind::dropped, "connection closed"};
-                               },
-                               [&](const ReadFailed& failure) {
-                                   end = LiveEnd{LiveEnd::Kind::dropped, failure.text};
-                               },
-                               [&](const BinaryReceived& binary) {
-                                   emit(SessionEvent::Rejected{
-                                       "<" + std::to_string(binary.size_bytes) + " binary bytes>",
-                                       "unexpected binary frame"});
-                               },
-                               [&](const OversizedReceived& oversized) { reject_oversized(oversized); },
-                               [&](const CloseReceived& close) {
-                                   const std::uint16_t code = close.frame ? close.frame->code : 0;
-                                   if (code == close_code_replaced) {
-                                       end = LiveEnd{LiveEnd::Kind::replaced, close_text(close.frame)};
-                                   } else {
-                                       end = LiveEnd{LiveEnd::Kind::dropped, close_text(close.frame),
-                                                     code == close_code_restart};
-                                   }
-                               },
-                               [&](TextReceived& text) {
-                                   auto parsed = protocol::parse_server_message(text.text);
-                                   if (!parsed) {
-                                       emit(SessionEvent::Rejected{std::move(text.text), parsed.error()});
-                                       return;
-                                   }
-                                   if (const auto* state = std::get_if<protocol::server::State>(&*parsed)) {
-                                       task_.role = state->role;
-                                   }
-                                   if (const auto* ack = std::get_if<protocol::server::Ack>(&*parsed)) {
-                                       apply_ack(ack->at_ms);
-                                   }
-                                   if (auto answered = answered_request(*parsed)) {
-                                       task_.sent.retire_oldest(*answered);
-                                   }
-                                   const bool ended =
-                                       std::holds_alternative<protocol::server::Ended>(*parsed);
-                                   emit(SessionEvent::Message{std::move(*parsed)});
-                                   if (ended) {
-                                       end = LiveEnd{LiveEnd::Kind::over};
-                                   }
-                               },
-                           },
-                           std::get<Incoming>(input));
-                break;
-            }
-            case Source::stop:
-                end = LiveEnd{LiveEnd::Kind::over};
-                break;
-            case Source::silence:
-                end = LiveEnd{LiveEnd::Kind::dropped,
-                              "nothing from the service for " + whole_seconds(now - last_rx) + " s"};
-                break;
-            case Source::keepalive:
-                last_ping = now;
-                batch.push_back(ping_message(task_.ping_seq++));
-                break;
-            case Source::command: {
-                auto command = shared_->inbox.pop_command();
-                if (!command) {
-                    task_.commands_open = false;
-                    if (!task_.stopping) {
-                        end = LiveEnd{LiveEnd::Kind::over};
-                    }
-                    break;
-                }
-                std::visit(
-                    Overloaded{[&](SessionCommand::Audio& audio) { audio_batch(audio.item, muxer, batch); },
-                               [&](SessionCommand::Send& send) {
-                                   auto frame = protocol::client_message_frame(send.message, task_.role,
-                                                                               task_.timeline_offset);
-                                   if (!frame) {
-                                       return;
-                                   }
-                                   batch.push_back({OutgoingMessage::Kind::text, std::move(*frame)});
-                                   batch.push_back(ping_message(task_.ping_seq));
-                                   if (!is_card_dismissed(send.message)) {
-                                       task_.sent.add(task_.ping_seq, std::move(send.message));
-                                   }
-                                   task_.ping_seq += 1;
-                               },
-                               [&](SessionCommand::Stop&) {
-                                   task_.stopping = true;
-                                   if (!task_.stop_deadline) {
-                                       task_.stop_deadline = now + config.stop_grace;
-                                   }
-                                   batch.push_back({OutgoingMessage::Kind::text, stop_frame()});
-                               }},
-                    command->value);
-                break;
-            }
-        }
-        if (end) {
-            co_return std::move(*end);
-        }
-        if (auto error = co_await send_batch(socket, batch)) {
-            co_return LiveEnd{LiveEnd::Kind::dropped, std::move(*error)};
-        }
-    }
-}
-
-}  // namespace
+}  // namespace detail
 
 Result<TransportClient> new_transport_client(TransportConfig config) {
     auto tls = build_tls_client_config();
@@ -657,15 +360,10 @@ TransportClient new_transport_client_with_tls(TransportConfig config, TlsClientC
         std::move(command_sender), std::move(event_receiver)};
 }
 
-// g++ 12 inlines Asio's coroutine frame allocator here and then reports its own operator delete as
-// mismatched (a false positive of -Wmismatched-new-delete); remove once the compiler is newer.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 asio::awaitable<void> run_session_task(ClientTask task) {
-    SessionRun run(std::move(task), co_await asio::this_coro::executor);
+    detail::SessionRun run(std::move(task), co_await asio::this_coro::executor);
     co_await run.run();
 }
-#pragma GCC diagnostic pop
 
 void spawn_session_task(asio::any_io_executor executor, ClientTask task) {
     auto strand = asio::make_strand(executor);

@@ -3,6 +3,7 @@
 // each connection's stream to a file, and plays per-connection faults that tests script by session id.
 import fs from "node:fs";
 import type { IncomingMessage, Server } from "node:http";
+import type { Server as TlsServer } from "node:https";
 import os from "node:os";
 import path from "node:path";
 import type { Duplex } from "node:stream";
@@ -68,7 +69,7 @@ function safeFileName(text: string): string {
   return text.replace(/[^A-Za-z0-9._-]/g, "_").slice(0, 80) || "session";
 }
 
-export function attachSessionService(server: Server, options: SessionServiceOptions = {}): SessionService {
+export function attachSessionService(server: Server | TlsServer, options: SessionServiceOptions = {}): SessionService {
   const servicePath = options.path ?? "/v1/session";
   const recordDir = options.recordDir ?? fs.mkdtempSync(path.join(os.tmpdir(), "tarvik-sessions-"));
   fs.mkdirSync(recordDir, { recursive: true });

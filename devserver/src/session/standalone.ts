@@ -1,17 +1,28 @@
 // The session stand-in on its own, for the transport's tests: serves /v1/session and a control API
 // (POST /control/sessions/:id sets a session's script, GET /control/sessions/:id returns its record).
-// Prints "listening PORT" once it accepts connections.
+// Prints "listening PORT" once it accepts connections. With --tls-cert and --tls-key it serves wss.
+import fs from "node:fs";
 import http from "node:http";
+import https from "node:https";
 import { parseArgs } from "node:util";
 
 import { attachSessionService } from "./service.ts";
 import type { SessionScript } from "./script.ts";
 
 const { values } = parseArgs({
-  options: { port: { type: "string", default: "0" }, "record-dir": { type: "string" }, host: { type: "string", default: "127.0.0.1" } },
+  options: {
+    port: { type: "string", default: "0" },
+    "record-dir": { type: "string" },
+    host: { type: "string", default: "127.0.0.1" },
+    "tls-cert": { type: "string" },
+    "tls-key": { type: "string" },
+  },
 });
 
-const server = http.createServer();
+const server =
+  values["tls-cert"] && values["tls-key"]
+    ? https.createServer({ cert: fs.readFileSync(values["tls-cert"]), key: fs.readFileSync(values["tls-key"]) })
+    : http.createServer();
 const service = attachSessionService(server, { recordDir: values["record-dir"] });
 
 server.on("request", (request, response) => {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # TLS cases of the session connection against openssl s_server: every weak or untrusted server fails,
-# a good certificate from the test CA gets through TLS to the HTTP upgrade.
+# a good certificate from the test CA gets through TLS to the HTTP upgrade. Then a whole wss upgrade
+# against the session stand-in serving that certificate.
 set -euo pipefail
 probe="$TARVIK_BUILD_DIR/transport/client/transport_connect_probe"
 work=$(mktemp -d)
@@ -78,4 +79,23 @@ check "unsupported group only" tls-fails good localhost -groups P-521
 check "wrong host" tls-fails wrong-host localhost
 check "expired certificate" tls-fails expired localhost
 check "unknown CA" tls-fails unknown-ca localhost
+# s_server cannot answer a WebSocket upgrade; the session stand-in can, over TLS with the good certificate.
+: > server.log
+(cd "$TARVIK_SOURCE_DIR/devserver" && exec node --import tsx src/session/standalone.ts --record-dir "$work/streams" \
+    --tls-cert "$work/good.pem" --tls-key "$work/good.key") > server.log 2>&1 &
+server_pid=$!
+port=""
+for _ in $(seq 1 200); do
+    port=$(sed -n 's/^listening \([0-9]*\)$/\1/p' server.log)
+    if [[ -n "$port" ]]; then break; fi
+    sleep 0.05
+done
+output=$("$probe" "wss://localhost:$port/v1/session?session=tls" test-ca.pem || true)
+stop_server
+if [[ "$output" == "connected" ]]; then
+    echo "ok   wss upgrade with the test CA: $output"
+else
+    echo "FAIL wss upgrade with the test CA: $output $(cat server.log)"
+    failures=$((failures + 1))
+fi
 exit $((failures > 0))

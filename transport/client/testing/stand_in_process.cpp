@@ -109,4 +109,27 @@ boost::json::value StandInProcess::wait_for_record(std::string_view session_id,
     }
 }
 
+std::string opusinfo_complaints(const std::filesystem::path& file) {
+    const std::string command = "opusinfo '" + file.string() + "' 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return "cannot run opusinfo";
+    }
+    std::string output;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+        output += buffer;
+    }
+    ::pclose(pipe);
+    std::size_t warnings = 0;
+    for (std::size_t at = output.find("WARNING"); at != std::string::npos;
+         at = output.find("WARNING", at + 1)) {
+        ++warnings;
+    }
+    const bool eos_warning = output.find("WARNING: EOS not set") != std::string::npos;
+    const bool clean = output.find("Opus stream 1:") != std::string::npos &&
+                       output.find("ERROR") == std::string::npos && warnings == (eos_warning ? 1u : 0u);
+    return clean ? "" : output;
+}
+
 }  // namespace tarvik::transport::testing

@@ -43,4 +43,8 @@ class StandInProcess {
     std::uint16_t port_ = 0;
 };
 
+// What opusinfo finds wrong with a stream file: empty when it reads an Opus stream with no error and no
+// warning but the missing end-of-stream flag (live streams never end), else its output.
+std::string opusinfo_complaints(const std::filesystem::path& file);
+
 }  // namespace tarvik::transport::testing
