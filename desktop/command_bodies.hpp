@@ -8,12 +8,15 @@
 #include "commands/dispatcher.hpp"
 #include "platform/login_item/login_item.hpp"
 #include "platform/shell/app.hpp"
+#include "platform/shortcuts/global_shortcuts.hpp"
 
 namespace tarvik::desktop {
 
 // Main thread, once, from the setup hook. `identifier` is the program's identifier (the credential store's
-// service name); `login_item` is the login-item plug-in's.
+// service name); `login_item` is the login-item plug-in's; `shortcuts` is the global-shortcut plug-in, which
+// lives as long as the process.
 commands::CommandBodies connect_command_bodies(shell::App& app, const std::string& identifier,
-                                               std::shared_ptr<platform::LoginItem> login_item);
+                                               std::shared_ptr<platform::LoginItem> login_item,
+                                               platform::GlobalShortcuts& shortcuts);
 
 }  // namespace tarvik::desktop

@@ -115,7 +115,10 @@ void run(int argc, char** argv) {
     plugins.push_back(std::make_unique<platform::UpdaterPlugin>(make_updater(*context, program)));
     plugins.push_back(std::make_unique<platform::RestartPlugin>());
     plugins.push_back(std::make_unique<platform::LoginItemPlugin>(login_item));
-    plugins.push_back(std::make_unique<platform::GlobalShortcutsPlugin>(platform::ShortcutHandler()));
+    auto shortcuts = std::make_unique<platform::GlobalShortcutsPlugin>(platform::ShortcutHandler());
+    platform::GlobalShortcuts* shortcut_service =
+        shortcuts.get();  // the shell keeps the plug-in until the end
+    plugins.push_back(std::move(shortcuts));
 
     shell::ShellConfig config;
     config.application_id = context->identity.identifier;
@@ -133,10 +136,11 @@ void run(int argc, char** argv) {
     // Lives as long as the process: the shell calls into it until the end.
     static std::unique_ptr<commands::Dispatcher> dispatcher;
     shell::ShellHooks hooks;
-    hooks.setup = [identifier = context->identity.identifier,
-                   login_item](shell::App& app) -> std::expected<void, std::string> {
+    hooks.setup = [identifier = context->identity.identifier, login_item,
+                   shortcut_service](shell::App& app) -> std::expected<void, std::string> {
         dispatcher = std::make_unique<commands::Dispatcher>(
-            app, connect_command_bodies(app, identifier, login_item), commands::thread_per_task());
+            app, connect_command_bodies(app, identifier, login_item, *shortcut_service),
+            commands::thread_per_task());
         register_deep_link_listener(app);
         return {};
     };

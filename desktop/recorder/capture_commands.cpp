@@ -1,0 +1,151 @@
+#include "desktop/recorder/capture_commands.hpp"
+
+#include <future>
+
+#include "desktop/recorder/app_state.hpp"
+#include "desktop/recorder/start_recorder.hpp"
+
+namespace tarvik::recorder {
+
+namespace {
+
+constexpr std::string_view kAlreadyRecording = "already recording";
+
+// The command layer's own reports carry no elapsed time.
+void emit_status(const RecorderApp& app, const char* status,
+                 std::optional<std::string> detail = std::nullopt) {
+    (void)emit_capture_state(
+        app, CaptureStatePayload{status, false, 0, std::move(detail), std::nullopt, std::nullopt});
+}
+
+// Keys changed while the lecture was starting: release the registered chords that changed, then register
+// whatever is not registered (a chord that failed at the start is tried again). Nothing is rolled back.
+void apply_pending_keys(LectureParts& parts, const ChordPair& keys) {
+    if (parts.assist_registered && keys.assist != parts.assist_chord) {
+        parts.app.shortcuts->unregister_chord(parts.assist_chord);
+        parts.assist_registered = false;
+    }
+    if (parts.tuck_registered && keys.tuck != parts.tuck_chord) {
+        parts.app.shortcuts->unregister_chord(parts.tuck_chord);
+        parts.tuck_registered = false;
+    }
+    parts.assist_chord = keys.assist;
+    parts.tuck_chord = keys.tuck;
+    if (!parts.assist_registered) {
+        parts.assist_registered = parts.app.shortcuts->register_chord(keys.assist).has_value();
+    }
+    if (!parts.tuck_registered) {
+        parts.tuck_registered = parts.app.shortcuts->register_chord(keys.tuck).has_value();
+    }
+}
+
+// What the main thread's install step answers: installed (nothing), a session handed back to be stopped, or
+// an error.
+using InstallAnswer = Result<std::optional<RecorderSession>>;
+
+InstallAnswer install_session(CaptureState& state, std::uint64_t generation, RecorderSession session) {
+    auto* starting = std::get_if<SlotStarting>(&state.slot);
+    if (!starting || starting->generation != generation) {
+        return std::optional<RecorderSession>(std::move(session));
+    }
+    std::optional<ChordPair> pending = std::exchange(starting->pending_keys, std::nullopt);
+    if (starting->end_requested) {
+        state.slot = SlotIdle{};
+        return std::optional<RecorderSession>(std::move(session));
+    }
+    if (pending) {
+        apply_pending_keys(session.parts(), *pending);
+    }
+    state.slot = SlotLive{std::move(session)};
+    state.live_generation = generation;
+    return std::optional<RecorderSession>();
+}
+
+}  // namespace
+
+Result<void> capture_start(const RecorderApp& app, const CaptureOptions& options) {
+    const std::uint64_t generation = app.state->next_generation();
+    {
+        auto state = app.state->capture_state.lock();
+        if (state.poisoned()) {
+            return fail(std::string(kCaptureStatePoisoned));
+        }
+        if (!std::holds_alternative<SlotIdle>(state->slot)) {
+            return fail(std::string(kAlreadyRecording));
+        }
+        state->slot = SlotStarting{generation, std::nullopt, false};
+    }
+    emit_status(app, "starting");
+
+    auto session = start_recorder(app, options, [app, generation] { finish_if_current(app, generation); });
+    if (!session) {
+        {
+            auto state = app.state->capture_state.lock();
+            if (state.poisoned()) {
+                return fail(std::string(kCaptureStatePoisoned));
+            }
+            if (auto* starting = std::get_if<SlotStarting>(&state->slot);
+                starting && starting->generation == generation) {
+                state->slot = SlotIdle{};
+            }
+        }
+        emit_status(app, "error", session.error());
+        return fail(session.error());
+    }
+
+    auto answer = std::make_shared<std::promise<InstallAnswer>>();
+    std::future<InstallAnswer> installed = answer->get_future();
+    auto handed = std::make_shared<std::optional<RecorderSession>>(std::move(*session));
+    auto posted = app.main_thread->run_on_main([app, generation, handed, answer] {
+        std::optional<RecorderSession> session_here = std::move(*handed);
+        handed->reset();
+        InstallAnswer result = [&]() -> InstallAnswer {
+            auto state = app.state->capture_state.lock();
+            if (state.poisoned()) {
+                return fail(std::string(kCaptureStatePoisoned));  // the session goes with its own release
+            }
+            return install_session(*state, generation, std::move(*session_here));
+        }();
+        answer->set_value(std::move(result));
+    });
+    if (!posted) {
+        return fail(posted.error());  // the session is released with the undelivered task
+    }
+    InstallAnswer result;
+    try {
+        result = installed.get();
+    } catch (const std::future_error&) {
+        return fail("channel closed");
+    }
+    if (!result) {
+        return fail(result.error());
+    }
+    if (*result) {
+        spawn_recorder_stop(std::move(**result));
+    }
+    return {};
+}
+
+Result<void> capture_stop(const RecorderApp& app) {
+    std::optional<RecorderSession> taken;
+    {
+        auto state = app.state->capture_state.lock();
+        if (state.poisoned()) {
+            return fail(std::string(kCaptureStatePoisoned));
+        }
+        if (auto* starting = std::get_if<SlotStarting>(&state->slot)) {
+            starting->pending_keys.reset();
+            starting->end_requested = true;
+        } else if (auto* live = std::get_if<SlotLive>(&state->slot)) {
+            taken.emplace(std::move(live->session));
+            state->slot = SlotIdle{};
+        }
+    }
+    emit_status(app, "stopping");
+    if (taken) {
+        spawn_recorder_stop(std::move(*taken));
+    }
+    return {};
+}
+
+}  // namespace tarvik::recorder

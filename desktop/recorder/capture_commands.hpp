@@ -1,0 +1,23 @@
+// The bodies of the two commands that begin and end a live lecture. capture_start claims the capture slot,
+// starts the recorder off the main thread and installs the session on the main thread; capture_stop releases
+// the slot and hands a live session to the ordered stop. Both report "capture://state" ("starting", "error",
+// "stopping"); the recorder reports the rest.
+//
+// Threads: capture_start blocks for the whole start and must run off the main thread (an asynchronous
+// command's task); capture_stop runs on the main thread. Neither holds AppState's lock while it waits or
+// emits.
+#pragma once
+
+#include "desktop/recorder/capture_options.hpp"
+#include "desktop/recorder/recorder_app.hpp"
+
+namespace tarvik::recorder {
+
+// "capture state is poisoned", "already recording", the recorder's start error, the main thread's post error,
+// or "channel closed" when the install step gave no answer.
+Result<void> capture_start(const RecorderApp& app, const CaptureOptions& options);
+
+// "capture state is poisoned"; otherwise succeeds, also when no lecture runs.
+Result<void> capture_stop(const RecorderApp& app);
+
+}  // namespace tarvik::recorder

@@ -1,0 +1,157 @@
+#include "desktop/recorder/capture_commands.hpp"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+#include "desktop/recorder/app_state.hpp"
+#include "desktop/recorder/recorder_app_double.hpp"
+
+namespace tarvik::recorder {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Holds the computer awake only once the test lets it, so a start can be caught half-way.
+class GatedKeepAwake final : public platform::KeepAwake {
+  public:
+    std::unique_ptr<platform::AwakeHold> hold(const std::string&) override {
+        entered_.set_value();
+        opened_.wait();
+        return std::make_unique<platform::AwakeHold>();
+    }
+    void wait_entered() { entered_.get_future().wait(); }
+    void open() { open_.set_value(); }
+
+  private:
+    std::promise<void> entered_;
+    std::promise<void> open_;
+    std::shared_future<void> opened_ = open_.get_future().share();
+};
+
+class CaptureCommandsTest : public ::testing::Test {
+  protected:
+    CaptureCommandsTest() {
+        doubles_.add_microphone();
+        options_.session_url = "ws://127.0.0.1/v1/session";
+        options_.session_id = "s";
+    }
+
+    // Runs capture_start on a task thread while this (the main) thread serves the posts.
+    Result<void> start(const RecorderApp& app) {
+        auto result = std::async(std::launch::async, [&] { return capture_start(app, options_); });
+        while (result.wait_for(1ms) != std::future_status::ready) {
+            doubles_.shell->run_pending();
+        }
+        return result.get();
+    }
+
+    std::vector<std::string> statuses() const {
+        std::vector<std::string> seen;
+        for (const auto& payload : doubles_.payloads("capture://state")) {
+            seen.push_back(payload);
+        }
+        return seen;
+    }
+
+    RecorderAppDouble doubles_;
+    CaptureOptions options_;
+};
+
+TEST_F(CaptureCommandsTest, StartInstallsAndAStartWhileLiveIsRefused) {
+    ASSERT_TRUE(start(doubles_.app()).has_value());
+    {
+        auto state = doubles_.state->capture_state.lock();
+        ASSERT_TRUE(std::holds_alternative<SlotLive>(state->slot));
+        EXPECT_EQ(state->live_generation, 1U);
+    }
+    auto again = start(doubles_.app());
+    ASSERT_FALSE(again.has_value());
+    EXPECT_EQ(again.error(), "already recording");
+    EXPECT_EQ(doubles_.state->generation_counter.load(), 2U);
+    EXPECT_EQ(statuses(),
+              (std::vector<std::string>{R"({"status":"starting","degraded":false,"elapsedMs":0})"}));
+
+    ASSERT_TRUE(capture_stop(doubles_.app()).has_value());
+    EXPECT_TRUE(std::holds_alternative<SlotIdle>(doubles_.state->capture_state.lock()->slot));
+    EXPECT_EQ(statuses().back(), R"({"status":"stopping","degraded":false,"elapsedMs":0})");
+    EXPECT_TRUE(doubles_.transport(0).log->wait_for("stop"));
+    EXPECT_TRUE(doubles_.trace->wait_for("keep-awake released"));
+}
+
+TEST_F(CaptureCommandsTest, StopWhileIdleStillReportsStopping) {
+    ASSERT_TRUE(capture_stop(doubles_.app()).has_value());
+    EXPECT_EQ(statuses(),
+              (std::vector<std::string>{R"({"status":"stopping","degraded":false,"elapsedMs":0})"}));
+}
+
+TEST_F(CaptureCommandsTest, AFailedStartReportsTheErrorAndFreesTheSlot) {
+    doubles_.refuse_transport("tls: no trust anchors");
+    auto failed = start(doubles_.app());
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_EQ(failed.error(), "tls: no trust anchors");
+    EXPECT_EQ(statuses().back(),
+              R"({"status":"error","degraded":false,"elapsedMs":0,"detail":"tls: no trust anchors"})");
+    EXPECT_TRUE(start(doubles_.app()).has_value());
+}
+
+TEST_F(CaptureCommandsTest, StopWhileStartingStopsTheSessionOnceItIsBuilt) {
+    RecorderApp app = doubles_.app();
+    auto gate = std::make_shared<GatedKeepAwake>();
+    app.keep_awake = gate;
+    auto started = std::async(std::launch::async, [&] { return capture_start(app, options_); });
+    gate->wait_entered();
+    ASSERT_TRUE(capture_stop(app).has_value());
+    EXPECT_EQ(capture_start(app, options_).error(), "already recording");
+    gate->open();
+    while (started.wait_for(1ms) != std::future_status::ready) {
+        doubles_.shell->run_pending();
+    }
+    EXPECT_TRUE(started.get().has_value());
+    EXPECT_TRUE(std::holds_alternative<SlotIdle>(doubles_.state->capture_state.lock()->slot));
+    EXPECT_TRUE(doubles_.transport(0).log->wait_for("stop"));
+    EXPECT_TRUE(doubles_.trace->wait_for("unregister " + std::to_string(kDefaultTuckChord.id)));
+}
+
+TEST_F(CaptureCommandsTest, KeysChangedWhileStartingAreAppliedAtTheInstall) {
+    RecorderApp app = doubles_.app();
+    auto gate = std::make_shared<GatedKeepAwake>();
+    app.keep_awake = gate;
+    const KeyChord alt_f1 = KeyChord::make(modifier::kAlt, key_code::kF1);
+    doubles_.shortcuts->hold_elsewhere(alt_f1);  // refused: the lecture still goes live
+    auto started = std::async(std::launch::async, [&] { return capture_start(app, options_); });
+    gate->wait_entered();
+    std::get<SlotStarting>(doubles_.state->capture_state.lock()->slot).pending_keys =
+        ChordPair{kDefaultAssistChord, alt_f1};
+    gate->open();
+    while (started.wait_for(1ms) != std::future_status::ready) {
+        doubles_.shell->run_pending();
+    }
+    ASSERT_TRUE(started.get().has_value());
+    std::optional<RecorderSession> live;
+    {
+        auto state = doubles_.state->capture_state.lock();
+        live.emplace(std::move(std::get<SlotLive>(state->slot).session));
+        state->slot = SlotIdle{};
+    }
+    EXPECT_EQ((*live)->tuck_chord, alt_f1);
+    EXPECT_TRUE((*live)->assist_registered);
+    EXPECT_FALSE((*live)->tuck_registered);
+    EXPECT_FALSE(doubles_.shortcuts->is_registered(kDefaultTuckChord));
+    EXPECT_TRUE(doubles_.shortcuts->is_registered(kDefaultAssistChord));
+}
+
+TEST_F(CaptureCommandsTest, APoisonedStateRefusesBoth) {
+    try {
+        auto locked = doubles_.state->capture_state.lock();
+        throw std::runtime_error("a command failed inside");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(start(doubles_.app()).error(), "capture state is poisoned");
+    EXPECT_EQ(capture_stop(doubles_.app()).error(), "capture state is poisoned");
+    EXPECT_TRUE(statuses().empty());
+}
+
+}  // namespace
+}  // namespace tarvik::recorder

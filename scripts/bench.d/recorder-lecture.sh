@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# A one-minute room lecture through the real recorder against the session stand-in, with speech playing into
+# a private PulseAudio microphone. Prints the recorder test program's figures: the delay from microphone
+# samples reaching the recorder to the hand-over of their Ogg packets to the session task (p50, p99; target
+# p99 under 150 ms), the program's CPU per minute of lecture (target under 2% of one core), and the CPU time
+# of each of its threads.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${TARVIK_BUILD_DIR:-$root/build}
+seconds=${TARVIK_LECTURE_SECONDS:-60}
+work=$(mktemp -d /tmp/tarvik-lecture-bench.XXXXXX)
+server_pid=""
+pulse_pid=""
+pulse_dir=""
+cleanup() {
+  if [[ -n "$server_pid" ]]; then kill "$server_pid" 2>/dev/null || true; fi
+  if [[ -n "$pulse_pid" ]]; then "$root/tests/lib/pulse-daemon" --stop "$pulse_pid" "$pulse_dir"; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+eval "export $("$root/tests/lib/pulse-daemon" 'load-module module-null-sink sink_name=room' \
+  'load-module module-remap-source source_name=lecture_mic master=room.monitor' 'set-default-source lecture_mic')"
+pulse_pid=$PULSE_DAEMON_PID
+pulse_dir=$PULSE_DIR
+(cd "$root/devserver" && exec node --import tsx src/session/standalone.ts --record-dir "$work") \
+  >"$work/server.out" 2>&1 &
+server_pid=$!
+for _ in $(seq 1 200); do
+  grep -q '^listening' "$work/server.out" 2>/dev/null && break
+  sleep 0.05
+done
+port=$(awk '/^listening/ {print $2; exit}' "$work/server.out")
+
+espeak-ng -w "$work/speech.wav" "$(for _ in $(seq 1 40); do printf 'Entropy never decreases in an isolated system. '; done)"
+paplay --latency-msec=20 -d room "$work/speech.wav" &
+"$build/tests/recorder/lecture_recorder" --url "ws://127.0.0.1:$port/v1/session" --session-id bench-1 \
+  --seconds "$seconds" >"$work/out.jsonl" &
+recorder=$!
+sleep $((seconds - 2))
+echo "CPU seconds by thread after $((seconds - 2)) s:"
+for task in /proc/"$recorder"/task/*; do
+  awk -v name="$(cat "$task/comm")" '{ printf "  %-16s %.2f\n", name, ($14 + $15) / 100 }' "$task/stat"
+done
+wait "$recorder"
+grep '"figure"' "$work/out.jsonl"
