@@ -43,15 +43,9 @@ class TreeBuilder {
     bool on_document_begin(error_code&) { return true; }
     bool on_document_end(error_code&) { return true; }
 
-    bool on_object_begin(error_code&) {
-        open_.emplace_back().is_object = true;
-        return true;
-    }
+    bool on_object_begin(error_code& ec) { return open(true, ec); }
     bool on_object_end(std::size_t, error_code& ec) { return close(ec); }
-    bool on_array_begin(error_code&) {
-        open_.emplace_back().is_object = false;
-        return true;
-    }
+    bool on_array_begin(error_code& ec) { return open(false, ec); }
     bool on_array_end(std::size_t, error_code& ec) { return close(ec); }
 
     bool on_key_part(string_view part, std::size_t, error_code&) {
@@ -115,6 +109,14 @@ class TreeBuilder {
         Array elements;
         Object members;
     };
+
+    bool open(bool is_object, error_code& ec) {
+        if (open_.size() == 1 && !check(visitor_.on_container_start(is_object), ec)) {
+            return false;
+        }
+        open_.emplace_back().is_object = is_object;
+        return true;
+    }
 
     bool close(error_code& ec) {
         Open closed = std::move(open_.back());

@@ -36,6 +36,12 @@ class TopLevelVisitor {
     virtual ~TopLevelVisitor() = default;
     // The top-level value is an object and this member's key was read; its value has not been read yet.
     virtual Result<void> on_key(std::string_view key) = 0;
+    // A member of the top-level object (after on_key) or an element of the top-level array starts an object
+    // or an array; its contents have not been read yet.
+    virtual Result<void> on_container_start(bool is_object) {
+        (void)is_object;
+        return {};
+    }
     // A whole member of the top-level object.
     virtual Result<void> on_member(std::string&& key, Value&& value) = 0;
     // A whole element of the top-level array.

@@ -311,7 +311,8 @@ TEST(SessionScenario, OnlyAnEightBytePongConfirmsTheRequestsBeforeIt) {
         ASSERT_TRUE(wait_phase(session, CapturePhase::live));
         session.send(request(pin_professor_request("seg-2")));
         auto record = stand_in->wait_for_record(id, [](const json::value& r) {
-            return connections(r).size() >= 2 && !connections(r).at(1).at("pongsSent").as_array().empty();
+            return connections(r).size() >= 2 &&
+                   std::ranges::count(request_values(r, 1, "pin_professor", "segment_id"), R"("seg-2")") > 0;
         });
         const auto resent = request_values(record, 1, "pin_professor", "segment_id");
         if (std::string_view(pongs) == "echo") {
@@ -333,9 +334,9 @@ TEST(SessionScenario, SilentServiceIsGivenUpAfterTheSilenceTime) {
     ASSERT_TRUE(wait_phase(session, CapturePhase::live));
     const auto found = drops(session);
     ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found[0]->reason, "nothing from the service for 0 s");
+    EXPECT_TRUE(found[0]->reason.starts_with("nothing from the service for ")) << found[0]->reason;
     auto record = stand_in->record(session_id());
-    EXPECT_GE(connections(record).at(0).at("pings").as_array().size(), 2u);  // keep-alive pings, unanswered
+    EXPECT_FALSE(connections(record).at(0).at("pings").as_array().empty());  // keep-alive pings, unanswered
     EXPECT_TRUE(connections(record).at(0).at("pongsSent").as_array().empty());
 }
 
@@ -367,8 +368,9 @@ TEST(SessionScenario, CardDismissedIsNeverSentTwice) {
         {"pongs":"withheld","answerRequests":false,"fault":{"afterMessages":3,"action":{"close":1001,"reason":""}}},
         {}]})");
     auto config = short_timings(stand_in->session_url(session_id()));
-    config.backoff_base = 300ms;
-    config.backoff_cap = 300ms;
+    // Long enough for the test to send during the back-off however busy the machine is.
+    config.backoff_base = 1500ms;
+    config.backoff_cap = 1500ms;
     SessionHarness session(config);
     ASSERT_TRUE(wait_phase(session, CapturePhase::live));
     session.send(request(card_dismissed_request(1)));

@@ -163,7 +163,17 @@ class Envelope final : public json::TopLevelVisitor {
         if (key == "type" && type) {
             return fail("duplicate field `type`");
         }
+        reading_type_ = key == "type";
         members();  // an object whose only member is the type still has (no) fields to read
+        return {};
+    }
+    // The type name is read at once: an object or array there is refused before its contents are read.
+    Result<void> on_container_start(bool is_object) override {
+        bool array_form_first_element = kept.is_null();  // the object form has set kept at its first key
+        if (reading_type_ || array_form_first_element) {
+            return fail(std::string("invalid type: ") + (is_object ? "map" : "sequence") +
+                        ", expected variant identifier");
+        }
         return {};
     }
     Result<void> on_member(std::string&& key, json::Value&& value) override {
@@ -192,6 +202,8 @@ class Envelope final : public json::TopLevelVisitor {
     }
 
   private:
+    bool reading_type_ = false;  // the member being read is "type"
+
     Result<void> take_type(const json::Value& value) {
         auto index = match_server_message_type(value);
         if (!index) {

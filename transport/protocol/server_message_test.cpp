@@ -54,6 +54,9 @@ TEST(ServerMessage, ErrorTexts) {
         {R"({"type":"nope",]})",
          std::string("unknown variant `nope`, ") + unknown_type_list + " at line 1 column 14"},
         {R"({"type":null})", "invalid type: null, expected variant identifier at line 1 column 9"},
+        // An object or array as the type is refused at its bracket, before anything in it is read.
+        {R"({"type":[}})", "invalid type: sequence, expected variant identifier at line 1 column 9"},
+        {R"([{"a":]])", "invalid type: map, expected variant identifier at line 1 column 2"},
         {R"("ack")",
          "invalid type: string \"ack\", expected internally tagged enum ServerMessage at line 1 column 5"},
         {"5", "invalid type: integer `5`, expected internally tagged enum ServerMessage at line 1 column 1"},
