@@ -2,6 +2,8 @@
 // peer in Node), with shortened timings.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <boost/json.hpp>
 
 #include "transport/client/testing/session_harness.hpp"
@@ -319,6 +321,35 @@ TEST(SessionScenario, OnlyAnEightBytePongConfirmsTheRequestsBeforeIt) {
             EXPECT_EQ(resent, (std::vector<std::string>{R"("seg-2")"}));
         } else {
             EXPECT_EQ(resent, (std::vector<std::string>{R"("seg-1")", R"("seg-2")"}));
+        }
+    }
+}
+
+TEST(SessionScenario, OnlyAStableConnectionResetsTheBackOff) {
+    // Two refused upgrades raise the back-off to four times the base; the accepted connection is then
+    // dropped after 300 ms. Counted as stable, the next delay is back at the base (160 to 240 ms);
+    // otherwise it is four times that (640 to 960 ms).
+    for (const bool stable : {true, false}) {
+        SCOPED_TRACE(stable ? "stable" : "not stable");
+        const std::string id = session_id() + (stable ? "-stable" : "-short");
+        stand_in->set_script(id, R"({"connections":[{"refuseUpgrade":503},{"refuseUpgrade":503},
+            {"fault":{"afterMessages":1,"action":{"close":1001,"reason":""}}},{}]})");
+        auto config = short_timings(stand_in->session_url(id));
+        config.backoff_base = 200ms;
+        config.backoff_cap = 10s;
+        config.stable_connection = stable ? 200ms : 30s;
+        SessionHarness session(config);
+        ASSERT_TRUE(wait_phase(session, CapturePhase::live));
+        std::this_thread::sleep_for(300ms);  // how long the connection stays live is the point of the test
+        session.send(audio_chunk(0));
+        ASSERT_TRUE(wait_phase(session, CapturePhase::reconnecting));
+        const auto dropped = std::chrono::steady_clock::now();
+        ASSERT_TRUE(wait_phase(session, CapturePhase::live));
+        const auto delay = std::chrono::steady_clock::now() - dropped;
+        if (stable) {
+            EXPECT_LT(delay, 500ms);
+        } else {
+            EXPECT_GE(delay, 600ms);
         }
     }
 }
