@@ -420,6 +420,42 @@ TEST(SessionScenario, CardDismissedIsNeverSentTwice) {
               (std::vector<std::string>{R"("seg-a")", R"("seg-b")"}));
 }
 
+TEST(SessionScenario, StopDuringBackOffGoesOutWithTheNextConnectionOrLapses) {
+    // The service drops the connection; the stop comes during the back-off. If the next connection goes
+    // live within the grace time the stop leads its first batch; if not, the session ends unsent.
+    for (const bool reconnects : {true, false}) {
+        SCOPED_TRACE(reconnects ? "reconnects" : "grace passes");
+        const std::string id = session_id() + (reconnects ? "-reconnects" : "-lapses");
+        stand_in->set_script(
+            id, std::string(R"({"connections":[{"fault":{"afterMessages":1,"action":"drop"}},)") +
+                    (reconnects ? "{}" : R"({"refuseUpgrade":503})") + "]}");
+        auto config = short_timings(stand_in->session_url(id));
+        config.backoff_base = 1s;
+        config.backoff_cap = 1s;
+        config.stop_grace = reconnects ? 5s : 300ms;
+        SessionHarness session(config);
+        ASSERT_TRUE(wait_phase(session, CapturePhase::live));
+        session.send(audio_chunk(0));
+        ASSERT_TRUE(wait_phase(session, CapturePhase::reconnecting));
+        session.send(SessionCommand{SessionCommand::Stop{}});
+        ASSERT_TRUE(session.wait_over());
+        const bool ended = std::ranges::any_of(
+            session.events(), [](const SessionEvent& e) { return message_type(e) == "ended"; });
+        EXPECT_EQ(ended, reconnects);
+        auto record = stand_in->record(id);
+        if (reconnects) {
+            const auto types = text_types(record, 1);
+            ASSERT_GE(types.size(), 2u);
+            EXPECT_EQ(types[1], "resume");
+            EXPECT_EQ(types.back(), "stop");
+        } else {
+            for (std::size_t connection = 0; connection < connections(record).size(); ++connection) {
+                EXPECT_EQ(std::ranges::count(text_types(record, connection), "stop"), 0) << connection;
+            }
+        }
+    }
+}
+
 TEST(SessionScenario, StopWithoutAnAnswerEndsAfterTheGraceTime) {
     stand_in->set_script(session_id(), R"({"connections":[{"onStop":"ignore"}]})");
     auto config = short_timings(stand_in->session_url(session_id()));
