@@ -39,7 +39,7 @@ class AnswerWindow {
             const auto left = *deadline_ - Clock::now();
             auto received = s_.commands.receive_for(std::max(left, Clock::duration::zero()));
             if (received) {
-                return std::move(*received);
+                return *received;
             }
             if (received.error() == platform::ReceiveError::closed) {
                 return std::nullopt;

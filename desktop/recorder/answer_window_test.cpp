@@ -26,7 +26,7 @@ class AnswerWindowTest : public ::testing::Test {
                                 linger};
         thread_ = std::thread([state = std::move(state)]() mutable { answer_window_loop(std::move(state)); });
     }
-    void send(AnswerMicCommand command) { ASSERT_TRUE(commands_->send(command)); }
+    void send(AnswerMicCommand command) { ASSERT_TRUE(commands_.value().send(command)); }
     void quit() {
         send(answer::Quit{});
         thread_.join();
@@ -34,7 +34,7 @@ class AnswerWindowTest : public ::testing::Test {
     // The answer microphone switches the pipeline received, in order ("on", "off").
     std::vector<std::string> switches() {
         std::vector<std::string> seen;
-        while (auto message = pipeline_->try_receive()) {
+        while (auto message = pipeline_.value().try_receive()) {
             if (message->kind == PipelineMessage::Kind::AnswerMic) {
                 seen.push_back(message->answer_mic_on ? "on" : "off");
             }
@@ -91,7 +91,7 @@ TEST_F(AnswerWindowTest, MicrophoneIsOpenWhileAWindowIs) {
     doubles_.add_microphone();
     start();
     send(answer::Open{1});
-    auto on = pipeline_->receive_for(10s);
+    auto on = pipeline_.value().receive_for(10s);
     ASSERT_TRUE(on.has_value());
     EXPECT_TRUE(on->answer_mic_on);
     // The switch comes before the open; wait for the capture to be running.
@@ -100,7 +100,7 @@ TEST_F(AnswerWindowTest, MicrophoneIsOpenWhileAWindowIs) {
     }
     EXPECT_EQ(doubles_.audio->open_streams("builtin"), 1);
     send(answer::Close{1});
-    auto off = pipeline_->receive_for(10s);
+    auto off = pipeline_.value().receive_for(10s);
     ASSERT_TRUE(off.has_value());
     EXPECT_FALSE(off->answer_mic_on);
     quit();
@@ -111,9 +111,9 @@ TEST_F(AnswerWindowTest, TheWindowLapsesAfterTheLinger) {
     doubles_.add_microphone();
     start(150ms);
     send(answer::Open{1});
-    auto on = pipeline_->receive_for(10s);
+    auto on = pipeline_.value().receive_for(10s);
     ASSERT_TRUE(on.has_value() && on->answer_mic_on);
-    auto off = pipeline_->receive_for(10s);
+    auto off = pipeline_.value().receive_for(10s);
     ASSERT_TRUE(off.has_value());
     EXPECT_FALSE(off->answer_mic_on);
     quit();

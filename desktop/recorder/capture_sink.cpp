@@ -20,7 +20,7 @@ CaptureSink::CaptureSink(RecorderApp app, PipelineSender pipeline, std::optional
 
 void CaptureSink::on_event(CaptureEvent event) {
     if (reporter_) {
-        update_status(event);
+        update_status(*reporter_, event);
     }
     std::visit(
         [&](auto& e) {
@@ -38,11 +38,11 @@ void CaptureSink::on_event(CaptureEvent event) {
         event);
 }
 
-void CaptureSink::update_status(const CaptureEvent& event) {
+void CaptureSink::update_status(const StatusReporter& reporter, const CaptureEvent& event) {
     if (std::holds_alternative<Samples>(event)) {
         return;
     }
-    auto record = reporter_->status().lock();
+    auto record = reporter.status().lock();
     const CaptureSource source = event_source(event);
     if (const auto* failed = std::get_if<Failed>(&event)) {
         record->errors[source] = failed->text;
@@ -58,13 +58,13 @@ void CaptureSink::update_status(const CaptureEvent& event) {
         const bool was_lost = record->lost.contains(source);
         record->lost[source] = std::move(text);
         if (!was_lost && is_running(*record)) {
-            reporter_->report(*record);
+            reporter.report(*record);
         }
     } else {  // Opened or Reopened
         record->errors.erase(source);
         const bool was_lost = record->lost.erase(source) > 0;
         if (was_lost && is_running(*record)) {
-            reporter_->report(*record);
+            reporter.report(*record);
         }
     }
 }

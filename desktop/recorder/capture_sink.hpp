@@ -25,7 +25,7 @@ class CaptureSink final : public capture::CaptureEventSink {
     void on_event(capture::CaptureEvent event) override;
 
   private:
-    void update_status(const capture::CaptureEvent& event);
+    void update_status(const StatusReporter& reporter, const capture::CaptureEvent& event);
 
     RecorderApp app_;
     std::mutex pipeline_mutex_;  // one Sender is used by one thread at a time

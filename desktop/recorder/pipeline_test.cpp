@@ -130,7 +130,7 @@ class PipelineTest : public ::testing::Test {
                             }};
         thread_ = std::thread([state = std::move(state)]() mutable { run_pipeline(std::move(state)); });
     }
-    void send(PipelineMessage message) { ASSERT_TRUE(sender_->send(std::move(message))); }
+    void send(PipelineMessage message) { ASSERT_TRUE(sender_.value().send(std::move(message))); }
     void finish() {
         sender_.reset();
         thread_.join();
@@ -191,7 +191,7 @@ TEST_F(PipelineTest, EncodingFailureEndsTheLectureVisiblyAndInOrder) {
     ASSERT_TRUE(log_->wait_released());  // the thread ended by itself
     EXPECT_EQ(log_->commands(), (std::vector<std::string>{"packets 0", "self_speech 0 100", "stop"}));
     EXPECT_EQ(failures_, (std::vector<std::string>{"opus: opus_encode: internal error"}));
-    EXPECT_FALSE(sender_->send(PipelineMessage::stop()));
+    EXPECT_FALSE(sender_.value().send(PipelineMessage::stop()));
 }
 
 TEST_F(PipelineTest, ClosedTransportEndsTheThreadWithoutAStop) {

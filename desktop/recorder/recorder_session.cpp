@@ -31,19 +31,20 @@ void unregister_lecture_keys(LectureParts& parts) {
     }
 }
 
-void release_in_field_order(std::unique_ptr<LectureParts> parts) {
-    if (parts->lecture_mic) {
-        parts->lecture_mic->stop();
-        parts->lecture_mic.reset();
+void release_in_field_order(std::unique_ptr<LectureParts> owned) {
+    LectureParts& parts = *owned;
+    if (parts.lecture_mic) {
+        parts.lecture_mic->stop();
+        parts.lecture_mic.reset();
     }
-    close_helper(*parts);
-    parts->helper.reset();
-    quit_answer_mic(*parts);
-    parts->pipeline.reset();
+    close_helper(parts);
+    parts.helper.reset();
+    quit_answer_mic(parts);
+    parts.pipeline.reset();
     // With the pipeline's copy gone as well, the session task finds its command channel closed.
-    parts->commands.reset();
-    join_worker(parts->keep_awake_worker);
-    unregister_lecture_keys(*parts);
+    parts.commands.reset();
+    join_worker(parts.keep_awake_worker);
+    unregister_lecture_keys(parts);
     // The app and status handles go with the rest.
 }
 
@@ -93,10 +94,11 @@ void spawn_recorder_stop(RecorderSession session) {
             handed->reset();
         }
     });
+    std::optional<RecorderSession>& left_here = *handed;
     if (thread) {
         thread->detach();
-    } else if (*handed) {
-        drop_session(std::move(**handed));
+    } else if (left_here) {
+        drop_session(std::move(*left_here));
     }
 }
 

@@ -141,7 +141,7 @@ TEST_F(SinkTest, AnswerSinkForwardsAndNotifiesButKeepsNoStatus) {
     EXPECT_TRUE(status_->lock()->lost.empty());
     EXPECT_TRUE(status_->lock()->errors.empty());
     EXPECT_EQ(doubles_.payloads("capture://notice").size(), 2U);
-    auto forwarded = pipeline_->try_receive();
+    auto forwarded = pipeline_.value().try_receive();
     ASSERT_TRUE(forwarded.has_value());
     const auto& samples = *forwarded;
     EXPECT_EQ(samples.source, CaptureSource::Mic);
@@ -171,7 +171,7 @@ TEST_F(SinkTest, ThreeThreadsAtOnce) {
     capture_thread.join();
     notifications.join();
     int received = 0;
-    while (pipeline_->try_receive()) {
+    while (pipeline_.value().try_receive()) {
         ++received;
     }
     EXPECT_EQ(received, kRounds);

@@ -108,9 +108,9 @@ void SessionEvents::on_rejected(std::string_view raw, const std::string& error) 
     }
 }
 
-void SessionEvents::steer_answer_mic(AnswerMicCommand command) {
+void SessionEvents::steer_answer_mic(const AnswerMicCommand& command) {
     if (inputs_.answer_mic) {
-        (void)inputs_.answer_mic->send(std::move(command));
+        (void)inputs_.answer_mic->send(command);
     }
 }
 

@@ -42,7 +42,7 @@ class SessionEvents {
     void on_audio_seconds_sent(double seconds);
     void on_rejected(std::string_view raw, const std::string& error);
     // A command derived from a service message; ignored without an answer window.
-    void steer_answer_mic(AnswerMicCommand command);
+    void steer_answer_mic(const AnswerMicCommand& command);
     // A service message written again in its wire form.
     void emit_message(std::string_view message_json);
 

@@ -160,7 +160,7 @@ asio::awaitable<void> run_session_events(platform::Receiver<SessionEvent> events
     }
 }
 
-TransportFactory session_transport_factory(asio::any_io_executor executor) {
+TransportFactory session_transport_factory(const asio::any_io_executor& executor) {
     return [executor](SessionSettings settings) -> Result<std::unique_ptr<SessionTransport>> {
         transport::TransportConfig config;
         config.url = std::move(settings.url);

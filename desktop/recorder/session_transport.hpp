@@ -16,7 +16,7 @@
 namespace tarvik::recorder {
 
 // Opens one lecture's transport per call, its tasks on the executor.
-TransportFactory session_transport_factory(boost::asio::any_io_executor executor);
+TransportFactory session_transport_factory(const boost::asio::any_io_executor& executor);
 
 // A sender of the session task's command channel as the recorder uses it.
 std::unique_ptr<TransportCommands> transport_commands(platform::Sender<transport::SessionCommand> sender);

@@ -33,14 +33,15 @@ class Value {
     using Storage =
         std::variant<std::nullptr_t, bool, std::uint64_t, std::int64_t, Float, std::string, Array, Object>;
 
-    Value() = default;
-    Value(std::nullptr_t) {}
-    Value(bool flag) : storage_(flag) {}
-    Value(std::uint64_t number) : storage_(number) {}
-    Value(std::int64_t number) : storage_(number) {}
-    Value(Float number) : storage_(std::move(number)) {}
-    Value(std::string text) : storage_(std::move(text)) {}
-    Value(const char* text) : storage_(std::string(text)) {}
+    // Defined below Member: building the storage needs every alternative complete (clang insists).
+    Value();
+    Value(std::nullptr_t);
+    Value(bool flag);
+    Value(std::uint64_t number);
+    Value(std::int64_t number);
+    Value(Float number);
+    Value(std::string text);
+    Value(const char* text);
     // Out of line: Member is not complete here.
     Value(Array elements);
     Value(Object members);
@@ -81,6 +82,15 @@ struct Member {
     Value value;
     friend bool operator==(const Member&, const Member&) = default;
 };
+
+inline Value::Value() = default;
+inline Value::Value(std::nullptr_t) {}
+inline Value::Value(bool flag) : storage_(flag) {}
+inline Value::Value(std::uint64_t number) : storage_(number) {}
+inline Value::Value(std::int64_t number) : storage_(number) {}
+inline Value::Value(Float number) : storage_(std::move(number)) {}
+inline Value::Value(std::string text) : storage_(std::move(text)) {}
+inline Value::Value(const char* text) : storage_(std::string(text)) {}
 
 // What a value is, in the words of reader errors: integer `-5`, floating point `1.5`, boolean `true`, null,
 // string "abc", sequence, map. A Float shows its text as written.
