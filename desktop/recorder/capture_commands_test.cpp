@@ -114,6 +114,26 @@ TEST_F(CaptureCommandsTest, StopWhileStartingStopsTheSessionOnceItIsBuilt) {
     EXPECT_TRUE(doubles_.trace->wait_for("unregister " + std::to_string(kDefaultTuckChord.id)));
 }
 
+TEST_F(CaptureCommandsTest, ALectureThatEndsWhileStartingIsStoppedOnceBuilt) {
+    RecorderApp app = doubles_.app();
+    auto gate = std::make_shared<GatedKeepAwake>();
+    app.keep_awake = gate;
+    auto started = std::async(std::launch::async, [&] { return capture_start(app, options_); });
+    gate->wait_entered();
+    finish_if_current(app, 1);  // the service ended the lecture before the start returned
+    gate->open();
+    while (started.wait_for(1ms) != std::future_status::ready) {
+        doubles_.shell->run_pending();
+    }
+    EXPECT_TRUE(started.get().has_value());
+    EXPECT_TRUE(std::holds_alternative<SlotIdle>(doubles_.state->capture_state.lock()->slot));
+    EXPECT_TRUE(doubles_.transport(0).log->wait_for("stop"));
+    EXPECT_TRUE(doubles_.transport(0).log->wait_released());
+    // Only the start's own report: the end is the recorder's to report, as "idle" from its events task.
+    EXPECT_EQ(statuses(),
+              (std::vector<std::string>{R"({"status":"starting","degraded":false,"elapsedMs":0})"}));
+}
+
 TEST_F(CaptureCommandsTest, KeysChangedWhileStartingAreAppliedAtTheInstall) {
     RecorderApp app = doubles_.app();
     auto gate = std::make_shared<GatedKeepAwake>();
