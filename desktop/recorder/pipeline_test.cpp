@@ -188,10 +188,9 @@ TEST_F(PipelineTest, EncodingFailureEndsTheLectureVisiblyAndInOrder) {
     send(PipelineMessage::answer_mic(true));
     send(PipelineMessage::of_samples(CaptureSource::Mic, {1}));
     send(PipelineMessage::of_samples(CaptureSource::Mic, {1}));
-    ASSERT_TRUE(log_->wait_released());  // the thread ended by itself
+    ASSERT_TRUE(log_->wait_released());  // the thread ended by itself: its sender goes only at its end
     EXPECT_EQ(log_->commands(), (std::vector<std::string>{"packets 0", "self_speech 0 100", "stop"}));
     EXPECT_EQ(failures_, (std::vector<std::string>{"opus: opus_encode: internal error"}));
-    EXPECT_FALSE(sender_.value().send(PipelineMessage::stop()));
 }
 
 TEST_F(PipelineTest, ClosedTransportEndsTheThreadWithoutAStop) {

@@ -90,7 +90,18 @@ check_stream() {
       | if $from == null or $to == null then -1 else ($to - $from) / 1000 end')
   awk -v span="$span" -v speech="$speech_seconds" 'BEGIN { exit !(span > speech - 1.0 && span < speech + 2.0) }' ||
     fail "$name: speech marked for $span s where $speech_seconds s were spoken"
-  echo "ok: $name: $decoded s decoded, speech marked for $span s of $speech_seconds s"
+  # Where: the speech began 2 s into the playback, which started when the lecture reported "recording".
+  local offset recording from
+  offset=$(jq -r 'select(.event == "session://message" and .payload.type == "state") | .payload.timeline_offset_ms' \
+    "$work/$name.jsonl" | head -1)
+  recording=$(jq -r 'select(.event == "capture://state" and .payload.status == "recording") | .payload.elapsedMs' \
+    "$work/$name.jsonl" | head -1)
+  from=$(session_record "$name" | jq '[.connections[0].texts[].message | select(.type == "vad" and .speaking == true)]
+      | first | .at_ms')
+  # A null sink's monitor starts about 1.5 s late, so the mark may trail the speech, never lead it.
+  local late_ms=$((from - offset - recording - 2000))
+  ((late_ms > -300 && late_ms < 3500)) || fail "$name: speech marked at $from ms, $late_ms ms off where it was played"
+  echo "ok: $name: $decoded s decoded, speech marked from $late_ms ms after it began, for $span s of $speech_seconds s"
 }
 
 lecture_seconds=$(awk -v s="$speech_seconds" 'BEGIN { printf "%.1f", s + 5 }')

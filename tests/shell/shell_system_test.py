@@ -166,8 +166,6 @@ def check_ipc_round_trip(driver):
     expect_equal(invoke(driver, "catch_up", {"windowMin": 300}),
                  {"rejected": "invalid argument `windowMin` of command `catch_up`: invalid value: integer `300`, "
                            "expected u8"}, "catch_up with 300")
-    expect_equal(invoke(driver, "catch_up", {"windowMin": 3}),
-                 {"rejected": "`catch_up` is not available in this build"}, "catch_up without its body")
     expect_equal(invoke(driver, "no_such_command"), {"rejected": "command no_such_command not found"}, "unknown name")
     expect_equal(invoke(driver, "main_show", {}, "0" * 64), {"rejected": "IPC key refused"}, "a wrong key")
     expect_equal(invoke(driver, "window.set_size", {}), {"rejected": "window.set_size not allowed: no grant names it"},

@@ -2,6 +2,8 @@
 // peer in Node), with shortened timings.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <boost/json.hpp>
 
 #include "transport/client/testing/session_harness.hpp"
@@ -323,6 +325,35 @@ TEST(SessionScenario, OnlyAnEightBytePongConfirmsTheRequestsBeforeIt) {
     }
 }
 
+TEST(SessionScenario, OnlyAStableConnectionResetsTheBackOff) {
+    // Two refused upgrades raise the back-off to four times the base; the accepted connection is then
+    // dropped after 300 ms. Counted as stable, the next delay is back at the base (160 to 240 ms);
+    // otherwise it is four times that (640 to 960 ms).
+    for (const bool stable : {true, false}) {
+        SCOPED_TRACE(stable ? "stable" : "not stable");
+        const std::string id = session_id() + (stable ? "-stable" : "-short");
+        stand_in->set_script(id, R"({"connections":[{"refuseUpgrade":503},{"refuseUpgrade":503},
+            {"fault":{"afterMessages":1,"action":{"close":1001,"reason":""}}},{}]})");
+        auto config = short_timings(stand_in->session_url(id));
+        config.backoff_base = 200ms;
+        config.backoff_cap = 10s;
+        config.stable_connection = stable ? 200ms : 30s;
+        SessionHarness session(config);
+        ASSERT_TRUE(wait_phase(session, CapturePhase::live));
+        std::this_thread::sleep_for(300ms);  // how long the connection stays live is the point of the test
+        session.send(audio_chunk(0));
+        ASSERT_TRUE(wait_phase(session, CapturePhase::reconnecting));
+        const auto dropped = std::chrono::steady_clock::now();
+        ASSERT_TRUE(wait_phase(session, CapturePhase::live));
+        const auto delay = std::chrono::steady_clock::now() - dropped;
+        if (stable) {
+            EXPECT_LT(delay, 500ms);
+        } else {
+            EXPECT_GE(delay, 600ms);
+        }
+    }
+}
+
 TEST(SessionScenario, SilentServiceIsGivenUpAfterTheSilenceTime) {
     stand_in->set_script(session_id(),
                          R"({"connections":[{"fault":{"afterMessages":0,"action":"silence"}},{}]})");
@@ -387,6 +418,42 @@ TEST(SessionScenario, CardDismissedIsNeverSentTwice) {
     EXPECT_TRUE(request_values(record, 1, "card_dismissed", "at_ms").empty());
     EXPECT_EQ(request_values(record, 1, "pin_professor", "segment_id"),
               (std::vector<std::string>{R"("seg-a")", R"("seg-b")"}));
+}
+
+TEST(SessionScenario, StopDuringBackOffGoesOutWithTheNextConnectionOrLapses) {
+    // The service drops the connection; the stop comes during the back-off. If the next connection goes
+    // live within the grace time the stop leads its first batch; if not, the session ends unsent.
+    for (const bool reconnects : {true, false}) {
+        SCOPED_TRACE(reconnects ? "reconnects" : "grace passes");
+        const std::string id = session_id() + (reconnects ? "-reconnects" : "-lapses");
+        stand_in->set_script(
+            id, std::string(R"({"connections":[{"fault":{"afterMessages":1,"action":"drop"}},)") +
+                    (reconnects ? "{}" : R"({"refuseUpgrade":503})") + "]}");
+        auto config = short_timings(stand_in->session_url(id));
+        config.backoff_base = 1s;
+        config.backoff_cap = 1s;
+        config.stop_grace = reconnects ? 5s : 300ms;
+        SessionHarness session(config);
+        ASSERT_TRUE(wait_phase(session, CapturePhase::live));
+        session.send(audio_chunk(0));
+        ASSERT_TRUE(wait_phase(session, CapturePhase::reconnecting));
+        session.send(SessionCommand{SessionCommand::Stop{}});
+        ASSERT_TRUE(session.wait_over());
+        const bool ended = std::ranges::any_of(
+            session.events(), [](const SessionEvent& e) { return message_type(e) == "ended"; });
+        EXPECT_EQ(ended, reconnects);
+        auto record = stand_in->record(id);
+        if (reconnects) {
+            const auto types = text_types(record, 1);
+            ASSERT_GE(types.size(), 2u);
+            EXPECT_EQ(types[1], "resume");
+            EXPECT_EQ(types.back(), "stop");
+        } else {
+            for (std::size_t connection = 0; connection < connections(record).size(); ++connection) {
+                EXPECT_EQ(std::ranges::count(text_types(record, connection), "stop"), 0) << connection;
+            }
+        }
+    }
 }
 
 TEST(SessionScenario, StopWithoutAnAnswerEndsAfterTheGraceTime) {
