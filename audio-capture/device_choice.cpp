@@ -81,6 +81,7 @@ std::optional<AudioDeviceId> device_named(AudioDevices& devices, const std::stri
         return std::nullopt;
     auto inputs = input_devices(devices, *all);
     std::vector<std::string> names;
+    names.reserve(inputs.size());
     for (const auto& device : inputs)
         names.push_back(device_display_name(devices, device));
     for (std::size_t i = 0; i < inputs.size(); ++i) {

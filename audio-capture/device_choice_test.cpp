@@ -21,7 +21,7 @@ struct Dev {
     bool input = true;
 };
 
-std::shared_ptr<AudioDevicesDouble> layer_with(std::vector<Dev> list,
+std::shared_ptr<AudioDevicesDouble> layer_with(const std::vector<Dev>& list,
                                                const char* default_id = "default-mic") {
     auto layer = std::make_shared<AudioDevicesDouble>();
     for (const auto& d : list)

@@ -57,7 +57,7 @@ StreamErrorAction action_for(AudioErrorKind kind) {
 
 std::expected<OpenStream, CaptureError> open_capture_stream(
     platform::AudioDevices& devices, const DeviceResolver& resolve, CaptureSource source,
-    std::shared_ptr<CaptureEventSink> sink, const platform::Sender<CaptureCommand>& commands) {
+    const std::shared_ptr<CaptureEventSink>& sink, const platform::Sender<CaptureCommand>& commands) {
     auto device = resolve();
     if (!device)
         return std::unexpected(device.error());

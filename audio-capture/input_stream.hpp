@@ -29,7 +29,7 @@ struct OpenStream {
 std::expected<OpenStream, CaptureError> open_capture_stream(platform::AudioDevices& devices,
                                                             const DeviceResolver& resolve,
                                                             CaptureSource source,
-                                                            std::shared_ptr<CaptureEventSink> sink,
+                                                            const std::shared_ptr<CaptureEventSink>& sink,
                                                             const platform::Sender<CaptureCommand>& commands);
 
 enum class StreamErrorAction { Restart, Fail, Ignore };

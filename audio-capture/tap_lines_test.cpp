@@ -14,7 +14,7 @@ std::vector<TapLine> feed(TapLineBuffer& buffer, std::string_view chunk) {
 }
 
 // Reads one line, ended by a line feed, on a fresh buffer.
-std::vector<TapLine> one(std::string line) {
+std::vector<TapLine> one(const std::string& line) {
     TapLineBuffer buffer;
     return feed(buffer, line + "\n");
 }

@@ -147,6 +147,7 @@ std::expected<std::vector<AudioDeviceId>, AudioError> AudioDevicesDouble::device
     if (auto failure = enter(Operation::Devices, {}))
         return std::unexpected(*failure);
     std::vector<AudioDeviceId> ids;
+    ids.reserve(devices_.size());
     for (const auto& d : devices_)
         ids.push_back(d.id);
     return ids;

@@ -56,6 +56,7 @@ TEST(Channel, ManyThreadsSendOneReceives) {
     auto [tx, rx] = make_channel<int>();
     constexpr int per_thread = 10000;
     std::vector<std::thread> threads;
+    threads.reserve(4);
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([sender = tx, t] {
             for (int i = 0; i < per_thread; ++i) {

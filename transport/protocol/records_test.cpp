@@ -79,7 +79,7 @@ TEST(Records, RefusalTexts) {
         return read ? Result<void>{} : fail(read.error());
     };
     constexpr auto deck_base = R"("id":"d","title":"t","kind":"pdf","readable":true,"source":"own")";
-    auto deck_with = [&](std::string extra) { return std::string("{") + deck_base + extra + "}"; };
+    auto deck_with = [&](const std::string& extra) { return std::string("{") + deck_base + extra + "}"; };
     struct Case {
         Reader read;
         std::string text;

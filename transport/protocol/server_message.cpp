@@ -22,8 +22,6 @@ constexpr auto variant_names = std::to_array<std::string_view>(
      "ClassOver", "KeptGoing",     "Answer",       "Slides",        "SlideNow",      "Mode",
      "Points",    "Ack",           "Ended"});
 
-constexpr std::size_t kept_going_index = 13;
-
 constexpr std::array state_fields{
     field<&server::State::role, read_enum<ClientRole>>("role", required),
     field<&server::State::session_id, text>("session_id", required),

@@ -32,7 +32,7 @@ Result<void> at_most(std::string_view value, std::size_t limit, std::string_view
 template <class... Checks>
 Result<void> first_failure(Checks&&... checks) {
     Result<void> outcome;
-    ((outcome = checks()) && ...);
+    static_cast<void>(((outcome = checks()) && ...));
     return outcome;
 }
 
