@@ -59,3 +59,15 @@ function(tarvik_add_system_test name)
   set_tests_properties(${name} PROPERTIES LABELS "system;${S_LABELS}" TIMEOUT ${S_TIMEOUT}
     ENVIRONMENT "TARVIK_BUILD_DIR=${CMAKE_BINARY_DIR};TARVIK_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()
+
+# tarvik_add_subfolders(): adds every sub-folder of the current one that has a CMakeLists.txt, in name order,
+# so a new concern joins the build by its presence.
+function(tarvik_add_subfolders)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/*")
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt")
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()

@@ -154,7 +154,7 @@ TEST(ConnectSocket, WithoutExtraHeadersARefusedUpgradeIsFinal) {
 
 TEST(ConnectSocket, InvalidHeaderFailsBeforeConnecting) {
     ScriptedHttpServer server(forbidden);
-    for (auto header :
+    for (const auto& header :
          {std::pair<std::string, std::string>{"Bad Name", "v"}, {"X-Ok", "line\nbreak"}, {"X-Ok", "\x7f"}}) {
         TransportConfig config;
         config.url = server.url("/s");

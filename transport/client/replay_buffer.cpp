@@ -1,14 +1,11 @@
 #include "transport/client/replay_buffer.hpp"
 
+#include "platform/variant/overloaded.hpp"
+
 #include <algorithm>
 
 namespace tarvik::transport {
 namespace {
-
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
 
 constexpr std::uint64_t chunk_ms = 100;
 

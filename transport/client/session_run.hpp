@@ -15,6 +15,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "encode/ogg_muxer.hpp"
+#include "platform/variant/overloaded.hpp"
 #include "transport/client/client_task.hpp"
 #include "transport/client/connection.hpp"
 #include "transport/client/session_inbox.hpp"
@@ -30,11 +31,6 @@ constexpr std::uint64_t send_rate_bytes_per_s = 16'000;
 constexpr std::uint16_t close_code_replaced = 4001;
 constexpr std::uint16_t close_code_policy = 1008;
 constexpr std::uint16_t close_code_restart = 1012;
-
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
 
 inline std::string whole_seconds(std::chrono::nanoseconds duration) {
     return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(duration).count());
