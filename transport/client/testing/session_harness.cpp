@@ -88,8 +88,8 @@ SessionCommand audio_chunk(std::uint64_t start_ms, std::size_t packet_bytes) {
         const std::uint64_t tag = (start_ms + 20 * i) / 20;
         encode::OpusPacket packet(std::max<std::size_t>(packet_bytes, 5), 0x5a);
         packet[0] = 0x48;  // SILK wide-band, one 20 ms frame
-        for (int byte = 0; byte < 4; ++byte) {
-            packet[static_cast<std::size_t>(1 + byte)] = static_cast<std::uint8_t>(tag >> (24 - 8 * byte));
+        for (std::size_t byte = 0; byte < 4; ++byte) {
+            packet[1 + byte] = static_cast<std::uint8_t>(tag >> (24 - 8 * byte));
         }
         packets.packets.push_back(std::move(packet));
     }
