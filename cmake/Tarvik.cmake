@@ -7,6 +7,11 @@ if(TARVIK_WERROR)
   target_compile_options(tarvik_options INTERFACE -Werror)
 endif()
 target_compile_definitions(tarvik_options INTERFACE BOOST_ASIO_NO_DEPRECATED)
+# g++ 12 inlines Asio's coroutine frame allocator and then reports its own operator delete as mismatched, a
+# false positive of -Wmismatched-new-delete; drop this once the compiler is newer.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(tarvik_options INTERFACE -Wno-mismatched-new-delete)
+endif()
 # Project headers are included by their path from the repository root: #include "encode/mixer.hpp".
 target_include_directories(tarvik_options INTERFACE ${PROJECT_SOURCE_DIR})
 

@@ -4,8 +4,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${TARVIK_TSAN_BUILD_DIR:-$root/build-tsan}
-# g++ warns that ThreadSanitizer does not model the fences inside Boost.Asio; that is known and not ours.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIK_SANITIZE=thread \
-  -DTARVIK_BENCHMARKS=OFF -DCMAKE_CXX_FLAGS=-Wno-tsan >/dev/null
+  -DTARVIK_BENCHMARKS=OFF >/dev/null
 cmake --build "$build" -j "${TARVIK_JOBS:-$(nproc)}" --target recorder_test
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "$build/desktop/recorder/recorder_test"
