@@ -3,6 +3,8 @@
 #include <pulse/pulseaudio.h>
 #include <cstring>
 
+#include "platform/audio/pulse_context.hpp"
+
 namespace tarvik::tap {
 namespace {
 
@@ -116,7 +118,8 @@ std::optional<std::string> PulseTapBackend::default_output_device() {
     if (mainloop_ == nullptr) {
         return std::nullopt;
     }
-    context_ = pa_context_new(pa_threaded_mainloop_get_api(mainloop_), "TarvikAudioTap");
+    context_ =
+        platform::new_pulse_context_without_shm(pa_threaded_mainloop_get_api(mainloop_), "TarvikAudioTap");
     if (context_ == nullptr || pa_threaded_mainloop_start(mainloop_) < 0) {
         return std::nullopt;
     }
@@ -259,7 +262,8 @@ void PulseTapBackend::destroy_tap() {
 }
 
 void PulseTapBackend::read_available() {
-    while (pa_stream_readable_size(stream_) > 0) {
+    // Peeking until nothing is left asks the library once per block instead of twice.
+    for (;;) {
         const void* data = nullptr;
         std::size_t bytes = 0;
         if (pa_stream_peek(stream_, &data, &bytes) < 0 || bytes == 0) {
