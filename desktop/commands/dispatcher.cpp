@@ -403,7 +403,7 @@ TaskSpawner thread_per_task() {
     };
 }
 
-Dispatcher::Dispatcher(shell::App& app, CommandBodies bodies, TaskSpawner spawn)
+Dispatcher::Dispatcher(shell::App& app, CommandBodies bodies, const TaskSpawner& spawn)
     : app_(app),
       bodies_(std::move(bodies)),
       spawn_(spawn),

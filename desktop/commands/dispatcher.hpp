@@ -80,7 +80,7 @@ class Dispatcher {
     // `main_show` and `main_hide` are answered by the main-window operations on `app`. Asynchronous commands
     // run on tasks of `spawn`; the login-item commands among them run one at a time in the order they
     // arrived, so two switches in flight end with the later one in force.
-    Dispatcher(shell::App& app, CommandBodies bodies, TaskSpawner spawn);
+    Dispatcher(shell::App& app, CommandBodies bodies, const TaskSpawner& spawn);
 
     // The shell's invoke hook, on the thread that delivers the invoke. False for a name outside the table
     // (compared byte for byte), leaving the invoke unanswered; true when the invoke is answered or handed to

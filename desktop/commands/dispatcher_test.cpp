@@ -137,13 +137,13 @@ TEST_F(DispatcherTest, AnOptionalRecordMayBeNullOrAbsentButAPresentOneIsChecked)
 }
 
 TEST_F(DispatcherTest, AnswersValuesAsJsonAndAMissingBodyWithItsOwnText) {
-    bodies.secure_get = [](std::string key) -> Result<std::optional<std::string>> {
+    bodies.secure_get = [](const std::string& key) -> Result<std::optional<std::string>> {
         if (key == "tv.none") {
             return std::nullopt;
         }
         return "say \"hi\"";
     };
-    bodies.keys_try = [](std::string) -> Result<bool> { return false; };
+    bodies.keys_try = [](const std::string&) -> Result<bool> { return false; };
     bodies.request_system_audio = [] { return std::string("unsupported"); };
     EXPECT_EQ(json_of(call("secure_get", R"({"key":"tv.x"})")), R"("say \"hi\"")");
     EXPECT_EQ(json_of(call("secure_get", R"({"key":"tv.none"})")), "null");
@@ -160,7 +160,7 @@ TEST_F(DispatcherTest, AnswersValuesAsJsonAndAMissingBodyWithItsOwnText) {
 }
 
 TEST_F(DispatcherTest, ATaskCommandAnswersOnlyWhenItsTaskRuns) {
-    bodies.capture_start = [](json::Value) -> Result<void> { return fail("already recording"); };
+    bodies.capture_start = [](const json::Value&) -> Result<void> { return fail("already recording"); };
     auto answer = std::make_shared<std::optional<shell::Answer>>();
     shell::Invoke invoke{"capture_start", R"({"options":{}})", "main",
                          shell::Resolver([answer](shell::Answer a) { *answer = std::move(a); })};
