@@ -10,6 +10,7 @@ namespace tarvik::recorder {
 namespace {
 
 constexpr std::string_view kAlreadyRecording = "already recording";
+constexpr std::string_view kShutDown = "the recorder has shut down";
 
 // The command layer's own reports carry no elapsed time.
 void emit_status(const RecorderApp& app, const char* status,
@@ -64,9 +65,13 @@ InstallAnswer install_session(CaptureState& state, std::uint64_t generation, Rec
 }  // namespace
 
 Result<void> capture_start(const RecorderApp& app, const CaptureOptions& options) {
-    const std::uint64_t generation = app.state->next_generation();
+    const std::shared_ptr<AppState> app_state = app.state.lock();
+    if (!app_state) {
+        return fail(std::string(kShutDown));
+    }
+    const std::uint64_t generation = app_state->next_generation();
     {
-        auto state = app.state->capture_state.lock();
+        auto state = app_state->capture_state.lock();
         if (state.poisoned()) {
             return fail(std::string(kCaptureStatePoisoned));
         }
@@ -80,7 +85,7 @@ Result<void> capture_start(const RecorderApp& app, const CaptureOptions& options
     auto session = start_recorder(app, options, [app, generation] { finish_if_current(app, generation); });
     if (!session) {
         {
-            auto state = app.state->capture_state.lock();
+            auto state = app_state->capture_state.lock();
             if (state.poisoned()) {
                 return fail(std::string(kCaptureStatePoisoned));
             }
@@ -96,11 +101,11 @@ Result<void> capture_start(const RecorderApp& app, const CaptureOptions& options
     auto answer = std::make_shared<std::promise<InstallAnswer>>();
     std::future<InstallAnswer> installed = answer->get_future();
     auto handed = std::make_shared<std::optional<RecorderSession>>(std::move(*session));
-    auto posted = app.main_thread->run_on_main([app, generation, handed, answer] {
+    auto posted = app.main_thread->run_on_main([app_state, generation, handed, answer] {
         std::optional<RecorderSession> session_here = std::move(*handed);
         handed->reset();
         InstallAnswer result = [&]() -> InstallAnswer {
-            auto state = app.state->capture_state.lock();
+            auto state = app_state->capture_state.lock();
             if (state.poisoned()) {
                 return fail(std::string(kCaptureStatePoisoned));  // the session goes with its own release
             }
@@ -127,9 +132,13 @@ Result<void> capture_start(const RecorderApp& app, const CaptureOptions& options
 }
 
 Result<void> capture_stop(const RecorderApp& app) {
+    const std::shared_ptr<AppState> app_state = app.state.lock();
+    if (!app_state) {
+        return fail(std::string(kShutDown));
+    }
     std::optional<RecorderSession> taken;
     {
-        auto state = app.state->capture_state.lock();
+        auto state = app_state->capture_state.lock();
         if (state.poisoned()) {
             return fail(std::string(kCaptureStatePoisoned));
         }

@@ -14,10 +14,11 @@
 namespace tarvik::recorder {
 
 // "capture state is poisoned", "already recording", the recorder's start error, the main thread's post error,
-// or "channel closed" when the install step gave no answer.
+// "channel closed" when the install step gave no answer, or "the recorder has shut down" once the bundle's
+// state is gone.
 Result<void> capture_start(const RecorderApp& app, const CaptureOptions& options);
 
-// "capture state is poisoned"; otherwise succeeds, also when no lecture runs.
+// "capture state is poisoned" or "the recorder has shut down"; otherwise succeeds, also when no lecture runs.
 Result<void> capture_stop(const RecorderApp& app);
 
 }  // namespace tarvik::recorder

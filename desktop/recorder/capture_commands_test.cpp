@@ -80,6 +80,17 @@ TEST_F(CaptureCommandsTest, StartInstallsAndAStartWhileLiveIsRefused) {
     EXPECT_TRUE(doubles_.trace->wait_for("keep-awake released"));
 }
 
+TEST_F(CaptureCommandsTest, ALiveLectureGoesWithTheCommandLayer) {
+    ASSERT_TRUE(start(doubles_.app()).has_value());
+    auto log = doubles_.transport(0).log;
+    // The lecture's parts hold copies of the services; none of them may keep the state that owns it.
+    doubles_.state.reset();
+    EXPECT_EQ(doubles_.keep_awake->holds_active(), 0);
+    EXPECT_EQ(doubles_.audio->open_streams("builtin"), 0);
+    EXPECT_TRUE(log->wait_released());
+    EXPECT_EQ(capture_stop(doubles_.app()).error(), "the recorder has shut down");
+}
+
 TEST_F(CaptureCommandsTest, StopWhileIdleStillReportsStopping) {
     ASSERT_TRUE(capture_stop(doubles_.app()).has_value());
     EXPECT_EQ(statuses(),

@@ -45,7 +45,12 @@ std::shared_ptr<T> unowned(T& lasting) {
 std::shared_ptr<RecorderApp> make_program_recorder_app(shell::App& app,
                                                        platform::GlobalShortcuts& shortcuts) {
     static Runtime runtime;
-    auto recorder_app = std::make_shared<RecorderApp>();
+    struct Owned {
+        RecorderApp app;
+        std::shared_ptr<AppState> state = std::make_shared<AppState>();
+    };
+    auto owned = std::make_shared<Owned>();
+    std::shared_ptr<RecorderApp> recorder_app(owned, &owned->app);
     recorder_app->events = unowned<shell::EventEmitter>(app);
     recorder_app->main_thread = unowned<shell::MainThread>(app);
     recorder_app->shortcuts = unowned(shortcuts);
@@ -53,7 +58,7 @@ std::shared_ptr<RecorderApp> make_program_recorder_app(shell::App& app,
     recorder_app->keep_awake = platform::make_logind_keep_awake();
     recorder_app->audio_devices = platform::make_pulse_audio_devices();
     recorder_app->executor = runtime.io.get_executor();
-    recorder_app->state = std::make_shared<AppState>();
+    recorder_app->state = owned->state;
     recorder_app->start_thread = named_thread_starter();
     recorder_app->open_transport = session_transport_factory(runtime.io.get_executor());
     return recorder_app;

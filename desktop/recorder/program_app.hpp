@@ -12,7 +12,8 @@
 
 namespace tarvik::recorder {
 
-// `app` and `shortcuts` live as long as the process; the bundle does not own them.
+// `app` and `shortcuts` live as long as the process; the bundle does not own them. The returned handle owns
+// the bundle's command-layer state (and with it a live lecture).
 std::shared_ptr<RecorderApp> make_program_recorder_app(shell::App& app, platform::GlobalShortcuts& shortcuts);
 
 }  // namespace tarvik::recorder

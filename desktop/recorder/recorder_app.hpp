@@ -35,7 +35,9 @@ struct RecorderApp {
     std::shared_ptr<platform::AudioDevices> audio_devices;
     boost::asio::any_io_executor executor;  // the asynchronous runtime: session and events tasks
     TransportFactory open_transport;
-    std::shared_ptr<AppState> state;
+    // The command layer's state, owned by whoever made the bundle. Weak because the state owns the live
+    // lecture, and the lecture's parts hold copies of this bundle.
+    std::weak_ptr<AppState> state;
     ThreadStarter start_thread;
 };
 

@@ -42,10 +42,13 @@ class TracingKeepAwake final : public platform::KeepAwake {
     std::shared_ptr<Trace> trace_;
 };
 
+// The handle also owns the child's event sink: a helper ends once its handle is gone, and with it the sink
+// (the spawner double keeps only a weak path to it, as a real spawner drops the sink when the child exits).
 class TracingChild final : public platform::ChildHandle {
   public:
-    TracingChild(std::unique_ptr<platform::ChildHandle> inner, std::shared_ptr<Trace> trace)
-        : inner_(std::move(inner)), trace_(std::move(trace)) {}
+    TracingChild(std::unique_ptr<platform::ChildHandle> inner, std::shared_ptr<Trace> trace,
+                 std::shared_ptr<platform::ProcessEventSink> sink)
+        : inner_(std::move(inner)), trace_(std::move(trace)), sink_(std::move(sink)) {}
     ~TracingChild() override { close_stdin(); }
     TracingChild(const TracingChild&) = delete;
     TracingChild& operator=(const TracingChild&) = delete;
@@ -61,6 +64,7 @@ class TracingChild final : public platform::ChildHandle {
   private:
     std::unique_ptr<platform::ChildHandle> inner_;
     std::shared_ptr<Trace> trace_;
+    std::shared_ptr<platform::ProcessEventSink> sink_;
     bool closed_ = false;
 };
 
@@ -70,11 +74,16 @@ class TracingSpawner final : public platform::ProcessSpawner {
         : inner_(std::move(inner)), trace_(std::move(trace)) {}
     Result<std::unique_ptr<platform::ChildHandle>> spawn(const platform::ProcessCommand& command,
                                                          platform::ProcessEventSink sink) override {
-        auto child = inner_->spawn(command, std::move(sink));
+        auto owned = std::make_shared<platform::ProcessEventSink>(std::move(sink));
+        auto child = inner_->spawn(command, [weak = std::weak_ptr(owned)](platform::ProcessEvent event) {
+            if (auto alive = weak.lock()) {
+                (*alive)(std::move(event));
+            }
+        });
         if (!child) {
             return fail(child.error());
         }
-        return std::make_unique<TracingChild>(std::move(*child), trace_);
+        return std::make_unique<TracingChild>(std::move(*child), trace_, std::move(owned));
     }
 
   private:
@@ -255,9 +264,11 @@ RecorderApp RecorderAppDouble::app() const {
     app.keep_awake = std::make_shared<TracingKeepAwake>(keep_awake, trace);
     app.audio_devices = audio;
     app.state = state;
-    app.start_thread = [shared = shared_, start = named_thread_starter()](
+    // Weak: the transport records keep what start_events received, app copies included, so a strong handle
+    // here would make the double own itself.
+    app.start_thread = [weak = std::weak_ptr<Shared>(shared_), start = named_thread_starter()](
                            std::string_view name, std::function<void()> body) -> Result<std::thread> {
-        {
+        if (auto shared = weak.lock()) {
             std::lock_guard lock(shared->mutex);
             if (shared->refused_threads.contains(std::string(name))) {
                 return fail("no threads left");
@@ -265,8 +276,12 @@ RecorderApp RecorderAppDouble::app() const {
         }
         return start(name, std::move(body));
     };
-    app.open_transport = [shared = shared_, trace = trace](
+    app.open_transport = [weak = std::weak_ptr<Shared>(shared_), trace = trace](
                              SessionSettings settings) -> Result<std::unique_ptr<SessionTransport>> {
+        auto shared = weak.lock();
+        if (!shared) {
+            return fail("the test's services are gone");
+        }
         std::lock_guard lock(shared->mutex);
         if (shared->transport_refusal) {
             return fail(*std::exchange(shared->transport_refusal, std::nullopt));

@@ -103,9 +103,13 @@ void spawn_recorder_stop(RecorderSession session) {
 }
 
 void finish_if_current(const RecorderApp& app, std::uint64_t generation) {
+    const std::shared_ptr<AppState> app_state = app.state.lock();
+    if (!app_state) {
+        return;  // the command layer is gone, and its live lecture with it
+    }
     std::optional<RecorderSession> finished;
     {
-        auto state = app.state->capture_state.lock();
+        auto state = app_state->capture_state.lock();
         if (state.poisoned()) {
             return;
         }

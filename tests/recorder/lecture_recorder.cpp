@@ -22,7 +22,6 @@
 #include <thread>
 #include <vector>
 
-#include "desktop/recorder/app_state.hpp"
 #include "desktop/recorder/session_transport.hpp"
 #include "desktop/recorder/start_recorder.hpp"
 #include "platform/json/writer.hpp"
@@ -248,7 +247,6 @@ int main(int argc, char** argv) {
     app.keep_awake = platform::make_logind_keep_awake();
     app.audio_devices = std::make_shared<TimedStream>(platform::make_pulse_audio_devices(), timings);
     app.executor = io.get_executor();
-    app.state = std::make_shared<recorder::AppState>();
     app.start_thread = recorder::named_thread_starter();
     app.open_transport =
         [timings, open = recorder::session_transport_factory(io.get_executor())](
