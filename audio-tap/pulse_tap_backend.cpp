@@ -3,8 +3,6 @@
 #include <pulse/pulseaudio.h>
 #include <cstring>
 
-#include "platform/audio/pulse_context.hpp"
-
 namespace tarvik::tap {
 namespace {
 
@@ -118,8 +116,7 @@ std::optional<std::string> PulseTapBackend::default_output_device() {
     if (mainloop_ == nullptr) {
         return std::nullopt;
     }
-    context_ =
-        platform::new_pulse_context_without_shm(pa_threaded_mainloop_get_api(mainloop_), "TarvikAudioTap");
+    context_ = pa_context_new(pa_threaded_mainloop_get_api(mainloop_), "TarvikAudioTap");
     if (context_ == nullptr || pa_threaded_mainloop_start(mainloop_) < 0) {
         return std::nullopt;
     }
@@ -262,8 +259,7 @@ void PulseTapBackend::destroy_tap() {
 }
 
 void PulseTapBackend::read_available() {
-    // Peeking until nothing is left asks the library once per block instead of twice.
-    for (;;) {
+    while (pa_stream_readable_size(stream_) > 0) {
         const void* data = nullptr;
         std::size_t bytes = 0;
         if (pa_stream_peek(stream_, &data, &bytes) < 0 || bytes == 0) {

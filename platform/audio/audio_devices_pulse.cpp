@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "platform/audio/audio_devices.hpp"
-#include "platform/audio/pulse_context.hpp"
 
 namespace tarvik::platform {
 namespace {
@@ -284,7 +283,7 @@ class PulseAudioDevices final : public AudioDevices, public std::enable_shared_f
         if (context_ != nullptr && pa_context_get_state(context_) == PA_CONTEXT_READY)
             return {};
         drop_context();
-        context_ = new_pulse_context_without_shm(pa_threaded_mainloop_get_api(loop_), "Tarvik");
+        context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "Tarvik");
         if (context_ == nullptr)
             return std::unexpected(AudioError{AudioErrorKind::ResourceLimit, "No context"});
         pa_context_set_state_callback(
@@ -522,8 +521,7 @@ class PulseInputStream final : public InputStream {
 
     static void on_readable(pa_stream* stream, std::size_t, void* userdata) {
         auto* self = static_cast<PulseInputStream*>(userdata);
-        // Peeking until nothing is left asks the library once per block instead of twice.
-        for (;;) {
+        while (pa_stream_readable_size(stream) > 0) {
             const void* data = nullptr;
             std::size_t size = 0;
             if (pa_stream_peek(stream, &data, &size) < 0 || size == 0)
