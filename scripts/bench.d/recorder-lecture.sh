@@ -23,14 +23,10 @@ eval "export $("$root/tests/lib/pulse-daemon" 'load-module module-null-sink sink
   'load-module module-remap-source source_name=lecture_mic master=room.monitor' 'set-default-source lecture_mic')"
 pulse_pid=$PULSE_DAEMON_PID
 pulse_dir=$PULSE_DIR
-(cd "$root/devserver" && exec node --import tsx src/session/standalone.ts --record-dir "$work") \
-  >"$work/server.out" 2>&1 &
-server_pid=$!
-for _ in $(seq 1 200); do
-  grep -q '^listening' "$work/server.out" 2>/dev/null && break
-  sleep 0.05
-done
-port=$(awk '/^listening/ {print $2; exit}' "$work/server.out")
+source "$root/tests/lib/stand-in.sh"
+start_stand_in "$work" "$work/server.out"
+server_pid=$STAND_IN_PID
+port=$STAND_IN_PORT
 
 espeak-ng -w "$work/speech.wav" "$(for _ in $(seq 1 40); do printf 'Entropy never decreases in an isolated system. '; done)"
 paplay --latency-msec=20 -d room "$work/speech.wav" &

@@ -37,16 +37,10 @@ speech_seconds=$(soxi -D "$work/speech.wav")
 sox -n -r "$(soxi -r "$work/speech.wav")" -c 1 "$work/silence.wav" trim 0 2
 sox "$work/silence.wav" "$work/speech.wav" "$work/silence.wav" "$work/lecture.wav"
 
-mkdir -p "$work/records"
-(cd "$source_dir/devserver" && exec node --import tsx src/session/standalone.ts --record-dir "$work/records") \
-  >"$work/server.out" 2>"$work/server.err" &
-server_pid=$!
-for _ in $(seq 1 200); do
-  grep -q '^listening' "$work/server.out" 2>/dev/null && break
-  sleep 0.05
-done
-port=$(awk '/^listening/ {print $2; exit}' "$work/server.out")
-[[ -n "$port" ]] || fail "the session stand-in did not start: $(cat "$work/server.err")"
+source "$source_dir/tests/lib/stand-in.sh"
+start_stand_in "$work/records" "$work/server.out" || fail "no session stand-in"
+server_pid=$STAND_IN_PID
+port=$STAND_IN_PORT
 url="ws://127.0.0.1:$port/v1/session"
 
 mkdir -p "$work/bin"

@@ -20,15 +20,10 @@ eval "export $("$source_dir/tests/lib/pulse-daemon" 'load-module module-sine-sou
 pulse_pid=$PULSE_DAEMON_PID
 pulse_dir=$PULSE_DIR
 
-(cd "$source_dir/devserver" && exec node --import tsx src/session/standalone.ts --record-dir "$work/records") \
-  >"$work/server.out" 2>&1 &
-server_pid=$!
-for _ in $(seq 1 200); do
-  grep -q '^listening' "$work/server.out" 2>/dev/null && break
-  sleep 0.05
-done
-port=$(awk '/^listening/ {print $2; exit}' "$work/server.out")
-[[ -n "$port" ]] || { echo "the session stand-in did not start" >&2; exit 1; }
+source "$source_dir/tests/lib/stand-in.sh"
+start_stand_in "$work/records" "$work/server.out"
+server_pid=$STAND_IN_PID
+port=$STAND_IN_PORT
 export TARVIK_STAND_IN="http://127.0.0.1:$port"
 
 mkdir -m 700 "$work/config" "$work/data" "$work/run"
