@@ -1,10 +1,14 @@
 import type { Clock } from "./clock";
 
-// A clock that moves only when a test advances it; due actions run in time order.
+// A clock that moves only when a test advances it; due actions run in time order, each at its own moment.
 export class ManualClock implements Clock {
-  private time = 0;
+  private time: number;
   private timers: { at: number; order: number; action: () => void }[] = [];
   private order = 0;
+
+  constructor(start_ms = 0) {
+    this.time = start_ms;
+  }
 
   now(): number {
     return this.time;
@@ -28,5 +32,10 @@ export class ManualClock implements Clock {
       due.action();
     }
     this.time = end;
+  }
+
+  // Moves on to an absolute time.
+  advanceTo(at_ms: number) {
+    this.advance(Math.max(0, at_ms - this.time));
   }
 }
