@@ -30,6 +30,9 @@ class ChannelCommands final : public TransportCommands {
             SessionCommand{SessionCommand::Send{protocol::client::SelfSpeech{from_ms, to_ms}}});
     }
     bool send_stop() override { return sender_.send(SessionCommand{SessionCommand::Stop{}}); }
+    bool send_request(protocol::ClientMessage message) override {
+        return sender_.send(SessionCommand{SessionCommand::Send{std::move(message)}});
+    }
     std::unique_ptr<TransportCommands> clone() const override {
         return std::make_unique<ChannelCommands>(sender_);
     }
