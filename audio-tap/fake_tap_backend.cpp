@@ -1,4 +1,4 @@
-#include "fake_tap_backend.hpp"
+#include "audio-tap/fake_tap_backend.hpp"
 
 namespace tarvik::tap {
 

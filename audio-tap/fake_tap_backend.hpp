@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tap_backend.hpp"
+#include "audio-tap/tap_backend.hpp"
 
 namespace tarvik::tap {
 

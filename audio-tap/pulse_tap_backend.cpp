@@ -1,4 +1,4 @@
-#include "pulse_tap_backend.hpp"
+#include "audio-tap/pulse_tap_backend.hpp"
 
 #include <pulse/pulseaudio.h>
 #include <cstring>

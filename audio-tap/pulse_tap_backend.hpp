@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tap_backend.hpp"
+#include "audio-tap/tap_backend.hpp"
 
 struct pa_context;
 struct pa_operation;

@@ -1,10 +1,10 @@
-#include "tap_helper.hpp"
+#include "audio-tap/tap_helper.hpp"
 
 #include <unistd.h>
 #include <algorithm>
 #include <cmath>
 
-#include "write_all.hpp"
+#include "audio-tap/write_all.hpp"
 
 namespace tarvik::tap {
 namespace {

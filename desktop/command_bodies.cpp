@@ -1,4 +1,4 @@
-#include "command_bodies.hpp"
+#include "desktop/command_bodies.hpp"
 
 #include "commands/plugin_commands.hpp"
 #include "desktop/recorder/capture_commands.hpp"
@@ -8,7 +8,9 @@
 #include "desktop/recorder/program_app.hpp"
 #include "desktop/recorder/tap_helper.hpp"
 #include "platform/credentials/credential_store.hpp"
+#include "platform/credentials/credential_store_secret_service.hpp"
 #include "platform/process/process_spawner.hpp"
+#include "platform/process/process_spawner_posix.hpp"
 
 namespace tarvik::desktop {
 

@@ -1,4 +1,4 @@
-#include "dispatcher.hpp"
+#include "desktop/commands/dispatcher.hpp"
 
 #include <pthread.h>
 
@@ -9,10 +9,10 @@
 #include <thread>
 #include <utility>
 
-#include "arguments.hpp"
-#include "main_window.hpp"
-#include "platform/json/record.hpp"
-#include "platform/json/writer.hpp"
+#include "desktop/commands/arguments.hpp"
+#include "desktop/commands/main_window.hpp"
+#include "platform/base/json/record.hpp"
+#include "platform/base/json/writer.hpp"
 
 namespace tarvik::commands {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/result/result.hpp"
+#include "platform/base/result/result.hpp"
 
 namespace tarvik::platform {
 

@@ -7,7 +7,7 @@
 
 #include <boost/asio/ssl/context.hpp>
 
-#include "platform/result/result.hpp"
+#include "platform/base/result/result.hpp"
 
 namespace tarvik::platform {
 
@@ -52,10 +52,6 @@ struct UpdaterSettings {
 // The endpoint and key of the updater's plug-in configuration, {"endpoints": [https address, ...], "pubkey":
 // text}: the first endpoint is the manifest's address. The other fields of the settings stay empty.
 Result<UpdaterSettings> read_updater_config(std::string_view config_json);
-
-// The updater over HTTPS with the given TLS settings (the program's built-in trust anchors).
-Result<std::unique_ptr<Updater>> make_https_updater(UpdaterSettings settings,
-                                                    std::shared_ptr<boost::asio::ssl::context> tls);
 
 // Writes bytes to a new file beside path and renames it over path (mode 0755), so readers see the old file or
 // the whole new one.

@@ -1,4 +1,4 @@
-#include "gtk_shell.hpp"
+#include "platform/shell/gtk/gtk_shell.hpp"
 
 #include <gtk/gtk.h>
 #include <jsc/jsc.h>
@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "../shell_commands.hpp"
-#include "../url.hpp"
+#include "platform/shell/shell_commands.hpp"
+#include "platform/shell/url.hpp"
 
 namespace tarvik::shell {
 namespace {
@@ -80,7 +80,8 @@ struct GFreeDeleter {
 };
 using GString_ = std::unique_ptr<char, GFreeDeleter>;
 
-// A string member of a page's message, whole: embedded NUL characters are kept so that callers can refuse them.
+// A string member of a page's message, whole: embedded NUL characters are kept so that callers can refuse
+// them.
 std::optional<std::string> string_property(JSCValue* message, const char* name) {
     JSCValue* value = jsc_value_object_get_property(message, name);
     std::optional<std::string> text;
@@ -102,7 +103,8 @@ std::expected<std::string, const char*> args_property_json(JSCValue* message) {
     JSCValue* args = jsc_value_object_get_property(message, "args");
     std::expected<std::string, const char*> json = "{}";
     const bool absent = jsc_value_is_undefined(args) || jsc_value_is_null(args);
-    const bool object = jsc_value_is_object(args) && !jsc_value_is_array(args) && !jsc_value_is_function(args);
+    const bool object =
+        jsc_value_is_object(args) && !jsc_value_is_array(args) && !jsc_value_is_function(args);
     if (object) {
         GString_ written(jsc_value_to_json(args, 0));
         if (written) {
@@ -118,8 +120,8 @@ std::expected<std::string, const char*> args_property_json(JSCValue* message) {
     return json;
 }
 
-// The arguments that are UTF-8 text. Links reach the running instance over D-Bus, which carries only UTF-8, so
-// any other argument is refused here, on its own and with a message, before GLib would drop it.
+// The arguments that are UTF-8 text. Links reach the running instance over D-Bus, which carries only UTF-8,
+// so any other argument is refused here, on its own and with a message, before GLib would drop it.
 std::vector<char*> utf8_arguments(int argc, char** argv) {
     std::vector<char*> kept;
     for (int i = 0; i < argc; ++i) {
@@ -140,23 +142,23 @@ class GtkShellWindow final : public Window {
     GtkShellWindow(GtkApp& app, std::string label) : app_(app), label_(std::move(label)) {}
 
     const std::string& label() const override { return label_; }
-    std::expected<void, std::string> show() override;
-    std::expected<void, std::string> hide() override;
-    std::expected<void, std::string> focus() override;
-    std::expected<bool, std::string> is_visible() override;
-    std::expected<bool, std::string> is_minimized() override;
-    std::expected<void, std::string> unminimize() override;
-    std::expected<Point, std::string> position() override;
-    std::expected<void, std::string> set_position(Point position) override;
-    std::expected<Size, std::string> inner_size() override;
-    std::expected<void, std::string> set_inner_size(Size size) override;
-    std::expected<void, std::string> set_min_inner_size(std::optional<Size> size) override;
-    std::expected<void, std::string> set_always_on_top(bool on) override;
-    std::expected<void, std::string> set_decorations(bool on) override;
-    std::expected<void, std::string> set_title(std::string title) override;
-    std::expected<void, std::string> set_opacity(double opacity) override;
-    std::expected<Monitor, std::string> current_monitor() override;
-    std::expected<void, std::string> destroy() override;
+    Result<void> show() override;
+    Result<void> hide() override;
+    Result<void> focus() override;
+    Result<bool> is_visible() override;
+    Result<bool> is_minimized() override;
+    Result<void> unminimize() override;
+    Result<Point> position() override;
+    Result<void> set_position(Point position) override;
+    Result<Size> inner_size() override;
+    Result<void> set_inner_size(Size size) override;
+    Result<void> set_min_inner_size(std::optional<Size> size) override;
+    Result<void> set_always_on_top(bool on) override;
+    Result<void> set_decorations(bool on) override;
+    Result<void> set_title(std::string title) override;
+    Result<void> set_opacity(double opacity) override;
+    Result<Monitor> current_monitor() override;
+    Result<void> destroy() override;
 
     // Main thread only; null once the window is destroyed.
     GtkWindow* gtk_window = nullptr;
@@ -165,7 +167,7 @@ class GtkShellWindow final : public Window {
   private:
     // Runs `operation` on the main thread with the live GTK window and waits for its result.
     template <class T, class F>
-    std::expected<T, std::string> on_window(F operation);
+    Result<T> on_window(F operation);
 
     GtkApp& app_;
     std::string label_;
@@ -212,8 +214,8 @@ class GtkApp final : public App {
             return 101;
         }
         std::vector<char*> arguments = utf8_arguments(argc, argv);
-        const int status =
-            g_application_run(G_APPLICATION(application_), static_cast<int>(arguments.size()), arguments.data());
+        const int status = g_application_run(G_APPLICATION(application_), static_cast<int>(arguments.size()),
+                                             arguments.data());
         loop_ended_ = true;
         return status;
     }
@@ -225,7 +227,7 @@ class GtkApp final : public App {
         return found == windows_.end() ? nullptr : found->second;
     }
 
-    std::expected<std::shared_ptr<Window>, std::string> create_window(const WindowOptions& options) override;
+    Result<std::shared_ptr<Window>> create_window(const WindowOptions& options) override;
 
     std::vector<Monitor> monitors() override {
         std::vector<Monitor> result;
@@ -250,7 +252,7 @@ class GtkApp final : public App {
     }
 
     // MainThread
-    std::expected<void, std::string> run_on_main(std::function<void()> task) override {
+    Result<void> run_on_main(std::function<void()> task) override {
         if (is_main_thread()) {
             task();
             return {};
@@ -271,8 +273,8 @@ class GtkApp final : public App {
     bool is_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
 
     // EventEmitter
-    std::expected<void, std::string> emit_to(std::string_view window_label, std::string_view event,
-                                             std::string_view payload_json) override {
+    Result<void> emit_to(std::string_view window_label, std::string_view event,
+                         std::string_view payload_json) override {
         if (!window(window_label))
             return std::unexpected("no window labelled " + std::string(window_label));
         return run_on_main([this, label = std::string(window_label), event = std::string(event),
@@ -283,8 +285,7 @@ class GtkApp final : public App {
         });
     }
 
-    std::expected<void, std::string> emit_all(std::string_view event,
-                                              std::string_view payload_json) override {
+    Result<void> emit_all(std::string_view event, std::string_view payload_json) override {
         return run_on_main([this, event = std::string(event), payload = std::string(payload_json)] {
             std::vector<std::shared_ptr<GtkShellWindow>> targets;
             {
@@ -299,10 +300,10 @@ class GtkApp final : public App {
 
     // Blocks the calling thread until `operation` ran on the main thread.
     template <class T, class F>
-    std::expected<T, std::string> call_on_main(F operation) {
+    Result<T> call_on_main(F operation) {
         if (is_main_thread())
             return operation();
-        auto promise = std::make_shared<std::promise<std::expected<T, std::string>>>();
+        auto promise = std::make_shared<std::promise<Result<T>>>();
         auto result = promise->get_future();
         auto posted = run_on_main(
             [promise, operation = std::move(operation)]() mutable { promise->set_value(operation()); });
@@ -497,7 +498,7 @@ struct WindowBinding {
     std::shared_ptr<GtkShellWindow> window;
 };
 
-std::expected<std::shared_ptr<Window>, std::string> GtkApp::create_window(const WindowOptions& options) {
+Result<std::shared_ptr<Window>> GtkApp::create_window(const WindowOptions& options) {
     if (!is_plain_identifier(options.label))
         return std::unexpected("not a window label: " + options.label);
     if (window(options.label))
@@ -774,8 +775,7 @@ bool GtkApp::run_shell_command(Invoke& invoke) {
     }
     if (command == "window.is_visible") {
         auto caller = window(invoke.window_label);
-        auto visible =
-            caller ? caller->is_visible() : std::expected<bool, std::string>(std::unexpected("no window"));
+        auto visible = caller ? caller->is_visible() : Result<bool>(std::unexpected("no window"));
         if (visible) {
             invoke.resolver.resolve(*visible ? "true" : "false");
         } else {
@@ -787,87 +787,86 @@ bool GtkApp::run_shell_command(Invoke& invoke) {
 }
 
 template <class T, class F>
-std::expected<T, std::string> GtkShellWindow::on_window(F operation) {
-    return app_.call_on_main<T>([this, operation = std::move(operation)]() -> std::expected<T, std::string> {
+Result<T> GtkShellWindow::on_window(F operation) {
+    return app_.call_on_main<T>([this, operation = std::move(operation)]() -> Result<T> {
         if (gtk_window == nullptr)
             return std::unexpected("the window is gone");
         return operation(gtk_window);
     });
 }
 
-std::expected<void, std::string> GtkShellWindow::show() {
-    return on_window<void>([](GtkWindow* window) -> std::expected<void, std::string> {
+Result<void> GtkShellWindow::show() {
+    return on_window<void>([](GtkWindow* window) -> Result<void> {
         gtk_widget_show(GTK_WIDGET(window));
         return {};
     });
 }
 
-std::expected<void, std::string> GtkShellWindow::hide() {
-    return on_window<void>([](GtkWindow* window) -> std::expected<void, std::string> {
+Result<void> GtkShellWindow::hide() {
+    return on_window<void>([](GtkWindow* window) -> Result<void> {
         gtk_widget_hide(GTK_WIDGET(window));
         return {};
     });
 }
 
-std::expected<void, std::string> GtkShellWindow::focus() {
-    return on_window<void>([](GtkWindow* window) -> std::expected<void, std::string> {
+Result<void> GtkShellWindow::focus() {
+    return on_window<void>([](GtkWindow* window) -> Result<void> {
         gtk_window_present_with_time(window, GDK_CURRENT_TIME);
         return {};
     });
 }
 
-std::expected<bool, std::string> GtkShellWindow::is_visible() {
-    return on_window<bool>([](GtkWindow* window) -> std::expected<bool, std::string> {
-        return gtk_widget_get_visible(GTK_WIDGET(window));
-    });
+Result<bool> GtkShellWindow::is_visible() {
+    return on_window<bool>(
+        [](GtkWindow* window) -> Result<bool> { return gtk_widget_get_visible(GTK_WIDGET(window)); });
 }
 
-std::expected<bool, std::string> GtkShellWindow::is_minimized() {
-    return on_window<bool>([](GtkWindow* window) -> std::expected<bool, std::string> {
+Result<bool> GtkShellWindow::is_minimized() {
+    return on_window<bool>([](GtkWindow* window) -> Result<bool> {
         GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
         return surface != nullptr && (gdk_window_get_state(surface) & GDK_WINDOW_STATE_ICONIFIED) != 0;
     });
 }
 
-std::expected<void, std::string> GtkShellWindow::unminimize() {
-    return on_window<void>([](GtkWindow* window) -> std::expected<void, std::string> {
+Result<void> GtkShellWindow::unminimize() {
+    return on_window<void>([](GtkWindow* window) -> Result<void> {
         gtk_window_deiconify(window);
         return {};
     });
 }
 
-std::expected<Point, std::string> GtkShellWindow::position() {
-    return on_window<Point>([](GtkWindow* window) -> std::expected<Point, std::string> {
+Result<Point> GtkShellWindow::position() {
+    return on_window<Point>([](GtkWindow* window) -> Result<Point> {
         Point point;
         gtk_window_get_position(window, &point.x, &point.y);
         return point;
     });
 }
 
-std::expected<void, std::string> GtkShellWindow::set_position(Point position) {
-    return on_window<void>([position](GtkWindow* window) -> std::expected<void, std::string> {
+Result<void> GtkShellWindow::set_position(Point position) {
+    return on_window<void>([position](GtkWindow* window) -> Result<void> {
         gtk_window_move(window, position.x, position.y);
         return {};
     });
 }
 
-std::expected<Size, std::string> GtkShellWindow::inner_size() {
-    return on_window<Size>([](GtkWindow* window) -> std::expected<Size, std::string> {
+Result<Size> GtkShellWindow::inner_size() {
+    return on_window<Size>([](GtkWindow* window) -> Result<Size> {
         Size size;
         gtk_window_get_size(window, &size.width, &size.height);
         return size;
     });
 }
 
-std::expected<void, std::string> GtkShellWindow::set_inner_size(Size size) {
-    return on_window<void>([size](GtkWindow* window) -> std::expected<void, std::string> {
+Result<void> GtkShellWindow::set_inner_size(Size size) {
+    return on_window<void>([size](GtkWindow* window) -> Result<void> {
         gtk_window_resize(window, size.width, size.height);
         return {};
     });
 }
 
-std::expected<void, std::string> GtkShellWindow::set_min_inner_size(std::optional<Size> size) {
-    return on_window<void>([size](GtkWindow* window) -> std::expected<void, std::string> {
+Result<void> GtkShellWindow::set_min_inner_size(std::optional<Size> size) {
+    return on_window<void>([size](GtkWindow* window) -> Result<void> {
         GdkGeometry hints{};
         if (size) {
             hints.min_width = size->width;
@@ -878,36 +877,36 @@ std::expected<void, std::string> GtkShellWindow::set_min_inner_size(std::optiona
     });
 }
 
-std::expected<void, std::string> GtkShellWindow::set_always_on_top(bool on) {
-    return on_window<void>([on](GtkWindow* window) -> std::expected<void, std::string> {
+Result<void> GtkShellWindow::set_always_on_top(bool on) {
+    return on_window<void>([on](GtkWindow* window) -> Result<void> {
         gtk_window_set_keep_above(window, on);
         return {};
     });
 }
 
-std::expected<void, std::string> GtkShellWindow::set_decorations(bool on) {
-    return on_window<void>([on](GtkWindow* window) -> std::expected<void, std::string> {
+Result<void> GtkShellWindow::set_decorations(bool on) {
+    return on_window<void>([on](GtkWindow* window) -> Result<void> {
         gtk_window_set_decorated(window, on);
         return {};
     });
 }
 
-std::expected<void, std::string> GtkShellWindow::set_title(std::string title) {
-    return on_window<void>([title = std::move(title)](GtkWindow* window) -> std::expected<void, std::string> {
+Result<void> GtkShellWindow::set_title(std::string title) {
+    return on_window<void>([title = std::move(title)](GtkWindow* window) -> Result<void> {
         gtk_window_set_title(window, title.c_str());
         return {};
     });
 }
 
-std::expected<void, std::string> GtkShellWindow::set_opacity(double opacity) {
-    return on_window<void>([opacity](GtkWindow* window) -> std::expected<void, std::string> {
+Result<void> GtkShellWindow::set_opacity(double opacity) {
+    return on_window<void>([opacity](GtkWindow* window) -> Result<void> {
         gtk_widget_set_opacity(GTK_WIDGET(window), opacity);
         return {};
     });
 }
 
-std::expected<Monitor, std::string> GtkShellWindow::current_monitor() {
-    return on_window<Monitor>([](GtkWindow* window) -> std::expected<Monitor, std::string> {
+Result<Monitor> GtkShellWindow::current_monitor() {
+    return on_window<Monitor>([](GtkWindow* window) -> Result<Monitor> {
         GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
         GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
         GdkMonitor* monitor = surface != nullptr ? gdk_display_get_monitor_at_window(display, surface)
@@ -920,8 +919,8 @@ std::expected<Monitor, std::string> GtkShellWindow::current_monitor() {
     });
 }
 
-std::expected<void, std::string> GtkShellWindow::destroy() {
-    return on_window<void>([](GtkWindow* window) -> std::expected<void, std::string> {
+Result<void> GtkShellWindow::destroy() {
+    return on_window<void>([](GtkWindow* window) -> Result<void> {
         gtk_widget_destroy(GTK_WIDGET(window));
         return {};
     });
