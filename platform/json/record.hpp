@@ -28,7 +28,17 @@
 
 namespace tarvik::json {
 
-enum class Presence { required, nullable, optional };
+// required: present and not null; nullable: present, null allowed; optional: may be left out or null;
+// omittable: may be left out, but a null is read like any other value (and so refused by a typed reader).
+enum class Presence { required, nullable, optional, omittable };
+
+constexpr bool skips_null(Presence presence) {
+    return presence == Presence::nullable || presence == Presence::optional;
+}
+
+constexpr bool may_be_left_out(Presence presence) {
+    return presence == Presence::optional || presence == Presence::omittable;
+}
 
 template <class Record>
 struct Field {
@@ -150,7 +160,7 @@ Result<Record> read_record(Value&& value, std::string_view expected,
                 return fail(detail::duplicate_field(member.key));
             }
             seen |= std::uint64_t{1} << i;
-            if (member.value.is_null() && fields[i].presence != Presence::required) {
+            if (member.value.is_null() && skips_null(fields[i].presence)) {
                 continue;
             }
             if (auto read = fields[i].read(std::move(member.value), record); !read) {
@@ -158,7 +168,7 @@ Result<Record> read_record(Value&& value, std::string_view expected,
             }
         }
         for (std::size_t i = 0; i < N; ++i) {
-            if (!(seen & (std::uint64_t{1} << i)) && fields[i].presence != Presence::optional) {
+            if (!(seen & (std::uint64_t{1} << i)) && !may_be_left_out(fields[i].presence)) {
                 return fail(detail::missing_field(fields[i].key));
             }
         }
@@ -168,7 +178,7 @@ Result<Record> read_record(Value&& value, std::string_view expected,
         std::size_t given = std::min(elements->size(), N);
         for (std::size_t i = 0; i < given; ++i) {
             Value& element = (*elements)[i];
-            if (element.is_null() && fields[i].presence != Presence::required) {
+            if (element.is_null() && skips_null(fields[i].presence)) {
                 continue;
             }
             if (auto read = fields[i].read(std::move(element), record); !read) {
@@ -176,7 +186,7 @@ Result<Record> read_record(Value&& value, std::string_view expected,
             }
         }
         for (std::size_t i = given; i < N; ++i) {
-            if (fields[i].presence != Presence::optional) {
+            if (!may_be_left_out(fields[i].presence)) {
                 return fail(detail::array_too_short(i, expected, N));
             }
         }
