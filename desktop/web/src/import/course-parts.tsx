@@ -2,7 +2,7 @@ import { useId } from "react";
 import { useStore } from "zustand";
 import { Icon } from "../ui/icon";
 import type { ImportModel } from "./import-model";
-import { browserSteps, courseGroups, courseTile, ONLY_READS, systemMarks, systemName, type CourseSystem } from "./import-texts";
+import { browserSteps, courseGroups, courseTile, ONLY_READS, systemName, type CourseSystem } from "./import-texts";
 import { SystemMark } from "./marks";
 
 // Pieces the three import presentations share: the subtitle, the browser steps, the course list and the note.
@@ -98,7 +98,11 @@ export function CourseList({ model }: { model: ImportModel }) {
                     />
                     <span className="flex min-w-0 flex-1 flex-col gap-0.5">
                       <span className={`text-[15px] font-medium ${tile.state === "added" ? "text-stone-500" : "text-stone-900"}`}>{course.suggested_name}</span>
-                      {tile.facts.length > 0 && <span className="truncate text-sm text-stone-500">{tile.facts.join(" · ")}</span>}
+                      {tile.facts.map((fact) => (
+                        <span key={fact} className="text-sm text-stone-500">
+                          {fact}
+                        </span>
+                      ))}
                       {tile.note && (
                         <span className={`mt-1 inline-flex items-center gap-1 text-xs font-medium ${tile.note === "Added" ? "text-emerald-700" : "text-sky-700"}`}>
                           {tile.note === "Added" && <Icon name="checkmark" size={12} strokeWidth={2.4} />}

@@ -1,7 +1,7 @@
 import { useEffect, useState } from "react";
 import { useStore } from "zustand";
 import type { Clock } from "../lib/clock";
-import { smallButton, smallDangerButton } from "../settings/controls";
+import { smallButton, smallDangerButton, smallPrimaryButton } from "../settings/controls";
 import { Spinner } from "../ui/spinner";
 import { BrowserSteps, CourseList, ImportProblem, OnlyReadsNote } from "./course-parts";
 import type { ImportModel } from "./import-model";
@@ -19,10 +19,13 @@ export function SchoolRows({ model, clock }: { model: ImportModel; clock: Clock 
   const paired = lms?.paired === true;
 
   // Reaching the end of an import closes the picking and reads the list again.
+  const [seenPhase, setSeenPhase] = useState(state.phase);
+  if (seenPhase !== state.phase) {
+    setSeenPhase(state.phase);
+    if (state.phase === "done") setPicking(false);
+  }
   useEffect(() => {
-    if (state.phase !== "done") return;
-    setPicking(false);
-    void model.refresh();
+    if (state.phase === "done") void model.refresh();
   }, [state.phase, model]);
 
   const host = lms?.origin ? new URL(lms.origin).host : null;
@@ -99,7 +102,7 @@ export function SchoolRows({ model, clock }: { model: ImportModel; clock: Clock 
               {!allAdded(lms) && (
                 <button
                   type="button"
-                  className={`${smallButton} border-sky-600 bg-sky-600 text-white hover:bg-sky-700`}
+                  className={smallPrimaryButton}
                   aria-busy={state.phase !== "found"}
                   disabled={state.phase === "found" && state.picked.length === 0}
                   onClick={() => void model.importPicked()}

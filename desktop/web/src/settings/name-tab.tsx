@@ -36,6 +36,13 @@ export function NameTab({ name, general }: { name: NameModel; general: GeneralMo
     </label>
   );
   const who = previewName(form.nickname, form.first);
+  const previewButton =
+    shown === "off" ? null : (
+      <button type="button" className={smallButton} onClick={() => (shown === "card" ? setPreview(!preview) : general.previewFreeze(who))}>
+        <Icon name="eye" size={14} />
+        {shown === "card" && preview ? "Hide preview" : "Preview"}
+      </button>
+    );
   return (
     <div className="flex flex-col gap-7">
       {status === "unavailable" && (
@@ -53,7 +60,7 @@ export function NameTab({ name, general }: { name: NameModel; general: GeneralMo
         <Spellings model={name} disabled={!ready} spellings={splitSpellings(form.spellings)} />
         <StatusLine text={nameStatus} />
       </Block>
-      <Block title="When you’re called on">
+      <Block title="When you’re called on" aside={previewButton}>
         <div className="flex flex-col gap-3">
           <TileChoice<CalledOn>
             label="When you’re called on"
@@ -66,18 +73,6 @@ export function NameTab({ name, general }: { name: NameModel; general: GeneralMo
               { value: "freeze", label: "Freeze screen", icon: "macwindow" },
             ]}
           />
-          {shown === "card" && (
-            <button type="button" className={`${smallButton} self-start`} onClick={() => setPreview(!preview)}>
-              <Icon name="eye" size={14} />
-              {preview ? "Hide preview" : "Preview"}
-            </button>
-          )}
-          {shown === "freeze" && (
-            <button type="button" className={`${smallButton} self-start`} onClick={() => general.previewFreeze(who)}>
-              <Icon name="eye" size={14} />
-              Preview
-            </button>
-          )}
           {preview && shown === "card" && <CardPreview name={who} />}
           <StatusLine text={sensitivityStatus} />
         </div>

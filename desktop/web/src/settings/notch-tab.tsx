@@ -1,7 +1,7 @@
 import { useEffect, useRef } from "react";
 import { useStore } from "zustand";
 import { DEFAULT_KEYS, displayChord, type Os } from "../platform/chords";
-import { Block, Card, SettingLine, smallButton, SwitchLine, TileChoice } from "./controls";
+import { Block, Card, SettingLine, SwitchLine, TileChoice } from "./controls";
 import { lookInForce, type GeneralModel, type IslandLook } from "./general-model";
 import type { KeyRow, Refusal } from "./key-recorder";
 
@@ -112,11 +112,11 @@ function KeyRowLine({ model, row, os }: { model: GeneralModel; row: KeyRow; os: 
               event.preventDefault();
               void model.keys.press({ ...pressOf(event.nativeEvent), type: "keyup" });
             }}
-            className={`min-w-[7.5rem] rounded-lg border px-3 py-1.5 font-mono text-sm tabular-nums transition-colors disabled:text-stone-400 ${
+            className={`min-w-[7.5rem] rounded-lg border px-3 py-1.5 text-sm font-medium tracking-wide transition-colors disabled:text-stone-400 ${
               active ? "border-sky-500 bg-sky-50 text-sky-800 ring-2 ring-sky-500/30" : "border-stone-300 bg-stone-50 text-stone-800 hover:bg-stone-100"
             }`}
           >
-            {active ? held || <span className="font-sans">Press new keys</span> : displayChord(chord, os)}
+            {active ? held || "Press new keys" : displayChord(chord, os)}
           </button>
         </span>
       }

@@ -33,7 +33,8 @@ function refreshApp({ props }: Reach) {
   else props.onScreen(props.screen);
 }
 
-export function settingsModels(props: MainScreenProps, closeDialog: () => void): SettingsModels {
+// `closeDialog` comes from the dialog; other users of the models leave it as it was.
+export function settingsModels(props: MainScreenProps, closeDialog?: () => void): SettingsModels {
   const { platform, api, identity, who } = props;
   let general = generalModels.get(platform);
   if (!general) {
@@ -42,7 +43,7 @@ export function settingsModels(props: MainScreenProps, closeDialog: () => void):
   }
   let entry = accountModels.get(identity);
   if (!entry || entry.accountKey !== who.accountKey) {
-    const reach: Reach = { props, closeDialog };
+    const reach: Reach = { props, closeDialog: closeDialog ?? (() => undefined) };
     const openLink = (url: string) => platform.links.open(url);
     entry = {
       accountKey: who.accountKey,
@@ -64,6 +65,6 @@ export function settingsModels(props: MainScreenProps, closeDialog: () => void):
     accountModels.set(identity, entry);
   }
   entry.reach.props = props;
-  entry.reach.closeDialog = closeDialog;
+  if (closeDialog) entry.reach.closeDialog = closeDialog;
   return { general, ...entry.models };
 }

@@ -34,12 +34,12 @@ export function CoverFrame({ tone, label, at, of, mascot, aside, children }: Cov
         {of}
       </p>
       <div className="flex min-h-0 flex-1 flex-col overflow-y-auto">
-        <div className="mx-auto flex w-full max-w-5xl flex-1 flex-col items-stretch gap-10 px-6 pb-10 sm:px-10 lg:flex-row lg:items-center lg:gap-14">
-          <div className="flex w-full max-w-xl flex-col gap-6 lg:flex-1">{children}</div>
+        <div className="mx-auto my-auto flex w-full max-w-5xl flex-col items-stretch gap-10 px-6 pb-12 sm:px-10 lg:flex-row lg:items-center lg:gap-14">
+          <div className={`flex w-full flex-col gap-6 lg:flex-1 ${aside ? "max-w-xl" : "max-w-3xl"}`}>{children}</div>
           {aside && <div className="flex w-full justify-center lg:w-[22rem] lg:shrink-0">{aside}</div>}
         </div>
       </div>
-      <CoverMascot pose={mascot} tone={tone} />
+      <CoverMascot pose={mascot} />
     </section>
   );
 }
@@ -51,9 +51,9 @@ const POSES: Record<MascotPose, string> = {
   circle: "hidden",
 };
 
-function CoverMascot({ pose, tone }: { pose: MascotPose; tone: CoverTone }) {
+function CoverMascot({ pose }: { pose: MascotPose }) {
   return (
-    <div aria-hidden="true" className={`pointer-events-none absolute ${POSES[pose]} ${tone === "navy" ? "opacity-90" : ""}`}>
+    <div aria-hidden="true" className={`pointer-events-none absolute max-sm:hidden ${POSES[pose]}`}>
       <BrandMark size={pose === "top" ? 32 : 56} />
     </div>
   );

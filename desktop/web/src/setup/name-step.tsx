@@ -1,6 +1,5 @@
 import { useState, type KeyboardEvent } from "react";
 import { useStore } from "zustand";
-import { primaryButton } from "../main/cover";
 import { Icon } from "../ui/icon";
 import { Spinner } from "../ui/spinner";
 import { CoverFrame, CoverTitle } from "./cover-frame";
@@ -10,6 +9,9 @@ import type { SetupModel } from "./setup-model";
 // Step 1: the name professors call the student by, and the spellings the lecture service listens for.
 
 const returnPressed = (event: KeyboardEvent) => event.key === "Enter" && !event.nativeEvent.isComposing;
+
+const lightButton =
+  "inline-flex h-11 items-center justify-center gap-2 rounded-xl bg-white px-5 text-[15px] font-medium text-stone-900 transition-colors hover:bg-sky-100 focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-sky-400 disabled:cursor-not-allowed disabled:bg-white/15 disabled:text-white/45";
 
 const darkField =
   "h-11 w-full rounded-xl border border-white/15 bg-white/10 px-3.5 text-[15px] text-white placeholder:text-slate-400 focus:border-sky-400 focus:ring-2 focus:ring-sky-400/30 focus:outline-none";
@@ -79,7 +81,7 @@ export function NameStep({ model }: { model: SetupModel }) {
         </label>
       </div>
       <div className="flex flex-col items-start gap-2">
-        <button type="button" className={`${primaryButton} bg-white text-stone-900 hover:bg-sky-100 disabled:bg-white/20 disabled:text-white/50`} disabled={nameFromForm(form) === null} aria-busy={saving} onClick={save}>
+        <button type="button" className={lightButton} disabled={nameFromForm(form) === null} aria-busy={saving} onClick={save}>
           {saving && <Spinner />}
           Continue
         </button>
