@@ -234,7 +234,7 @@ describe("the settings dialog", () => {
     await context.close();
   });
 
-  it("account deletion refused while a lecture runs shows why", async () => {
+  it("an account deletion refused while a lecture runs says why", async () => {
     const context = await forwardingContext();
     const page = await context.newPage();
     const errors: string[] = [];
@@ -242,7 +242,9 @@ describe("the settings dialog", () => {
     page.on("console", (message) => message.type() === "error" && errors.push(message.text()));
     await page.goto(`${site.origin}/e2e/account.html`);
     await page.evaluate((base) => (window as unknown as { probe: typeof AccountProbe }).probe.mountAccountTab(base), DEVELOPMENT_REST_BASE);
-    const ticket = await api.startLecture({ class_id: "class-linalg", venue: "room" });
+    // What the service answers while one of the student's lectures is live.
+    const fault = { route: "DELETE /v1/account", status: 409, code: "lecture_live", times: 1 };
+    await fetch(`${devserver.base}/dev/faults`, { method: "POST", headers: { "content-type": "application/json" }, body: JSON.stringify(fault) });
     await expect.poll(() => errors).toEqual([]);
     await page.getByRole("button", { name: "Delete account" }).click();
     await page.getByRole("button", { name: "Delete", exact: true }).click();
@@ -250,6 +252,5 @@ describe("the settings dialog", () => {
     await page.getByRole("button", { name: "Delete account" }).waitFor();
     expect(await page.evaluate(() => document.body.dataset.deleted)).toBeUndefined();
     await context.close();
-    void ticket;
   });
 });
