@@ -1,6 +1,7 @@
 import { useEffect, useId, useState, type FormEvent, type ReactNode } from "react";
 import { useStore } from "zustand";
-import { Cover, linkButton, primaryButton, secondaryButton, textField } from "../main/cover";
+import { linkButton, primaryButton, secondaryButton, textField } from "../main/controls";
+import { Cover } from "../main/cover";
 import type { Consent } from "../main/identity";
 import type { LegalLinks } from "../main/screen-props";
 import type { Session, SignInClient } from "../platform/sign-in";

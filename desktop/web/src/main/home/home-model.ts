@@ -123,6 +123,7 @@ export class HomeModel {
   private editCounter = 0;
   private readonly slots = new Map<string, EditSlot>();
   private deleting = false;
+  private loading: Promise<void> = Promise.resolve();
 
   constructor(
     private readonly api: HomeApi,
@@ -144,7 +145,17 @@ export class HomeModel {
     return this.state.classes.find((record) => record.id === id) ?? null;
   }
 
-  async load(): Promise<void> {
+  load(): Promise<void> {
+    this.loading = this.loadClasses();
+    return this.loading;
+  }
+
+  // The newest load, for a screen that waits for it before it shows.
+  whenLoaded(): Promise<void> {
+    return this.loading;
+  }
+
+  private async loadClasses(): Promise<void> {
     const generation = ++this.loadGeneration;
     const home = this.refreshHome();
     try {
