@@ -29,6 +29,8 @@ const MIME: Record<string, string> = {
   ".js": "text/javascript",
   ".css": "text/css",
   ".woff2": "font/woff2",
+  ".woff": "font/woff",
+  ".ttf": "font/ttf",
   ".svg": "image/svg+xml",
 };
 
@@ -41,7 +43,7 @@ export interface Site {
 
 // Serves the production build the way the shell does: from one origin, with a policy that refuses inline script.
 // `extra` adds files by path (test pages and their scripts).
-export async function serveDist(extra: Record<string, string> = {}, dist = new URL("../dist/", import.meta.url).pathname): Promise<Site> {
+export async function serveDist(extra: Record<string, string | Uint8Array> = {}, dist = new URL("../dist/", import.meta.url).pathname): Promise<Site> {
   if (!existsSync(join(dist, "index.html"))) throw new Error("dist/ is missing: run the production build first");
   let connect_origin = "";
   const server: Server = createServer((request, response) => {
@@ -91,8 +93,11 @@ export async function openWindow(
   label: "main" | "mascot" | "freeze",
   url: string,
   injected: Record<string, unknown> = {},
+  // Runs on the new page before it loads, e.g. to install the page clock.
+  before?: (page: Page) => Promise<void>,
 ): Promise<ShellWindow> {
   const page = await context.newPage();
+  await before?.(page);
   const errors: string[] = [];
   page.on("pageerror", (error) => errors.push(error.message));
   page.on("console", (message) => message.type() === "error" && errors.push(message.text()));
@@ -183,3 +188,31 @@ export async function buildPages(name: string, settings: Record<string, string>)
 
 // Screenshots of the screens go to test-results/ for a person to look at.
 export const SCREENSHOTS = new URL("../test-results/screens/", import.meta.url).pathname;
+
+// Test pages built like the app's own pages (React, Tailwind, fonts), for serveDist's `extra`: each output file
+// under its path from the web UI's folder. `pages` are HTML files under e2e/.
+export async function buildTestPages(pages: string[]): Promise<Record<string, string | Uint8Array>> {
+  const [{ default: react }, { default: tailwindcss }] = await Promise.all([import("@vitejs/plugin-react"), import("@tailwindcss/vite")]);
+  const root = new URL("../", import.meta.url).pathname;
+  const output = await build({
+    configFile: false,
+    root,
+    base: "/",
+    logLevel: "warn",
+    plugins: [react(), tailwindcss()],
+    build: {
+      write: false,
+      outDir: "dist-e2e",
+      assetsInlineLimit: 0,
+      modulePreload: { polyfill: false },
+      target: "es2022",
+      rollupOptions: { input: Object.fromEntries(pages.map((page) => [page, join(root, page)])), onwarn: () => undefined },
+    },
+  });
+  const files: Record<string, string | Uint8Array> = {};
+  for (const result of Array.isArray(output) ? output : [output]) {
+    if (!("output" in result)) continue;
+    for (const item of result.output) files[item.fileName] = item.type === "chunk" ? item.code : item.source;
+  }
+  return files;
+}

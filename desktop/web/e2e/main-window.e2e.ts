@@ -119,7 +119,7 @@ describe("the main window against the development server", () => {
     await fault({ route: "GET /v1/classes", drop: true });
     // Coming back from a lecture's review reloads the classes.
     await page.getByRole("button", { name: "Subspaces" }).click();
-    await page.getByRole("button", { name: "Back" }).click();
+    await page.getByRole("button", { name: "Linear Algebra", exact: true }).click();
     await page.getByText("You're offline.").waitFor();
     await page.getByText("Showing your last loaded classes.").waitFor();
     await shoot(page, "offline");
