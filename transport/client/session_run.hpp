@@ -14,6 +14,7 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
+#include "platform/log/log.hpp"
 #include "platform/variant/overloaded.hpp"
 #include "transport/client/audio_stream.hpp"
 #include "transport/client/client_task.hpp"
@@ -24,6 +25,8 @@ namespace tarvik::transport::detail {
 
 namespace asio = boost::asio;
 using Clock = std::chrono::steady_clock;
+
+inline constexpr platform::Log log("transport");
 
 constexpr std::uint64_t replay_trim_ms = 30'000;
 constexpr std::uint32_t restart_drops_before_trim = 2;

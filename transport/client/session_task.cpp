@@ -217,6 +217,12 @@ asio::awaitable<LiveEnd> SessionRun::go_live(const std::shared_ptr<SessionSocket
         co_return LiveEnd{LiveEnd::Kind::dropped, std::move(*error)};
     }
     if (batch.reconnect) {
+        log.info("session resumed: " + std::to_string(batch.reconnect->replayed_ms) +
+                 " ms of audio sent again");
+        if (batch.reconnect->lost_ms > 0) {
+            log.warning("audio lost across the reconnect: " + std::to_string(batch.reconnect->lost_ms) +
+                        " ms had left the replay buffer unacknowledged");
+        }
         emit(SessionEvent::Telemetry{*batch.reconnect});
     }
     report_phase(CapturePhase::live);
@@ -282,6 +288,7 @@ void SessionRun::on_drop(const LiveEnd& drop) {
         attempt_ = 0;
     }
     task_.live_since.reset();
+    log.info("connection dropped, reconnecting: " + drop.text);
     emit(SessionEvent::Telemetry{SocketDrop{drop.text, CloseKind::none}});
     report_phase(CapturePhase::reconnecting);
 }

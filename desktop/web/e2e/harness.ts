@@ -48,7 +48,8 @@ export async function serveDist(extra: Record<string, string | Uint8Array> = {},
   let connect_origin = "";
   const server: Server = createServer((request, response) => {
     const path = normalize(decodeURIComponent(new URL(request.url ?? "/", "http://x").pathname)).replace(/^\/+/, "");
-    const policy = `default-src 'self'; script-src 'self'; style-src 'self'; connect-src 'self' ${connect_origin}`;
+    // As the program's own policy: inline styles are allowed (dialogs lock scrolling with one), scripts are not.
+    const policy = `default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; connect-src 'self' ${connect_origin}`;
     const added = extra[path];
     if (added !== undefined) {
       response.writeHead(200, { "content-type": MIME[extname(path)] ?? "text/plain", "content-security-policy": policy });
@@ -146,6 +147,9 @@ export async function bundleForBrowser(entry: string): Promise<string> {
   const output = await build({
     configFile: false,
     logLevel: "warn",
+    // Library builds leave this to the bundler's user; React reads it.
+    define: { "process.env.NODE_ENV": JSON.stringify("production") },
+    esbuild: { jsxDev: false },
     build: {
       write: false,
       minify: false,
