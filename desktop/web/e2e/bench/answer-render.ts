@@ -1,0 +1,46 @@
+// Times shaping and rendering a 20,000-character answer in Debian's chromium: an adversarial one (long runs of
+// brackets, asterisks, digits, time-like text and TeX) beside a plain one. Prints the median of several runs.
+import { buildTestPages, launchChromium, serveDist } from "../harness";
+
+const LENGTH = 20_000;
+const RUNS = 9;
+
+const fill = (pattern: string) => pattern.repeat(Math.ceil(LENGTH / pattern.length)).slice(0, LENGTH);
+
+const adversarial = [
+  "[".repeat(2500),
+  "*".repeat(2500),
+  "1234567890".repeat(250),
+  fill("[a](http://x[").slice(0, 2000),
+  fill("(at [1:2").slice(0, 2000),
+  fill("~12:3 at ").slice(0, 2000),
+  fill("**a *b _c ").slice(0, 2000),
+  fill("\\mathbb{").slice(0, 1500),
+  fill("$$x^{").slice(0, 1500),
+  " ".repeat(1500),
+  fill("\\[ ").slice(0, 1000),
+]
+  .join("")
+  .slice(0, LENGTH);
+
+const plain = fill("The rank of a matrix is the number of pivots, and rank plus nullity gives the number of columns. ");
+
+const site = await serveDist(await buildTestPages(["e2e/fixtures/answer-bench.html"]));
+const browser = await launchChromium();
+try {
+  const page = await browser.newPage();
+  await page.goto(`${site.origin}/e2e/fixtures/answer-bench.html`);
+  await page.waitForFunction(() => typeof window.renderAnswer === "function");
+  for (const [name, answer] of [
+    ["plain", plain],
+    ["adversarial", adversarial],
+  ] as const) {
+    const times: number[] = [];
+    for (let run = 0; run < RUNS; run++) times.push(await page.evaluate((text) => window.renderAnswer(text), answer));
+    times.sort((a, b) => a - b);
+    console.log(`${name} answer, ${answer.length} characters: shaped and rendered in ${times[RUNS >> 1]!.toFixed(1)} ms (median of ${RUNS}; fastest ${times[0]!.toFixed(1)} ms, slowest ${times.at(-1)!.toFixed(1)} ms)`);
+  }
+} finally {
+  await browser.close();
+  await site.close();
+}
