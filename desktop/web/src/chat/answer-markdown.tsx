@@ -6,6 +6,7 @@ import ReactMarkdown, { type Components } from "react-markdown";
 import remarkGfm from "remark-gfm";
 import remarkMath from "remark-math";
 import { MATH_HOLDER, rehypeMathHolders } from "./math-holders";
+import { rehypeRestoreHeldMarks } from "./rehype-held-marks";
 import { rehypeWordFade } from "./word-fade";
 
 // Markdown with TeX math for the chat's answers. Loaded on its own, only when an answer first shows.
@@ -13,12 +14,14 @@ import { rehypeWordFade } from "./word-fade";
 export interface AnswerMarkdownProps {
   markdown: string;
   onOpenLink(url: string): void;
-  fade?: boolean;
+  // Words from this offset of `markdown` on fade in; null: none do.
+  fadeFrom?: number | null;
 }
 
 const isWebLink = (href: string | undefined): href is string => href !== undefined && /^https?:\/\/\S+$/i.test(href);
 
-const REMARK = [remarkGfm, [remarkMath, { singleDollarTextMath: false }]] as const;
+// A single tilde is text: strikethrough takes two.
+const REMARK = [[remarkGfm, { singleTilde: false }], [remarkMath, { singleDollarTextMath: false }]] as const;
 
 // KaTeX builds its nodes with the DOM and sets their styles through the style object, which the policy allows.
 function Tex({ tex, display }: { tex: string; display: boolean }) {
@@ -32,7 +35,7 @@ function Tex({ tex, display }: { tex: string; display: boolean }) {
 type Holder = { className?: string; "data-tex"?: string; "data-display"?: string; children?: ReactNode };
 const isHolder = (props: Holder) => props.className === MATH_HOLDER && typeof props["data-tex"] === "string";
 
-export default function AnswerMarkdown({ markdown, onOpenLink, fade = false }: AnswerMarkdownProps) {
+export default function AnswerMarkdown({ markdown, onOpenLink, fadeFrom = null }: AnswerMarkdownProps) {
   const components: Components = {
     a: ({ href, children }: ComponentPropsWithoutRef<"a">) =>
       isWebLink(href) ? (
@@ -55,7 +58,7 @@ export default function AnswerMarkdown({ markdown, onOpenLink, fade = false }: A
     <div className="tv-answer">
       <ReactMarkdown
         remarkPlugins={REMARK as never}
-        rehypePlugins={fade ? [rehypeMathHolders, rehypeWordFade] : [rehypeMathHolders]}
+        rehypePlugins={fadeFrom === null ? [rehypeRestoreHeldMarks, rehypeMathHolders] : [rehypeRestoreHeldMarks, rehypeMathHolders, [rehypeWordFade, { from: fadeFrom }]]}
         components={components}
         skipHtml
         // Addresses stay as they are; only web links become buttons above, the rest show their text.
