@@ -1,5 +1,6 @@
 #include "command_bodies.hpp"
 
+#include "commands/main_layout.hpp"
 #include "commands/plugin_commands.hpp"
 #include "desktop/recorder/capture_commands.hpp"
 #include "desktop/recorder/capture_options.hpp"
@@ -106,6 +107,10 @@ ProgramCommands connect_command_bodies(shell::App& app, const std::string& ident
         }
         return {};
     };
+
+    bodies.main_layout = [layouts = std::make_shared<commands::MainLayouts>(app)](
+                             commands::MainLayout layout) { return layouts->apply(layout); };
+    bodies.main_full_bleed = [&app](bool on) { return commands::set_main_full_bleed(app, on); };
 
     // The system-audio probe runs the tap helper for a second on the command's task.
     bodies.request_system_audio = [spawner = platform::make_posix_spawner()] {

@@ -34,7 +34,8 @@ class TransportCommands {
 };
 
 struct SessionSettings {
-    std::string url;  // the session address with its "session" query key
+    std::string session_url;  // the session service's address; the transport adds the "session" query key
+    std::string session_id;
     std::string lecture_id;
     std::string token;
     std::string opus_vendor;
