@@ -80,6 +80,14 @@ class Window {
     virtual Result<Size> inner_size() = 0;
     virtual Result<void> set_inner_size(Size size) = 0;
     virtual Result<void> set_min_inner_size(std::optional<Size> size) = 0;
+    // The frame as the window manager draws it (title bar and borders included), logical pixels; without a
+    // frame it is the inner size. Setting it sizes the inner part so that the frame around it comes out so.
+    virtual Result<Size> outer_size() = 0;
+    virtual Result<void> set_outer_size(Size size) = 0;
+    virtual Result<bool> is_fullscreen() = 0;
+    virtual Result<void> leave_fullscreen() = 0;
+    virtual Result<bool> is_maximized() = 0;
+    virtual Result<void> unmaximize() = 0;
     virtual Result<void> set_always_on_top(bool on) = 0;
     virtual Result<void> set_decorations(bool on) = 0;
     virtual Result<void> set_title(std::string title) = 0;

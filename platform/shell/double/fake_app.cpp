@@ -71,6 +71,39 @@ Result<void> FakeWindow::set_min_inner_size(std::optional<Size> size) {
     return act("set_min_inner_size", [this, size] { options.min_inner_size = size; });
 }
 
+Size FakeWindow::decorations() const {
+    return options.decorations ? frame : Size{0, 0};
+}
+
+Result<Size> FakeWindow::outer_size() {
+    return act("outer_size", [this] {
+        return Size{options.inner_size.width + decorations().width,
+                    options.inner_size.height + decorations().height};
+    });
+}
+
+Result<void> FakeWindow::set_outer_size(Size size) {
+    return act("set_outer_size", [this, size] {
+        options.inner_size = Size{size.width - decorations().width, size.height - decorations().height};
+    });
+}
+
+Result<bool> FakeWindow::is_fullscreen() {
+    return act("is_fullscreen", [this] { return fullscreen; });
+}
+
+Result<void> FakeWindow::leave_fullscreen() {
+    return act("leave_fullscreen", [this] { fullscreen = false; });
+}
+
+Result<bool> FakeWindow::is_maximized() {
+    return act("is_maximized", [this] { return maximized; });
+}
+
+Result<void> FakeWindow::unmaximize() {
+    return act("unmaximize", [this] { maximized = false; });
+}
+
 Result<void> FakeWindow::set_always_on_top(bool on) {
     return act("set_always_on_top", [this, on] { options.always_on_top = on; });
 }

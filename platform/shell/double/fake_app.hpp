@@ -32,6 +32,12 @@ class FakeWindow final : public Window {
     Result<Size> inner_size() override;
     Result<void> set_inner_size(Size size) override;
     Result<void> set_min_inner_size(std::optional<Size> size) override;
+    Result<Size> outer_size() override;
+    Result<void> set_outer_size(Size size) override;
+    Result<bool> is_fullscreen() override;
+    Result<void> leave_fullscreen() override;
+    Result<bool> is_maximized() override;
+    Result<void> unmaximize() override;
     Result<void> set_always_on_top(bool on) override;
     Result<void> set_decorations(bool on) override;
     Result<void> set_title(std::string title) override;
@@ -49,11 +55,15 @@ class FakeWindow final : public Window {
     bool focused = false;
     bool destroyed = false;
     Point at;
+    Size frame{0, 0};  // what the window manager's frame adds to the inner size while decorated
+    bool fullscreen = false;
+    bool maximized = false;
     double opacity = 1;
     std::vector<std::string> calls;  // every operation in order, failed ones included
     Monitor monitor{"fake", {{0, 0}, {1920, 1080}}, {{0, 0}, {1920, 1050}}, 1};
 
   private:
+    Size decorations() const;
     Result<void> enter(const std::string& operation);
     // Logs the operation and, unless it fails, applies `change` and answers its result.
     template <class F>

@@ -5,6 +5,7 @@
 #include <sys/random.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -153,6 +154,12 @@ class GtkShellWindow final : public Window {
     Result<Size> inner_size() override;
     Result<void> set_inner_size(Size size) override;
     Result<void> set_min_inner_size(std::optional<Size> size) override;
+    Result<Size> outer_size() override;
+    Result<void> set_outer_size(Size size) override;
+    Result<bool> is_fullscreen() override;
+    Result<void> leave_fullscreen() override;
+    Result<bool> is_maximized() override;
+    Result<void> unmaximize() override;
     Result<void> set_always_on_top(bool on) override;
     Result<void> set_decorations(bool on) override;
     Result<void> set_title(std::string title) override;
@@ -169,8 +176,17 @@ class GtkShellWindow final : public Window {
     template <class T, class F>
     Result<T> on_window(F operation);
 
+    // A minimum above the window's present size would make the window manager grow the window to it at
+    // once, racing a size asked for in the same turn (GTK then asks again for the size the manager chose).
+    // So the minimum holds only as far as the window is already large, and rises as the window grows.
+    void hint_min_size(GtkWindow* window, Size present);
+
     GtkApp& app_;
     std::string label_;
+    // Main thread only.
+    std::optional<Size> wanted_min_;
+    std::optional<Size> hinted_min_;
+    bool follows_configures_ = false;
 };
 
 Monitor monitor_from_gdk(GdkMonitor* monitor) {
@@ -865,14 +881,95 @@ Result<void> GtkShellWindow::set_inner_size(Size size) {
     });
 }
 
-Result<void> GtkShellWindow::set_min_inner_size(std::optional<Size> size) {
+// What the window manager's frame adds around the window's own surface (nothing before it is mapped).
+Size frame_decorations(GtkWindow* window) {
+    GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
+    if (surface == nullptr || !gtk_widget_get_mapped(GTK_WIDGET(window)))
+        return {0, 0};
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(surface, &frame);
+    return {frame.width - gdk_window_get_width(surface), frame.height - gdk_window_get_height(surface)};
+}
+
+bool has_state(GtkWindow* window, GdkWindowState state) {
+    GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
+    return surface != nullptr && (gdk_window_get_state(surface) & state) != 0;
+}
+
+Result<Size> GtkShellWindow::outer_size() {
+    return on_window<Size>([](GtkWindow* window) -> Result<Size> {
+        Size size;
+        gtk_window_get_size(window, &size.width, &size.height);
+        const Size frame = frame_decorations(window);
+        return Size{size.width + frame.width, size.height + frame.height};
+    });
+}
+
+Result<void> GtkShellWindow::set_outer_size(Size size) {
     return on_window<void>([size](GtkWindow* window) -> Result<void> {
-        GdkGeometry hints{};
-        if (size) {
-            hints.min_width = size->width;
-            hints.min_height = size->height;
+        const Size frame = frame_decorations(window);
+        gtk_window_resize(window, std::max(size.width - frame.width, 1),
+                          std::max(size.height - frame.height, 1));
+        return {};
+    });
+}
+
+Result<bool> GtkShellWindow::is_fullscreen() {
+    return on_window<bool>(
+        [](GtkWindow* window) -> Result<bool> { return has_state(window, GDK_WINDOW_STATE_FULLSCREEN); });
+}
+
+Result<void> GtkShellWindow::leave_fullscreen() {
+    return on_window<void>([](GtkWindow* window) -> Result<void> {
+        gtk_window_unfullscreen(window);
+        return {};
+    });
+}
+
+Result<bool> GtkShellWindow::is_maximized() {
+    return on_window<bool>(
+        [](GtkWindow* window) -> Result<bool> { return gtk_window_is_maximized(window) != FALSE; });
+}
+
+Result<void> GtkShellWindow::unmaximize() {
+    return on_window<void>([](GtkWindow* window) -> Result<void> {
+        gtk_window_unmaximize(window);
+        return {};
+    });
+}
+
+void GtkShellWindow::hint_min_size(GtkWindow* window, Size present) {
+    std::optional<Size> hint = wanted_min_;
+    if (hint && gtk_widget_get_mapped(GTK_WIDGET(window))) {
+        hint = Size{std::min(hint->width, present.width), std::min(hint->height, present.height)};
+    }
+    if (hint == hinted_min_)
+        return;
+    hinted_min_ = hint;
+    GdkGeometry hints{};
+    if (hint) {
+        hints.min_width = hint->width;
+        hints.min_height = hint->height;
+    }
+    gtk_window_set_geometry_hints(window, nullptr, &hints, hint ? GDK_HINT_MIN_SIZE : GdkWindowHints{});
+}
+
+Result<void> GtkShellWindow::set_min_inner_size(std::optional<Size> size) {
+    return on_window<void>([this, size](GtkWindow* window) -> Result<void> {
+        wanted_min_ = size;
+        if (!follows_configures_) {
+            follows_configures_ = true;
+            g_signal_connect(window, "configure-event",
+                             G_CALLBACK(+[](GtkWidget* widget, GdkEventConfigure* event, gpointer self) {
+                                 static_cast<GtkShellWindow*>(self)->hint_min_size(
+                                     GTK_WINDOW(widget), Size{event->width, event->height});
+                                 return FALSE;
+                             }),
+                             this);
         }
-        gtk_window_set_geometry_hints(window, nullptr, &hints, size ? GDK_HINT_MIN_SIZE : GdkWindowHints{});
+        Size present;
+        gtk_window_get_size(window, &present.width, &present.height);
+        hint_min_size(window, present);
         return {};
     });
 }
