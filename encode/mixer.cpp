@@ -61,8 +61,9 @@ void Mixer::push_samples(capture::CaptureSource source, std::span<const std::int
     // Said once when a ring starts to overflow, not for every push while it does. Before the first chunk the
     // ring only trims what a source captured before the timeline began: no lecture audio is lost then.
     if (dropped > 0 && !overflowing) {
-        const std::string text = std::string(capture::source_text(source)) + " ring full: " +
-                                 std::to_string(dropped) + " samples dropped, the oldest first";
+        const std::string text = std::string(capture::source_text(source)) +
+                                 " ring full: " + std::to_string(dropped) +
+                                 " samples dropped, the oldest first";
         if (chunks_done_ > 0) {
             log.warning(text);
         } else {
