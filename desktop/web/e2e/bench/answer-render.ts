@@ -1,5 +1,5 @@
-// Times shaping and rendering a 20,000-character answer in Debian's chromium: an adversarial one (long runs of
-// brackets, asterisks, digits, time-like text and TeX) beside a plain one. Prints the median of several runs.
+// Times shaping and rendering a finished 20,000-character answer in Debian's chromium: an adversarial one beside a
+// plain one. Prints the median of several runs.
 import { buildTestPages, launchChromium, serveDist } from "../harness";
 
 const LENGTH = 20_000;
@@ -7,18 +7,17 @@ const RUNS = 9;
 
 const fill = (pattern: string) => pattern.repeat(Math.ceil(LENGTH / pattern.length)).slice(0, LENGTH);
 
+// Long runs of brackets, asterisks and digits, the same marks interleaved, emphasis by the thousand, links and
+// time references.
 const adversarial = [
   "[".repeat(2500),
+  "]".repeat(1500),
   "*".repeat(2500),
   "1234567890".repeat(250),
-  fill("[a](http://x[").slice(0, 2000),
-  fill("(at [1:2").slice(0, 2000),
-  fill("~12:3 at ").slice(0, 2000),
-  fill("**a *b _c ").slice(0, 2000),
-  fill("\\mathbb{").slice(0, 1500),
-  fill("$$x^{").slice(0, 1500),
-  " ".repeat(1500),
-  fill("\\[ ").slice(0, 1000),
+  fill("[[[]]] ** 12345 *[9]* ").slice(0, 3000),
+  fill("x *a* y **b** ~~c~~ ").slice(0, 3000),
+  fill("[1](2) [3] **4** ").slice(0, 2000),
+  fill("(at [1:2] ~3:4) ").slice(0, 3000),
 ]
   .join("")
   .slice(0, LENGTH);

@@ -8,10 +8,10 @@ import { balancedPrefix, displayMarkdown } from "./answer-shape";
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
 // Renders in a document, so the math is typeset the way the page does it.
-function html(markdown: string, fade = false): string {
+function html(markdown: string, fadeFrom: number | null = null): string {
   const host = document.createElement("div");
   const root = createRoot(host);
-  act(() => root.render(<AnswerMarkdown markdown={markdown} onOpenLink={() => undefined} fade={fade} />));
+  act(() => root.render(<AnswerMarkdown markdown={markdown} onOpenLink={() => undefined} fadeFrom={fadeFrom} />));
   const out = host.innerHTML;
   act(() => root.unmount());
   return out;
@@ -46,13 +46,19 @@ describe("answer Markdown", () => {
     expect(open).not.toContain("$$");
   });
 
-  it("wraps words for the fade-in, except inside code and math", () => {
-    const out = html("Two words `a b` and $$x + y$$", true);
-    expect(out.match(/class="tv-word tv-word-new"/g)).toHaveLength(3);
+  it("wraps the words that arrived for the fade-in, except inside code and math", () => {
+    expect(html("Two words `a b` and $$x + y$$", 0).match(/class="tv-word tv-word-new"/g)).toHaveLength(3);
+    const recent = html("Old words here. **New bold** words", 16);
+    expect([...recent.matchAll(/tv-word-new">([^<]*)</g)].map((match) => match[1])).toEqual(["New", "bold", "words"]);
   });
 
   it("shows bad TeX as its source instead of throwing", () => {
     expect(html("$$\\notacommand{x}$$")).toContain("notacommand");
+  });
+
+  it("shows stray brackets as they were written", () => {
+    const out = html(displayMarkdown("Pick [a] or ]b[ and `x[1]`, see [site](ftp://x.y)"));
+    expect(out).toContain("Pick [a] or ]b[ and <code>x[1]</code>, see site");
   });
 
   it("keeps tables in a scrolling wrapper", () => {

@@ -51,7 +51,7 @@ export function Thread({ turns, actions }: { turns: ShownTurn[]; actions: Thread
 
 function Answer({ turn, actions }: { turn: ShownTurn; actions: ThreadActions }) {
   const streaming = turn.status === "streaming";
-  const revealed = useReveal(turn.markdown, streaming, actions.clock);
+  const { shown: revealed, fadeFrom } = useReveal(turn.markdown, streaming, actions.clock);
   if (turn.status === "failed") {
     return (
       <div role="alert" className="flex items-center gap-3 rounded-2xl border border-amber-200 bg-amber-50 px-4 py-3 text-[15px] text-amber-950">
@@ -70,7 +70,7 @@ function Answer({ turn, actions }: { turn: ShownTurn; actions: ThreadActions }) 
   return (
     <div className="flex flex-col gap-3" aria-busy={streaming}>
       <Suspense fallback={fallback}>
-        <AnswerMarkdown markdown={balancedPrefix(revealed)} onOpenLink={actions.openLink} fade={streaming || revealed.length < turn.markdown.length} />
+        <AnswerMarkdown markdown={balancedPrefix(revealed)} onOpenLink={actions.openLink} fadeFrom={fadeFrom} />
       </Suspense>
       {turn.status === "done" && revealed.length === turn.markdown.length && <AnswerFoot turn={turn} actions={actions} />}
     </div>

@@ -5,7 +5,7 @@ import { Reveal, REVEAL_FRAME_MS } from "./reveal";
 // The part of a streaming text to show now; a text that was whole when first shown shows whole at once. One
 // frame loop runs while anything is left to show, reading the newest text each frame, so fast deltas never
 // hold it back.
-export function useReveal(text: string, streaming: boolean, clock: Clock): string {
+export function useReveal(text: string, streaming: boolean, clock: Clock): { shown: string; fadeFrom: number | null } {
   const [reveal] = useState(() => {
     const made = new Reveal();
     if (!streaming) made.shown = text.length;
@@ -32,5 +32,6 @@ export function useReveal(text: string, streaming: boolean, clock: Clock): strin
     cancel = clock.schedule(REVEAL_FRAME_MS, tick);
     return () => cancel();
   }, [pending, clock, reveal]);
-  return text.slice(0, shown);
+  const fading = pending || reveal.fadeFrom < shown;
+  return { shown: text.slice(0, shown), fadeFrom: fading ? reveal.fadeFrom : null };
 }
