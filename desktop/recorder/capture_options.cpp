@@ -52,13 +52,20 @@ Result<Microphone> read_microphone(json::Value&& value) {
 }
 
 Result<LectureKeys> read_lecture_keys(json::Value&& value) {
-    if (const auto* elements = value.get_if<json::Array>(); elements != nullptr && elements->size() > 2) {
-        return fail(too_many_elements(elements->size()));
-    }
+    // A key left out is the empty text; a null is no chord text and is refused like any other non-string.
     static constexpr std::array fields{
-        json::field<&LectureKeys::assist, json::read_string>("assist", json::Presence::optional),
-        json::field<&LectureKeys::tuck, json::read_string>("tuck", json::Presence::optional),
+        json::field<&LectureKeys::assist, json::read_string>("assist", json::Presence::omittable),
+        json::field<&LectureKeys::tuck, json::read_string>("tuck", json::Presence::omittable),
     };
+    // The elements are read before the length is judged, so a bad element is named before a third one.
+    if (auto* elements = value.get_if<json::Array>(); elements != nullptr && elements->size() > fields.size()) {
+        const std::size_t length = elements->size();
+        elements->resize(fields.size());
+        if (auto keys = json::read_record(std::move(value), "struct LectureKeys", fields); !keys) {
+            return keys;
+        }
+        return fail(too_many_elements(length));
+    }
     return json::read_record(std::move(value), "struct LectureKeys", fields);
 }
 

@@ -75,6 +75,29 @@ TEST(CaptureOptions, RefusesWithTheReadersTexts) {
     }
 }
 
+TEST(LectureKeys, LeftOutIsEmptyButNullOrAnotherTypeIsRefusedBeforeTheLength) {
+    const struct {
+        const char* json;
+        const char* assist_or_error;
+        bool read;
+    } cases[] = {
+        {R"({"tuck":"Mod+Shift+KeyH"})", "", true},
+        {R"(["Alt+F1"])", "Alt+F1", true},
+        {R"([])", "", true},
+        {R"({"assist":null})", "invalid type: null, expected a string", false},
+        {R"(["Alt+F1",null])", "invalid type: null, expected a string", false},
+        {R"(["Alt+F1",3,"x"])", "invalid type: integer `3`, expected a string", false},
+        {R"(["Alt+F1","F2",null])", "invalid length 3, expected fewer elements in array", false},
+    };
+    for (const auto& c : cases) {
+        auto value = json::read(c.json);
+        ASSERT_TRUE(value.has_value()) << c.json;
+        const auto keys = read_lecture_keys(std::move(*value));
+        ASSERT_EQ(keys.has_value(), c.read) << c.json;
+        EXPECT_EQ(c.read ? keys->assist : keys.error(), c.assist_or_error) << c.json;
+    }
+}
+
 TEST(CaptureOptions, NullKeysMeanNone) {
     const auto options = read_text(
         R"({"venue":"room","microphone":"built-in","sessionUrl":"u","sessionToken":"t","lectureId":"l",)"

@@ -9,12 +9,13 @@ using capture::CaptureSource;
 CaptureStatePayload capture_state_payload(const StatusRecord& status) {
     CaptureStatePayload payload;
     const SessionPhase phase = status.phase.value_or(SessionPhase::Connecting);
-    if (status.failure) {
+    if (phase == SessionPhase::Over) {
+        // Over is over, whatever stopped it: an earlier "error" report already said why.
+        payload.status = "idle";
+    } else if (status.failure) {
         // A lecture that can no longer record says so in every report until its session is over.
         payload.status = "error";
         payload.detail = status.failure;
-    } else if (phase == SessionPhase::Over) {
-        payload.status = "idle";
     } else if (phase == SessionPhase::Live || phase == SessionPhase::Reconnecting) {
         payload.status = "recording";
         payload.degraded = phase == SessionPhase::Reconnecting;

@@ -61,7 +61,7 @@ TEST(CaptureStatePayload, ByteForByte) {
              r.closed = SessionClosed::Replaced;
              r.failure = "the recording stopped: x";
          }),
-         R"({"status":"error","degraded":false,"elapsedMs":0,"detail":"the recording stopped: x","closed":"replaced"})"},
+         R"({"status":"idle","degraded":false,"elapsedMs":0,"closed":"replaced"})"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(capture_state_json(capture_state_payload(c.record)).value(), c.json);

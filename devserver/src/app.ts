@@ -1,7 +1,8 @@
 import { createServer, type IncomingMessage, type Server, type ServerResponse } from "node:http";
 import { AuthService } from "./auth.ts";
+import { markImported, pairedStatus, returnPage } from "./course-system.ts";
 import { cutAt, FaultTable, isFault, type Fault } from "./faults.ts";
-import { bearerToken, HttpFailure, readBody, readJson, sendEmpty, sendJson } from "./http.ts";
+import { bearerToken, HttpFailure, readBody, readJson, sendEmpty, sendHtml, sendJson } from "./http.ts";
 import { restRoutes } from "./rest.ts";
 import { matchRoute, type Reply, type Route } from "./routes.ts";
 import { DevStore } from "./store.ts";
@@ -105,6 +106,24 @@ export function createDevServer(options: DevServerOptions = {}): DevServer {
     }
     if (path === "/dev/outbox" && method === "GET") return sendJson(response, 200, auth.outbox);
     if (path === "/dev/export.json" && method === "GET") return sendJson(response, 200, store.data);
+    if (path === "/dev/lms/pair" && method === "GET") {
+      store.data.lms = pairedStatus(url.searchParams, store.data.classes, new Date());
+      store.saved();
+      return sendHtml(response, returnPage("Tarvik can read your courses"));
+    }
+    if (path === "/dev/lms/update" && method === "GET") {
+      const imported = store.data.lms.courses.flatMap((course) => (course.class_id ? [{ lms_id: course.lms_id, class_id: course.class_id }] : []));
+      store.data.lms = pairedStatus(url.searchParams, store.data.classes, new Date());
+      markImported(store.data.lms, imported);
+      store.saved();
+      return sendHtml(response, returnPage("Your courses are up to date"));
+    }
+    if (path === "/dev/student/new" && method === "POST") {
+      store.data.name = null;
+      store.data.lms = { paired: false, lms: null, origin: null, last_sync_at: null, courses: [] };
+      store.saved();
+      return sendEmpty(response);
+    }
     const stream = path.startsWith("/dev/streams/") ? EVENT_STREAMS[path.slice("/dev/streams/".length)] : undefined;
     if (stream !== undefined && method === "GET") {
       const split = (url.searchParams.get("split") ?? "").split(",").filter(Boolean).map(Number);

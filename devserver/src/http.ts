@@ -32,6 +32,11 @@ export async function readJson(request: IncomingMessage): Promise<unknown> {
   }
 }
 
+export function sendHtml(response: ServerResponse, page: string) {
+  response.writeHead(200, { "content-type": "text/html; charset=utf-8", "content-length": Buffer.byteLength(page) });
+  response.end(page);
+}
+
 export function sendJson(response: ServerResponse, status: number, body: unknown) {
   const text = JSON.stringify(body);
   response.writeHead(status, { "content-type": "application/json; charset=utf-8", "content-length": Buffer.byteLength(text) });

@@ -1,6 +1,7 @@
 import * as requests from "../../desktop/web/src/api/requests.ts";
 import type { ClassRecord, LatestLecture, LectureSummary } from "../../desktop/web/src/api/records.ts";
 import { chatAnswer } from "./chat.ts";
+import { markImported } from "./course-system.ts";
 import { noContent, notFound, ok, checked, refuse, type Route, type RouteContext } from "./routes.ts";
 import { CURRENT_TERMS, seedData, type StoredLecture } from "./seed.ts";
 import { newToken, newUuid, type DevStore } from "./store.ts";
@@ -277,6 +278,7 @@ export function restRoutes(store: DevStore): Route[] {
         data().decks[record.id] = [];
         return record;
       });
+      markImported(data().lms, wanted.courses.map((course, index) => ({ lms_id: course.lms_id, class_id: classes[index]!.id })));
       return ok(changed({ classes }));
     }),
     route("POST", "/lms/update", ({ origin }) => {

@@ -29,6 +29,8 @@ const MIME: Record<string, string> = {
   ".js": "text/javascript",
   ".css": "text/css",
   ".woff2": "font/woff2",
+  ".woff": "font/woff",
+  ".ttf": "font/ttf",
   ".svg": "image/svg+xml",
 };
 
@@ -41,13 +43,14 @@ export interface Site {
 
 // Serves the production build the way the shell does: from one origin, with a policy that refuses inline script.
 // `extra` adds files by path (test pages and their scripts).
-export async function serveDist(extra: Record<string, string> = {}): Promise<Site> {
+export async function serveDist(extra: Record<string, string | Uint8Array> = {}): Promise<Site> {
   const dist = new URL("../dist/", import.meta.url).pathname;
   if (!existsSync(join(dist, "index.html"))) throw new Error("dist/ is missing: run the production build first");
   let connect_origin = "";
   const server: Server = createServer((request, response) => {
     const path = normalize(decodeURIComponent(new URL(request.url ?? "/", "http://x").pathname)).replace(/^\/+/, "");
-    const policy = `default-src 'self'; script-src 'self'; style-src 'self'; connect-src 'self' ${connect_origin}`;
+    // As the program's own policy: inline styles are allowed (dialogs lock scrolling with one), scripts are not.
+    const policy = `default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; connect-src 'self' ${connect_origin}`;
     const added = extra[path];
     if (added !== undefined) {
       response.writeHead(200, { "content-type": MIME[extname(path)] ?? "text/plain", "content-security-policy": policy });
@@ -92,8 +95,11 @@ export async function openWindow(
   label: "main" | "mascot" | "freeze",
   url: string,
   injected: Record<string, unknown> = {},
+  // Runs on the new page before it loads, e.g. to install the page clock.
+  before?: (page: Page) => Promise<void>,
 ): Promise<ShellWindow> {
   const page = await context.newPage();
+  await before?.(page);
   const errors: string[] = [];
   page.on("pageerror", (error) => errors.push(error.message));
   page.on("console", (message) => message.type() === "error" && errors.push(message.text()));
@@ -141,6 +147,9 @@ export async function bundleForBrowser(entry: string): Promise<string> {
   const output = await build({
     configFile: false,
     logLevel: "warn",
+    // Library builds leave this to the bundler's user; React reads it.
+    define: { "process.env.NODE_ENV": JSON.stringify("production") },
+    esbuild: { jsxDev: false },
     build: {
       write: false,
       minify: false,
@@ -152,4 +161,32 @@ export async function bundleForBrowser(entry: string): Promise<string> {
   const chunk = chunks.find((item) => item.type === "chunk");
   if (!chunk || chunk.type !== "chunk") throw new Error("no bundle");
   return chunk.code;
+}
+
+// Test pages built like the app's own pages (React, Tailwind, fonts), for serveDist's `extra`: each output file
+// under its path from the web UI's folder. `pages` are HTML files under e2e/.
+export async function buildTestPages(pages: string[]): Promise<Record<string, string | Uint8Array>> {
+  const [{ default: react }, { default: tailwindcss }] = await Promise.all([import("@vitejs/plugin-react"), import("@tailwindcss/vite")]);
+  const root = new URL("../", import.meta.url).pathname;
+  const output = await build({
+    configFile: false,
+    root,
+    base: "/",
+    logLevel: "warn",
+    plugins: [react(), tailwindcss()],
+    build: {
+      write: false,
+      outDir: "dist-e2e",
+      assetsInlineLimit: 0,
+      modulePreload: { polyfill: false },
+      target: "es2022",
+      rollupOptions: { input: Object.fromEntries(pages.map((page) => [page, join(root, page)])), onwarn: () => undefined },
+    },
+  });
+  const files: Record<string, string | Uint8Array> = {};
+  for (const result of Array.isArray(output) ? output : [output]) {
+    if (!("output" in result)) continue;
+    for (const item of result.output) files[item.fileName] = item.type === "chunk" ? item.code : item.source;
+  }
+  return files;
 }

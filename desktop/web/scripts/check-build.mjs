@@ -1,5 +1,6 @@
 // Checks the production build in dist/: exactly the three pages, content-hashed asset names, no inline script.
-// Prints the compressed size of the scripts each page loads at start.
+// Prints the compressed size of the scripts each page loads at start; the main page's must stay within its budget
+// (heavier screens load when first shown).
 import { readdirSync, readFileSync, statSync } from "node:fs";
 import { join, relative } from "node:path";
 import { gzipSync } from "node:zlib";
@@ -7,6 +8,7 @@ import { gzipSync } from "node:zlib";
 const dist = new URL("../dist/", import.meta.url).pathname;
 const PAGES = ["freeze.html", "index.html", "mascot.html"];
 const HASHED = /^[A-Za-z0-9_.-]+-[A-Za-z0-9_-]{8}\.(js|css|woff2?|ttf|svg|png)$/;
+const INITIAL_BUDGET_KIB = { "index.html": 250 };
 const problems = [];
 
 const files = [];
@@ -43,7 +45,10 @@ for (const page of PAGES.filter((page) => pages.includes(page))) {
     if (/pdf|course-file/i.test(script)) problems.push(`${page}: course-file code loads at start (${script})`);
     total += gzipSync(readFileSync(join(dist, script))).length;
   }
-  console.log(`${page}: initial scripts ${initial.length}, ${(total / 1024).toFixed(1)} KiB gzip (${initial.join(", ")})`);
+  const kib = total / 1024;
+  console.log(`${page}: initial scripts ${initial.length}, ${kib.toFixed(1)} KiB gzip (${initial.join(", ")})`);
+  const budget = INITIAL_BUDGET_KIB[page];
+  if (budget !== undefined && kib > budget) problems.push(`${page}: initial scripts ${kib.toFixed(1)} KiB gzip, over the ${budget} KiB budget`);
 }
 
 if (problems.length > 0) {

@@ -1,12 +1,52 @@
-// Build-time settings of the web UI. A development build without service addresses talks to the local
-// development server and signs in as the development identity.
+import { z } from "zod";
+
+// Build-time settings of the main window, read once at page start. A development build without service addresses
+// talks to the local development server and signs in as the development identity.
 const env = import.meta.env;
 
-export const REST_BASE_URL: string = env.VITE_TARVIK_REST_BASE ?? "http://127.0.0.1:8787";
-export const AUTH_URL: string | undefined = env.VITE_TARVIK_AUTH_URL || undefined;
-export const AUTH_API_KEY: string | undefined = env.VITE_TARVIK_AUTH_KEY || undefined;
+export const DEVELOPMENT_REST_BASE = "http://127.0.0.1:8787";
 
-// The session address is made from the REST base: "http" becomes "ws" and "/v1/session" is appended.
-export function sessionUrlFor(rest_base_url: string): string {
-  return rest_base_url.replace(/\/+$/, "").replace(/^http/, "ws") + "/v1/session";
+const absoluteUrl = z.url({ protocol: /^https?$/ });
+
+const buildConfig = z.object({
+  restBase: absoluteUrl,
+  authUrl: absoluteUrl.optional(),
+  authKey: z.string().min(1).optional(),
+  errorReportUrl: absoluteUrl.optional(),
+  updates: z.literal("on").optional(),
+});
+export type BuildConfig = z.infer<typeof buildConfig>;
+
+const unset = (value: string | undefined) => (value === undefined || value === "" ? undefined : value);
+
+// Throws the validation error when a setting is malformed: the page then renders nothing.
+export function readBuildConfig(values: Record<string, string | undefined> = env): BuildConfig {
+  return buildConfig.parse({
+    restBase: unset(values.VITE_TARVIK_REST_BASE) ?? DEVELOPMENT_REST_BASE,
+    authUrl: unset(values.VITE_TARVIK_AUTH_URL),
+    authKey: unset(values.VITE_TARVIK_AUTH_KEY),
+    errorReportUrl: unset(values.VITE_TARVIK_ERROR_REPORT_URL),
+    updates: unset(values.VITE_TARVIK_UPDATES),
+  });
+}
+
+export interface Legal {
+  terms: string;
+  privacy: string;
+}
+
+export interface ServiceAddresses {
+  sessionUrl: string;
+  mcpUrl: string;
+  legal: Legal;
+}
+
+// Everything else the UI addresses at the service hangs off the REST base.
+export function serviceAddresses(rest_base: string): ServiceAddresses {
+  const base = rest_base.replace(/\/+$/, "");
+  return {
+    sessionUrl: base.replace(/^http/, "ws") + "/v1/session",
+    mcpUrl: base + "/mcp",
+    legal: { terms: base + "/terms", privacy: base + "/privacy" },
+  };
 }

@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { ZodError } from "zod";
 import { ApiClient } from "./client";
 import { ApiError, SignInError } from "./errors";
 import type { ChatEvent } from "./records";
@@ -58,9 +59,13 @@ describe("ApiClient requests", () => {
     expect(answer.bodyUsed).toBe(false);
   });
 
-  it("fails a call whose answer breaks its record", async () => {
-    const { api } = client(() => json({ classes: [{ id: "" }] }));
-    await expect(api.listClasses()).rejects.toThrow();
+  it.each([
+    ["breaks its record", () => json({ classes: [{ id: "" }] })],
+    ["is not JSON at all", () => new Response("<html>gateway</html>", { status: 200 })],
+    ["is empty", () => new Response("", { status: 200 })],
+  ])("fails a call whose answer %s with the schema error", async (_case, answer) => {
+    const { api } = client(answer);
+    await expect(api.listClasses()).rejects.toBeInstanceOf(ZodError);
   });
 
   it("passes a network failure of the token source through and wraps every other", async () => {

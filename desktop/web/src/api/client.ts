@@ -1,4 +1,4 @@
-import type { z } from "zod";
+import { z } from "zod";
 import { readChatStream } from "./chat-stream";
 import { apiErrorFrom, SignInError } from "./errors";
 import * as records from "./records";
@@ -18,6 +18,16 @@ interface RequestParts {
 }
 
 const segment = encodeURIComponent;
+
+// A 2xx answer that is not JSON at all fails like one that breaks its record: with the schema error.
+async function answerBody(response: Response): Promise<unknown> {
+  const text = await response.text();
+  try {
+    return JSON.parse(text) as unknown;
+  } catch {
+    throw new z.ZodError([{ code: "custom", message: "the answer is not JSON", path: [], input: text }]);
+  }
+}
 
 // The product service's REST API. No cache, retry or time-out: callers decide those.
 export class ApiClient {
@@ -96,7 +106,7 @@ export class ApiClient {
 
   private async read<S extends z.ZodType>(verb: Verb, path: string, schema: S, parts: RequestParts = {}) {
     const response = await this.request(verb, path, parts);
-    return schema.parse(await response.json()) as z.output<S>;
+    return schema.parse(await answerBody(response)) as z.output<S>;
   }
 
   // A call whose answer has no record: the body is left unread.

@@ -38,7 +38,7 @@ export const followupChange = z.object({
 });
 export type FollowupChange = z.input<typeof followupChange>;
 
-// Only the newest 8000 code units of a long history turn travel; never half a surrogate pair.
+// Only the first 8000 code units of a long history turn travel; never half a surrogate pair.
 const HISTORY_CONTENT_MAX_UNITS = 8000;
 
 export const chatRequest = z.object({

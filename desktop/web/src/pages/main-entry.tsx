@@ -1,12 +1,15 @@
 import { ApiClient } from "../api/client";
-import { REST_BASE_URL } from "../config";
+import { readBuildConfig, serviceAddresses } from "../config";
 import { buildPlatform, smokeRecordSeconds } from "../platform/bridge";
 import { developmentIdentity } from "../platform/sign-in";
 import { MainRoot } from "./main-root";
 import { mount } from "./mount";
+import { refuseDroppedFiles } from "./dropped-files";
 
-// Only the development identity exists so far; a build with sign-in settings will bring its own client here.
+const config = readBuildConfig();
 const platform = buildPlatform({ authFactory: () => developmentIdentity() });
-const api = new ApiClient({ baseUrl: REST_BASE_URL, getToken: () => platform.auth.token() });
+const api = new ApiClient({ baseUrl: config.restBase, getToken: () => platform.auth.token() });
 const autoRecordSeconds = await smokeRecordSeconds();
-mount(<MainRoot platform={platform} api={api} autoRecordSeconds={autoRecordSeconds} />);
+refuseDroppedFiles(document);
+const { sessionUrl, mcpUrl, legal } = serviceAddresses(config.restBase);
+mount(<MainRoot platform={platform} api={api} sessionUrl={sessionUrl} mcpUrl={mcpUrl} legal={legal} autoRecordSeconds={autoRecordSeconds} />);

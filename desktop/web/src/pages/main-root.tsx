@@ -1,69 +1,193 @@
-import { useEffect, useState } from "react";
+import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { useStore } from "zustand";
 import type { ApiClient } from "../api/client";
 import type { ClassRecord } from "../api/records";
+import type { Legal } from "../config";
+import { realClock, type Clock } from "../lib/clock";
 import type { Platform } from "../platform/bridge";
-import type { Session } from "../platform/sign-in";
-import { Badge } from "../ui/badge";
-import { ClassMark } from "../ui/subject-marks";
-import { SettingsEcho, useDeviceSettings } from "./settings-echo";
+import { EmptyFrame } from "../main/brand";
+import { HomeShell } from "../main/home/home-shell";
+import { IdentityModel, type Phase } from "../main/identity";
+import type { Layout, LegalLinks, MainScreenProps, ReviewRequest, Screen, SettingsTab, UsageTaps } from "../main/screen-props";
+import { useUpdates, UpdateNotice } from "../main/screens/updates";
+import { createStage } from "../main/stage";
+import { StageSwap } from "../main/stage-swap";
+import { TermsScreen } from "../main/terms-screen";
+import { useFullBleed, useSettingsShortcut, useShowWindowOnce } from "../main/window-effects";
 
-interface MainRootProps {
+// Screens built elsewhere, each loaded when first shown.
+const SignInScreen = lazy(() => import("../auth/sign-in-screen"));
+const SetupScreen = lazy(() => import("../main/screens/setup"));
+const LiveScreen = lazy(() => import("../main/screens/live"));
+const ReviewScreen = lazy(() => import("../main/screens/review"));
+const SettingsDialog = lazy(() => import("../main/screens/settings"));
+
+export interface MainRootProps {
   platform: Platform;
   api: ApiClient;
-  autoRecordSeconds: number | null;
+  sessionUrl: string;
+  mcpUrl: string;
+  legal: Legal;
+  autoRecordSeconds?: number | null;
+  clock?: Clock;
 }
 
-type Classes = { state: "loading" } | { state: "ready"; classes: ClassRecord[] } | { state: "failed"; reason: string };
+// The class an automatic test recording runs in.
+export const DEVELOPMENT_CLASS: ClassRecord = {
+  id: "phase-0-class",
+  name: "Development class",
+  venue: "room",
+  schedule: null,
+  color: "blue",
+  symbol: "math",
+  mode: "lecture",
+  tone: "natural",
+};
 
-// The main window until its screens exist: who is signed in, the classes the service knows, the device settings.
-export function MainRoot({ platform, api, autoRecordSeconds }: MainRootProps) {
-  const settings = useDeviceSettings(platform);
-  const [session, setSession] = useState<Session | null>(null);
-  const [classes, setClasses] = useState<Classes>({ state: "loading" });
+type StageGroup = "signin" | "terms" | "setup" | "app";
+const stageOf = (phase: Phase): StageGroup => (phase === "loading" || phase === "ready" ? "app" : phase);
+
+// The main window: who the student is, which screen shows, lectures, the window's frame and layout.
+export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordSeconds = null, clock = realClock }: MainRootProps) {
+  const identity = useMemo(() => new IdentityModel(platform.auth, api), [platform, api]);
+  const who = useStore(identity.store);
+  const stage = useMemo(() => createStage(platform, api, sessionUrl), [platform, api, sessionUrl]);
+  useEffect(() => () => stage.dispose(), [stage]);
+  const { live } = useStore(stage.store);
+  const updates = useUpdates(platform);
+
+  const [shown, setShown] = useState<{ screen: Screen; accountKey: number }>({ screen: "home", accountKey: 0 });
+  const screen = shown.accountKey === who.accountKey ? shown.screen : "home";
+  const [review, setReview] = useState<ReviewRequest | null>(null);
+  const [settingsTab, setSettingsTab] = useState<SettingsTab | null>(null);
+  const [layout, setLayout] = useState<Layout>("full");
+  const [settledStage, setSettledStage] = useState<string | null>(null);
 
   useEffect(() => {
-    void platform.auth.restore().then(setSession);
-    api.listClasses().then(
-      ({ classes }) => setClasses({ state: "ready", classes }),
-      (failure: unknown) => setClasses({ state: "failed", reason: String(failure) }),
-    );
-    // The window starts hidden; show it once the page has something to draw.
-    platform.mainWindow.show().catch(() => undefined);
-  }, [platform, api]);
+    void identity.refresh();
+    return identity.retryWhenBack(window);
+  }, [identity]);
 
-  const toggleNotchTime = () => {
-    if (settings) void platform.settings.write({ notchTime: !settings.notchTime });
+  const usage: UsageTaps = useMemo(() => ({ tap: () => undefined, changed: () => undefined }), []);
+  const legalLinks: LegalLinks = useMemo(() => ({ ...legal, open: (url) => void platform.links.open(url).catch(() => undefined) }), [legal, platform]);
+
+  const onScreen = useCallback(
+    (next: Screen) => {
+      setShown({ screen: next, accountKey: identity.state.accountKey });
+      if (next !== "review" && next !== "followups") void identity.refresh();
+    },
+    [identity],
+  );
+  const openLecture = useCallback(
+    (request: Omit<ReviewRequest, "cards" | "ended">) => {
+      usage.tap(request.shortcut === "recap" ? "lecture_recap" : request.shortcut === "quiz" ? "lecture_quiz" : "lecture_open");
+      setReview({ ...request, cards: [], ended: false });
+      onScreen("review");
+    },
+    [usage, onScreen],
+  );
+  useEffect(
+    () =>
+      stage.onEnded((lecture) => {
+        setReview({ lectureId: lecture.lectureId, title: lecture.title, classId: lecture.classId, cards: [], ended: true });
+        onScreen("review");
+      }),
+    [stage, onScreen],
+  );
+
+  const openSettings = useCallback(
+    (tab: SettingsTab = "general") => {
+      usage.tap("settings_open");
+      setSettingsTab(tab);
+    },
+    [usage],
+  );
+  const signOut = useCallback(() => {
+    usage.tap("sign_out");
+    void identity.signOut();
+  }, [usage, identity]);
+  const startRecording = useCallback(
+    (cls: ClassRecord, slides?: readonly string[]) => {
+      if (updates.offer.installing) return;
+      usage.tap("record_start");
+      void stage.start(cls, slides);
+    },
+    [usage, stage, updates.offer.installing],
+  );
+  const onLayout = useCallback(
+    (next: Layout) => {
+      setLayout(next);
+      platform.mainWindow.layout(next).catch(() => setLayout("full"));
+    },
+    [platform],
+  );
+  // A lecture's end returns the window to the full layout.
+  const [wasLive, setWasLive] = useState(live);
+  if (wasLive !== live) {
+    setWasLive(live);
+    if (!live && layout !== "full") {
+      setLayout("full");
+      platform.mainWindow.layout("full").catch(() => undefined);
+    }
+  }
+
+  // A test build may ask for one automatic recording per page life.
+  const autoRecorded = useRef(false);
+  useEffect(() => {
+    if (autoRecorded.current || autoRecordSeconds === null || autoRecordSeconds <= 0) return;
+    autoRecorded.current = true;
+    void stage.start(DEVELOPMENT_CLASS).then(() => clock.schedule(autoRecordSeconds * 1000, () => void stage.stop()));
+  }, [autoRecordSeconds, stage, clock]);
+
+  const stageKey = stageOf(who.phase);
+  useShowWindowOnce(platform, clock, who.phase !== "loading" && updates.known);
+  useFullBleed(platform, who.phase !== "ready" || live, settledStage === stageKey);
+  useSettingsShortcut(platform.os, who.phase === "ready" && settingsTab === null, () => openSettings("general"));
+
+  const props: MainScreenProps = {
+    platform,
+    api,
+    clock,
+    identity,
+    who,
+    stage,
+    live,
+    screen,
+    onScreen,
+    openLecture,
+    startRecording,
+    usage,
+    legal: legalLinks,
+    openSettings,
+    signOut,
+    update: updates.offer,
+    installing: updates.offer.installing,
+    mcpUrl,
+    sessionUrl,
+  };
+
+  const render = (group: string): ReactNode => {
+    if (group === "signin") {
+      return <SignInScreen auth={platform.auth} legal={legalLinks} onSignedIn={(session, consent) => void identity.signedIn(session, consent)} />;
+    }
+    if (group === "terms") return <TermsScreen agree={identity.agreeToTerms} legal={legalLinks} signOut={platform.auth.required ? signOut : null} />;
+    if (group === "setup") return <SetupScreen {...props} />;
+    if (who.phase === "loading") return <EmptyFrame />;
+    if (live) return <LiveScreen {...props} layout={layout} onLayout={onLayout} />;
+    if (screen === "review" && review) return <ReviewScreen {...props} request={review} />;
+    const page = screen === "review" ? "home" : screen;
+    return <HomeShell key={`${who.accountKey}:${page}`} screen={props} page={page} />;
   };
 
   return (
-    <main className="flex h-full flex-col gap-4 bg-white p-6 font-sans text-neutral-900">
-      <header className="flex items-center gap-3">
-        <h1 className="text-xl font-semibold">Tarvik</h1>
-        <Badge tone="informative">{session ? `signed in as ${session.userId}` : "not signed in"}</Badge>
-        {autoRecordSeconds !== null && <Badge tone="caution">test recording: {autoRecordSeconds} s</Badge>}
-      </header>
-      <section aria-label="Classes">
-        <h2 className="font-medium">Classes</h2>
-        {classes.state === "loading" && <p>Loading classes…</p>}
-        {classes.state === "failed" && <p role="alert">Could not load classes: {classes.reason}</p>}
-        {classes.state === "ready" && (
-          <ul data-testid="class-list">
-            {classes.classes.map((record) => (
-              <li key={record.id} className="flex items-center gap-2">
-                <ClassMark symbol={record.symbol} color={record.color} size={20} />
-                {record.name}
-              </li>
-            ))}
-          </ul>
-        )}
-      </section>
-      <section aria-label="Device settings">
-        <h2 className="font-medium">Device settings</h2>
-        <SettingsEcho settings={settings} />
-        <button type="button" className="mt-2 rounded border px-2 py-1" onClick={toggleNotchTime} disabled={!settings}>
-          Switch the time in the notch
-        </button>
-      </section>
-    </main>
+    <>
+      <StageSwap stageKey={stageKey} clock={clock} onSettled={setSettledStage} render={(group) => <Suspense fallback={<EmptyFrame />}>{render(group)}</Suspense>} />
+      {settingsTab !== null && (who.phase === "loading" || who.phase === "ready") && (
+        <Suspense fallback={null}>
+          <SettingsDialog {...props} tab={settingsTab} onTab={setSettingsTab} onClose={() => setSettingsTab(null)} />
+        </Suspense>
+      )}
+      <UpdateNotice offer={updates.offer} />
+    </>
   );
 }

@@ -1,0 +1,53 @@
+import { stamp } from "../lib/time-texts";
+import { displayMarkdown, plainText, saysNotCovered } from "./answer-shape";
+import type { Turn } from "./chat-model";
+
+export interface ShownSource {
+  url: string;
+  title: string;
+  site: string;
+  icon: string | undefined;
+}
+
+export interface ShownTurn {
+  id: string;
+  role: Turn["role"];
+  text: string;
+  markdown: string;
+  status: Turn["status"];
+  cites: { ms: number; stamp: string }[];
+  invented: string[];
+  sources: ShownSource[];
+  web: boolean;
+  offerElsewhere: boolean;
+}
+
+// A source's site: the link's host without "www.", lower case.
+export function siteOf(url: string): string {
+  try {
+    return new URL(url).hostname.toLowerCase().replace(/^www\./, "");
+  } catch {
+    return url;
+  }
+}
+
+// What the thread draws from its turns.
+export function shownTurns(turns: readonly Turn[]): ShownTurn[] {
+  return turns.map((turn, index) => {
+    const assistant = turn.role === "assistant";
+    const text = assistant ? plainText(turn.text) : turn.text;
+    const last = index === turns.length - 1;
+    return {
+      id: turn.id,
+      role: turn.role,
+      text,
+      markdown: assistant ? displayMarkdown(turn.text) : "",
+      status: turn.status,
+      cites: turn.citationsMs.map((ms) => ({ ms, stamp: stamp(ms) })),
+      invented: turn.inventedMs.map(stamp),
+      sources: turn.sources.map((source) => ({ url: source.url, title: source.title, site: siteOf(source.url), icon: source.icon })),
+      web: turn.web,
+      offerElsewhere: last && assistant && turn.status === "done" && !turn.web && saysNotCovered(text),
+    };
+  });
+}

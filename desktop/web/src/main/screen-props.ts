@@ -1,0 +1,67 @@
+import type { ApiClient } from "../api/client";
+import type { ClassRecord, LectureCard } from "../api/records";
+import type { Legal } from "../config";
+import type { Clock } from "../lib/clock";
+import type { Platform } from "../platform/bridge";
+import type { IdentityModel, IdentityState } from "./identity";
+import type { Stage } from "./stage";
+
+// The main root's screens and what it hands each of them. Screens owned elsewhere plug in through the modules of
+// src/main/screens/, each of which names its own props on top of these.
+
+export type Screen = "home" | "followups" | "classes" | "class" | "review";
+export type SettingsTab = "general" | "tarviks" | "notch" | "school" | "ai-apps" | "account";
+export type Layout = "full" | "side" | "mini";
+
+export interface LegalLinks extends Legal {
+  // Opens through the platform's link opener; failures are ignored.
+  open(url: string): void;
+}
+
+export interface UsageTaps {
+  tap(action: string): void;
+  changed(setting: string, value: unknown): void;
+}
+
+export interface UpdateOffer {
+  // A version ready to install, or null.
+  offered: string | null;
+  installing: boolean;
+  install(): void;
+}
+
+// A lecture to open in the review: from home, a class page, a search hit, a to-do, or the lecture just ended.
+export interface ReviewRequest {
+  lectureId: string;
+  title: string | null;
+  classId: string | null;
+  anchorMs?: number;
+  shortcut?: "recap" | "quiz";
+  // The live cards of a lecture this window recorded, with `ended` set when it just ended.
+  cards: LectureCard[];
+  ended: boolean;
+}
+
+export interface MainScreenProps {
+  platform: Platform;
+  api: ApiClient;
+  clock: Clock;
+  identity: IdentityModel;
+  // The identity record as it stood when this render began.
+  who: IdentityState;
+  stage: Stage;
+  live: boolean;
+  screen: Screen;
+  onScreen(screen: Screen): void;
+  openLecture(request: Omit<ReviewRequest, "cards" | "ended">): void;
+  startRecording(cls: ClassRecord, slides?: readonly string[]): void;
+  usage: UsageTaps;
+  legal: LegalLinks;
+  openSettings(tab?: SettingsTab): void;
+  // The sign-out the screens start: records it, then signs out.
+  signOut(): void;
+  update: UpdateOffer;
+  installing: boolean;
+  mcpUrl: string;
+  sessionUrl: string;
+}

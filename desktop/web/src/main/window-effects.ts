@@ -1,0 +1,67 @@
+import { useEffect, useRef } from "react";
+import type { Clock } from "../lib/clock";
+import type { Platform } from "../platform/bridge";
+import type { Os } from "../platform/chords";
+
+// The window starts hidden; it is shown once the page knows what to draw, and at the latest after this long.
+export const SHOW_WINDOW_LATEST_MS = 1500;
+
+export function useShowWindowOnce(platform: Platform, clock: Clock, known: boolean) {
+  const shown = useRef(false);
+  const show = useRef(() => {
+    if (shown.current) return;
+    shown.current = true;
+    platform.mainWindow.show().catch(() => undefined);
+  });
+  useEffect(() => clock.schedule(SHOW_WINDOW_LATEST_MS, show.current), [clock]);
+  useEffect(() => {
+    if (known) show.current();
+  }, [known]);
+}
+
+// The window's frame bleeds to its edges outside the app and during a lecture. Turning it on goes at once,
+// turning it off waits until the stage transition has finished.
+export function useFullBleed(platform: Platform, bleed: boolean, settled: boolean) {
+  const sent = useRef<boolean | null>(null);
+  useEffect(() => {
+    if (sent.current === bleed || (!bleed && !settled)) return;
+    sent.current = bleed;
+    platform.mainWindow.fullBleed(bleed).catch(() => undefined);
+  }, [platform, bleed, settled]);
+}
+
+export interface KeyLike {
+  key: string;
+  metaKey: boolean;
+  ctrlKey: boolean;
+  altKey: boolean;
+  shiftKey: boolean;
+  repeat: boolean;
+}
+
+// "," with Command on macOS or Control on Windows, nothing else held, not a repeat.
+export function isSettingsShortcut(event: KeyLike, os: Os): boolean {
+  if (event.key !== "," || event.repeat || event.altKey || event.shiftKey) return false;
+  return os === "windows" ? event.ctrlKey && !event.metaKey : event.metaKey && !event.ctrlKey;
+}
+
+export const SETTINGS_SHORTCUT_TEXT: Record<Os, string> = { macos: "⌘,", windows: "Ctrl+," };
+
+export function useSettingsShortcut(os: Os, active: boolean, open: () => void) {
+  const opener = useRef(open);
+  useEffect(() => {
+    opener.current = open;
+  });
+  useEffect(() => {
+    if (!active) return;
+    const pressed = (event: KeyboardEvent) => {
+      if (!isSettingsShortcut(event, os)) return;
+      event.preventDefault();
+      // A modal dialog swallows it.
+      if (document.querySelector('[role="dialog"][aria-modal="true"], [role="alertdialog"]')) return;
+      opener.current();
+    };
+    window.addEventListener("keydown", pressed);
+    return () => window.removeEventListener("keydown", pressed);
+  }, [os, active]);
+}
