@@ -61,8 +61,11 @@ function zeroBomb(mebibytes: number): Uint8Array {
 
 const all = () => true;
 
+// Inflating hundreds of MiB takes seconds when the suites share the machine.
+const HEAVY = { timeout: 60_000 };
+
 describe("reading zip parts", () => {
-  it("refuses a part that inflates to gigabytes while its header says 1 KB, without holding them", () => {
+  it("refuses a part that inflates to gigabytes while its header says 1 KB, without holding them", HEAVY, () => {
     const bomb = zipWithDeclaredSize("ppt/slides/slide1.xml", zeroBomb(4096), 1000);
     expect(bomb.length).toBeLessThan(5 << 20);
     const before = process.memoryUsage().rss;
@@ -76,7 +79,7 @@ describe("reading zip parts", () => {
     expect(readZipParts(zip, all).get("ppt/slides/slide1.xml")).toBe(text);
   });
 
-  it("skips parts over 32 MiB and stops taking parts once 128 MiB are taken", () => {
+  it("skips parts over 32 MiB and stops taking parts once 128 MiB are taken", HEAVY, () => {
     const zeros = (mebibytes: number) => deflateRawSync(new Uint8Array(mebibytes << 20));
     const big = { name: "big.xml", deflated: zeros(33), declared: 1 };
     const parts = readZipParts(zipOf([big, ...["a", "b", "c", "d", "e", "f"].map((name) => ({ name: `${name}.xml`, deflated: zeros(30), declared: 30 << 20 }))]), all);

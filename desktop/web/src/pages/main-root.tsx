@@ -54,7 +54,6 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
   const stage = useMemo(() => createStage(platform, api, sessionUrl), [platform, api, sessionUrl]);
   useEffect(() => () => stage.dispose(), [stage]);
   const { live } = useStore(stage.store);
-  const updates = useUpdates(platform);
 
   const [shown, setShown] = useState<{ screen: Screen; accountKey: number }>({ screen: "home", accountKey: 0 });
   const screen = shown.accountKey === who.accountKey ? shown.screen : "home";
@@ -69,6 +68,7 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
   }, [identity]);
 
   const usage: UsageTaps = useMemo(() => ({ tap: () => undefined, changed: () => undefined }), []);
+  const updates = useUpdates(platform, { stage, phase: who.phase, usage });
   const legalLinks: LegalLinks = useMemo(() => ({ ...legal, open: (url) => void platform.links.open(url).catch(() => undefined) }), [legal, platform]);
 
   const onScreen = useCallback(
@@ -161,6 +161,7 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
     openSettings,
     signOut,
     update: updates.offer,
+    updates: updates.model,
     installing: updates.offer.installing,
     mcpUrl,
     sessionUrl,
@@ -187,7 +188,7 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
           <SettingsDialog {...props} tab={settingsTab} onTab={setSettingsTab} onClose={() => setSettingsTab(null)} />
         </Suspense>
       )}
-      <UpdateNotice offer={updates.offer} />
+      <UpdateNotice updates={updates} />
     </>
   );
 }
