@@ -1,5 +1,7 @@
 #include "command_bodies.hpp"
 
+#include "commands/main_layout.hpp"
+#include "commands/microphone_commands.hpp"
 #include "commands/plugin_commands.hpp"
 #include "desktop/recorder/capture_commands.hpp"
 #include "desktop/recorder/capture_options.hpp"
@@ -105,6 +107,18 @@ ProgramCommands connect_command_bodies(shell::App& app, const std::string& ident
             return fail(std::move(read.error()));
         }
         return {};
+    };
+
+    bodies.main_layout = [layouts = std::make_shared<commands::MainLayouts>(app)](
+                             commands::MainLayout layout) { return layouts->apply(layout); };
+    bodies.main_full_bleed = [&app](bool on) { return commands::set_main_full_bleed(app, on); };
+
+    // The device commands ask the audio server on the command's task, as the lectures do.
+    bodies.microphones_json = [devices = lectures->audio_devices] {
+        return commands::microphones_json(commands::list_input_devices(*devices));
+    };
+    bodies.request_microphone = [devices = lectures->audio_devices] {
+        return commands::probe_microphone(devices);
     };
 
     // The system-audio probe runs the tap helper for a second on the command's task.

@@ -82,6 +82,47 @@ def check_lecture_keys(driver):
         other_program.stdin.close()
 
 
+def check_microphones(driver):
+    """The list equals the audio server's own: its sources without the monitors, in order, the default marked."""
+    sources = json.loads(subprocess.run(["pactl", "-f", "json", "list", "sources"], capture_output=True,
+                                        check=True, text=True).stdout)
+    default = subprocess.run(["pactl", "get-default-source"], capture_output=True, check=True, text=True).stdout.strip()
+    expected = [{"name": source["description"], "builtIn": False, "isDefault": source["name"] == default}
+                for source in sources if not source["name"].endswith(".monitor")]
+    expect_equal(len(expected), 2, "microphones of the test's audio server")
+    expect_equal(invoke(driver, "microphones"), {"value": expected}, "microphones")
+    expect_equal(invoke(driver, "request_microphone"), {"value": "granted"}, "request_microphone")
+
+
+# Arguments that every command's reader accepts; capture_start is left out (the lecture above used it).
+EVERY_COMMAND = {
+    "capture_stop": {}, "assist": {}, "suggest": {}, "catch_up": {"windowMin": 2}, "keep_going": {},
+    "set_mode": {"mode": "lecture"}, "card_feedback": {"atMs": 1, "useful": True},
+    "card_dismissed": {"atMs": 1, "trigger": "name"}, "pin_professor": {"segmentId": "s"},
+    "keys_set": {"keys": {"assist": "Mod+Shift+Space", "tuck": "Mod+Shift+KeyH"}}, "keys_try": {"chord": "Alt+F9"},
+    "secure_get": {"key": "tv.none"}, "secure_set": {"key": "tv.none", "value": "v"}, "secure_delete": {"key": "tv.none"},
+    "login_item_get": {}, "login_item_set": {"on": False}, "main_show": {}, "main_hide": {},
+    "main_layout": {"layout": "full"}, "main_full_bleed": {"on": False}, "microphones": {}, "request_microphone": {},
+    "request_system_audio": {}, "smoke_record_seconds": {}, "mascot_show": {"anchor": "top", "spot": None},
+    "mascot_hide": {}, "mascot_slide": {"dx": 1, "dy": 1}, "mascot_slide_end": {}, "mascot_placement": {},
+    "panel_open": {"big": {"width": 400, "height": 300}}, "panel_fit": {"body": 100, "big": {"width": 400, "height": 300}},
+    "panel_close": {}, "freeze_show": {"view": {}}, "freeze_hide": {}, "main_fly_to_notch": {},
+}
+NATIVE_PANELS = {"mascot_show", "mascot_hide", "mascot_slide", "mascot_slide_end", "mascot_placement", "panel_open",
+                 "panel_fit", "panel_close", "freeze_show", "freeze_hide", "main_fly_to_notch"}
+
+
+def check_every_command_has_its_body(driver):
+    missing = []
+    for command, args in EVERY_COMMAND.items():
+        answer = invoke(driver, command, args)
+        if "not available in this build" in str(answer.get("rejected", "")):
+            missing.append(command)
+    unexpected = sorted(set(missing) - NATIVE_PANELS)
+    if unexpected:
+        raise AssertionError(f"commands without their body: {unexpected}")
+
+
 def main():
     driver = WebDriver()
     try:
@@ -106,6 +147,9 @@ def main():
         if seen.index("stopping") < seen.index("recording"):
             raise AssertionError(f"reports out of order: {seen}")
         print(f"ok - a lecture through the program: {' '.join(seen)}, {audio_packets()} audio packets")
+        check_microphones(driver)
+        check_every_command_has_its_body(driver)
+        print("ok - microphones as the audio server lists them; every command but the native panels' has its body")
         return 0
     except AssertionError as failure:
         print(f"FAIL - {failure}")

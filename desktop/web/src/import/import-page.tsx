@@ -1,7 +1,7 @@
 import { useEffect, useEffectEvent, useMemo, useState } from "react";
 import { useStore } from "zustand";
 import type { ImportScreenProps } from "../main/screens/import";
-import { primaryButton, secondaryButton } from "../main/cover";
+import { primaryButton, secondaryButton } from "../main/controls";
 import { Icon } from "../ui/icon";
 import { Spinner } from "../ui/spinner";
 import { BrowserSteps, CourseList, ImportProblem, OnlyReadsNote, SystemSubtitle } from "./course-parts";

@@ -1,6 +1,6 @@
 import { useState, type KeyboardEvent } from "react";
 import { useStore } from "zustand";
-import { textField } from "../main/cover";
+import { textField } from "../main/controls";
 import { SPELLINGS_MAX, splitSpellings } from "../setup/name-form";
 import { Icon } from "../ui/icon";
 import { calledOnShown, chooseCalledOn, type CalledOn } from "./called-on";
