@@ -92,8 +92,11 @@ export async function openWindow(
   label: "main" | "mascot" | "freeze",
   url: string,
   injected: Record<string, unknown> = {},
+  // Runs on the new page before it loads (a test clock, for one).
+  prepare?: (page: Page) => Promise<void>,
 ): Promise<ShellWindow> {
   const page = await context.newPage();
+  await prepare?.(page);
   const errors: string[] = [];
   page.on("pageerror", (error) => errors.push(error.message));
   page.on("console", (message) => message.type() === "error" && errors.push(message.text()));
