@@ -5,10 +5,13 @@
 #include <string>
 
 #include "audio-capture/input_stream.hpp"
+#include "platform/log/log.hpp"
 #include "platform/thread/named_thread.hpp"
 
 namespace tarvik::capture {
 namespace {
+
+constexpr platform::Log log("capture");
 
 using Clock = std::chrono::steady_clock;
 
@@ -179,9 +182,12 @@ std::expected<CaptureHandle, CaptureError> start_capture(std::shared_ptr<platfor
     auto thread = platform::start_named_thread(name, [body]() mutable {
         try {
             body->run();
-        } catch (...) {
+        } catch (const std::exception& failure) {
             // A thread that dies before reporting breaks its promise; start_capture reports that. Later the
             // owner's join must not inherit the failure, so it ends here.
+            log.error(std::string(source_text(body->source)) + " capture thread ended: " + failure.what());
+        } catch (...) {
+            log.error(std::string(source_text(body->source)) + " capture thread ended by an exception");
         }
         body.reset();  // releases the sink and the promise before the thread ends
     });

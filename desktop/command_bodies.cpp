@@ -1,8 +1,12 @@
 #include "command_bodies.hpp"
 
+#include "commands/main_layout.hpp"
+#include "commands/microphone_commands.hpp"
 #include "commands/plugin_commands.hpp"
 #include "desktop/recorder/capture_commands.hpp"
 #include "desktop/recorder/capture_options.hpp"
+#include "desktop/recorder/lecture_key_commands.hpp"
+#include "desktop/recorder/live_requests.hpp"
 #include "desktop/recorder/program_app.hpp"
 #include "desktop/recorder/tap_helper.hpp"
 #include "platform/credentials/credential_store.hpp"
@@ -10,10 +14,60 @@
 
 namespace tarvik::desktop {
 
-commands::CommandBodies connect_command_bodies(shell::App& app, const std::string& identifier,
-                                               std::shared_ptr<platform::LoginItem> login_item,
-                                               platform::GlobalShortcuts& shortcuts) {
-    commands::CommandBodies bodies;
+namespace {
+
+namespace client = protocol::client;
+
+protocol::SessionMode session_mode(commands::SessionMode mode) {
+    return mode == commands::SessionMode::lecture ? protocol::SessionMode::lecture
+                                                  : protocol::SessionMode::discussion;
+}
+
+protocol::CardTrigger card_trigger(commands::CardTrigger trigger) {
+    switch (trigger) {
+        case commands::CardTrigger::name:
+            return protocol::CardTrigger::name;
+        case commands::CardTrigger::question:
+            return protocol::CardTrigger::question;
+        case commands::CardTrigger::assist:
+            break;
+    }
+    return protocol::CardTrigger::assist;
+}
+
+// The student's requests during a lecture, each one client message to the live session.
+void connect_live_requests(commands::CommandBodies& bodies,
+                           const std::shared_ptr<recorder::RecorderApp>& lectures) {
+    auto send = [lectures](protocol::ClientMessage message) {
+        return recorder::send_live_request(*lectures, std::move(message));
+    };
+    bodies.assist = [lectures] { return recorder::request_assist(*lectures); };
+    bodies.suggest = [send] { return send(client::Suggest{}); };
+    bodies.catch_up = [lectures](std::uint8_t window_min) {
+        return recorder::request_catch_up(*lectures, window_min);
+    };
+    bodies.keep_going = [send] { return send(client::KeepGoing{}); };
+    bodies.set_mode = [send](commands::SessionMode mode) {
+        return send(client::SetMode{session_mode(mode)});
+    };
+    bodies.card_feedback = [send](std::uint64_t at_ms, bool useful) {
+        return send(client::CardFeedback{at_ms, useful});
+    };
+    bodies.card_dismissed = [send](std::uint64_t at_ms, commands::CardTrigger trigger) {
+        return send(client::CardDismissed{at_ms, card_trigger(trigger)});
+    };
+    bodies.pin_professor = [send](std::string segment_id) {
+        return send(client::PinProfessor{std::move(segment_id)});
+    };
+}
+
+}  // namespace
+
+ProgramCommands connect_command_bodies(shell::App& app, const std::string& identifier,
+                                       std::shared_ptr<platform::LoginItem> login_item,
+                                       platform::GlobalShortcuts& shortcuts) {
+    ProgramCommands program;
+    commands::CommandBodies& bodies = program.bodies;
 
     // A lecture starts on the command's task and is installed on the main thread; it stops from there.
     auto lectures = recorder::make_program_recorder_app(app, shortcuts);
@@ -25,6 +79,19 @@ commands::CommandBodies connect_command_bodies(shell::App& app, const std::strin
         return recorder::capture_start(*lectures, *read);
     };
     bodies.capture_stop = [lectures] { return recorder::capture_stop(*lectures); };
+    connect_live_requests(bodies, lectures);
+
+    bodies.keys_set = [lectures](json::Value keys) -> Result<void> {
+        auto read = recorder::read_lecture_keys(std::move(keys));
+        if (!read) {
+            return fail(std::move(read.error()));
+        }
+        return recorder::keys_set(*lectures, *read);
+    };
+    bodies.keys_try = [&shortcuts](std::string chord) { return recorder::keys_try(shortcuts, chord); };
+    program.on_lecture_key = [lectures](const platform::KeyChord& chord, platform::ShortcutState state) {
+        recorder::on_lecture_key(*lectures, chord, state);
+    };
 
     // The records of capture_start and keys_set are the recorder's; their readers check the arguments.
     bodies.check_capture_options = [](const json::Value& options) -> Result<void> {
@@ -42,15 +109,29 @@ commands::CommandBodies connect_command_bodies(shell::App& app, const std::strin
         return {};
     };
 
+    bodies.main_layout = [layouts = std::make_shared<commands::MainLayouts>(app)](
+                             commands::MainLayout layout) { return layouts->apply(layout); };
+    bodies.main_full_bleed = [&app](bool on) { return commands::set_main_full_bleed(app, on); };
+
+    // The device commands ask the audio server on the command's task, as the lectures do.
+    bodies.microphones_json = [devices = lectures->audio_devices] {
+        return commands::microphones_json(commands::list_input_devices(*devices));
+    };
+    bodies.request_microphone = [devices = lectures->audio_devices] {
+        return commands::probe_microphone(devices);
+    };
+
     // The system-audio probe runs the tap helper for a second on the command's task.
     bodies.request_system_audio = [spawner = platform::make_posix_spawner()] {
         return recorder::probe_system_audio(*spawner, recorder::tap_helper_command());
     };
+    // This build never asks the page for an automatic test recording.
+    bodies.smoke_record_seconds = [] { return Result<void>(); };
 
     commands::connect_plugin_commands(bodies, {std::make_shared<commands::SecureStoreCommands>(
                                                    identifier, platform::make_secret_service_store),
                                                std::move(login_item)});
-    return bodies;
+    return program;
 }
 
 }  // namespace tarvik::desktop

@@ -12,11 +12,17 @@
 
 namespace tarvik::desktop {
 
+struct ProgramCommands {
+    commands::CommandBodies bodies;
+    // The lecture keys' handler, for the global-shortcut plug-in; main thread.
+    platform::ShortcutHandler on_lecture_key;
+};
+
 // Main thread, once, from the setup hook. `identifier` is the program's identifier (the credential store's
 // service name); `login_item` is the login-item plug-in's; `shortcuts` is the global-shortcut plug-in, which
 // lives as long as the process.
-commands::CommandBodies connect_command_bodies(shell::App& app, const std::string& identifier,
-                                               std::shared_ptr<platform::LoginItem> login_item,
-                                               platform::GlobalShortcuts& shortcuts);
+ProgramCommands connect_command_bodies(shell::App& app, const std::string& identifier,
+                                       std::shared_ptr<platform::LoginItem> login_item,
+                                       platform::GlobalShortcuts& shortcuts);
 
 }  // namespace tarvik::desktop

@@ -2,8 +2,6 @@
 
 #include <strings.h>
 
-#include <vector>
-
 #include "commands/main_window.hpp"
 #include "platform/json/writer.hpp"
 #include "platform/shell/url.hpp"
@@ -11,21 +9,17 @@
 namespace tarvik::desktop {
 
 void on_deep_link(shell::App& app, std::span<const std::string> urls) {
-    std::vector<shell::ParsedUrl> parsed;
     for (const std::string& text : urls) {
         auto url = shell::parse_url(text);
         if (!url)
-            return;
-        parsed.push_back(std::move(*url));
-    }
-    for (const shell::ParsedUrl& url : parsed) {
-        const std::string_view scheme = std::string_view(url.text).substr(0, url.text.find("://"));
+            continue;
+        const std::string_view scheme = std::string_view(url->text).substr(0, url->text.find("://"));
         if (scheme.size() != std::string_view(kLinkScheme).size() ||
             strncasecmp(scheme.data(), kLinkScheme, scheme.size()) != 0) {
             continue;
         }
         (void)commands::show_main_window(app);
-        (void)app.emit_to(commands::kMainWindow, "link://opened", json::quote(url.text));
+        (void)app.emit_to(commands::kMainWindow, "link://opened", json::quote(url->text));
     }
 }
 

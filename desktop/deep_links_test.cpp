@@ -33,10 +33,11 @@ TEST_F(DeepLinks, ForwardsProgramLinksInOrderAndDropsOthers) {
     EXPECT_TRUE(main->focused);
 }
 
-TEST_F(DeepLinks, IgnoresABatchWithATextThatIsNoURL) {
-    app.open_urls({"tarvik://auth/callback", "not a url"});
-    EXPECT_TRUE(app.events().empty());
-    EXPECT_FALSE(app.fake_window("main")->visible);
+TEST_F(DeepLinks, DropsATextThatIsNoURLAndKeepsTheOthersOfItsBatch) {
+    app.open_urls({"not a url", "tarvik://auth/callback", "http://[bad"});
+    EXPECT_EQ(app.events(), (std::vector<shell::EmittedEvent>{
+                                {"main", "link://opened", R"("tarvik://auth/callback")"},
+                            }));
 }
 
 TEST_F(DeepLinks, EmitsEvenWhenTheWindowCannotBeShown) {

@@ -115,7 +115,14 @@ void run(int argc, char** argv) {
     plugins.push_back(std::make_unique<platform::UpdaterPlugin>(make_updater(*context, program)));
     plugins.push_back(std::make_unique<platform::RestartPlugin>());
     plugins.push_back(std::make_unique<platform::LoginItemPlugin>(login_item));
-    auto shortcuts = std::make_unique<platform::GlobalShortcutsPlugin>(platform::ShortcutHandler());
+    // The lecture keys' handler comes with the command bodies, which the setup hook makes.
+    auto lecture_key_handler = std::make_shared<platform::ShortcutHandler>();
+    auto shortcuts = std::make_unique<platform::GlobalShortcutsPlugin>(
+        [lecture_key_handler](const platform::KeyChord& chord, platform::ShortcutState state) {
+            if (*lecture_key_handler) {
+                (*lecture_key_handler)(chord, state);
+            }
+        });
     platform::GlobalShortcuts* shortcut_service =
         shortcuts.get();  // the shell keeps the plug-in until the end
     plugins.push_back(std::move(shortcuts));
@@ -136,11 +143,12 @@ void run(int argc, char** argv) {
     // Lives as long as the process: the shell calls into it until the end.
     static std::unique_ptr<commands::Dispatcher> dispatcher;
     shell::ShellHooks hooks;
-    hooks.setup = [identifier = context->identity.identifier, login_item,
-                   shortcut_service](shell::App& app) -> std::expected<void, std::string> {
-        dispatcher = std::make_unique<commands::Dispatcher>(
-            app, connect_command_bodies(app, identifier, login_item, *shortcut_service),
-            commands::thread_per_task());
+    hooks.setup = [identifier = context->identity.identifier, login_item, shortcut_service,
+                   lecture_key_handler](shell::App& app) -> std::expected<void, std::string> {
+        ProgramCommands made = connect_command_bodies(app, identifier, login_item, *shortcut_service);
+        *lecture_key_handler = std::move(made.on_lecture_key);
+        dispatcher = std::make_unique<commands::Dispatcher>(app, std::move(made.bodies),
+                                                            commands::thread_per_task());
         register_deep_link_listener(app);
         return {};
     };

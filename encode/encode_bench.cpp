@@ -83,7 +83,7 @@ PathResult run_encode_path(const std::vector<std::int16_t>& mic, const std::vect
     auto encoder = OpusVoiceEncoder::create();
     OggMuxer muxer(
         {opus_get_version_string(), kSampleRateHz, pre_skip_for_lookahead(encoder->lookahead_samples())},
-        draw_stream_serial(), 0);
+        draw_stream_serial());
     auto clock = std::make_unique<ManualAudioClock>();
     ManualAudioClock& manual_clock = *clock;
     Mixer mixer(MixMode::Both, std::move(clock), std::move(detector), std::move(*encoder),
@@ -91,7 +91,7 @@ PathResult run_encode_path(const std::vector<std::int16_t>& mic, const std::vect
     mixer.start();
 
     PathResult result;
-    std::vector<WsMessage> messages;
+    std::vector<OggPages> stream;
     for (std::size_t at = 0; at < kTotalSamples; at += kBatchSamples) {
         mixer.push_samples(CaptureSource::Mic, std::span(mic).subspan(at, kBatchSamples));
         mixer.push_samples(CaptureSource::System, std::span(system).subspan(at, kBatchSamples));
@@ -103,17 +103,15 @@ PathResult run_encode_path(const std::vector<std::int16_t>& mic, const std::vect
         }
         for (const auto& item : output->audio) {
             if (const auto* packets = std::get_if<Packets>(&item)) {
-                muxer.mux_packets(packets->start_ms, packets->packets, messages);
+                muxer.mux_packets(packets->packets, stream);
             } else {
                 ++result.speech_marks;
             }
         }
-        for (const auto& message : messages) {
-            if (const auto* binary = std::get_if<BinaryMessage>(&message)) {
-                result.stream_bytes += binary->bytes.size();
-            }
+        for (const auto& pages : stream) {
+            result.stream_bytes += pages.size();
         }
-        messages.clear();
+        stream.clear();
     }
     return result;
 }

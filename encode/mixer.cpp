@@ -5,8 +5,12 @@
 #include <limits>
 
 #include "encode/audio_level.hpp"
+#include "platform/log/log.hpp"
 
 namespace tarvik::encode {
+namespace {
+constexpr platform::Log log("encode");
+}  // namespace
 
 struct Mixer::Chunk {
     std::uint64_t at_ms;
@@ -51,7 +55,15 @@ void Mixer::start() {
 }
 
 void Mixer::push_samples(capture::CaptureSource source, std::span<const std::int16_t> samples) {
-    (source == capture::CaptureSource::Mic ? mic_ring_ : system_ring_).push_bounded(samples);
+    const bool mic = source == capture::CaptureSource::Mic;
+    const std::size_t dropped = (mic ? mic_ring_ : system_ring_).push_bounded(samples);
+    bool& overflowing = mic ? mic_overflowing_ : system_overflowing_;
+    // Said once when a ring starts to overflow, not for every push while it does.
+    if (dropped > 0 && !overflowing) {
+        log.warning(std::string(capture::source_text(source)) + " ring full: " + std::to_string(dropped) +
+                    " samples dropped, the oldest first");
+    }
+    overflowing = dropped > 0;
 }
 
 void Mixer::clear_ring(capture::CaptureSource source) {

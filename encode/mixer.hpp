@@ -95,6 +95,8 @@ class Mixer {
     std::optional<std::uint64_t> start_ms_;
     SampleRing mic_ring_;
     SampleRing system_ring_;
+    bool mic_overflowing_ = false;  // the last push into the ring dropped samples
+    bool system_overflowing_ = false;
     std::unique_ptr<AudioClock> clock_;
     std::uint64_t chunks_done_ = 0;
     std::uint64_t system_hold_end_ms_ = 0;

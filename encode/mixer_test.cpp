@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 
+#include "platform/log/log_double.hpp"
+
 namespace tarvik::encode {
 namespace {
 
@@ -209,6 +211,7 @@ TEST(Mixer, RingOverflowKeepsTheNewestTwoSeconds) {
     for (std::size_t i = 0; i < burst.size(); ++i) {
         burst[i] = static_cast<std::int16_t>(i % 20000);
     }
+    const platform::ScopedLogDouble log(platform::LogLevel::warning);
     harness.mixer->push_samples(CaptureSource::Mic, burst);
     // System samples are kept in their ring but unused in MicOnly.
     harness.push(CaptureSource::System, 1600, 9999);
@@ -216,6 +219,15 @@ TEST(Mixer, RingOverflowKeepsTheNewestTwoSeconds) {
     ASSERT_EQ(harness.detector->seen.size(), 1U);
     EXPECT_EQ(harness.detector->seen[0].front(), 8000);
     EXPECT_EQ(harness.detector->seen[0].back(), 9599);
+
+    // The loss is logged once while the ring keeps overflowing, and again after it recovered.
+    harness.mixer->push_samples(CaptureSource::Mic, burst);
+    harness.mix_at(2200);  // drains the ring
+    harness.mixer->push_samples(CaptureSource::Mic, std::span(burst).first(10));
+    harness.mixer->push_samples(CaptureSource::Mic, burst);
+    EXPECT_THAT(log.lines(),
+                ElementsAre("warning encode: Mic ring full: 8000 samples dropped, the oldest first",
+                            "warning encode: Mic ring full: 8010 samples dropped, the oldest first"));
 }
 
 TEST(Mixer, EncodingFailureDiscardsTheCallButConsumesItsChunks) {

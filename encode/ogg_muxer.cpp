@@ -38,17 +38,6 @@ void put_text(std::vector<std::uint8_t>& buffer, std::string_view text) {
     buffer.insert(buffer.end(), text.begin(), text.end());
 }
 
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-    return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max()
-                                                             : a + b;
-}
-
-// The vad client message in its compact wire form.
-std::string vad_json(bool speaking, std::uint64_t at_ms) {
-    return std::string(R"({"type":"vad","speaking":)") + (speaking ? "true" : "false") + R"(,"at_ms":)" +
-           std::to_string(at_ms) + "}";
-}
-
 OpusPacket opus_head_packet(const OpusStreamHeader& header) {
     OpusPacket packet;
     put_text(packet, "OpusHead");
@@ -86,32 +75,24 @@ std::uint32_t draw_stream_serial() {
     return std::random_device{}();
 }
 
-OggMuxer::OggMuxer(OpusStreamHeader header, std::uint32_t serial, std::uint64_t timeline_offset_ms)
-    : header_(std::move(header)), serial_(serial), timeline_offset_ms_(timeline_offset_ms) {}
+OggMuxer::OggMuxer(OpusStreamHeader header, std::uint32_t serial)
+    : header_(std::move(header)), serial_(serial) {}
 
-void OggMuxer::mux_packets(std::uint64_t start_ms, std::span<const OpusPacket> packets,
-                           std::vector<WsMessage>& out) {
-    mux(start_ms, packets, out);
+std::size_t OggMuxer::mux_packets(std::span<const OpusPacket> packets, std::vector<OggPages>& out) {
+    return mux(packets, out);
 }
 
-void OggMuxer::mux_packets(std::uint64_t start_ms, std::span<const std::span<const std::uint8_t>> packets,
-                           std::vector<WsMessage>& out) {
-    mux(start_ms, packets, out);
+std::size_t OggMuxer::mux_packets(std::span<const std::span<const std::uint8_t>> packets,
+                                  std::vector<OggPages>& out) {
+    return mux(packets, out);
 }
 
 template <typename Packet>
-void OggMuxer::mux(std::uint64_t start_ms, std::span<const Packet> packets, std::vector<WsMessage>& out) {
+std::size_t OggMuxer::mux(std::span<const Packet> packets, std::vector<OggPages>& out) {
     if (packets.empty()) {
-        return;
+        return 0;
     }
-    if (!vad_sent_) {
-        // vad_speaking stays false: the frame only tells the service where the connection's audio begins.
-        vad_sent_ = true;
-        out.emplace_back(TextMessage{vad_json(false, saturating_add(start_ms, timeline_offset_ms_))});
-    }
-    for (auto& page : opus_header_pages()) {
-        out.emplace_back(BinaryMessage{std::move(page)});
-    }
+    append_header_pages(out);
 
     // Every packet is checked before any page is built, so a bad packet leaves granule and sequence
     // untouched.
@@ -119,12 +100,12 @@ void OggMuxer::mux(std::uint64_t start_ms, std::span<const Packet> packets, std:
     for (std::size_t i = 0; i < packets.size(); ++i) {
         const auto bytes = bytes_of(packets[i]);
         if (bytes.size() > kMaxOggPacketBytes) {
-            return;
+            return 0;
         }
         const int samples = opus_packet_get_nb_samples(bytes.data(), static_cast<opus_int32>(bytes.size()),
                                                        static_cast<opus_int32>(kGranuleRateHz));
         if (samples < 0) {
-            return;
+            return 0;
         }
         samples_48k[i] = static_cast<std::uint64_t>(samples);
     }
@@ -133,7 +114,7 @@ void OggMuxer::mux(std::uint64_t start_ms, std::span<const Packet> packets, std:
     for (const auto& packet : packets) {
         payload_bytes += bytes_of(packet).size();
     }
-    std::vector<std::uint8_t> pages;
+    OggPages pages;
     pages.reserve(payload_bytes + payload_bytes / 255 + packets.size() * (kPageHeaderBytes + 1));
     std::size_t page_first = 0;
     std::size_t lacing_values = 0;
@@ -151,26 +132,24 @@ void OggMuxer::mux(std::uint64_t start_ms, std::span<const Packet> packets, std:
         page_samples += samples_48k[i];
     }
     write_page(pages, kHeaderTypeContinuation, packets.subspan(page_first), page_samples);
-    out.emplace_back(BinaryMessage{std::move(pages)});
-    packets_muxed_ += packets.size();
+    out.push_back(std::move(pages));
+    return packets.size();
 }
 
-std::vector<std::vector<std::uint8_t>> OggMuxer::opus_header_pages() {
+void OggMuxer::append_header_pages(std::vector<OggPages>& out) {
     if (headers_sent_) {
-        return {};
+        return;
     }
     headers_sent_ = true;
     const OpusPacket head[] = {opus_head_packet(header_)};
     const OpusPacket tags[] = {opus_tags_packet(header_)};
-    std::vector<std::vector<std::uint8_t>> pages(2);
-    write_page(pages[0], kHeaderTypeBeginOfStream, std::span<const OpusPacket>(head), 0);
-    write_page(pages[1], kHeaderTypeContinuation, std::span<const OpusPacket>(tags), 0);
-    return pages;
+    write_page(out.emplace_back(), kHeaderTypeBeginOfStream, std::span<const OpusPacket>(head), 0);
+    write_page(out.emplace_back(), kHeaderTypeContinuation, std::span<const OpusPacket>(tags), 0);
 }
 
 template <typename Packet>
-void OggMuxer::write_page(std::vector<std::uint8_t>& buffer, std::uint8_t header_type,
-                          std::span<const Packet> packets, std::uint64_t samples_48k) {
+void OggMuxer::write_page(OggPages& buffer, std::uint8_t header_type, std::span<const Packet> packets,
+                          std::uint64_t samples_48k) {
     granule_ += samples_48k;
     const std::size_t page_start = buffer.size();
     std::size_t lacing_values = 0;
@@ -200,16 +179,6 @@ void OggMuxer::write_page(std::vector<std::uint8_t>& buffer, std::uint8_t header
     for (int i = 0; i < 4; ++i) {
         buffer[page_start + kCrcOffset + i] = static_cast<std::uint8_t>(crc >> (8 * i));
     }
-}
-
-void OggMuxer::append_vad_frame(bool speaking, std::uint64_t local_at_ms, std::vector<WsMessage>& out) {
-    vad_speaking_ = speaking;
-    vad_sent_ = true;
-    out.emplace_back(TextMessage{vad_json(speaking, saturating_add(local_at_ms, timeline_offset_ms_))});
-}
-
-std::uint64_t OggMuxer::take_packets_muxed() {
-    return std::exchange(packets_muxed_, 0);
 }
 
 }  // namespace tarvik::encode

@@ -5,7 +5,6 @@
 #include <opusfile.h>
 
 #include <cstring>
-#include <limits>
 #include <string_view>
 
 #include "encode/ogg_crc.hpp"
@@ -74,12 +73,8 @@ std::vector<Page> parse_pages(const std::vector<std::uint8_t>& bytes) {
     return pages;
 }
 
-const std::vector<std::uint8_t>& binary(const WsMessage& message) {
-    return std::get<BinaryMessage>(message).bytes;
-}
-
-OggMuxer make_muxer(std::uint64_t timeline_offset_ms = 0) {
-    return OggMuxer({"libopus 1.3.1", 16000, 312}, kSerial, timeline_offset_ms);
+OggMuxer make_muxer() {
+    return OggMuxer({"libopus 1.3.1", 16000, 312}, kSerial);
 }
 
 TEST(OggCrc, MatchesTheNonReflectedCrc32WithZeroInitAndNoFinalXor) {
@@ -88,18 +83,14 @@ TEST(OggCrc, MatchesTheNonReflectedCrc32WithZeroInitAndNoFinalXor) {
     EXPECT_EQ(ogg_crc32({}), 0U);
 }
 
-TEST(OggMuxer, FirstBatchCarriesVadFrameHeaderPagesAndOneAudioMessage) {
-    OggMuxer muxer = make_muxer(40000);
+TEST(OggMuxer, FirstBatchCarriesHeaderPagesAndOneAudioEntry) {
+    OggMuxer muxer = make_muxer();
     const std::vector<OpusPacket> packets(5, packet_of(80));
-    std::vector<WsMessage> out;
-    muxer.mux_packets(1200, packets, out);
+    std::vector<OggPages> out;
+    EXPECT_EQ(muxer.mux_packets(packets, out), 5U);
 
-    ASSERT_EQ(out.size(), 4U);
-    EXPECT_EQ(std::get<TextMessage>(out[0]).text, R"({"type":"vad","speaking":false,"at_ms":41200})");
-    EXPECT_TRUE(muxer.vad_sent());
-    EXPECT_FALSE(muxer.vad_speaking());
-
-    const auto head = parse_pages(binary(out[1]));
+    ASSERT_EQ(out.size(), 3U);
+    const auto head = parse_pages(out[0]);
     ASSERT_EQ(head.size(), 1U);
     EXPECT_EQ(head[0].header_type, 2);
     EXPECT_EQ(head[0].sequence, 0U);
@@ -110,7 +101,7 @@ TEST(OggMuxer, FirstBatchCarriesVadFrameHeaderPagesAndOneAudioMessage) {
                                       0x38, 0x01, 0x80, 0x3e, 0,   0,   0,   0,   0};
     EXPECT_THAT(head[0].payload, ElementsAreArray(opus_head));
 
-    const auto tags = parse_pages(binary(out[2]));
+    const auto tags = parse_pages(out[1]);
     ASSERT_EQ(tags.size(), 1U);
     EXPECT_EQ(tags[0].header_type, 0);
     EXPECT_EQ(tags[0].sequence, 1U);
@@ -119,20 +110,18 @@ TEST(OggMuxer, FirstBatchCarriesVadFrameHeaderPagesAndOneAudioMessage) {
                                      tags[0].payload.size());
     EXPECT_EQ(tags_text, std::string_view("OpusTags\x0d\0\0\0libopus 1.3.1\0\0\0\0", 29));
 
-    const auto audio = parse_pages(binary(out[3]));
+    const auto audio = parse_pages(out[2]);
     ASSERT_EQ(audio.size(), 1U);
     EXPECT_EQ(audio[0].header_type, 0);
     EXPECT_EQ(audio[0].sequence, 2U);
     EXPECT_EQ(audio[0].granule, 4800U);
     EXPECT_THAT(audio[0].lacing, ElementsAre(80, 80, 80, 80, 80));
-    EXPECT_EQ(muxer.take_packets_muxed(), 5U);
-    EXPECT_EQ(muxer.take_packets_muxed(), 0U);
 
-    // Later batches are one binary message; granule and sequence run on.
+    // Later batches are one entry; granule and sequence run on.
     out.clear();
-    muxer.mux_packets(1300, packets, out);
+    muxer.mux_packets(packets, out);
     ASSERT_EQ(out.size(), 1U);
-    const auto next = parse_pages(binary(out[0]));
+    const auto next = parse_pages(out[0]);
     EXPECT_EQ(next[0].sequence, 3U);
     EXPECT_EQ(next[0].granule, 9600U);
 }
@@ -146,11 +135,11 @@ TEST(OggMuxer, LacingValuesEndEachPacketWithItsRemainder) {
     };
     for (const auto& c : cases) {
         OggMuxer muxer = make_muxer();
-        std::vector<WsMessage> out;
+        std::vector<OggPages> out;
         const OpusPacket packets[] = {packet_of(c.bytes)};
-        muxer.mux_packets(0, packets, out);
-        ASSERT_EQ(out.size(), 4U);
-        const auto pages = parse_pages(binary(out[3]));
+        muxer.mux_packets(packets, out);
+        ASSERT_EQ(out.size(), 3U);
+        const auto pages = parse_pages(out[2]);
         ASSERT_EQ(pages.size(), 1U);
         EXPECT_EQ(pages[0].lacing, c.lacing) << c.bytes << " bytes";
         EXPECT_EQ(pages[0].payload, packets[0]);
@@ -159,18 +148,17 @@ TEST(OggMuxer, LacingValuesEndEachPacketWithItsRemainder) {
 
 TEST(OggMuxer, LargestPacketFillsOnePageAndOneByteMoreDropsTheBatch) {
     OggMuxer muxer = make_muxer();
-    std::vector<WsMessage> out;
+    std::vector<OggPages> out;
     const OpusPacket too_large[] = {packet_of(80), packet_of(kMaxOggPacketBytes + 1)};
-    muxer.mux_packets(0, too_large, out);
-    // The vad frame and the header pages stay; the batch's audio is gone and left no trace in the counters.
-    ASSERT_EQ(out.size(), 3U);
-    EXPECT_EQ(muxer.take_packets_muxed(), 0U);
+    // The header pages stay; the batch's audio is gone and left no trace in granule or sequence.
+    EXPECT_EQ(muxer.mux_packets(too_large, out), 0U);
+    ASSERT_EQ(out.size(), 2U);
 
     out.clear();
     const OpusPacket largest[] = {packet_of(kMaxOggPacketBytes)};
-    muxer.mux_packets(100, largest, out);
+    EXPECT_EQ(muxer.mux_packets(largest, out), 1U);
     ASSERT_EQ(out.size(), 1U);
-    const auto pages = parse_pages(binary(out[0]));
+    const auto pages = parse_pages(out[0]);
     ASSERT_EQ(pages.size(), 1U);
     EXPECT_EQ(pages[0].lacing.size(), 255U);
     EXPECT_EQ(pages[0].lacing.back(), 254);
@@ -180,23 +168,22 @@ TEST(OggMuxer, LargestPacketFillsOnePageAndOneByteMoreDropsTheBatch) {
 
 TEST(OggMuxer, PacketWithoutReadableSampleCountDropsTheBatch) {
     OggMuxer muxer = make_muxer();
-    std::vector<WsMessage> out;
+    std::vector<OggPages> out;
     // A code-3 TOC byte needs a frame count byte after it.
     const OpusPacket truncated[] = {packet_of(80), OpusPacket{0x4b}};
-    muxer.mux_packets(0, truncated, out);
-    EXPECT_EQ(out.size(), 3U);
-    EXPECT_EQ(muxer.take_packets_muxed(), 0U);
+    EXPECT_EQ(muxer.mux_packets(truncated, out), 0U);
+    EXPECT_EQ(out.size(), 2U);
 }
 
 TEST(OggMuxer, BatchBeyond255LacingValuesIsSplitIntoPagesOfOneMessage) {
     OggMuxer muxer = make_muxer();
-    std::vector<WsMessage> out;
+    std::vector<OggPages> out;
     // 30000 bytes take 118 lacing values: two packets fit a page, a third does not.
     const std::vector<OpusPacket> packets = {packet_of(30000), packet_of(30000), packet_of(30000),
                                              packet_of(100)};
-    muxer.mux_packets(0, packets, out);
-    ASSERT_EQ(out.size(), 4U);
-    const auto pages = parse_pages(binary(out[3]));
+    EXPECT_EQ(muxer.mux_packets(packets, out), 4U);
+    ASSERT_EQ(out.size(), 3U);
+    const auto pages = parse_pages(out[2]);
     ASSERT_EQ(pages.size(), 2U);
     EXPECT_EQ(pages[0].sequence, 2U);
     EXPECT_EQ(pages[0].granule, 1920U);
@@ -205,36 +192,17 @@ TEST(OggMuxer, BatchBeyond255LacingValuesIsSplitIntoPagesOfOneMessage) {
     EXPECT_EQ(pages[1].granule, 3840U);
     EXPECT_EQ(pages[1].lacing.size(), 119U);
     EXPECT_EQ(pages[1].payload.size(), 30100U);
-    EXPECT_EQ(muxer.take_packets_muxed(), 4U);
 }
 
 TEST(OggMuxer, EmptyBatchProducesNothingAndChangesNothing) {
     OggMuxer muxer = make_muxer();
-    std::vector<WsMessage> out;
-    muxer.mux_packets(0, std::span<const OpusPacket>{}, out);
+    std::vector<OggPages> out;
+    EXPECT_EQ(muxer.mux_packets(std::span<const OpusPacket>{}, out), 0U);
     EXPECT_TRUE(out.empty());
-    EXPECT_FALSE(muxer.vad_sent());
 
     const OpusPacket packets[] = {packet_of(40)};
-    muxer.mux_packets(100, packets, out);
-    EXPECT_EQ(out.size(), 4U);
-}
-
-TEST(OggMuxer, EarlierVadFrameReplacesTheSpeakingFalseFrame) {
-    OggMuxer muxer = make_muxer(std::numeric_limits<std::uint64_t>::max() - 10);
-    std::vector<WsMessage> out;
-    muxer.append_vad_frame(true, 500, out);
-    // The timeline offset is added with saturation rather than wrapping past zero.
-    EXPECT_EQ(std::get<TextMessage>(out[0]).text,
-              R"({"type":"vad","speaking":true,"at_ms":18446744073709551615})");
-    EXPECT_TRUE(muxer.vad_speaking());
-
-    out.clear();
-    const OpusPacket packets[] = {packet_of(40)};
-    muxer.mux_packets(500, packets, out);
-    ASSERT_EQ(out.size(), 3U);
-    EXPECT_TRUE(std::holds_alternative<BinaryMessage>(out[0]));
-    EXPECT_TRUE(muxer.opus_header_pages().empty());
+    muxer.mux_packets(packets, out);
+    EXPECT_EQ(out.size(), 3U);
 }
 
 TEST(OggMuxer, SlicesAndOwnedPacketsGiveTheSameStream) {
@@ -242,25 +210,23 @@ TEST(OggMuxer, SlicesAndOwnedPacketsGiveTheSameStream) {
     const std::vector<std::span<const std::uint8_t>> slices(owned.begin(), owned.end());
     OggMuxer from_owned = make_muxer();
     OggMuxer from_slices = make_muxer();
-    std::vector<WsMessage> a;
-    std::vector<WsMessage> b;
-    from_owned.mux_packets(0, owned, a);
-    from_slices.mux_packets(0, slices, b);
+    std::vector<OggPages> a;
+    std::vector<OggPages> b;
+    from_owned.mux_packets(owned, a);
+    from_slices.mux_packets(slices, b);
     EXPECT_EQ(a, b);
 }
 
 TEST(OggMuxer, StreamOpensInLibopusfile) {
     OggMuxer muxer = make_muxer();
-    std::vector<WsMessage> out;
+    std::vector<OggPages> out;
     const std::vector<OpusPacket> packets(5, packet_of(60));
-    for (std::uint64_t chunk = 0; chunk < 3; ++chunk) {
-        muxer.mux_packets(chunk * 100, packets, out);
+    for (int chunk = 0; chunk < 3; ++chunk) {
+        muxer.mux_packets(packets, out);
     }
     std::vector<std::uint8_t> stream;
-    for (const auto& message : out) {
-        if (const auto* bytes = std::get_if<BinaryMessage>(&message)) {
-            stream.insert(stream.end(), bytes->bytes.begin(), bytes->bytes.end());
-        }
+    for (const auto& pages : out) {
+        stream.insert(stream.end(), pages.begin(), pages.end());
     }
     int error = 0;
     OggOpusFile* file = op_open_memory(stream.data(), stream.size(), &error);

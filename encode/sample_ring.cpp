@@ -6,9 +6,11 @@ namespace tarvik::encode {
 
 SampleRing::SampleRing(std::size_t limit_samples) : storage_(limit_samples) {}
 
-void SampleRing::push_bounded(std::span<const std::int16_t> samples) {
+std::size_t SampleRing::push_bounded(std::span<const std::int16_t> samples) {
     const std::size_t limit = storage_.size();
+    std::size_t dropped = 0;
     if (samples.size() >= limit) {
+        dropped = size_ + samples.size() - limit;
         samples = samples.last(limit);
         head_ = 0;
         size_ = 0;
@@ -16,6 +18,7 @@ void SampleRing::push_bounded(std::span<const std::int16_t> samples) {
     const std::size_t overflow = size_ + samples.size() > limit ? size_ + samples.size() - limit : 0;
     head_ = (head_ + overflow) % limit;
     size_ -= overflow;
+    dropped += overflow;
 
     std::size_t tail = (head_ + size_) % limit;
     while (!samples.empty()) {
@@ -25,6 +28,7 @@ void SampleRing::push_bounded(std::span<const std::int16_t> samples) {
         size_ += run;
         tail = (tail + run) % limit;
     }
+    return dropped;
 }
 
 std::size_t SampleRing::take_front(std::span<std::int16_t> out) {

@@ -17,8 +17,9 @@ class SampleRing {
   public:
     explicit SampleRing(std::size_t limit_samples = kRingLimitSamples);
 
-    // Appends the samples, then drops samples from the front until at most the limit remain.
-    void push_bounded(std::span<const std::int16_t> samples);
+    // Appends the samples, then drops samples from the front until at most the limit remain; returns how many
+    // samples were dropped (the given ones included, when they alone exceed the limit).
+    std::size_t push_bounded(std::span<const std::int16_t> samples);
     // Moves up to out.size() of the oldest samples into out; returns how many. The rest of out is untouched.
     std::size_t take_front(std::span<std::int16_t> out);
     void clear();

@@ -14,7 +14,7 @@ TEST(SampleRing, KeepsTheNewestSamplesUpToItsLimit) {
     for (std::size_t i = 0; i < burst.size(); ++i) {
         burst[i] = static_cast<std::int16_t>(i % 30000);
     }
-    ring.push_bounded(burst);
+    EXPECT_EQ(ring.push_bounded(burst), 8000U);
     EXPECT_EQ(ring.size(), kRingLimitSamples);
     std::int16_t first[2] = {};
     EXPECT_EQ(ring.take_front(first), 2U);
@@ -37,10 +37,13 @@ TEST(SampleRing, BehavesLikeABoundedQueueAcrossWrapArounds) {
                 sample = next++;
                 model.push_back(sample);
             }
-            ring.push_bounded(samples);
+            const std::size_t dropped = ring.push_bounded(samples);
+            std::size_t model_dropped = 0;
             while (model.size() > kLimit) {
                 model.pop_front();
+                ++model_dropped;
             }
+            ASSERT_EQ(dropped, model_dropped);
         } else {
             std::vector<std::int16_t> out(random() % 60, -1);
             const std::size_t taken = ring.take_front(out);

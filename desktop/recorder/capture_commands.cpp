@@ -3,6 +3,7 @@
 #include <future>
 
 #include "desktop/recorder/app_state.hpp"
+#include "desktop/recorder/lecture_key_commands.hpp"
 #include "desktop/recorder/start_recorder.hpp"
 
 namespace tarvik::recorder {
@@ -17,27 +18,6 @@ void emit_status(const RecorderApp& app, const char* status,
                  std::optional<std::string> detail = std::nullopt) {
     (void)emit_capture_state(
         app, CaptureStatePayload{status, false, 0, std::move(detail), std::nullopt, std::nullopt});
-}
-
-// Keys changed while the lecture was starting: release the registered chords that changed, then register
-// whatever is not registered (a chord that failed at the start is tried again). Nothing is rolled back.
-void apply_pending_keys(LectureParts& parts, const ChordPair& keys) {
-    if (parts.assist_registered && keys.assist != parts.assist_chord) {
-        parts.app.shortcuts->unregister_chord(parts.assist_chord);
-        parts.assist_registered = false;
-    }
-    if (parts.tuck_registered && keys.tuck != parts.tuck_chord) {
-        parts.app.shortcuts->unregister_chord(parts.tuck_chord);
-        parts.tuck_registered = false;
-    }
-    parts.assist_chord = keys.assist;
-    parts.tuck_chord = keys.tuck;
-    if (!parts.assist_registered) {
-        parts.assist_registered = parts.app.shortcuts->register_chord(keys.assist).has_value();
-    }
-    if (!parts.tuck_registered) {
-        parts.tuck_registered = parts.app.shortcuts->register_chord(keys.tuck).has_value();
-    }
 }
 
 // What the main thread's install step answers: installed (nothing), a session handed back to be stopped, or
@@ -62,6 +42,16 @@ InstallAnswer install_session(CaptureState& state, std::uint64_t generation, Rec
     return std::optional<RecorderSession>();
 }
 
+// The start as its own task would end: its result, or the text of the exception that ended it.
+Result<RecorderSession> start_in_task(const RecorderApp& app, const CaptureOptions& options,
+                                      std::uint64_t generation) {
+    try {
+        return start_recorder(app, options, [app, generation] { finish_if_current(app, generation); });
+    } catch (const std::exception& failure) {
+        return fail(std::string("the lecture could not start: ") + failure.what());
+    }
+}
+
 }  // namespace
 
 Result<void> capture_start(const RecorderApp& app, const CaptureOptions& options) {
@@ -82,7 +72,7 @@ Result<void> capture_start(const RecorderApp& app, const CaptureOptions& options
     }
     emit_status(app, "starting");
 
-    auto session = start_recorder(app, options, [app, generation] { finish_if_current(app, generation); });
+    Result<RecorderSession> session = start_in_task(app, options, generation);
     if (!session) {
         {
             auto state = app_state->capture_state.lock();

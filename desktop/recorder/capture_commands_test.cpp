@@ -6,7 +6,9 @@
 #include <thread>
 
 #include "desktop/recorder/app_state.hpp"
+#include "desktop/recorder/lecture_key_commands.hpp"
 #include "desktop/recorder/recorder_app_double.hpp"
+#include "desktop/recorder/session_events.hpp"
 
 namespace tarvik::recorder {
 namespace {
@@ -38,13 +40,21 @@ class CaptureCommandsTest : public ::testing::Test {
         options_.session_id = "s";
     }
 
-    // Runs capture_start on a task thread while this (the main) thread serves the posts.
-    Result<void> start(const RecorderApp& app) {
-        auto result = std::async(std::launch::async, [&] { return capture_start(app, options_); });
-        while (result.wait_for(1ms) != std::future_status::ready) {
+    Result<void> start(const RecorderApp& app) { return capture_start_on_task(doubles_, app, options_); }
+
+    // A start that pauses half-way (while it holds the computer awake) for `meanwhile` to run.
+    Result<void> start_pausing_for(const std::function<void(const RecorderApp&)>& meanwhile) {
+        RecorderApp app = doubles_.app();
+        auto gate = std::make_shared<GatedKeepAwake>();
+        app.keep_awake = gate;
+        auto started = std::async(std::launch::async, [&] { return capture_start(app, options_); });
+        gate->wait_entered();
+        meanwhile(app);
+        gate->open();
+        while (started.wait_for(1ms) != std::future_status::ready) {
             doubles_.shell->run_pending();
         }
-        return result.get();
+        return started.get();
     }
 
     std::vector<std::string> statuses() const {
@@ -108,35 +118,21 @@ TEST_F(CaptureCommandsTest, AFailedStartReportsTheErrorAndFreesTheSlot) {
 }
 
 TEST_F(CaptureCommandsTest, StopWhileStartingStopsTheSessionOnceItIsBuilt) {
-    RecorderApp app = doubles_.app();
-    auto gate = std::make_shared<GatedKeepAwake>();
-    app.keep_awake = gate;
-    auto started = std::async(std::launch::async, [&] { return capture_start(app, options_); });
-    gate->wait_entered();
-    ASSERT_TRUE(capture_stop(app).has_value());
-    EXPECT_EQ(capture_start(app, options_).error(), "already recording");
-    gate->open();
-    while (started.wait_for(1ms) != std::future_status::ready) {
-        doubles_.shell->run_pending();
-    }
-    EXPECT_TRUE(started.get().has_value());
+    auto started = start_pausing_for([&](const RecorderApp& app) {
+        ASSERT_TRUE(capture_stop(app).has_value());
+        EXPECT_EQ(capture_start(app, options_).error(), "already recording");
+    });
+    EXPECT_TRUE(started.has_value());
     EXPECT_TRUE(std::holds_alternative<SlotIdle>(doubles_.state->capture_state.lock()->slot));
     EXPECT_TRUE(doubles_.transport(0).log->wait_for("stop"));
     EXPECT_TRUE(doubles_.trace->wait_for("unregister " + std::to_string(kDefaultTuckChord.id)));
 }
 
 TEST_F(CaptureCommandsTest, ALectureThatEndsWhileStartingIsStoppedOnceBuilt) {
-    RecorderApp app = doubles_.app();
-    auto gate = std::make_shared<GatedKeepAwake>();
-    app.keep_awake = gate;
-    auto started = std::async(std::launch::async, [&] { return capture_start(app, options_); });
-    gate->wait_entered();
-    finish_if_current(app, 1);  // the service ended the lecture before the start returned
-    gate->open();
-    while (started.wait_for(1ms) != std::future_status::ready) {
-        doubles_.shell->run_pending();
-    }
-    EXPECT_TRUE(started.get().has_value());
+    auto started = start_pausing_for([&](const RecorderApp& app) {
+        finish_if_current(app, 1);  // the service ended the lecture before the start returned
+    });
+    EXPECT_TRUE(started.has_value());
     EXPECT_TRUE(std::holds_alternative<SlotIdle>(doubles_.state->capture_state.lock()->slot));
     EXPECT_TRUE(doubles_.transport(0).log->wait_for("stop"));
     EXPECT_TRUE(doubles_.transport(0).log->wait_released());
@@ -146,20 +142,12 @@ TEST_F(CaptureCommandsTest, ALectureThatEndsWhileStartingIsStoppedOnceBuilt) {
 }
 
 TEST_F(CaptureCommandsTest, KeysChangedWhileStartingAreAppliedAtTheInstall) {
-    RecorderApp app = doubles_.app();
-    auto gate = std::make_shared<GatedKeepAwake>();
-    app.keep_awake = gate;
     const KeyChord alt_f1 = KeyChord::make(modifier::kAlt, key_code::kF1);
     doubles_.shortcuts->hold_elsewhere(alt_f1);  // refused: the lecture still goes live
-    auto started = std::async(std::launch::async, [&] { return capture_start(app, options_); });
-    gate->wait_entered();
-    std::get<SlotStarting>(doubles_.state->capture_state.lock()->slot).pending_keys =
-        ChordPair{kDefaultAssistChord, alt_f1};
-    gate->open();
-    while (started.wait_for(1ms) != std::future_status::ready) {
-        doubles_.shell->run_pending();
-    }
-    ASSERT_TRUE(started.get().has_value());
+    auto started = start_pausing_for([&](const RecorderApp& app) {
+        ASSERT_TRUE(keys_set(app, {"Mod+Shift+Space", "Alt+F1"}).has_value());
+    });
+    ASSERT_TRUE(started.has_value());
     std::optional<RecorderSession> live;
     {
         auto state = doubles_.state->capture_state.lock();
@@ -171,6 +159,49 @@ TEST_F(CaptureCommandsTest, KeysChangedWhileStartingAreAppliedAtTheInstall) {
     EXPECT_FALSE((*live)->tuck_registered);
     EXPECT_FALSE(doubles_.shortcuts->is_registered(kDefaultTuckChord));
     EXPECT_TRUE(doubles_.shortcuts->is_registered(kDefaultAssistChord));
+}
+
+TEST_F(CaptureCommandsTest, ALectureReportsStartingStoppingAndIdleInThatOrder) {
+    ASSERT_TRUE(start(doubles_.app()).has_value());
+    ASSERT_TRUE(doubles_.transport(0).events.has_value());
+    SessionEvents events(std::move(*doubles_.transport(0).events));
+    events.on_phase(SessionPhase::Live);
+    ASSERT_TRUE(capture_stop(doubles_.app()).has_value());
+    ASSERT_TRUE(doubles_.transport(0).log->wait_for("stop"));
+    events.on_phase(SessionPhase::Over);  // the service has answered the stop
+    std::vector<std::string> seen;
+    for (const auto& payload : statuses()) {
+        seen.push_back(payload.substr(0, payload.find(',')));
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{R"({"status":"starting")", R"({"status":"recording")",
+                                              R"({"status":"stopping")", R"({"status":"idle")"}));
+}
+
+TEST_F(CaptureCommandsTest, ASessionOfAStaleGenerationIsStoppedAndLeavesTheSlotAlone) {
+    auto started = start_pausing_for([&](const RecorderApp&) {
+        doubles_.state->capture_state.lock()->slot = SlotStarting{7, std::nullopt, false};
+    });
+    EXPECT_TRUE(started.has_value());
+    {
+        auto state = doubles_.state->capture_state.lock();
+        ASSERT_TRUE(std::holds_alternative<SlotStarting>(state->slot));
+        EXPECT_EQ(std::get<SlotStarting>(state->slot).generation, 7U);
+    }
+    EXPECT_TRUE(doubles_.transport(0).log->wait_for("stop"));
+}
+
+TEST_F(CaptureCommandsTest, AnInstallThatFindsTheStatePoisonedDropsTheSession) {
+    auto started = start_pausing_for([&](const RecorderApp&) {
+        try {
+            auto locked = doubles_.state->capture_state.lock();
+            throw std::runtime_error("a command failed inside");
+        } catch (const std::runtime_error&) {
+        }
+    });
+    EXPECT_EQ(started.error(), "capture state is poisoned");
+    EXPECT_TRUE(doubles_.transport(0).log->wait_released());
+    EXPECT_TRUE(doubles_.trace->wait_for("unregister " + std::to_string(kDefaultAssistChord.id)));
+    EXPECT_FALSE(doubles_.shortcuts->is_registered(kDefaultAssistChord));
 }
 
 TEST_F(CaptureCommandsTest, APoisonedStateRefusesBoth) {

@@ -3,11 +3,15 @@
 #include <string>
 #include <type_traits>
 
+#include "platform/log/log.hpp"
+
 namespace tarvik::recorder {
 
 using namespace capture;
 
 namespace {
+
+constexpr platform::Log log("recorder");
 
 bool is_running(const StatusRecord& record) {
     return record.phase == SessionPhase::Live || record.phase == SessionPhase::Reconnecting;
@@ -27,8 +31,16 @@ void CaptureSink::on_event(CaptureEvent event) {
             using E = std::decay_t<decltype(e)>;
             if constexpr (std::is_same_v<E, Samples>) {
                 std::lock_guard lock(pipeline_mutex_);
-                // A pipeline that has ended takes no more samples; they are dropped.
-                (void)pipeline_.send(PipelineMessage::of_samples(e.source, std::move(e.samples)));
+                // A pipeline that has ended takes no more samples; they are dropped, said once.
+                const std::size_t count = e.samples.size();
+                if (!pipeline_.send(PipelineMessage::of_samples(e.source, std::move(e.samples))) &&
+                    !dropping_samples_) {
+                    dropping_samples_ = true;
+                    // At a stop this is expected; otherwise the pipeline's failure is already in the status.
+                    log.info(std::string(source_text(e.source)) +
+                             " samples dropped: the pipeline has ended (" + std::to_string(count) +
+                             " samples, and any that follow)");
+                }
             } else if constexpr (std::is_same_v<E, Reopened>) {
                 emit_capture_notice(app_, "now capturing from " + e.device_name);
             } else if constexpr (std::is_same_v<E, Failed>) {

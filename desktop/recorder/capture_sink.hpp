@@ -30,6 +30,7 @@ class CaptureSink final : public capture::CaptureEventSink {
     RecorderApp app_;
     std::mutex pipeline_mutex_;  // one Sender is used by one thread at a time
     PipelineSender pipeline_;
+    bool dropping_samples_ = false;  // under pipeline_mutex_
     std::optional<StatusReporter> reporter_;
 };
 

@@ -1,11 +1,13 @@
 #include "desktop/recorder/recorder_app_double.hpp"
 
 #include <algorithm>
+#include <future>
 #include <map>
 #include <type_traits>
 #include <utility>
 
 #include "desktop/recorder/app_state.hpp"
+#include "desktop/recorder/capture_commands.hpp"
 
 namespace tarvik::recorder {
 
@@ -169,6 +171,10 @@ class RecordingCommands final : public TransportCommands {
         return record("self_speech " + std::to_string(from_ms) + " " + std::to_string(to_ms));
     }
     bool send_stop() override { return record("stop"); }
+    bool send_request(protocol::ClientMessage message) override {
+        auto text = protocol::serialize_client_message(message);
+        return record(text ? *text : "unwritable request");
+    }
     std::unique_ptr<TransportCommands> clone() const override {
         return std::make_unique<RecordingCommands>(log_);
     }
@@ -331,6 +337,15 @@ void RecorderAppDouble::add_microphone() {
     audio->add_device({"builtin", "Built-in Microphone", "BuiltInMicrophoneDevice", true,
                        platform::InputFormat{16000, 1, platform::SampleFormat::I16}});
     audio->set_default_input("builtin");
+}
+
+Result<void> capture_start_on_task(RecorderAppDouble& doubles, const RecorderApp& app,
+                                   const CaptureOptions& options) {
+    auto result = std::async(std::launch::async, [&] { return capture_start(app, options); });
+    while (result.wait_for(1ms) != std::future_status::ready) {
+        doubles.shell->run_pending();
+    }
+    return result.get();
 }
 
 }  // namespace tarvik::recorder

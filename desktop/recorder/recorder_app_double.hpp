@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/recorder/capture_options.hpp"
 #include "desktop/recorder/recorder_app.hpp"
 #include "desktop/recorder/session_events.hpp"
 #include "platform/audio/audio_devices_double.hpp"
@@ -41,7 +42,7 @@ class Trace {
 };
 
 // What a lecture sent on its transport's command channel, as text: "start <ms>", "packets <ms>",
-// "end <ms>", "self_speech <from> <to>", "stop".
+// "end <ms>", "self_speech <from> <to>", "stop", and a request as its JSON text ({"type":"assist"}).
 class CommandLog {
   public:
     std::vector<std::string> commands() const;
@@ -108,5 +109,10 @@ class RecorderAppDouble {
     struct Shared;
     std::shared_ptr<Shared> shared_;
 };
+
+// capture_start as the program runs it: on a task thread, while the calling thread (the FakeApp's main
+// thread) serves the install step it posts.
+Result<void> capture_start_on_task(RecorderAppDouble& doubles, const RecorderApp& app,
+                                   const CaptureOptions& options);
 
 }  // namespace tarvik::recorder

@@ -6,8 +6,9 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <type_traits>
 
-#include "desktop/recorder/server_message_writer.hpp"
+#include "transport/client/session_address.hpp"
 #include "transport/client/transport_client.hpp"
+#include "transport/protocol/server_message.hpp"
 
 namespace tarvik::recorder {
 
@@ -29,6 +30,9 @@ class ChannelCommands final : public TransportCommands {
             SessionCommand{SessionCommand::Send{protocol::client::SelfSpeech{from_ms, to_ms}}});
     }
     bool send_stop() override { return sender_.send(SessionCommand{SessionCommand::Stop{}}); }
+    bool send_request(protocol::ClientMessage message) override {
+        return sender_.send(SessionCommand{SessionCommand::Send{std::move(message)}});
+    }
     std::unique_ptr<TransportCommands> clone() const override {
         return std::make_unique<ChannelCommands>(sender_);
     }
@@ -123,7 +127,7 @@ void handle_session_event(SessionEvents& handler, SessionEvent event) {
             using E = std::decay_t<decltype(e)>;
             if constexpr (std::is_same_v<E, SessionEvent::Message>) {
                 steer(handler, e.message);
-                if (auto written = serialize_server_message(e.message)) {
+                if (auto written = protocol::serialize_server_message(e.message)) {
                     handler.emit_message(*written);
                 }
             } else if constexpr (std::is_same_v<E, SessionEvent::Phase>) {
@@ -163,7 +167,7 @@ asio::awaitable<void> run_session_events(platform::Receiver<SessionEvent> events
 TransportFactory session_transport_factory(const asio::any_io_executor& executor) {
     return [executor](SessionSettings settings) -> Result<std::unique_ptr<SessionTransport>> {
         transport::TransportConfig config;
-        config.url = std::move(settings.url);
+        config.url = transport::session_address(settings.session_url, settings.session_id);
         config.lecture_id = std::move(settings.lecture_id);
         config.token = std::move(settings.token);
         config.opus_vendor = std::move(settings.opus_vendor);

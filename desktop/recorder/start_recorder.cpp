@@ -11,7 +11,6 @@
 #include "desktop/recorder/session_events.hpp"
 #include "desktop/recorder/tap_helper.hpp"
 #include "encode/ogg_muxer.hpp"
-#include "transport/client/session_address.hpp"
 
 namespace tarvik::recorder {
 
@@ -157,7 +156,8 @@ Result<RecorderSession> start_recorder(const RecorderApp& app, const CaptureOpti
     }
 
     // 9-11. Transport: settings, client, session task.
-    SessionSettings settings{transport::session_address(options.session_url, options.session_id),
+    SessionSettings settings{options.session_url,
+                             options.session_id,
                              options.lecture_id,
                              options.session_token,
                              opus_get_version_string(),

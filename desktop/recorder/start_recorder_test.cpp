@@ -79,8 +79,9 @@ TEST_F(StartRecorderTest, RoomLecture) {
     EXPECT_EQ(doubles_.keep_awake->holds_active(), 1);
 
     auto& transport = doubles_.transport(0);
-    // An id that could add query keys of its own is percent-encoded; ordinary ids go unchanged.
-    EXPECT_EQ(transport.settings.url, "ws://127.0.0.1:8787/v1/session?session=a%20b%26c");
+    // The transport adds the id to the address (percent-encoded there: see session_address_test.cpp).
+    EXPECT_EQ(transport.settings.session_url, "ws://127.0.0.1:8787/v1/session");
+    EXPECT_EQ(transport.settings.session_id, "a b&c");
     EXPECT_EQ(transport.settings.lecture_id, "lecture-1");
     EXPECT_EQ(transport.settings.token, "token-1");
     EXPECT_EQ(transport.settings.pre_skip, 312);  // libopus's 104-sample lookahead at 16 kHz, times three
@@ -102,8 +103,8 @@ TEST_F(StartRecorderTest, SessionAddressWithAQuery) {
     o.session_url = "wss://example.test/v1/session?region=eu";
     auto session = start(o);
     ASSERT_TRUE(session.has_value());
-    EXPECT_EQ(doubles_.transport(0).settings.url,
-              "wss://example.test/v1/session?region=eu&session=session-1");
+    EXPECT_EQ(doubles_.transport(0).settings.session_url, "wss://example.test/v1/session?region=eu");
+    EXPECT_EQ(doubles_.transport(0).settings.session_id, "session-1");
 }
 
 TEST_F(StartRecorderTest, VideoCallWithTheHelper) {

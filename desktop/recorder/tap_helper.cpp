@@ -5,9 +5,15 @@
 #include <mutex>
 #include <type_traits>
 
+#include "platform/log/log.hpp"
+
 namespace tarvik::recorder {
 
 using capture::CaptureSource;
+
+namespace {
+constexpr platform::Log log("recorder");
+}  // namespace
 
 bool HelperStartSlot::keep_first_report(Report report) {
     auto value = report_.lock();  // a poisoned slot is used as it stands
@@ -95,6 +101,10 @@ void SystemAudioReader::on_stderr(const std::vector<std::uint8_t>& bytes) {
 
 void SystemAudioReader::on_exit(const std::optional<std::int32_t>& exit_code) {
     const std::string code = exit_code ? "Some(" + std::to_string(*exit_code) + ")" : "None";
+    if (exit_code != 0) {
+        // Closing its input ends the helper with 0; any other end loses the computer's sound from here on.
+        log.warning("the system-audio tap ended early: exit " + code);
+    }
     if (!slot_->keep_first_report(HelperStartSlot::Failed{"the system-audio tap exited (" + code + ")"})) {
         sink_->on_event(capture::Stopped{CaptureSource::System});
     }

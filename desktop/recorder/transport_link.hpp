@@ -12,6 +12,7 @@
 #include "encode/capture_clock.hpp"
 #include "encode/encoded_audio.hpp"
 #include "platform/result/result.hpp"
+#include "transport/protocol/client_message.hpp"
 
 namespace tarvik::recorder {
 
@@ -27,11 +28,14 @@ class TransportCommands {
     virtual bool send_self_speech(std::uint64_t from_ms, std::uint64_t to_ms) = 0;
     // The lecture ends: the transport says stop to the service and waits for its end.
     virtual bool send_stop() = 0;
+    // A request of the student's (assist, catch_up, set_mode, ...), written as it stands.
+    virtual bool send_request(protocol::ClientMessage message) = 0;
     virtual std::unique_ptr<TransportCommands> clone() const = 0;
 };
 
 struct SessionSettings {
-    std::string url;  // the session address with its "session" query key
+    std::string session_url;  // the session service's address; the transport adds the "session" query key
+    std::string session_id;
     std::string lecture_id;
     std::string token;
     std::string opus_vendor;

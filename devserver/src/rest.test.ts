@@ -85,8 +85,6 @@ describe("the REST stand-in answers every client method with records the UI acce
 
     await api.deleteLecture("lec-linalg-1");
     await assert.rejects(api.getLecture("lec-linalg-1"), (e: unknown) => e instanceof ApiError && e.status === 404);
-    await assert.rejects(api.deleteAccount(), (e: unknown) => e instanceof ApiError && e.status === 409 && e.code === "lecture_live");
-    dev.store.endLecture(ticket.lecture_id, 1000);
     await api.deleteAccount();
     assert.deepEqual((await api.listClasses()).classes, []);
   });

@@ -253,7 +253,6 @@ export function restRoutes(store: DevStore): Route[] {
     }),
 
     route("DELETE", "/account", () => {
-      if (data().lectures.some((entry) => entry.lecture.status === "live")) refuse(409, "lecture_live");
       const fresh = seedData();
       store.data = { ...fresh, classes: [], lectures: [], followups: [], decks: {}, name: null, materials: [], apps: [], terms: { current: CURRENT_TERMS, agreed: null } };
       return changed(noContent);

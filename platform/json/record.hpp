@@ -1,6 +1,7 @@
 #pragma once
 
-// Readers from parsed JSON values into typed records, with uniform rules and error texts.
+// Readers from parsed JSON values into typed records, with uniform rules and error texts, and the writer that
+// gives a record back from the same field table (so a record's keys, order and presence are written once).
 //
 // A record is read from an object or from an array of its field values in declaration order:
 // - object: members matched by key; unknown keys skipped whatever their value; a known key met twice
@@ -13,17 +14,23 @@
 // Wrong types refuse with "invalid type: {what}, expected {expected}", numbers out of range with
 // "invalid value: {what}, expected {expected}" ({what} as json::describe gives it).
 // Every reader consumes its value (texts are moved out, not copied) and stops at the first fault.
+// Writing: members in table order; an absent optional member left out, an absent nullable one written as
+// null.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/json/value.hpp"
+#include "platform/json/writer.hpp"
 #include "platform/result/result.hpp"
 
 namespace tarvik::json {
@@ -42,15 +49,92 @@ constexpr bool may_be_left_out(Presence presence) {
 
 template <class Record>
 struct Field {
+    using record_type = Record;
     std::string_view key;
     Presence presence;
     // Reads the member's value into the record; never called with null for a nullable or optional field.
     Result<void> (*read)(Value&& value, Record& record);
+    // Writes the member with its key; null when the member's type has no writer (see ValueWriter).
+    void (*write)(Writer& out, std::string_view key, Presence presence, const Record& record);
+};
+
+// How a member's value is written. Texts, flags, whole numbers, lists and maps of text keys have writers
+// here; a type of another namespace is written by a `write_json(Writer&, const T&)` found beside it.
+template <class T>
+struct ValueWriter;
+
+template <class T>
+concept Writable = requires(Writer& out, const T& value) {
+    ValueWriter<T>::write(out, value);
+};
+
+template <>
+struct ValueWriter<std::string> {
+    static void write(Writer& out, const std::string& value) { out.value(value); }
+};
+template <>
+struct ValueWriter<bool> {
+    static void write(Writer& out, bool value) { out.value(value); }
+};
+template <std::integral T>
+struct ValueWriter<T> {
+    static void write(Writer& out, T value) { out.value(value); }
+};
+template <Writable T>
+struct ValueWriter<std::vector<T>> {
+    static void write(Writer& out, const std::vector<T>& items) {
+        out.begin_array();
+        for (const T& item : items) {
+            ValueWriter<T>::write(out, item);
+        }
+        out.end_array();
+    }
+};
+template <Writable T>
+struct ValueWriter<std::map<std::string, T>> {
+    static void write(Writer& out, const std::map<std::string, T>& entries) {
+        out.begin_object();
+        for (const auto& [key, entry] : entries) {
+            out.key(key);
+            ValueWriter<T>::write(out, entry);
+        }
+        out.end_object();
+    }
+};
+template <class T>
+requires requires(Writer& out, const T& value) {
+    write_json(out, value);
+}
+struct ValueWriter<T> {
+    static void write(Writer& out, const T& value) { write_json(out, value); }
 };
 
 namespace detail {
 template <class Class, class Member>
 Class class_of(Member Class::*);
+
+template <class T>
+void write_member(Writer& out, std::string_view key, Presence, const T& value) {
+    out.key(key);
+    ValueWriter<T>::write(out, value);
+}
+template <class T>
+void write_member(Writer& out, std::string_view key, Presence presence, const std::optional<T>& value) {
+    if (value) {
+        write_member(out, key, presence, *value);
+    } else if (presence == Presence::nullable) {
+        out.key(key).null();
+    }
+}
+
+template <class T>
+struct Optional {
+    using type = T;
+};
+template <class T>
+struct Optional<std::optional<T>> {
+    using type = T;
+};
 }  // namespace detail
 
 // A field that stores what `Read(value)` gives into `MemberPointer`, e.g.
@@ -59,14 +143,23 @@ Class class_of(Member Class::*);
 template <auto MemberPointer, auto Read>
 constexpr auto field(std::string_view key, Presence presence) {
     using Record = decltype(detail::class_of(MemberPointer));
-    return Field<Record>{key, presence, [](Value&& value, Record& record) -> Result<void> {
-                             auto read = Read(std::move(value));
-                             if (!read) {
-                                 return fail(std::move(read.error()));
-                             }
-                             record.*MemberPointer = std::move(*read);
-                             return {};
-                         }};
+    using Stored = std::remove_cvref_t<decltype(std::declval<const Record&>().*MemberPointer)>;
+    Field<Record> made{key, presence,
+                       [](Value&& value, Record& record) -> Result<void> {
+                           auto read = Read(std::move(value));
+                           if (!read) {
+                               return fail(std::move(read.error()));
+                           }
+                           record.*MemberPointer = std::move(*read);
+                           return {};
+                       },
+                       nullptr};
+    if constexpr (Writable<typename detail::Optional<Stored>::type>) {
+        made.write = [](Writer& out, std::string_view name, Presence kind, const Record& record) {
+            detail::write_member(out, name, kind, record.*MemberPointer);
+        };
+    }
+    return made;
 }
 
 std::string invalid_type(const Value& value, std::string_view expected);
@@ -196,6 +289,22 @@ Result<Record> read_record(Value&& value, std::string_view expected,
         return record;
     }
     return fail(invalid_type(value, expected));
+}
+
+// Writes the record's members into the open object, in table order. Every field must have a writer.
+template <class Record, std::size_t N>
+void write_fields(Writer& out, const Record& record, const std::array<Field<Record>, N>& fields) {
+    for (const Field<Record>& field : fields) {
+        field.write(out, field.key, field.presence, record);
+    }
+}
+
+// The record as one object.
+template <class Record, std::size_t N>
+void write_record(Writer& out, const Record& record, const std::array<Field<Record>, N>& fields) {
+    out.begin_object();
+    write_fields(out, record, fields);
+    out.end_object();
 }
 
 }  // namespace tarvik::json

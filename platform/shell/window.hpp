@@ -78,6 +78,14 @@ class Window {
     virtual std::expected<Size, std::string> inner_size() = 0;
     virtual std::expected<void, std::string> set_inner_size(Size size) = 0;
     virtual std::expected<void, std::string> set_min_inner_size(std::optional<Size> size) = 0;
+    // The frame as the window manager draws it (title bar and borders included), logical pixels; without a
+    // frame it is the inner size. Setting it sizes the inner part so that the frame around it comes out so.
+    virtual std::expected<Size, std::string> outer_size() = 0;
+    virtual std::expected<void, std::string> set_outer_size(Size size) = 0;
+    virtual std::expected<bool, std::string> is_fullscreen() = 0;
+    virtual std::expected<void, std::string> leave_fullscreen() = 0;
+    virtual std::expected<bool, std::string> is_maximized() = 0;
+    virtual std::expected<void, std::string> unmaximize() = 0;
     virtual std::expected<void, std::string> set_always_on_top(bool on) = 0;
     virtual std::expected<void, std::string> set_decorations(bool on) = 0;
     virtual std::expected<void, std::string> set_title(std::string title) = 0;

@@ -34,6 +34,11 @@ void MemoryGlobalShortcuts::hold_elsewhere(const KeyChord& chord) {
     held_elsewhere_.push_back(chord);
 }
 
+void MemoryGlobalShortcuts::stop_holding_elsewhere(const KeyChord& chord) {
+    std::lock_guard lock(mutex_);
+    std::erase(held_elsewhere_, chord);
+}
+
 void MemoryGlobalShortcuts::press(const KeyChord& chord) {
     deliver(chord, ShortcutState::kPressed);
 }

@@ -19,6 +19,7 @@ class MemoryGlobalShortcuts final : public GlobalShortcuts {
     bool is_registered(const KeyChord& chord) override;
 
     void hold_elsewhere(const KeyChord& chord);
+    void stop_holding_elsewhere(const KeyChord& chord);
     void press(const KeyChord& chord);
     void release(const KeyChord& chord);
     // "register <id>", "unregister <id>" in call order (is_registered is not logged).

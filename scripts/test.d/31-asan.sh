@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# runs in the background
 # Every unit test under AddressSanitizer, LeakSanitizer and UBSan, in a build folder of their own: a leak, an
 # out-of-bounds access or undefined behaviour fails the test that caused it. System tests stay in the main run.
 set -euo pipefail

@@ -59,14 +59,14 @@ int main(int argc, char** argv) {
     }
     OggMuxer muxer(
         {opus_get_version_string(), kSampleRateHz, pre_skip_for_lookahead(encoder->lookahead_samples())},
-        draw_stream_serial(), 0);
+        draw_stream_serial());
     auto clock = std::make_unique<ManualAudioClock>();
     ManualAudioClock& manual_clock = *clock;
     Mixer mixer(argc == 4 ? MixMode::Both : MixMode::MicOnly, std::move(clock),
                 std::make_unique<EnergyVoiceDetector>(), std::move(*encoder), make_capture_clock());
     mixer.start();
 
-    std::vector<WsMessage> messages;
+    std::vector<OggPages> stream;
     std::size_t speech_marks = 0;
     const auto mix = [&] {
         auto output = mixer.mix_encode_chunks();
@@ -76,18 +76,16 @@ int main(int argc, char** argv) {
         }
         for (const auto& item : output->audio) {
             if (const auto* packets = std::get_if<Packets>(&item)) {
-                muxer.mux_packets(packets->start_ms, packets->packets, messages);
+                muxer.mux_packets(packets->packets, stream);
             } else {
                 ++speech_marks;
             }
         }
-        for (const auto& message : messages) {
-            if (const auto* binary = std::get_if<BinaryMessage>(&message)) {
-                out.write(reinterpret_cast<const char*>(binary->bytes.data()),
-                          static_cast<std::streamsize>(binary->bytes.size()));
-            }
+        for (const auto& pages : stream) {
+            out.write(reinterpret_cast<const char*>(pages.data()),
+                      static_cast<std::streamsize>(pages.size()));
         }
-        messages.clear();
+        stream.clear();
     };
 
     // The clock runs until every input sample has been taken, rounded up to whole chunks.

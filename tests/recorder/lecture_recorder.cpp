@@ -134,6 +134,9 @@ class TimedCommands final : public recorder::TransportCommands {
         return inner_->send_self_speech(from_ms, to_ms);
     }
     bool send_stop() override { return inner_->send_stop(); }
+    bool send_request(protocol::ClientMessage message) override {
+        return inner_->send_request(std::move(message));
+    }
     std::unique_ptr<recorder::TransportCommands> clone() const override {
         return std::make_unique<TimedCommands>(inner_->clone(), timings_);
     }

@@ -15,8 +15,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Two microphones with a speaker's monitor between them, which is no microphone.
 eval "export $("$source_dir/tests/lib/pulse-daemon" 'load-module module-sine-source source_name=lecture_mic rate=48000' \
-  'set-default-source lecture_mic')"
+  'load-module module-null-sink sink_name=speakers' \
+  'load-module module-sine-source source_name=second_mic frequency=880' 'set-default-source lecture_mic')"
 pulse_pid=$PULSE_DAEMON_PID
 pulse_dir=$PULSE_DIR
 

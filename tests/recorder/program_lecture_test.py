@@ -1,15 +1,17 @@
 #!/usr/bin/env python3
 """A lecture through the real tarvik-desktop: capture_start and capture_stop from the main page (through
-WebKitWebDriver), the recorder against the session stand-in, "capture://state" as the page receives it.
+WebKitWebDriver), the recorder against the session stand-in, "capture://state" as the page receives it; the
+student's requests and the lecture keys during it.
 Run by program-lecture.sh, which provides the audio server, the stand-in, the X server and the D-Bus session."""
 
 import json
 import os
+import subprocess
 import sys
 import urllib.request
 
 sys.path.insert(0, os.path.join(os.environ["TARVIK_SOURCE_DIR"], "tests", "shell"))
-from shell_system_test import WebDriver, expect_equal, invoke, listen, seen_events, wait_for  # noqa: E402
+from shell_system_test import X11_TOOL, WebDriver, expect_equal, invoke, listen, seen_events, wait_for  # noqa: E402
 
 STAND_IN = os.environ["TARVIK_STAND_IN"]  # http://127.0.0.1:PORT
 SESSION_ID = "program-1"
@@ -29,6 +31,98 @@ def statuses(driver):
     return [payload["status"] for payload in seen_events(driver, "capture://state")]
 
 
+def texts_received():
+    """The client's text frames as the stand-in received them, exactly."""
+    record = session_record()
+    return [text["raw"] for connection in record["connections"] for text in connection["texts"]]
+
+
+# Each request command and the client message the service must receive for it, byte for byte.
+REQUESTS = [
+    ("suggest", {}, '{"type":"suggest"}'),
+    ("catch_up", {"windowMin": 5}, '{"type":"catch_up","window_min":5}'),
+    ("keep_going", {}, '{"type":"keep_going"}'),
+    ("set_mode", {"mode": "discussion"}, '{"type":"set_mode","mode":"discussion"}'),
+    ("card_feedback", {"atMs": 61250, "useful": False}, '{"type":"card_feedback","at_ms":61250,"useful":false}'),
+    ("card_dismissed", {"atMs": 61250, "trigger": "question"},
+     '{"type":"card_dismissed","at_ms":61250,"trigger":"question"}'),
+    ("pin_professor", {"segmentId": "seg-7 \u00e9"}, '{"type":"pin_professor","segment_id":"seg-7 \u00e9"}'),
+    ("assist", {}, '{"type":"assist"}'),
+]
+ASSIST = '{"type":"assist"}'
+
+
+def check_live_requests(driver):
+    expect_equal(invoke(driver, "catch_up", {"windowMin": 3}), {"rejected": "no 3-minute catch-up"}, "catch_up 3")
+    for command, args, message in REQUESTS:
+        expect_equal(invoke(driver, command, args), {"value": None}, command)
+        wait_for(f"{command} at the session service", lambda message=message: message in texts_received())
+    wait_for("assist://asked in the page", lambda: seen_events(driver, "assist://asked") == [None])
+
+
+def assist_key_reaches_the_service(driver, what):
+    """Presses the assist key as the student would; the service must get one more assist, the page hear it."""
+    sent = texts_received().count(ASSIST)
+    heard = len(seen_events(driver, "assist://asked"))
+    subprocess.run(["xdotool", "key", "super+shift+space"], check=True)
+    wait_for(f"{what}: the assist key's request", lambda: texts_received().count(ASSIST) == sent + 1)
+    wait_for(f"{what}: assist://asked", lambda: len(seen_events(driver, "assist://asked")) == heard + 1)
+
+
+def check_lecture_keys(driver):
+    assist_key_reaches_the_service(driver, "the default key")
+    with subprocess.Popen([X11_TOOL, "hold-key", "ctrl+alt+y"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                          text=True) as other_program:
+        expect_equal(other_program.stdout.readline().strip(), "held", "another program's key grab")
+        expect_equal(invoke(driver, "keys_try", {"chord": "Ctrl+Alt+KeyY"}), {"value": False}, "keys_try, held")
+        expect_equal(invoke(driver, "keys_try", {"chord": "Mod+Shift+Space"}), {"value": True}, "keys_try, ours")
+        expect_equal(invoke(driver, "keys_set", {"keys": {"assist": "Alt+F7", "tuck": "Ctrl+Alt+KeyY"}}),
+                     {"rejected": "another app has those keys"}, "keys_set with a key held elsewhere")
+        assist_key_reaches_the_service(driver, "the old key after a refused change")
+        other_program.stdin.close()
+
+
+def check_microphones(driver):
+    """The list equals the audio server's own: its sources without the monitors, in order, the default marked."""
+    sources = json.loads(subprocess.run(["pactl", "-f", "json", "list", "sources"], capture_output=True,
+                                        check=True, text=True).stdout)
+    default = subprocess.run(["pactl", "get-default-source"], capture_output=True, check=True, text=True).stdout.strip()
+    expected = [{"name": source["description"], "builtIn": False, "isDefault": source["name"] == default}
+                for source in sources if not source["name"].endswith(".monitor")]
+    expect_equal(len(expected), 2, "microphones of the test's audio server")
+    expect_equal(invoke(driver, "microphones"), {"value": expected}, "microphones")
+    expect_equal(invoke(driver, "request_microphone"), {"value": "granted"}, "request_microphone")
+
+
+# Arguments that every command's reader accepts; capture_start is left out (the lecture above used it).
+EVERY_COMMAND = {
+    "capture_stop": {}, "assist": {}, "suggest": {}, "catch_up": {"windowMin": 2}, "keep_going": {},
+    "set_mode": {"mode": "lecture"}, "card_feedback": {"atMs": 1, "useful": True},
+    "card_dismissed": {"atMs": 1, "trigger": "name"}, "pin_professor": {"segmentId": "s"},
+    "keys_set": {"keys": {"assist": "Mod+Shift+Space", "tuck": "Mod+Shift+KeyH"}}, "keys_try": {"chord": "Alt+F9"},
+    "secure_get": {"key": "tv.none"}, "secure_set": {"key": "tv.none", "value": "v"}, "secure_delete": {"key": "tv.none"},
+    "login_item_get": {}, "login_item_set": {"on": False}, "main_show": {}, "main_hide": {},
+    "main_layout": {"layout": "full"}, "main_full_bleed": {"on": False}, "microphones": {}, "request_microphone": {},
+    "request_system_audio": {}, "smoke_record_seconds": {}, "mascot_show": {"anchor": "top", "spot": None},
+    "mascot_hide": {}, "mascot_slide": {"dx": 1, "dy": 1}, "mascot_slide_end": {}, "mascot_placement": {},
+    "panel_open": {"big": {"width": 400, "height": 300}}, "panel_fit": {"body": 100, "big": {"width": 400, "height": 300}},
+    "panel_close": {}, "freeze_show": {"view": {}}, "freeze_hide": {}, "main_fly_to_notch": {},
+}
+NATIVE_PANELS = {"mascot_show", "mascot_hide", "mascot_slide", "mascot_slide_end", "mascot_placement", "panel_open",
+                 "panel_fit", "panel_close", "freeze_show", "freeze_hide", "main_fly_to_notch"}
+
+
+def check_every_command_has_its_body(driver):
+    missing = []
+    for command, args in EVERY_COMMAND.items():
+        answer = invoke(driver, command, args)
+        if "not available in this build" in str(answer.get("rejected", "")):
+            missing.append(command)
+    unexpected = sorted(set(missing) - NATIVE_PANELS)
+    if unexpected:
+        raise AssertionError(f"commands without their body: {unexpected}")
+
+
 def main():
     driver = WebDriver()
     try:
@@ -40,6 +134,9 @@ def main():
         expect_equal(invoke(driver, "capture_start", {"options": options}), {"value": None}, "capture_start")
         wait_for("the lecture to record", lambda: "recording" in statuses(driver))
         wait_for("audio at the session service", audio_packets)
+        listen(driver, "assist://asked", 9102)
+        check_live_requests(driver)
+        check_lecture_keys(driver)
         expect_equal(invoke(driver, "capture_start", {"options": options}), {"rejected": "already recording"},
                      "a second capture_start")
         expect_equal(invoke(driver, "capture_stop"), {"value": None}, "capture_stop")
@@ -50,6 +147,9 @@ def main():
         if seen.index("stopping") < seen.index("recording"):
             raise AssertionError(f"reports out of order: {seen}")
         print(f"ok - a lecture through the program: {' '.join(seen)}, {audio_packets()} audio packets")
+        check_microphones(driver)
+        check_every_command_has_its_body(driver)
+        print("ok - microphones as the audio server lists them; every command but the native panels' has its body")
         return 0
     except AssertionError as failure:
         print(f"FAIL - {failure}")

@@ -151,8 +151,11 @@ def main_window_focused():
 
 def second_start(*args):
     """Starts the program again; it hands over to the running one and must end with status 0."""
-    later = subprocess.run([PROGRAM, *args], capture_output=True, text=True, timeout=BOUND_S)
+    later = subprocess.run([PROGRAM, *args], capture_output=True, text=True, errors="replace", timeout=BOUND_S)
     expect_equal(later.returncode, 0, f"exit status of a second start {args} (stderr: {later.stderr.strip()})")
+    if "CRITICAL" in later.stderr:
+        raise AssertionError(f"a second start {args} reported a GLib critical: {later.stderr.strip()}")
+    return later.stderr
 
 
 def check_title(driver):
@@ -212,6 +215,37 @@ def check_plug_in_commands(driver):
     expect_equal(os.path.exists(entry), False, "the autostart entry after login_item_set off")
 
 
+# Messages a careless or hostile page can post, each built by a JavaScript expression that sees the launch key as
+# `key`, and the start of the rejection each must end in: none may crash the program or leave the page's promise
+# unsettled.
+UNCOPYABLE = "an IPC message that cannot be copied to the program: "
+BAD_MESSAGES = [
+    ("arguments that refer to themselves", "(() => { const args = {}; args.self = args; "
+     "return {cmd: 'main_show', args, key}; })()", "the arguments of an IPC command cannot be written as JSON"),
+    ("arguments holding a function", "({cmd: 'main_show', args: {toJSON() { return {}; }}, key})", UNCOPYABLE),
+    ("arguments nested a million deep", "(() => { let args = {}; for (let i = 0; i < 1e6; ++i) args = {args}; "
+     "return {cmd: 'main_show', args, key}; })()", UNCOPYABLE),
+    ("a command name cut by NUL", "({cmd: 'secure_get\\u0000.evil', args: {key: 'tv.system-test'}, key})",
+     "an IPC command name holds no NUL character"),
+    ("the launch key followed by NUL and junk", "({cmd: 'main_show', args: {}, key: key + '\\u0000junk'})",
+     "IPC key refused"),
+    ("a key that is not a string", "({cmd: 'main_show', args: {}, key: 42})", "IPC key refused"),
+]
+
+
+def check_bad_messages_are_refused(driver):
+    for what, expression, expected in BAD_MESSAGES:
+        answer = driver.run_async(f"""
+const key = window.__TARVIK__.key;
+new Promise((settle) => settle(window.webkit.messageHandlers.tarvik.postMessage({expression})))
+  .then((value) => done({{value}}), (failure) => done({{rejected: failure instanceof Error ? failure.message : String(failure)}}));
+""")
+        if not answer.get("rejected", "").startswith(expected):
+            raise AssertionError(f"{what}: expected a rejection starting {expected!r}, got {answer!r}")
+    # The program is still there and answers.
+    expect_equal(invoke(driver, "window.is_visible"), {"value": True}, "window.is_visible after the bad messages")
+
+
 def check_content_security_policy(driver):
     pages = driver.run_async("""
 const paths = ["/index.html", "/mascot.html", "/freeze.html", "/mascot", "/", "/no/such/page"];
@@ -264,6 +298,14 @@ def check_deep_links(driver):
     second_start("tarvik://lms/done")
     wait_for("the second link", lambda: len(seen_events(driver, "link://opened")) == 2)
     expect_equal(seen_events(driver, "link://opened")[1], "tarvik://lms/done", "only links of the program's scheme")
+    # Each link of a batch is judged on its own: one that is no URL or no UTF-8 text drops only itself.
+    second_start("http://[no-url", "tarvik://lms/first")
+    refused = second_start(b"tarvik://lms/\xff", "tarvik://lms/second")
+    if "not UTF-8" not in refused:
+        raise AssertionError(f"the second start said nothing of the link that is not UTF-8: {refused!r}")
+    wait_for("the links beside the refused ones", lambda: len(seen_events(driver, "link://opened")) == 4)
+    expect_equal(seen_events(driver, "link://opened")[2:], ["tarvik://lms/first", "tarvik://lms/second"],
+                 "the links beside the refused ones")
 
 
 def check_outside_navigation_refused(driver):
@@ -298,6 +340,7 @@ def check_page_comes_back_after_a_crash(driver):
 CHECKS = [
     check_title,
     check_ipc_round_trip,
+    check_bad_messages_are_refused,
     check_content_security_policy,
     check_plug_in_commands,
     check_close_hides,

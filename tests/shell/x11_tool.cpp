@@ -2,14 +2,19 @@
 //   tarvik-x11-tool screenshot FILE.png   saves the whole screen
 //   tarvik-x11-tool close WINDOW_ID       sends the window a close request (WM_DELETE_WINDOW), as a window
 //                                         manager's close button does
+//   tarvik-x11-tool hold-key CHORD        grabs a key chord such as ctrl+alt+y on the root window, as another
+//                                         program holding that shortcut would; prints "held" and keeps it
+//                                         until its standard input ends
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <gdk/gdk.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -52,6 +57,39 @@ int close_window(const char* id_text) {
     return 0;
 }
 
+int hold_key(const char* chord) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        std::fprintf(stderr, "tarvik-x11-tool: no display\n");
+        return 1;
+    }
+    unsigned int modifiers = 0;
+    std::string rest = chord;
+    for (std::size_t plus = rest.find('+'); plus != std::string::npos; plus = rest.find('+')) {
+        const std::string name = rest.substr(0, plus);
+        rest.erase(0, plus + 1);
+        modifiers |= name == "ctrl"    ? ControlMask
+                     : name == "alt"   ? Mod1Mask
+                     : name == "shift" ? ShiftMask
+                     : name == "super" ? Mod4Mask
+                                       : 0;
+    }
+    const KeyCode keycode = XKeysymToKeycode(display, XStringToKeysym(rest.c_str()));
+    if (keycode == 0) {
+        std::fprintf(stderr, "tarvik-x11-tool: no key %s\n", rest.c_str());
+        return 1;
+    }
+    XGrabKey(display, keycode, modifiers, DefaultRootWindow(display), False, GrabModeAsync, GrabModeAsync);
+    XSync(display, False);
+    std::printf("held\n");
+    std::fflush(stdout);
+    char byte = 0;
+    while (read(STDIN_FILENO, &byte, 1) > 0) {
+    }
+    XCloseDisplay(display);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,6 +100,9 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "close") == 0) {
         return close_window(argv[2]);
     }
-    std::fprintf(stderr, "usage: tarvik-x11-tool screenshot FILE.png | close WINDOW_ID\n");
+    if (argc == 3 && std::strcmp(argv[1], "hold-key") == 0) {
+        return hold_key(argv[2]);
+    }
+    std::fprintf(stderr, "usage: tarvik-x11-tool screenshot FILE.png | close WINDOW_ID | hold-key CHORD\n");
     return 2;
 }

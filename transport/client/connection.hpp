@@ -14,6 +14,7 @@
 #include <boost/system/error_code.hpp>
 
 #include "platform/result/result.hpp"
+#include "transport/client/outgoing_message.hpp"
 #include "transport/client/tls_config.hpp"
 #include "transport/client/transport_config.hpp"
 
@@ -29,13 +30,6 @@ struct SessionTarget {
 };
 
 Result<SessionTarget> parse_session_target(std::string_view url);
-
-// One outgoing WebSocket message of a batch.
-struct OutgoingMessage {
-    enum class Kind { text, binary, ping };
-    Kind kind = Kind::text;
-    std::string payload;
-};
 
 struct CloseFrame {
     std::uint16_t code = 0;

@@ -2,18 +2,6 @@
 
 namespace tarvik::transport {
 
-void append_muxed(std::vector<encode::WsMessage>& muxed, std::vector<OutgoingMessage>& out) {
-    for (auto& message : muxed) {
-        if (auto* text = std::get_if<encode::TextMessage>(&message)) {
-            out.push_back({OutgoingMessage::Kind::text, std::move(text->text)});
-        } else {
-            const auto& bytes = std::get<encode::BinaryMessage>(message).bytes;
-            out.push_back({OutgoingMessage::Kind::binary, std::string(bytes.begin(), bytes.end())});
-        }
-    }
-    muxed.clear();
-}
-
 OutgoingMessage ping_message(std::uint64_t ping_seq) {
     std::string payload(8, '\0');
     for (int i = 0; i < 8; ++i) {
@@ -22,7 +10,7 @@ OutgoingMessage ping_message(std::uint64_t ping_seq) {
     return {OutgoingMessage::Kind::ping, std::move(payload)};
 }
 
-FirstBatch build_first_batch(ClientTask& task, encode::OggMuxer& muxer,
+FirstBatch build_first_batch(ClientTask& task, AudioStream& stream,
                              const std::optional<std::string>& previous_session_id) {
     FirstBatch batch;
     task.replay_ack.reset();
@@ -46,11 +34,9 @@ FirstBatch build_first_batch(ClientTask& task, encode::OggMuxer& muxer,
             }
             batch.reconnect = ReconnectReport{list.replayed_ms, lost_ms};
         }
-        std::vector<encode::WsMessage> muxed;
-        mux_replay_list(list, muxer, muxed);
-        append_muxed(muxed, batch.messages);
+        mux_replay_list(list, stream, batch.messages);
     }
-    muxer.set_speaking(task.replay.speaking_now());
+    stream.set_speaking(task.replay.speaking_now());
 
     bool framed_any = false;
     std::vector<ClientMessage> framed;

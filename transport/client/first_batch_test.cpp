@@ -23,8 +23,8 @@ encode::Packets chunk(std::uint64_t start_ms) {
     return batch;
 }
 
-encode::OggMuxer muxer_for(const ClientTask& task) {
-    return encode::OggMuxer({"v", 16000, 312}, 1, task.timeline_offset.value_or(0));
+AudioStream stream_for(const ClientTask& task) {
+    return AudioStream(encode::OggMuxer({"v", 16000, 312}, 1), task.timeline_offset.value_or(0));
 }
 
 // The batch as text: text frames as they are, "<pages>" for binary messages, "ping N" for pings.
@@ -54,15 +54,15 @@ TEST(FirstBatch, FirstConnectionSendsBufferedAudioWithoutResume) {
             task.replay.push(encode::SpeechStart{0});
         }
         task.replay.push(chunk(0));
-        auto muxer = muxer_for(task);
-        const auto batch = build_first_batch(task, muxer, std::nullopt);
+        auto stream = stream_for(task);
+        const auto batch = build_first_batch(task, stream, std::nullopt);
         const std::string vad = speaking ? R"({"type":"vad","speaking":true,"at_ms":1000})"
                                          : R"({"type":"vad","speaking":false,"at_ms":1000})";
         EXPECT_EQ(describe(batch), (std::vector<std::string>{vad, "<pages>", "<pages>", "<pages>"}))
             << speaking;
         EXPECT_FALSE(batch.reconnect);
         EXPECT_FALSE(task.replay_ack);
-        EXPECT_EQ(muxer.speaking(), speaking);
+        EXPECT_EQ(stream.speaking(), speaking);
     }
 }
 
@@ -73,8 +73,8 @@ TEST(FirstBatch, ResumeAfterEverythingWasAcknowledgedReplaysNothing) {
     task.replay.push(chunk(0));
     task.acked_ms = 100;
     task.config.capture_clock->store(250);
-    auto muxer = muxer_for(task);
-    const auto batch = build_first_batch(task, muxer, std::string("s-1"));
+    auto stream = stream_for(task);
+    const auto batch = build_first_batch(task, stream, std::string("s-1"));
     EXPECT_EQ(
         describe(batch),
         (std::vector<std::string>{
@@ -94,8 +94,8 @@ TEST(FirstBatch, ResumeReplaysTheUnacknowledgedPartAndTracksIt) {
     task.outbox.push_back(client::Assist{});
     task.stopping = true;
     task.ping_seq = 7;
-    auto muxer = muxer_for(task);
-    const auto batch = build_first_batch(task, muxer, std::string("s-1"));
+    auto stream = stream_for(task);
+    const auto batch = build_first_batch(task, stream, std::string("s-1"));
     EXPECT_EQ(
         describe(batch),
         (std::vector<std::string>{
@@ -119,8 +119,8 @@ TEST(FirstBatch, ListenerSendsOnlyRequestsStopAndPing) {
     task.replay.push(chunk(0));
     task.outbox = {client::SelfSpeech{0, 100}, client::PinProfessor{"seg"}};
     task.stopping = true;
-    auto muxer = muxer_for(task);
-    const auto batch = build_first_batch(task, muxer, std::string("s-1"));
+    auto stream = stream_for(task);
+    const auto batch = build_first_batch(task, stream, std::string("s-1"));
     EXPECT_EQ(describe(batch), (std::vector<std::string>{R"({"type":"pin_professor","segment_id":"seg"})",
                                                          R"({"type":"stop"})", "ping 0"}));
     EXPECT_FALSE(batch.reconnect);
@@ -129,8 +129,8 @@ TEST(FirstBatch, ListenerSendsOnlyRequestsStopAndPing) {
 TEST(FirstBatch, DismissalsGetAPingButAreNeverKept) {
     auto task = make_task();
     task.outbox = {client::CardDismissed{5, protocol::CardTrigger::name}};
-    auto muxer = muxer_for(task);
-    const auto batch = build_first_batch(task, muxer, std::nullopt);
+    auto stream = stream_for(task);
+    const auto batch = build_first_batch(task, stream, std::nullopt);
     EXPECT_EQ(describe(batch).back(), "ping 0");
     EXPECT_TRUE(task.sent.entries().empty());
 }

@@ -20,40 +20,40 @@ void SessionRun::apply_ack(std::uint64_t at_ms) {
     }
 }
 
-void SessionRun::audio_batch(const encode::EncodedAudio& item, encode::OggMuxer& muxer,
+void SessionRun::audio_batch(const encode::EncodedAudio& item, AudioStream& stream,
                              std::vector<OutgoingMessage>& batch) {
     task_.replay.push(item);
-    std::vector<encode::WsMessage> muxed;
     const bool source = task_.role == ClientRole::source;
     std::visit(Overloaded{[&](const encode::SpeechStart& start) {
-                              muxer.set_speaking(true);
-                              if (source && !muxer.vad_speaking()) {
-                                  muxer.append_vad_frame(true, start.at_ms, muxed);
+                              if (source) {
+                                  stream.speech_mark(true, start.at_ms, batch);
+                              } else {
+                                  stream.set_speaking(true);
                               }
                           },
                           [&](const encode::SpeechEnd& end) {
-                              muxer.set_speaking(false);
-                              if (source && muxer.vad_speaking()) {
-                                  muxer.append_vad_frame(false, end.at_ms, muxed);
+                              if (source) {
+                                  stream.speech_mark(false, end.at_ms, batch);
+                              } else {
+                                  stream.set_speaking(false);
                               }
                           },
                           [&](const encode::Packets& packets) {
                               if (!source) {
                                   return;
                               }
-                              if (muxer.speaking() && !muxer.vad_speaking()) {
-                                  muxer.append_vad_frame(true, packets.start_ms, muxed);
+                              if (stream.speaking() && !stream.vad_speaking()) {
+                                  stream.vad(true, packets.start_ms, batch);
                               }
-                              muxer.mux_packets(packets.start_ms,
-                                                std::span<const encode::OpusPacket>(packets.packets), muxed);
+                              stream.packets(packets.start_ms,
+                                             std::span<const encode::OpusPacket>(packets.packets), batch);
                           }},
                item);
-    append_muxed(muxed, batch);
-    collect_packets(muxer);
+    collect_packets(stream);
 }
 
 asio::awaitable<LiveEnd> SessionRun::live_loop(const std::shared_ptr<SessionSocket>& socket,
-                                               encode::OggMuxer& muxer,
+                                               AudioStream& stream,
                                                Clock::time_point first_silence_deadline) {
     auto last_rx = Clock::now();
     auto last_ping = last_rx;
@@ -173,7 +173,7 @@ asio::awaitable<LiveEnd> SessionRun::live_loop(const std::shared_ptr<SessionSock
                     break;
                 }
                 std::visit(
-                    Overloaded{[&](SessionCommand::Audio& audio) { audio_batch(audio.item, muxer, batch); },
+                    Overloaded{[&](SessionCommand::Audio& audio) { audio_batch(audio.item, stream, batch); },
                                [&](SessionCommand::Send& send) {
                                    auto frame = protocol::client_message_frame(send.message, task_.role,
                                                                                task_.timeline_offset);

@@ -114,12 +114,12 @@ ReplayList build_replay_list(const ReplayBuffer& buffer, std::uint64_t acked_ms)
     return list;
 }
 
-void mux_replay_list(const ReplayList& list, encode::OggMuxer& muxer, std::vector<encode::WsMessage>& out) {
+void mux_replay_list(const ReplayList& list, AudioStream& stream, std::vector<OutgoingMessage>& out) {
     std::vector<std::span<const std::uint8_t>> group;
     std::uint64_t group_start_ms = 0;
     auto flush = [&] {
         if (!group.empty()) {
-            muxer.mux_packets(group_start_ms, std::span<const std::span<const std::uint8_t>>(group), out);
+            stream.packets(group_start_ms, std::span<const std::span<const std::uint8_t>>(group), out);
             group.clear();
         }
     };
@@ -136,17 +136,11 @@ void mux_replay_list(const ReplayList& list, encode::OggMuxer& muxer, std::vecto
                        },
                        [&](const ReplayList::SpeechStart& mark) {
                            flush();
-                           muxer.set_speaking(true);
-                           if (!muxer.vad_speaking()) {
-                               muxer.append_vad_frame(true, mark.at_ms, out);
-                           }
+                           stream.speech_mark(true, mark.at_ms, out);
                        },
                        [&](const ReplayList::SpeechEnd& mark) {
                            flush();
-                           muxer.set_speaking(false);
-                           if (muxer.vad_speaking()) {
-                               muxer.append_vad_frame(false, mark.at_ms, out);
-                           }
+                           stream.speech_mark(false, mark.at_ms, out);
                        }},
             item);
     }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "encode/encoded_audio.hpp"
-#include "encode/ogg_muxer.hpp"
+#include "transport/client/audio_stream.hpp"
 
 namespace tarvik::transport {
 
@@ -83,8 +83,8 @@ struct ReplayList {
 // Valid until the buffer changes.
 ReplayList build_replay_list(const ReplayBuffer& buffer, std::uint64_t acked_ms);
 
-// Turns a replay list into WebSocket messages through the connection's muxer: packets of one 100 ms
-// chunk go out together, speech marks become vad frames when the connection's vad state changes.
-void mux_replay_list(const ReplayList& list, encode::OggMuxer& muxer, std::vector<encode::WsMessage>& out);
+// Turns a replay list into WebSocket messages through the connection's audio stream: packets of one 100 ms
+// chunk go out together, speech marks become vad messages when the connection's vad state changes.
+void mux_replay_list(const ReplayList& list, AudioStream& stream, std::vector<OutgoingMessage>& out);
 
 }  // namespace tarvik::transport

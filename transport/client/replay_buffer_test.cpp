@@ -130,16 +130,12 @@ TEST(ReplayMux, GroupsPacketsByChunkAndTurnsMarksIntoVadFrames) {
     buffer.push(encode::SpeechEnd{140});
     const auto list = build_replay_list(buffer, 0);
 
-    encode::OggMuxer muxer({"test", 16000, 312}, 7, 1000);
-    std::vector<encode::WsMessage> out;
-    mux_replay_list(list, muxer, out);
+    AudioStream stream(encode::OggMuxer({"test", 16000, 312}, 7), 1000);
+    std::vector<OutgoingMessage> out;
+    mux_replay_list(list, stream, out);
     std::vector<std::string> kinds;
     for (const auto& message : out) {
-        if (auto* text = std::get_if<encode::TextMessage>(&message)) {
-            kinds.push_back(text->text);
-        } else {
-            kinds.push_back("pages");
-        }
+        kinds.push_back(message.kind == OutgoingMessage::Kind::text ? message.payload : "pages");
     }
     const std::vector<std::string> expected = {
         R"({"type":"vad","speaking":false,"at_ms":1000})",
@@ -152,8 +148,8 @@ TEST(ReplayMux, GroupsPacketsByChunkAndTurnsMarksIntoVadFrames) {
         R"({"type":"vad","speaking":false,"at_ms":1140})",
     };
     EXPECT_EQ(kinds, expected);
-    EXPECT_EQ(muxer.take_packets_muxed(), 7u);
-    EXPECT_FALSE(muxer.speaking());
+    EXPECT_EQ(stream.take_packets_sent(), 7u);
+    EXPECT_FALSE(stream.speaking());
 }
 
 }  // namespace

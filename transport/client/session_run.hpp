@@ -14,8 +14,9 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
-#include "encode/ogg_muxer.hpp"
+#include "platform/log/log.hpp"
 #include "platform/variant/overloaded.hpp"
+#include "transport/client/audio_stream.hpp"
 #include "transport/client/client_task.hpp"
 #include "transport/client/connection.hpp"
 #include "transport/client/session_inbox.hpp"
@@ -24,6 +25,8 @@ namespace tarvik::transport::detail {
 
 namespace asio = boost::asio;
 using Clock = std::chrono::steady_clock;
+
+inline constexpr platform::Log log("transport");
 
 constexpr std::uint64_t replay_trim_ms = 30'000;
 constexpr std::uint32_t restart_drops_before_trim = 2;
@@ -95,7 +98,7 @@ class SessionRun {
     asio::awaitable<Handshake> hello(const std::shared_ptr<SessionSocket>& socket);
     asio::awaitable<LiveEnd> go_live(const std::shared_ptr<SessionSocket>& socket,
                                      const protocol::server::State& state);
-    asio::awaitable<LiveEnd> live_loop(const std::shared_ptr<SessionSocket>& socket, encode::OggMuxer& muxer,
+    asio::awaitable<LiveEnd> live_loop(const std::shared_ptr<SessionSocket>& socket, AudioStream& stream,
                                        Clock::time_point first_silence_deadline);
     asio::awaitable<std::optional<std::string>> send_batch(const std::shared_ptr<SessionSocket>& socket,
                                                            const std::vector<OutgoingMessage>& batch);
@@ -103,9 +106,9 @@ class SessionRun {
     asio::awaitable<bool> back_off();
     void on_drop(const LiveEnd& drop);
     void apply_ack(std::uint64_t at_ms);
-    void audio_batch(const encode::EncodedAudio& item, encode::OggMuxer& muxer,
+    void audio_batch(const encode::EncodedAudio& item, AudioStream& stream,
                      std::vector<OutgoingMessage>& batch);
-    void collect_packets(encode::OggMuxer& muxer);
+    void collect_packets(AudioStream& stream);
 
     ClientTask task_;
     asio::any_io_executor executor_;

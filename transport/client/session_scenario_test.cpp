@@ -6,6 +6,7 @@
 
 #include <boost/json.hpp>
 
+#include "platform/log/log_double.hpp"
 #include "transport/client/testing/session_harness.hpp"
 #include "transport/client/testing/stand_in_process.hpp"
 
@@ -73,6 +74,8 @@ std::vector<std::int64_t> packet_times(const json::value& record, std::int64_t c
 TEST(SessionScenario, HelloStateAudioAndStopWithEnded) {
     stand_in->set_script(session_id(), R"({"connections":[{"timelineOffsetMs":5000}],
         "feed":[{"atMs":5200,"message":{"type":"class_over","stops_at":9000}}]})");
+    // Quiet by default: a lecture that runs normally logs nothing.
+    const platform::ScopedLogDouble log(platform::log_level_from_environment());
     SessionHarness session(short_timings(stand_in->session_url(session_id())));
     ASSERT_TRUE(session.wait_for([](const SessionEvent& e) { return is_phase(e, CapturePhase::live); }));
     session.send(audio_chunk(0));
@@ -107,6 +110,7 @@ TEST(SessionScenario, HelloStateAudioAndStopWithEnded) {
     EXPECT_DOUBLE_EQ(std::get<AudioSecondsSent>(seconds).seconds, 0.2);
     EXPECT_NE(as_message(events[events.size() - 3]), nullptr);
     EXPECT_EQ(message_type(events[events.size() - 3]), "ended");
+    EXPECT_TRUE(log.lines().empty()) << log.lines().front();
 }
 
 bool wait_phase(SessionHarness& session, CapturePhase phase, std::chrono::milliseconds limit = 20s) {
@@ -216,7 +220,9 @@ TEST(SessionScenario, DropWhileLiveResumesReplaysTheUnacknowledgedAudioAndRequeu
         {"timelineOffsetMs":5000,"ackEveryPackets":30,"pongs":"withheld","answerRequests":false,
          "fault":{"afterMessages":14,"action":"drop"}},
         {"timelineOffsetMs":5000}]})");
-    SessionHarness session(short_timings(stand_in->session_url(session_id())));
+    const platform::ScopedLogDouble log(platform::LogLevel::debug);  // as with TARVIK_VERBOSE=1
+    const std::string url = stand_in->session_url(session_id());
+    SessionHarness session(short_timings(url));
     ASSERT_TRUE(wait_phase(session, CapturePhase::live));
     for (std::uint64_t t = 0; t < 1000; t += 100) {
         session.send(audio_chunk(t));
@@ -255,6 +261,16 @@ TEST(SessionScenario, DropWhileLiveResumesReplaysTheUnacknowledgedAudioAndRequeu
     EXPECT_EQ(packet_times(record, 1), replayed);
     EXPECT_EQ(request_values(record, 0, "assist", "type").size(), 1u);
     EXPECT_TRUE(record.at("errors").as_array().empty()) << json::serialize(record.at("errors"));
+
+    // The verbose log tells of the drop and the resume, and never of the token or the session address.
+    const auto lines = log.lines();
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "info transport: connection dropped, reconnecting: " + found[0]->reason,
+                         "info transport: session resumed: 400 ms of audio sent again"}));
+    for (const auto& line : lines) {
+        EXPECT_EQ(line.find("token-1"), std::string::npos) << line;
+        EXPECT_EQ(line.find(url), std::string::npos) << line;
+    }
 }
 
 TEST(SessionScenario, TwoRestartDropsWithTheReplayUnacknowledgedTrimItToThirtySeconds) {

@@ -204,17 +204,25 @@ asio::awaitable<LiveEnd> SessionRun::go_live(const std::shared_ptr<SessionSocket
     const std::uint64_t base = *task_.timeline_offset;
     task_.acked_ms =
         std::max(task_.acked_ms, state.timeline_offset_ms > base ? state.timeline_offset_ms - base : 0);
-    encode::OggMuxer muxer({task_.config.opus_vendor, task_.config.input_rate, task_.config.pre_skip},
-                           encode::draw_stream_serial(), base);
+    AudioStream stream(
+        encode::OggMuxer({task_.config.opus_vendor, task_.config.input_rate, task_.config.pre_skip},
+                         encode::draw_stream_serial()),
+        base);
     const std::optional<std::string> previous_session_id = std::exchange(task_.session_id, state.session_id);
 
-    FirstBatch batch = build_first_batch(task_, muxer, previous_session_id);
+    FirstBatch batch = build_first_batch(task_, stream, previous_session_id);
     auto error = co_await send_batch(socket, batch.messages);
-    collect_packets(muxer);
+    collect_packets(stream);
     if (error) {
         co_return LiveEnd{LiveEnd::Kind::dropped, std::move(*error)};
     }
     if (batch.reconnect) {
+        log.info("session resumed: " + std::to_string(batch.reconnect->replayed_ms) +
+                 " ms of audio sent again");
+        if (batch.reconnect->lost_ms > 0) {
+            log.warning("audio lost across the reconnect: " + std::to_string(batch.reconnect->lost_ms) +
+                        " ms had left the replay buffer unacknowledged");
+        }
         emit(SessionEvent::Telemetry{*batch.reconnect});
     }
     report_phase(CapturePhase::live);
@@ -225,13 +233,13 @@ asio::awaitable<LiveEnd> SessionRun::go_live(const std::shared_ptr<SessionSocket
     }
     const auto first_silence_deadline = Clock::now() + task_.config.silence_timeout +
                                         std::chrono::milliseconds(batch_bytes * 1000 / send_rate_bytes_per_s);
-    co_return co_await live_loop(socket, muxer, first_silence_deadline);
+    co_return co_await live_loop(socket, stream, first_silence_deadline);
 }
 
-void SessionRun::collect_packets(encode::OggMuxer& muxer) {
-    const std::uint64_t muxed = muxer.take_packets_muxed();
-    task_.packets_sent += muxed;
-    task_.audio_sent = task_.audio_sent || muxed > 0;
+void SessionRun::collect_packets(AudioStream& stream) {
+    const std::uint64_t sent = stream.take_packets_sent();
+    task_.packets_sent += sent;
+    task_.audio_sent = task_.audio_sent || sent > 0;
 }
 
 asio::awaitable<std::optional<std::string>> SessionRun::send_batch(
@@ -280,6 +288,7 @@ void SessionRun::on_drop(const LiveEnd& drop) {
         attempt_ = 0;
     }
     task_.live_since.reset();
+    log.info("connection dropped, reconnecting: " + drop.text);
     emit(SessionEvent::Telemetry{SocketDrop{drop.text, CloseKind::none}});
     report_phase(CapturePhase::reconnecting);
 }

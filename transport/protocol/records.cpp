@@ -158,4 +158,40 @@ Result<SpeakerRoster> read_roster(json::Value&& value) {
     return roster;
 }
 
+void write_json(json::Writer& out, const SttToken& token) {
+    json::write_record(out, token, stt_token_fields);
+}
+
+void write_json(json::Writer& out, const RosterEntry& entry) {
+    json::write_record(out, entry, roster_entry_fields);
+}
+
+void write_json(json::Writer& out, const CardAlso& also) {
+    json::write_record(out, also, card_also_fields);
+}
+
+void write_json(json::Writer& out, const WebSource& source) {
+    json::write_record(out, source, web_source_fields);
+}
+
+void write_json(json::Writer& out, const Fragment& fragment) {
+    json::write_record(out, fragment, fragment_fields);
+}
+
+void write_json(json::Writer& out, const KeyedFragment& fragment) {
+    json::write_record(out, fragment, keyed_fragment_fields);
+}
+
+void write_json(json::Writer& out, const Suggestion& suggestion) {
+    json::write_record(out, suggestion, suggestion_fields);
+}
+
+void write_json(json::Writer& out, const DiscussionPoint& point) {
+    json::write_record(out, point, discussion_point_fields);
+}
+
+void write_json(json::Writer& out, const SlideDeck& deck) {
+    json::write_record(out, deck, slide_deck_fields);
+}
+
 }  // namespace tarvik::protocol

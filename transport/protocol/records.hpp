@@ -1,6 +1,6 @@
 #pragma once
 
-// The records and enumerations that session messages carry, and their readers.
+// The records and enumerations that session messages carry, their readers and their writers.
 //
 // Readers take an already parsed JSON value (consumed) and return the record or one error text. Records are
 // read leniently and uniformly (see platform/json/record.hpp): unknown keys skipped, a repeated key refused,
@@ -17,10 +17,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/json/record.hpp"
 #include "platform/json/value.hpp"
+#include "platform/json/writer.hpp"
 #include "platform/result/result.hpp"
 
 namespace tarvik::protocol {
@@ -184,5 +186,21 @@ Result<DiscussionPoint> read_discussion_point(json::Value&& value);
 Result<SlideDeck> read_slide_deck(json::Value&& value);
 // An object of speaker label to entry; a label given twice keeps its last entry.
 Result<SpeakerRoster> read_roster(json::Value&& value);
+
+// The same records written back in their compact wire form, from the tables the readers use.
+template <class E>
+requires std::is_enum_v<E>
+void write_json(json::Writer& out, E value) {
+    out.value(to_string(value));
+}
+void write_json(json::Writer& out, const SttToken& token);
+void write_json(json::Writer& out, const RosterEntry& entry);
+void write_json(json::Writer& out, const CardAlso& also);
+void write_json(json::Writer& out, const WebSource& source);
+void write_json(json::Writer& out, const Fragment& fragment);
+void write_json(json::Writer& out, const KeyedFragment& fragment);
+void write_json(json::Writer& out, const Suggestion& suggestion);
+void write_json(json::Writer& out, const DiscussionPoint& point);
+void write_json(json::Writer& out, const SlideDeck& deck);
 
 }  // namespace tarvik::protocol

@@ -1,5 +1,7 @@
 #include "transport/protocol/server_message.hpp"
 
+#include <type_traits>
+
 #include "platform/json/reader.hpp"
 #include "platform/json/record.hpp"
 
@@ -133,22 +135,38 @@ Result<ServerMessage> read_kept_going(json::Value&& kept, std::string_view) {
     return ServerMessage(server::KeptGoing{});  // members of the object form are ignored, whatever they are
 }
 
-using VariantReader = Result<ServerMessage> (*)(json::Value&& kept, std::string_view expected);
+// The kept_going message has no fields to write; its reader is read_kept_going.
+constexpr std::array<json::Field<server::KeptGoing>, 0> kept_going_fields{};
+
+template <const auto& Fields>
+void write_variant(json::Writer& out, const ServerMessage& message) {
+    using Record = typename std::remove_cvref_t<decltype(Fields)>::value_type::record_type;
+    json::write_fields(out, std::get<Record>(message), Fields);
+}
+
+// How one variant is read and written; both go by the variant's field table.
+struct VariantCodec {
+    Result<ServerMessage> (*read)(json::Value&& kept, std::string_view expected);
+    void (*write)(json::Writer& out, const ServerMessage& message);
+};
+template <const auto& Fields>
+constexpr VariantCodec codec{read_variant<Fields>, write_variant<Fields>};
 
 // In the order of server_message_types.
-constexpr std::array<VariantReader, 21> variant_readers{
-    read_variant<state_fields>,          read_variant<tokens_fields>,
-    read_variant<roster_fields>,         read_variant<card_fields>,
-    read_variant<card_withdrawn_fields>, read_variant<notes_fields>,
-    read_variant<wrap_fields>,           read_variant<catch_up_result_fields>,
-    read_variant<catch_up_empty_fields>, read_variant<suggest_result_fields>,
-    read_variant<suggest_empty_fields>,  read_variant<assist_empty_fields>,
-    read_variant<class_over_fields>,     read_kept_going,
-    read_variant<answer_fields>,         read_variant<slides_fields>,
-    read_variant<slide_now_fields>,      read_variant<mode_fields>,
-    read_variant<points_fields>,         read_variant<ack_fields>,
-    read_variant<ended_fields>,
+constexpr std::array variant_codecs{
+    codec<state_fields>,          codec<tokens_fields>,
+    codec<roster_fields>,         codec<card_fields>,
+    codec<card_withdrawn_fields>, codec<notes_fields>,
+    codec<wrap_fields>,           codec<catch_up_result_fields>,
+    codec<catch_up_empty_fields>, codec<suggest_result_fields>,
+    codec<suggest_empty_fields>,  codec<assist_empty_fields>,
+    codec<class_over_fields>,     VariantCodec{read_kept_going, write_variant<kept_going_fields>},
+    codec<answer_fields>,         codec<slides_fields>,
+    codec<slide_now_fields>,      codec<mode_fields>,
+    codec<points_fields>,         codec<ack_fields>,
+    codec<ended_fields>,
 };
+static_assert(variant_codecs.size() == std::variant_size_v<ServerMessage>);
 
 // Stage one: finds the type name as soon as it is read and keeps every other member (or element) as a parsed
 // value for stage two, since the type may come last.
@@ -251,11 +269,19 @@ Result<ReadMessage> deserialize_server_message(std::string_view frame) {
     }
     std::size_t index = *envelope.type;
     std::string expected = "struct variant ServerMessage::" + std::string(variant_names[index]);
-    auto message = variant_readers[index](std::move(envelope.kept), expected);
+    auto message = variant_codecs[index].read(std::move(envelope.kept), expected);
     if (!message) {
         return fail(std::move(message.error()));
     }
     return ReadMessage{std::move(*message), *consumed};
+}
+
+Result<std::string> serialize_server_message(const ServerMessage& message) {
+    json::Writer out;
+    out.begin_object().member("type", type_name(message));
+    variant_codecs[message.index()].write(out, message);
+    out.end_object();
+    return std::move(out).finish();
 }
 
 }  // namespace tarvik::protocol

@@ -1,6 +1,6 @@
 #pragma once
 
-// The messages the lecture-session service sends, one JSON value per text frame, and their reader.
+// The messages the lecture-session service sends, one JSON value per text frame, their reader and writer.
 //
 // A message is an object whose "type" member (wherever it stands) names the variant, or an array of the type
 // name followed by the field values in declaration order. The 21 variants below are declared in the order of
@@ -192,5 +192,10 @@ struct ReadMessage {
 // Reads one message from the start of a frame's text. Faults in the text itself (malformed JSON, no or a bad
 // "type", nesting beyond 127 levels) end in " at line {line} column {column}"; faults in the fields do not.
 Result<ReadMessage> deserialize_server_message(std::string_view frame);
+
+// A validated message written again for the student's windows: one compact JSON object, "type" first and the
+// fields in declaration order, absent optional fields left out, nullable fields written as null, unknown keys
+// of the original gone. Fails only for a text that is not UTF-8 (which validation does not let through).
+Result<std::string> serialize_server_message(const ServerMessage& message);
 
 }  // namespace tarvik::protocol

@@ -71,6 +71,39 @@ std::expected<void, std::string> FakeWindow::set_min_inner_size(std::optional<Si
     return act("set_min_inner_size", [this, size] { options.min_inner_size = size; });
 }
 
+Size FakeWindow::decorations() const {
+    return options.decorations ? frame : Size{0, 0};
+}
+
+std::expected<Size, std::string> FakeWindow::outer_size() {
+    return act("outer_size", [this] {
+        return Size{options.inner_size.width + decorations().width,
+                    options.inner_size.height + decorations().height};
+    });
+}
+
+std::expected<void, std::string> FakeWindow::set_outer_size(Size size) {
+    return act("set_outer_size", [this, size] {
+        options.inner_size = Size{size.width - decorations().width, size.height - decorations().height};
+    });
+}
+
+std::expected<bool, std::string> FakeWindow::is_fullscreen() {
+    return act("is_fullscreen", [this] { return fullscreen; });
+}
+
+std::expected<void, std::string> FakeWindow::leave_fullscreen() {
+    return act("leave_fullscreen", [this] { fullscreen = false; });
+}
+
+std::expected<bool, std::string> FakeWindow::is_maximized() {
+    return act("is_maximized", [this] { return maximized; });
+}
+
+std::expected<void, std::string> FakeWindow::unmaximize() {
+    return act("unmaximize", [this] { maximized = false; });
+}
+
 std::expected<void, std::string> FakeWindow::set_always_on_top(bool on) {
     return act("set_always_on_top", [this, on] { options.always_on_top = on; });
 }

@@ -31,6 +31,12 @@ class FakeWindow final : public Window {
     std::expected<Size, std::string> inner_size() override;
     std::expected<void, std::string> set_inner_size(Size size) override;
     std::expected<void, std::string> set_min_inner_size(std::optional<Size> size) override;
+    std::expected<Size, std::string> outer_size() override;
+    std::expected<void, std::string> set_outer_size(Size size) override;
+    std::expected<bool, std::string> is_fullscreen() override;
+    std::expected<void, std::string> leave_fullscreen() override;
+    std::expected<bool, std::string> is_maximized() override;
+    std::expected<void, std::string> unmaximize() override;
     std::expected<void, std::string> set_always_on_top(bool on) override;
     std::expected<void, std::string> set_decorations(bool on) override;
     std::expected<void, std::string> set_title(std::string title) override;
@@ -48,11 +54,15 @@ class FakeWindow final : public Window {
     bool focused = false;
     bool destroyed = false;
     Point at;
+    Size frame{0, 0};  // what the window manager's frame adds to the inner size while decorated
+    bool fullscreen = false;
+    bool maximized = false;
     double opacity = 1;
     std::vector<std::string> calls;  // every operation in order, failed ones included
     Monitor monitor{"fake", {{0, 0}, {1920, 1080}}, {{0, 0}, {1920, 1050}}, 1};
 
   private:
+    Size decorations() const;
     std::expected<void, std::string> enter(const std::string& operation);
     // Logs the operation and, unless it fails, applies `change` and answers its result.
     template <class F>

@@ -5,6 +5,7 @@
 #include <sys/random.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "../shell_commands.hpp"
 #include "../url.hpp"
@@ -26,6 +28,25 @@ constexpr const char* kMessageHandler = "tarvik";
 // JSON text and is parsed in the page, so no native text ever becomes script source.
 constexpr const char* kEventCall =
     "if (typeof window.__tarvik_event === 'function') window.__tarvik_event(name, JSON.parse(payload));";
+
+// WebKit leaves a message it cannot copy out of the page undelivered and its promise unsettled (a function
+// member, nesting too deep to copy); the page's post first tries the same copy and rejects when that fails.
+constexpr const char* kPostGuard = R"((() => {
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  const handler = handlers && handlers.tarvik;
+  if (!handler) return;
+  const prototype = Object.getPrototypeOf(handler);
+  const post = prototype.postMessage;
+  Object.defineProperty(prototype, 'postMessage', {configurable: false, writable: false, value: function (message) {
+    try {
+      structuredClone(message);
+    } catch (failure) {
+      return Promise.reject(new Error('an IPC message that cannot be copied to the program: ' +
+        (failure instanceof Error ? failure.message : String(failure))));
+    }
+    return post.call(this, message);
+  }});
+})();)";
 
 std::string random_launch_key() {
     unsigned char bytes[32];
@@ -60,6 +81,61 @@ struct GFreeDeleter {
 };
 using GString_ = std::unique_ptr<char, GFreeDeleter>;
 
+// A string member of a page's message, whole: embedded NUL characters are kept so that callers can refuse
+// them.
+std::optional<std::string> string_property(JSCValue* message, const char* name) {
+    JSCValue* value = jsc_value_object_get_property(message, name);
+    std::optional<std::string> text;
+    if (jsc_value_is_string(value)) {
+        if (GBytes* bytes = jsc_value_to_string_as_bytes(value)) {
+            gsize length = 0;
+            const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &length));
+            text.emplace(data == nullptr ? "" : data, length);
+            g_bytes_unref(bytes);
+        }
+    }
+    g_object_unref(value);
+    return text;
+}
+
+// The `args` member of a page's message as JSON text ("{}" when absent). A value JSON cannot write (one that
+// refers to itself, a BigInt, a throwing toJSON) is refused; the exception it raised is cleared.
+std::expected<std::string, const char*> args_property_json(JSCValue* message) {
+    JSCValue* args = jsc_value_object_get_property(message, "args");
+    std::expected<std::string, const char*> json = "{}";
+    const bool absent = jsc_value_is_undefined(args) || jsc_value_is_null(args);
+    const bool object =
+        jsc_value_is_object(args) && !jsc_value_is_array(args) && !jsc_value_is_function(args);
+    if (object) {
+        GString_ written(jsc_value_to_json(args, 0));
+        if (written) {
+            json = written.get();
+        } else {
+            jsc_context_clear_exception(jsc_value_get_context(args));
+            json = std::unexpected("the arguments of an IPC command cannot be written as JSON");
+        }
+    } else if (!absent) {
+        json = std::unexpected("the arguments of an IPC command are an object");
+    }
+    g_object_unref(args);
+    return json;
+}
+
+// The arguments that are UTF-8 text. Links reach the running instance over D-Bus, which carries only UTF-8,
+// so any other argument is refused here, on its own and with a message, before GLib would drop it.
+std::vector<char*> utf8_arguments(int argc, char** argv) {
+    std::vector<char*> kept;
+    for (int i = 0; i < argc; ++i) {
+        if (i == 0 || g_utf8_validate(argv[i], -1, nullptr)) {
+            kept.push_back(argv[i]);
+        } else {
+            GString_ shown(g_strescape(argv[i], nullptr));
+            std::fprintf(stderr, "ignored an argument that is not UTF-8 text: \"%s\"\n", shown.get());
+        }
+    }
+    return kept;
+}
+
 class GtkApp;
 
 class GtkShellWindow final : public Window {
@@ -78,6 +154,12 @@ class GtkShellWindow final : public Window {
     std::expected<Size, std::string> inner_size() override;
     std::expected<void, std::string> set_inner_size(Size size) override;
     std::expected<void, std::string> set_min_inner_size(std::optional<Size> size) override;
+    std::expected<Size, std::string> outer_size() override;
+    std::expected<void, std::string> set_outer_size(Size size) override;
+    std::expected<bool, std::string> is_fullscreen() override;
+    std::expected<void, std::string> leave_fullscreen() override;
+    std::expected<bool, std::string> is_maximized() override;
+    std::expected<void, std::string> unmaximize() override;
     std::expected<void, std::string> set_always_on_top(bool on) override;
     std::expected<void, std::string> set_decorations(bool on) override;
     std::expected<void, std::string> set_title(std::string title) override;
@@ -94,8 +176,17 @@ class GtkShellWindow final : public Window {
     template <class T, class F>
     std::expected<T, std::string> on_window(F operation);
 
+    // A minimum above the window's present size would make the window manager grow the window to it at
+    // once, racing a size asked for in the same turn (GTK then asks again for the size the manager chose).
+    // So the minimum holds only as far as the window is already large, and rises as the window grows.
+    void hint_min_size(GtkWindow* window, Size present);
+
     GtkApp& app_;
     std::string label_;
+    // Main thread only.
+    std::optional<Size> wanted_min_;
+    std::optional<Size> hinted_min_;
+    bool follows_configures_ = false;
 };
 
 Monitor monitor_from_gdk(GdkMonitor* monitor) {
@@ -138,7 +229,9 @@ class GtkApp final : public App {
             g_error_free(error);
             return 101;
         }
-        const int status = g_application_run(G_APPLICATION(application_), argc, argv);
+        std::vector<char*> arguments = utf8_arguments(argc, argv);
+        const int status = g_application_run(G_APPLICATION(application_), static_cast<int>(arguments.size()),
+                                             arguments.data());
         loop_ended_ = true;
         return status;
     }
@@ -373,7 +466,7 @@ class GtkApp final : public App {
 
     std::string bootstrap_script(const std::string& label) const {
         return "Object.defineProperty(window, '__TARVIK__', {value: Object.freeze({key: '" + launch_key_ +
-               "', label: '" + label + "'}), writable: false, configurable: false});";
+               "', label: '" + label + "'}), writable: false, configurable: false});" + kPostGuard;
     }
 
     // A page receives only the events it listens to.
@@ -603,30 +696,17 @@ void GtkApp::handle_message(GtkShellWindow& source, JSCValue* message, WebKitScr
     }
     if (!jsc_value_is_object(message))
         return refuse("an IPC message is an object {cmd, args, key}");
-    auto text_property = [message](const char* name) -> std::optional<std::string> {
-        JSCValue* value = jsc_value_object_get_property(message, name);
-        std::optional<std::string> text;
-        if (jsc_value_is_string(value))
-            text = GString_(jsc_value_to_string(value)).get();
-        g_object_unref(value);
-        return text;
-    };
-    auto key = text_property("key");
+    auto key = string_property(message, "key");
     if (!key || *key != launch_key_)
         return refuse("IPC key refused");
-    auto command = text_property("cmd");
+    auto command = string_property(message, "cmd");
     if (!command)
         return refuse("an IPC message names its command in cmd");
-    JSCValue* args = jsc_value_object_get_property(message, "args");
-    std::string args_json = "{}";
-    const bool absent = jsc_value_is_undefined(args) || jsc_value_is_null(args);
-    const bool object =
-        jsc_value_is_object(args) && !jsc_value_is_array(args) && !jsc_value_is_function(args);
-    if (object)
-        args_json = GString_(jsc_value_to_json(args, 0)).get();
-    g_object_unref(args);
-    if (!absent && !object)
-        return refuse("the arguments of an IPC command are an object");
+    if (command->find('\0') != std::string::npos)
+        return refuse("an IPC command name holds no NUL character");
+    auto args_json = args_property_json(message);
+    if (!args_json)
+        return refuse(args_json.error());
 
     JSCContext* context = jsc_value_get_context(message);
     g_object_ref(context);
@@ -650,7 +730,7 @@ void GtkApp::handle_message(GtkShellWindow& source, JSCValue* message, WebKitScr
             g_object_unref(context);
         });
     });
-    route(Invoke{std::move(*command), std::move(args_json), source.label(), std::move(resolver)});
+    route(Invoke{std::move(*command), std::move(*args_json), source.label(), std::move(resolver)});
 }
 
 void GtkApp::route(Invoke invoke) {
@@ -804,14 +884,97 @@ std::expected<void, std::string> GtkShellWindow::set_inner_size(Size size) {
     });
 }
 
-std::expected<void, std::string> GtkShellWindow::set_min_inner_size(std::optional<Size> size) {
+// What the window manager's frame adds around the window's own surface (nothing before it is mapped).
+Size frame_decorations(GtkWindow* window) {
+    GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
+    if (surface == nullptr || !gtk_widget_get_mapped(GTK_WIDGET(window)))
+        return {0, 0};
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(surface, &frame);
+    return {frame.width - gdk_window_get_width(surface), frame.height - gdk_window_get_height(surface)};
+}
+
+bool has_state(GtkWindow* window, GdkWindowState state) {
+    GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
+    return surface != nullptr && (gdk_window_get_state(surface) & state) != 0;
+}
+
+std::expected<Size, std::string> GtkShellWindow::outer_size() {
+    return on_window<Size>([](GtkWindow* window) -> std::expected<Size, std::string> {
+        Size size;
+        gtk_window_get_size(window, &size.width, &size.height);
+        const Size frame = frame_decorations(window);
+        return Size{size.width + frame.width, size.height + frame.height};
+    });
+}
+
+std::expected<void, std::string> GtkShellWindow::set_outer_size(Size size) {
     return on_window<void>([size](GtkWindow* window) -> std::expected<void, std::string> {
-        GdkGeometry hints{};
-        if (size) {
-            hints.min_width = size->width;
-            hints.min_height = size->height;
+        const Size frame = frame_decorations(window);
+        gtk_window_resize(window, std::max(size.width - frame.width, 1),
+                          std::max(size.height - frame.height, 1));
+        return {};
+    });
+}
+
+std::expected<bool, std::string> GtkShellWindow::is_fullscreen() {
+    return on_window<bool>([](GtkWindow* window) -> std::expected<bool, std::string> {
+        return has_state(window, GDK_WINDOW_STATE_FULLSCREEN);
+    });
+}
+
+std::expected<void, std::string> GtkShellWindow::leave_fullscreen() {
+    return on_window<void>([](GtkWindow* window) -> std::expected<void, std::string> {
+        gtk_window_unfullscreen(window);
+        return {};
+    });
+}
+
+std::expected<bool, std::string> GtkShellWindow::is_maximized() {
+    return on_window<bool>([](GtkWindow* window) -> std::expected<bool, std::string> {
+        return gtk_window_is_maximized(window) != FALSE;
+    });
+}
+
+std::expected<void, std::string> GtkShellWindow::unmaximize() {
+    return on_window<void>([](GtkWindow* window) -> std::expected<void, std::string> {
+        gtk_window_unmaximize(window);
+        return {};
+    });
+}
+
+void GtkShellWindow::hint_min_size(GtkWindow* window, Size present) {
+    std::optional<Size> hint = wanted_min_;
+    if (hint && gtk_widget_get_mapped(GTK_WIDGET(window))) {
+        hint = Size{std::min(hint->width, present.width), std::min(hint->height, present.height)};
+    }
+    if (hint == hinted_min_)
+        return;
+    hinted_min_ = hint;
+    GdkGeometry hints{};
+    if (hint) {
+        hints.min_width = hint->width;
+        hints.min_height = hint->height;
+    }
+    gtk_window_set_geometry_hints(window, nullptr, &hints, hint ? GDK_HINT_MIN_SIZE : GdkWindowHints{});
+}
+
+std::expected<void, std::string> GtkShellWindow::set_min_inner_size(std::optional<Size> size) {
+    return on_window<void>([this, size](GtkWindow* window) -> std::expected<void, std::string> {
+        wanted_min_ = size;
+        if (!follows_configures_) {
+            follows_configures_ = true;
+            g_signal_connect(window, "configure-event",
+                             G_CALLBACK(+[](GtkWidget* widget, GdkEventConfigure* event, gpointer self) {
+                                 static_cast<GtkShellWindow*>(self)->hint_min_size(
+                                     GTK_WINDOW(widget), Size{event->width, event->height});
+                                 return FALSE;
+                             }),
+                             this);
         }
-        gtk_window_set_geometry_hints(window, nullptr, &hints, size ? GDK_HINT_MIN_SIZE : GdkWindowHints{});
+        Size present;
+        gtk_window_get_size(window, &present.width, &present.height);
+        hint_min_size(window, present);
         return {};
     });
 }

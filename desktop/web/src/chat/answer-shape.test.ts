@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { balancedPrefix, displayMarkdown, plainText, saysNotCovered } from "./answer-shape";
+import { balancedPrefix, displayMarkdown, holdStrayMarks, plainText, restoreHeldMarks, saysNotCovered } from "./answer-shape";
 import { cleanLinksAndTimes } from "./answer-cleanup";
 
 describe("link and time clean-up", () => {
@@ -63,5 +63,21 @@ describe("an answer that says the lecture does not cover the point", () => {
     ["Not in the transcripts either.", false],
   ])("%s → %s", (answer, offered) => {
     expect(saysNotCovered(answer)).toBe(offered);
+  });
+});
+
+describe("stray brackets in display Markdown", () => {
+  it.each([
+    ["brackets that open no link are held", "[a] and [[b", "\uE000a\uE001 and \uE000\uE000b"],
+    ["a link that is left shows its text, an image nothing", "see [notes](mailto:a@b.c) ![cat](c.png) [x", "see notes  \uE000x"],
+    ["code and math keep their brackets", "`a[0]` and $$[0,1]$$\n```\nx[1]\n```", "`a[0]` and $$[0,1]$$\n```\nx[1]\n```"],
+    ["an escaped bracket stays escaped", "\\[x", "\\[x"],
+    ["emphasis marks between spaces are held, others stay", "a ** b *c* d __ e_", "a \uE002\uE002 b *c* d \uE003\uE003 e_"],
+    ["emphasis past a paragraph's budget shows as written", "x " + "*a* ".repeat(70) + "\n\nx *b*", "x " + "*a* ".repeat(60) + "\uE002a\uE002 ".repeat(10) + "\n\nx *b*"],
+    ["a strikethrough pair counts, a single tilde is text", "~~a~~ ~b", "~~a~~ ~b"],
+    ["bullets and rules at a line's start stay", "* one\n  * two\n***\n_ _ _", "* one\n  * two\n***\n_ _ _"],
+  ])("%s", (_, markdown, held) => {
+    expect(holdStrayMarks(markdown)).toBe(held);
+    if (!markdown.includes("](")) expect(restoreHeldMarks(holdStrayMarks(markdown))).toBe(markdown);
   });
 });

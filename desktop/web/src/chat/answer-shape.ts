@@ -188,7 +188,152 @@ export function displayMarkdown(answer: string): string {
   let text = cleanLinksAndTimes(answer);
   text = rewrapDelimited(text, "\\[", "\\]", (inner) => `\n\n$$\n${inner}\n$$\n\n`);
   text = rewrapDelimited(text, "\\(", "\\)", (inner) => `$$${inner}$$`);
-  return text.replace(/\n{3,}/g, "\n\n").trim();
+  return holdStrayMarks(text.replace(/\n{3,}/g, "\n\n").trim());
+}
+
+// Links in Markdown form that are left after the clean-up become their text (images go), and then brackets
+// (outside code and math), runs of emphasis marks between white space inside a line, and emphasis marks past a
+// paragraph's budget stand in the Markdown as
+// private-use characters that the parser reads as plain text; `restoreHeldMarks` turns them back in the rendered
+// text. Such marks mean nothing to Markdown any more, but the parser pays for each one: thousands cost more than a
+// frame, and every "]" looks back through the whole text for its opening.
+export const HELD_OPEN = "\uE000";
+export const HELD_CLOSE = "\uE001";
+export const HELD_STAR = "\uE002";
+export const HELD_LINE = "\uE003";
+export const HELD_TILDE = "\uE004";
+// Emphasis marks that the parser matches per paragraph; beyond these, marks show as written. Matching them costs
+// the parser time that grows with the square of their number.
+export const EMPHASIS_RUNS_MAX = 120;
+const HELD_MARK: Record<string, string> = { "*": HELD_STAR, _: HELD_LINE, "~": HELD_TILDE };
+
+export function holdStrayMarks(markdown: string): string {
+  const out: string[] = [];
+  let from = 0;
+  let i = 0;
+  let lineStart = true;
+  // Only white space so far on this line: marks there may be a list bullet or a rule.
+  let lineBlank = true;
+  let fence: string | null = null;
+  let emphasisRuns = 0;
+  const hold = (at: number, stand_in: string) => {
+    out.push(markdown.slice(from, at), stand_in);
+    from = at + 1;
+  };
+  const holdRun = (at: number, run: number, c: string) => {
+    out.push(markdown.slice(from, at), HELD_MARK[c]!.repeat(run));
+    from = at + run;
+  };
+  while (i < markdown.length) {
+    const c = markdown[i]!;
+    if (lineStart && (c === "`" || c === "~")) {
+      const run = runOf(markdown, i, c);
+      if (run >= 3 && (fence === null || (fence[0] === c && run >= fence.length))) {
+        fence = fence === null ? c.repeat(run) : null;
+        i += run;
+        lineStart = false;
+        continue;
+      }
+    }
+    if (lineStart && isRule(markdown, i)) {
+      const end = markdown.indexOf("\n", i);
+      i = end === -1 ? markdown.length : end;
+      continue;
+    }
+    lineStart = c === "\n";
+    const blankBefore = lineBlank;
+    if (lineStart && blankBefore) emphasisRuns = 0;
+    lineBlank = lineStart || (lineBlank && (c === " " || c === "\t"));
+    if (fence !== null) {
+      i++;
+      continue;
+    }
+    if (c === "\\") {
+      i += 2;
+      continue;
+    }
+    if (c === "`") {
+      // An inline code span runs to the next run of as many back-ticks.
+      const run = runOf(markdown, i, "`");
+      const close = markdown.indexOf("`".repeat(run), i + run);
+      i = close === -1 ? i + run : close + run;
+      continue;
+    }
+    if (c === "$" && markdown[i + 1] === "$") {
+      const close = markdown.indexOf("$$", i + 2);
+      i = close === -1 ? i + 2 : close + 2;
+      continue;
+    }
+    if (c === "[") {
+      const end = wholeLinkEnd(markdown, i);
+      if (end === -1) {
+        hold(i, HELD_OPEN);
+        i++;
+        continue;
+      }
+      // A link that is left is not a web link (those became text above): it shows its text; an image shows nothing.
+      const image = markdown[i - 1] === "!";
+      out.push(markdown.slice(from, image ? i - 1 : i));
+      if (!image) out.push(markdown.slice(i + 1, markdown.indexOf("]", i)));
+      from = end;
+      i = end;
+      continue;
+    }
+    if (c === "]") hold(i, HELD_CLOSE);
+    if (c === "*" || c === "_" || c === "~") {
+      const run = runOf(markdown, i, c);
+      if (c === "~" && run < 2) {
+        i++;
+        continue;
+      }
+      // A run at a line's start may be a bullet. One with white space on both sides can neither open nor close
+      // emphasis; past the paragraph's budget, runs show as written.
+      const spaced = /\s/.test(markdown[i - 1] ?? "\n") && (i + run === markdown.length || /\s/.test(markdown[i + run]!));
+      if (!blankBefore && (spaced || ++emphasisRuns > EMPHASIS_RUNS_MAX)) holdRun(i, run, c);
+      i += run;
+      continue;
+    }
+    i++;
+  }
+  out.push(markdown.slice(from));
+  return out.join("");
+}
+
+const HELD = /[\uE000-\uE004]/g;
+const HELD_AS: Record<string, string> = { [HELD_OPEN]: "[", [HELD_CLOSE]: "]", [HELD_STAR]: "*", [HELD_LINE]: "_", [HELD_TILDE]: "~" };
+
+export const restoreHeldMarks = (text: string) => text.replace(HELD, (held) => HELD_AS[held]!);
+
+// A thematic break ("***", "_ _ _", "- - -") from `at` to the end of its line.
+function isRule(text: string, at: number): boolean {
+  let mark = "";
+  let count = 0;
+  for (let i = at; i < text.length && text[i] !== "\n"; i++) {
+    const c = text[i]!;
+    if (c === " " || c === "\t") continue;
+    if (mark === "" && (c === "*" || c === "_" || c === "-")) mark = c;
+    if (c !== mark) return false;
+    count++;
+  }
+  return count >= 3;
+}
+
+function runOf(text: string, at: number, c: string): number {
+  let end = at;
+  while (text[end] === c) end++;
+  return end - at;
+}
+
+// `[text](address)` on one line at `at`: the index after it, or -1. Stops at the next bracket, so attempts never
+// read the same text twice.
+function wholeLinkEnd(text: string, at: number): number {
+  let i = at + 1;
+  while (i < text.length && text[i] !== "]" && text[i] !== "[" && text[i] !== "\n") i++;
+  if (text[i] !== "]" || text[i + 1] !== "(") return -1;
+  i += 2;
+  const start = i;
+  while (i < text.length && text[i] !== ")" && !/[\s()[\]]/.test(text[i]!)) i++;
+  return text[i] === ")" && i > start ? i + 1 : -1;
 }
 
 // The first sentence: up to the first ".", "!" or "?" before white space or the end.

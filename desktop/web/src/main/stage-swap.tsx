@@ -64,7 +64,7 @@ export function StageSwap({ stageKey, clock, render, onSettled }: StageSwapProps
     };
   }, [stageKey, shownKey, clock, onSettled, lastPress]);
 
-  const register: Register = (ready) => pending.current.push(ready);
+  const register: Register = (ready) => void pending.current.push(ready);
   if (stageKey === shownKey) {
     return (
       <div key={`stage-${stageKey}`} className="contents">

@@ -1,13 +1,20 @@
 import { ApiClient } from "../api/client";
+import { AuthClient } from "../auth/auth-client";
 import { readBuildConfig, serviceAddresses } from "../config";
 import { buildPlatform, smokeRecordSeconds } from "../platform/bridge";
 import { developmentIdentity } from "../platform/sign-in";
+import { refuseDroppedFiles } from "./dropped-files";
 import { MainRoot } from "./main-root";
 import { mount } from "./mount";
-import { refuseDroppedFiles } from "./dropped-files";
 
 const config = readBuildConfig();
-const platform = buildPlatform({ authFactory: () => developmentIdentity() });
+const { authUrl, authKey } = config;
+const platform = buildPlatform({
+  authFactory: (core) =>
+    authUrl && authKey
+      ? new AuthClient({ url: authUrl, apiKey: authKey, secureStore: core.secureStore, deepLinks: core.deepLinks, links: core.links })
+      : developmentIdentity(),
+});
 const api = new ApiClient({ baseUrl: config.restBase, getToken: () => platform.auth.token() });
 const autoRecordSeconds = await smokeRecordSeconds();
 refuseDroppedFiles(document);

@@ -6,6 +6,7 @@ import type { Legal } from "../config";
 import { realClock, type Clock } from "../lib/clock";
 import type { Platform } from "../platform/bridge";
 import { EmptyFrame } from "../main/brand";
+import { HomeModel } from "../main/home/home-model";
 import { HomeShell } from "../main/home/home-shell";
 import { IdentityModel, type Phase } from "../main/identity";
 import type { Layout, LegalLinks, MainScreenProps, ReviewRequest, Screen, SettingsTab, UsageTaps } from "../main/screen-props";
@@ -55,6 +56,17 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
   useEffect(() => () => stage.dispose(), [stage]);
   const { live } = useStore(stage.store);
   const updates = useUpdates(platform);
+  // Per-account models are made afresh whenever the account changes.
+  const [account, setAccount] = useState(() => ({ key: who.accountKey, home: new HomeModel(api, clock) }));
+  if (account.key !== who.accountKey) setAccount({ key: who.accountKey, home: new HomeModel(api, clock) });
+  const home = account.home;
+  useEffect(
+    () =>
+      identity.store.subscribe((state, previous) => {
+        if (state.phase === "ready" && previous.phase !== "ready") void home.load();
+      }),
+    [identity, home],
+  );
 
   const [shown, setShown] = useState<{ screen: Screen; accountKey: number }>({ screen: "home", accountKey: 0 });
   const screen = shown.accountKey === who.accountKey ? shown.screen : "home";
@@ -73,10 +85,14 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
 
   const onScreen = useCallback(
     (next: Screen) => {
+      if (next === "class" && review?.classId) home.select(review.classId);
       setShown({ screen: next, accountKey: identity.state.accountKey });
-      if (next !== "review" && next !== "followups") void identity.refresh();
+      if (next === "home" || next === "classes" || next === "class") {
+        void identity.refresh();
+        void home.load();
+      }
     },
-    [identity],
+    [identity, home, review],
   );
   const openLecture = useCallback(
     (request: Omit<ReviewRequest, "cards" | "ended">) => {
@@ -176,7 +192,7 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
     if (live) return <LiveScreen {...props} layout={layout} onLayout={onLayout} />;
     if (screen === "review" && review) return <ReviewScreen {...props} request={review} />;
     const page = screen === "review" ? "home" : screen;
-    return <HomeShell key={`${who.accountKey}:${page}`} screen={props} page={page} />;
+    return <HomeShell key={`${who.accountKey}:${page}`} screen={props} model={home} page={page} />;
   };
 
   return (

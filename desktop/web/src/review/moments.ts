@@ -66,3 +66,11 @@ export function lectureMoments(markers: readonly MarkerMoment[], cards: readonly
   });
   return moments.sort((a, b) => a.atMs - b.atMs);
 }
+
+// Whether a lost moment falls in idea `index`: at or after its time, before the next timed idea's.
+export function lostIn(notes: LectureNotes, index: number, lost: readonly MarkerMoment[]): boolean {
+  const at = notes.ideas[index]?.at_ms;
+  if (at === null || at === undefined) return false;
+  const next = notes.ideas.slice(index + 1).find((idea) => idea.at_ms !== null)?.at_ms ?? Number.POSITIVE_INFINITY;
+  return lost.some((moment) => moment.atMs >= at && moment.atMs < next);
+}

@@ -5,7 +5,7 @@ import type { Deck, Lecture, LectureCard, LectureNotes, SlidePage } from "../api
 import { ChatModel } from "../chat/chat-model";
 import type { Clock } from "../lib/clock";
 import { dayLabel } from "../lib/time-texts";
-import { cardMoments, markerMoments, type CardMoment, type MarkerMoment } from "./moments";
+import { cardMoments, lostIn, markerMoments, type CardMoment, type MarkerMoment } from "./moments";
 import { reviewParagraphs, type ReviewParagraph } from "./transcript";
 
 export type ReviewView = "ask" | "notes" | "slides" | "transcript";
@@ -251,15 +251,8 @@ export class ReviewModel {
   }
 
   private showNotes(notes: LectureNotes, recap: boolean) {
-    let idea = 0;
-    if (!recap) {
-      const lost = this.state.moments;
-      const next = (index: number) => notes.ideas.slice(index + 1).find((later) => later.at_ms !== null)?.at_ms ?? Number.POSITIVE_INFINITY;
-      const firstLost = notes.ideas.findIndex(
-        (candidate, index) => candidate.at_ms !== null && lost.some((moment) => moment.atMs >= candidate.at_ms! && moment.atMs < next(index)),
-      );
-      if (firstLost !== -1) idea = firstLost;
-    }
+    const firstLost = recap ? -1 : notes.ideas.findIndex((_, index) => lostIn(notes, index, this.state.moments));
+    const idea = Math.max(0, firstLost);
     this.set({ notesStatus: "ready", notes, idea });
   }
 

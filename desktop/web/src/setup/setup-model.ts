@@ -71,6 +71,10 @@ export class SetupModel {
     });
   }
 
+  get os() {
+    return this.options.platform.os;
+  }
+
   private get state() {
     return this.store.getState();
   }

@@ -1,7 +1,7 @@
-// The course-system import page reached from "Add a class". The import screen replaces this module's default
-// export; it takes the tarvik://canvas/done and tarvik://canvas/skip links itself while it is on screen.
+// The course-system import page reached from "Add a class"; it takes the tarvik://canvas/done and
+// tarvik://canvas/skip links itself while it is on screen.
 import type { MainScreenProps } from "../screen-props";
-import { Placeholder, PlaceholderButton } from "./placeholder";
+import { ImportPage } from "../../import/import-page";
 
 export interface ImportScreenProps extends MainScreenProps {
   onBack(): void;
@@ -9,10 +9,4 @@ export interface ImportScreenProps extends MainScreenProps {
   onImported(): void;
 }
 
-export default function ImportScreen({ onBack }: ImportScreenProps) {
-  return (
-    <Placeholder title="Import from Canvas or Blackboard">
-      <PlaceholderButton onClick={onBack}>Back</PlaceholderButton>
-    </Placeholder>
-  );
-}
+export default ImportPage;

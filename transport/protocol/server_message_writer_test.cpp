@@ -1,10 +1,9 @@
-#include "desktop/recorder/server_message_writer.hpp"
-
 #include <gtest/gtest.h>
 
+#include "transport/protocol/server_message.hpp"
 #include "transport/protocol/validation.hpp"
 
-namespace tarvik::recorder {
+namespace tarvik::protocol {
 namespace {
 
 TEST(SerializeServerMessage, TheWireFormAgain) {
@@ -31,11 +30,11 @@ TEST(SerializeServerMessage, TheWireFormAgain) {
         {R"({"type":"ended","reason":"hard_cap"})", R"({"type":"ended","reason":"hard_cap"})"},
     };
     for (const auto& c : cases) {
-        auto message = protocol::parse_server_message(c.frame);
+        auto message = parse_server_message(c.frame);
         ASSERT_TRUE(message.has_value()) << c.frame << ": " << message.error();
         EXPECT_EQ(serialize_server_message(*message).value(), c.written) << c.frame;
     }
 }
 
 }  // namespace
-}  // namespace tarvik::recorder
+}  // namespace tarvik::protocol

@@ -1,0 +1,54 @@
+#pragma once
+// The main window's three shapes (the ordinary full window, a strip along the right edge of the screen, a
+// small floating window in the bottom right corner) and its full-bleed look.
+//
+// Frames are outer frames (title bar and borders included) in logical pixels, as GDK gives monitors and
+// positions; GDK's work areas are logical already, so no scale factor is divided out here.
+
+#include <expected>
+#include <string>
+
+#include "desktop/commands/dispatcher.hpp"
+#include "platform/shell/app.hpp"
+#include "platform/sync/poison_mutex.hpp"
+
+namespace tarvik::commands {
+
+inline constexpr shell::Size kMiniMinimum{320, 400};
+inline constexpr shell::Size kFullMinimum{820, 560};
+inline constexpr shell::Size kFullUnsaved{1100, 720};
+
+// The frame of the side or mini layout on a monitor's work area: mini sits 16 px in from the bottom right
+// corner, at most 360 x 520; side fills the right edge, at most 388 wide.
+shell::Rect layout_frame(MainLayout layout, const shell::Rect& work_area);
+
+// main_layout. Leaving the full layout keeps the window's outer frame; coming back restores exactly that
+// frame (or 1100 x 720 centred when none is kept). Errors: "no main window", "poisoned lock: another task
+// failed inside", "no screen", or the first failed window operation's text (the layout then stays the one
+// last applied, with the operations before it in effect).
+//
+// Threads: the main thread; the memory has a lock of its own, held across the window operations.
+class MainLayouts {
+  public:
+    explicit MainLayouts(shell::App& app) : app_(app) {}
+
+    std::expected<void, std::string> apply(MainLayout layout);
+
+  private:
+    struct Memory {
+        std::optional<shell::Rect> saved_frame;  // the outer frame when the window last left full
+        MainLayout current = MainLayout::full;
+    };
+
+    std::expected<void, std::string> apply_locked(shell::Window& window, Memory& memory, MainLayout layout);
+
+    shell::App& app_;
+    platform::PoisonMutex<Memory> memory_;
+};
+
+// main_full_bleed. On X11 there is no title bar that the page can draw beneath: on, the window drops the
+// window manager's frame and its title; off, it has both back. Errors: "no main window" or the failed window
+// operation's text.
+std::expected<void, std::string> set_main_full_bleed(shell::App& app, bool on);
+
+}  // namespace tarvik::commands

@@ -1,0 +1,256 @@
+import { mkdirSync } from "node:fs";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import type { Browser, BrowserContext, Page } from "playwright-core";
+import { ApiClient } from "../src/api/client";
+import { DEVELOPMENT_REST_BASE } from "../src/config";
+import { FakeShell } from "../src/platform/fake-shell";
+import { SHELL_COMMANDS } from "../src/platform/ipc";
+import { SETTINGS_KEY } from "../src/platform/settings";
+import { bundleForBrowser, launchChromium, openWindow, serveDist, startDevServer, type Site } from "./harness";
+import type * as AccountProbe from "./account-probe";
+
+// A new student's set-up and the settings dialog, in the built main page against the development server. The page
+// calls the build's service address; the browser context forwards those requests to this test's server.
+
+const SHOTS = new URL("../test-results/shots/onboard/", import.meta.url).pathname;
+const WIDTHS = [1200, 560] as const;
+
+let browser: Browser;
+let site: Site;
+let devserver: Awaited<ReturnType<typeof startDevServer>>;
+let api: ApiClient;
+
+beforeAll(async () => {
+  mkdirSync(SHOTS, { recursive: true });
+  browser = await launchChromium();
+  site = await serveDist({
+    "e2e/account.html": '<!doctype html><html lang="en"><head><meta charset="UTF-8"><script src="account.js"></script></head><body></body></html>',
+    "e2e/account.js": await bundleForBrowser("./account-probe.ts"),
+  });
+  devserver = await startDevServer(site.origin);
+  site.connectTo(DEVELOPMENT_REST_BASE);
+  api = new ApiClient({ baseUrl: devserver.base, getToken: async () => "dev:phase-0-student" });
+});
+afterAll(async () => {
+  await browser?.close();
+  devserver?.stop();
+  await site?.close();
+});
+
+async function forwardingContext(): Promise<BrowserContext> {
+  // Without motion the pictures show each screen as it settles, not halfway through a stage transition.
+  const context = await browser.newContext({ viewport: { width: 1200, height: 800 }, reducedMotion: "reduce" });
+  await context.route(`${DEVELOPMENT_REST_BASE}/**`, async (route) => {
+    const url = route.request().url().replace(DEVELOPMENT_REST_BASE, devserver.base);
+    await route.fulfill({ response: await route.fetch({ url }) });
+  });
+  return context;
+}
+
+async function mainWindow(shell: FakeShell): Promise<{ context: BrowserContext; page: Page; errors: string[] }> {
+  const context = await forwardingContext();
+  const { page, errors } = await openWindow(context, shell, "main", `${site.origin}/index.html`);
+  return { context, page, errors };
+}
+
+// Each width in turn; the page settles (fonts, transitions) before the picture.
+async function shoot(page: Page, name: string) {
+  for (const width of WIDTHS) {
+    await page.setViewportSize({ width, height: 800 });
+    await page.evaluate(() => document.fonts.ready.then(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)))));
+    await page.screenshot({ path: `${SHOTS}${name}-${width}.png` });
+  }
+  await page.setViewportSize({ width: 1200, height: 800 });
+}
+
+// Choice tiles are labels around a hidden radio button.
+const choose = (page: Page, tile: string) => page.locator("label", { has: page.getByRole("radio", { name: tile }) }).click();
+
+const opened = (shell: FakeShell) => shell.callsOf(SHELL_COMMANDS.openUrl).map((call) => String(call.args.url));
+
+describe("a new student's set-up", () => {
+  it("walks name, microphone, course system and the last step, then lands in the app", async () => {
+    await fetch(`${devserver.base}/dev/student/new`, { method: "POST" });
+    const shell = new FakeShell();
+    shell.answer("request_microphone", "granted");
+    const { context, page, errors } = await mainWindow(shell);
+
+    const name = page.getByRole("textbox", { name: "What do professors call you?" });
+    await name.waitFor();
+    const next = page.getByRole("button", { name: "Continue" });
+    expect(await next.isDisabled()).toBe(true);
+    await shoot(page, "setup-1-name-empty");
+    await name.fill("Sophie");
+    await page.getByText("Also listens for").waitFor();
+    expect(await page.getByText("Sofie, Sophy").count()).toBe(1);
+    await page.getByRole("textbox", { name: "Last name" }).fill("Marsh");
+    await shoot(page, "setup-1-name");
+    await page.getByRole("button", { name: "Edit" }).click();
+    await page.getByRole("button", { name: "Remove Sofie" }).click();
+    await shoot(page, "setup-1-spellings");
+    await next.click();
+
+    await page.getByRole("heading", { name: "Let it listen." }).waitFor();
+    expect((await api.getName()).name).toEqual({ first: "Sophie", nickname: null, last: "Marsh", variants: ["Sophie", "Marsh", "Sophy"] });
+    await shoot(page, "setup-2-hearing-ask");
+    await page.getByRole("button", { name: "Allow microphone" }).click();
+    await page.getByText("Allowed").waitFor();
+    await shoot(page, "setup-2-hearing-granted");
+    await page.getByRole("button", { name: "Continue" }).click();
+
+    await page.getByRole("heading", { name: "Bring your classes." }).waitFor();
+    await shoot(page, "setup-3-canvas-connect");
+    await page.getByRole("button", { name: "Connect" }).click();
+    await page.getByRole("list", { name: "In your browser" }).waitFor();
+    await shoot(page, "setup-3-canvas-waiting");
+    // The student opens the pairing page in the browser; the extension reads the courses; the browser sends them back.
+    await expect.poll(() => opened(shell).length).toBe(1);
+    await fetch(opened(shell)[0]!);
+    shell.fire("link://opened", "tarvik://canvas/done");
+    await page.getByRole("heading", { name: "Found 6 classes." }).waitFor();
+    await shoot(page, "setup-3-canvas-found");
+    await page.getByRole("button", { name: "Add these" }).click();
+
+    await page.getByRole("heading", { name: "You're set." }).waitFor();
+    await page.getByText("See you in class, Sophie.").waitFor();
+    await shoot(page, "setup-4-ready");
+    const classes = (await api.listClasses()).classes.map((record) => record.name);
+    expect(classes).toEqual(expect.arrayContaining(["Introduction to Psychology", "Organic Chemistry I", "World History since 1500"]));
+    await page.getByRole("button", { name: "See your classes" }).click();
+    await page.getByRole("button", { name: "Sophie: account and Settings" }).waitFor();
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it("a denied microphone shows the blocked tile, offers the system settings and still continues", async () => {
+    await fetch(`${devserver.base}/dev/student/new`, { method: "POST" });
+    const shell = new FakeShell();
+    shell.answer("request_microphone", "denied");
+    const { context, page } = await mainWindow(shell);
+    await page.getByRole("textbox", { name: "What do professors call you?" }).fill("Jordan");
+    await page.keyboard.press("Enter");
+    await page.getByRole("button", { name: "Allow microphone" }).click();
+    await page.getByText("Not allowed").waitFor();
+    await page.getByText("Turn it on in System Settings › Privacy & Security › Microphone").waitFor();
+    await shoot(page, "setup-2-hearing-denied");
+    await page.getByRole("button", { name: "Open mic settings" }).click();
+    await expect.poll(() => opened(shell)).toEqual(["x-apple.systempreferences:com.apple.preference.security?Privacy_Microphone"]);
+    await page.getByRole("button", { name: "Continue" }).click();
+    await page.getByRole("heading", { name: "Bring your classes." }).waitFor();
+    await page.getByRole("button", { name: "Skip" }).click();
+    await page.getByRole("button", { name: "Go to my class" }).waitFor();
+    await context.close();
+  });
+});
+
+describe("the settings dialog", () => {
+  async function openSettings(shell: FakeShell) {
+    const window = await mainWindow(shell);
+    await window.context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: site.origin });
+    await window.page.getByRole("button", { name: /: account and Settings$/ }).click();
+    await window.page.getByRole("menuitem", { name: /Settings/ }).click();
+    await window.page.getByRole("dialog", { name: "Settings" }).waitFor();
+    return window;
+  }
+  const stored = (shell: FakeShell) => JSON.parse(shell.secureItems.get(SETTINGS_KEY) ?? "{}") as Record<string, unknown>;
+
+  it("shows every tab at both widths, and the stored device settings follow each toggle", async () => {
+    await fetch(`${devserver.base}/dev/student/new`, { method: "POST" });
+    await api.putName({ first: "Ada", nickname: null, last: "Lovelace", variants: ["Ada", "Lovelace"] });
+    const shell = new FakeShell();
+    shell.answer("microphones", [
+      { name: "Built-in Microphone", builtIn: true, isDefault: true },
+      { name: "USB Desk Mic", builtIn: false, isDefault: false },
+    ]);
+    const { context, page, errors } = await openSettings(shell);
+    const tab = (name: string) => page.getByRole("tab", { name });
+
+    await page.getByRole("switch", { name: "Share usage stats" }).click();
+    await expect.poll(() => stored(shell).usageStats).toBe(false);
+    await page.getByRole("switch", { name: "Open at login" }).click();
+    await expect.poll(() => shell.callsOf("login_item_set").map((call) => call.args)).toEqual([{ on: true }]);
+    await page.getByRole("button", { name: "Microphone: Automatic" }).click();
+    await page.getByRole("option", { name: "USB Desk Mic" }).click();
+    await expect.poll(() => stored(shell).microphone).toBe("USB Desk Mic");
+    await shoot(page, "settings-general");
+
+    await tab("Your name").click();
+    await page.getByRole("textbox", { name: "First name" }).waitFor();
+    await expect.poll(() => page.getByRole("textbox", { name: "First name" }).inputValue()).toBe("Ada");
+    await choose(page, "Freeze screen");
+    await expect.poll(() => stored(shell).onName).toBe("freeze");
+    await choose(page, "Card");
+    await page.getByRole("button", { name: "Preview" }).click();
+    await page.getByRole("figure", { name: "A preview of the notch" }).waitFor();
+    await shoot(page, "settings-name");
+
+    await tab("Notch").click();
+    for (const [name, field] of [["Lecture time", "notchTime"], ["Transcript", "notchTranscript"]] as const) {
+      await page.getByRole("switch", { name }).click();
+      await expect.poll(() => stored(shell)[field]).toBe(false);
+    }
+    await choose(page, "Pill");
+    await expect.poll(() => stored(shell).island).toBe("pill");
+    await page.getByRole("button", { name: "Help me answer: ⌘⇧Space. Change" }).click();
+    await page.keyboard.press("Meta+Shift+KeyJ");
+    await expect.poll(() => (stored(shell).keys as Record<string, string>).assist).toBe("Mod+Shift+KeyJ");
+    expect(shell.callsOf("keys_set").at(-1)?.args).toEqual({ keys: { assist: "Mod+Shift+KeyJ", tuck: "Mod+Shift+KeyH" } });
+    await page.getByRole("button", { name: "Hide notch: ⌘⇧H. Change" }).click();
+    await page.keyboard.press("Meta+Shift+KeyJ");
+    await page.getByText("Help me answer uses these").waitFor();
+    await shoot(page, "settings-notch");
+
+    await tab("School").click();
+    await page.getByRole("button", { name: "Connect" }).click();
+    await page.getByRole("list", { name: "In your browser" }).waitFor();
+    await shoot(page, "settings-school-waiting");
+    await expect.poll(() => opened(shell).length).toBe(1);
+    await fetch(opened(shell)[0]!);
+    shell.fire("link://opened", "tarvik://canvas/done");
+    await page.getByRole("button", { name: "Pick classes" }).click();
+    await page.getByRole("button", { name: "Add these" }).waitFor();
+    await shoot(page, "settings-school-picking");
+
+    await tab("AI apps").click();
+    await page.getByRole("button", { name: "Add to Claude" }).waitFor();
+    await page.getByRole("button", { name: "Copy" }).click();
+    await page.getByRole("button", { name: "Copied" }).waitFor();
+    await shoot(page, "settings-ai-apps");
+
+    await tab("Account").click();
+    await page.getByRole("button", { name: "Download my data" }).click();
+    await page.getByText("Downloading in your browser.").waitFor();
+    expect(opened(shell).at(-1)).toMatch(/^http:\/\/127\.0\.0\.1:\d+\/dev\/export\.json$/);
+    await shoot(page, "settings-account");
+
+    // Narrow, the dialog fills the window and Back returns to the list of tabs.
+    await page.setViewportSize({ width: 560, height: 800 });
+    await page.getByRole("button", { name: "Back" }).click();
+    await page.getByRole("tablist", { name: "Settings" }).waitFor();
+    await page.screenshot({ path: `${SHOTS}settings-list-560.png` });
+    await page.keyboard.press("Escape");
+    await page.getByRole("dialog", { name: "Settings" }).waitFor({ state: "detached" });
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it("an account deletion refused while a lecture runs says why", async () => {
+    const context = await forwardingContext();
+    const page = await context.newPage();
+    const errors: string[] = [];
+    page.on("pageerror", (error) => errors.push(error.message));
+    page.on("console", (message) => message.type() === "error" && errors.push(message.text()));
+    await page.goto(`${site.origin}/e2e/account.html`);
+    await page.evaluate((base) => (window as unknown as { probe: typeof AccountProbe }).probe.mountAccountTab(base), DEVELOPMENT_REST_BASE);
+    // What the service answers while one of the student's lectures is live.
+    const fault = { route: "DELETE /v1/account", status: 409, code: "lecture_live", times: 1 };
+    await fetch(`${devserver.base}/dev/faults`, { method: "POST", headers: { "content-type": "application/json" }, body: JSON.stringify(fault) });
+    await expect.poll(() => errors).toEqual([]);
+    await page.getByRole("button", { name: "Delete account" }).click();
+    await page.getByRole("button", { name: "Delete", exact: true }).click();
+    await page.getByText("Stop the lecture first.").waitFor();
+    await page.getByRole("button", { name: "Delete account" }).waitFor();
+    expect(await page.evaluate(() => document.body.dataset.deleted)).toBeUndefined();
+    await context.close();
+  });
+});
