@@ -220,8 +220,8 @@ TEST(Mixer, RingOverflowKeepsTheNewestTwoSeconds) {
     EXPECT_EQ(harness.detector->seen[0].front(), 8000);
     EXPECT_EQ(harness.detector->seen[0].back(), 9599);
 
-    // The loss is logged once while the ring keeps overflowing, and again after it recovered; before the first
-    // chunk only what came before the timeline is dropped, which is no warning.
+    // The loss is logged once while the ring keeps overflowing, and again after it recovered; before the
+    // timeline has run two seconds only what came before it is dropped, which is no warning.
     harness.mixer->push_samples(CaptureSource::Mic, burst);
     harness.mix_at(2200);  // drains the ring
     harness.mixer->push_samples(CaptureSource::Mic, std::span(burst).first(10));
