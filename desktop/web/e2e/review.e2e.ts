@@ -80,6 +80,9 @@ describe("the lecture review", () => {
     await page.getByRole("tab", { name: /Transcript/ }).click();
     await page.getByText("Is a line through the origin a subspace?").waitFor();
     await page.screenshot({ path: `${SHOTS}review-transcript.png` });
+    await page.getByRole("tab", { name: /Slides/ }).click();
+    await page.getByRole("heading", { name: "What was said" }).waitFor();
+    await page.screenshot({ path: `${SHOTS}review-slides.png` });
     expect(errors).toEqual([]);
   });
 
@@ -119,9 +122,11 @@ describe("the lecture review", () => {
     await ask(page, "Is a line a subspace?");
     await page.getByText("Could not answer just now.").waitFor();
     await page.getByRole("button", { name: "Try again" }).click();
-    await page.getByText(/From the lecture/).waitFor();
-    expect(await page.getByText("Is a line a subspace?").count()).toBe(1);
-    expect(await page.getByText("Could not answer just now.").count()).toBe(0);
+    const thread = page.getByRole("list", { name: "Chat" });
+    await thread.getByText(/From the lecture/).waitFor();
+    // The chat list beside may name the chat after the question too; the thread holds it once.
+    expect(await thread.getByText("Is a line a subspace?").count()).toBe(1);
+    expect(await thread.getByText("Could not answer just now.").count()).toBe(0);
   });
 
   it("reads a stalled lecture again 2 s after its 20 s limit, on the page's clock", async () => {

@@ -268,7 +268,6 @@ export default function ReviewScreen(props: ReviewScreenProps) {
       value={state.view}
       onValueChange={(view) => review.setView(view as ReviewView)}
       orientation="vertical"
-      activationMode="manual"
       className="flex h-full bg-white font-sans text-stone-900"
     >
       <aside className="flex w-64 shrink-0 flex-col border-r border-stone-200 bg-stone-100/80">
