@@ -27,8 +27,13 @@ export default defineConfig({
         entryFileNames: "assets/[name]-[hash].js",
         chunkFileNames: "assets/[name]-[hash].js",
         // The one style sheet of the UI, whichever chunk happens to import it first.
+        // The PDF library's worker ships as .mjs; served as .js it gets the script type every server knows.
         assetFileNames: (asset) =>
-          asset.names.some((name) => name.endsWith(".css")) ? "assets/app-[hash][extname]" : "assets/[name]-[hash][extname]",
+          asset.names.some((name) => name.endsWith(".css"))
+            ? "assets/app-[hash][extname]"
+            : asset.names.some((name) => name.endsWith(".mjs"))
+              ? "assets/[name]-[hash].js"
+              : "assets/[name]-[hash][extname]",
       },
     },
   },

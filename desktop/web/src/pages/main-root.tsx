@@ -56,7 +56,6 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
   const stage = useMemo(() => createStage(platform, api, sessionUrl), [platform, api, sessionUrl]);
   useEffect(() => () => stage.dispose(), [stage]);
   const { live } = useStore(stage.store);
-  const updates = useUpdates(platform);
   // Per-account models are made afresh whenever the account changes.
   const [account, setAccount] = useState(() => ({ key: who.accountKey, home: new HomeModel(api, clock) }));
   if (account.key !== who.accountKey) setAccount({ key: who.accountKey, home: new HomeModel(api, clock) });
@@ -82,6 +81,7 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
   }, [identity]);
 
   const usage: UsageTaps = useMemo(() => ({ tap: () => undefined, changed: () => undefined }), []);
+  const updates = useUpdates(platform, { stage, phase: who.phase, usage });
   const legalLinks: LegalLinks = useMemo(() => ({ ...legal, open: (url) => void platform.links.open(url).catch(() => undefined) }), [legal, platform]);
 
   const onScreen = useCallback(
@@ -178,6 +178,7 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
     openSettings,
     signOut,
     update: updates.offer,
+    updates: updates.model,
     installing: updates.offer.installing,
     mcpUrl,
     sessionUrl,
@@ -215,7 +216,7 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
           <SettingsDialog {...props} tab={settingsTab} onTab={setSettingsTab} onClose={() => setSettingsTab(null)} />
         </Suspense>
       )}
-      <UpdateNotice offer={updates.offer} />
+      <UpdateNotice updates={updates} />
     </>
   );
 }
