@@ -254,3 +254,34 @@ describe("the settings dialog", () => {
     await context.close();
   });
 });
+
+describe("the import page from Add a class", () => {
+  it("pairs, lists the courses of the system the page names, imports them, and a skip link goes back", async () => {
+    await api.disconnectLms();
+    const shell = new FakeShell();
+    const { context, page, errors } = await mainWindow(shell);
+    await page.getByRole("button", { name: "Add a class" }).first().click();
+    await page.getByRole("button", { name: "Import", exact: true }).click();
+    await page.getByRole("heading", { name: "Bring your classes." }).waitFor();
+    await page.getByRole("button", { name: "Connect" }).click();
+    await page.getByRole("list", { name: "In your browser" }).waitFor();
+    await expect.poll(() => opened(shell).length).toBe(1);
+    await fetch(`${opened(shell)[0]!}?lms=blackboard&courses=25`);
+    shell.fire("link://opened", "TARVIK://canvas/Done/?from=extension");
+    await page.getByRole("heading", { name: "Found 25 classes." }).waitFor();
+    await shoot(page, "import-page-found");
+    await page.getByRole("button", { name: "Add these" }).click();
+    await expect.poll(async () => (await api.getLms()).courses.filter((course) => course.class_id !== null).length).toBeGreaterThan(0);
+    const added = (await api.getLms()).courses.filter((course) => course.class_id !== null).length;
+    // The suggested courses of this term, in two requests of at most 20.
+    expect(added).toBe((await api.getLms()).courses.filter((course) => course.current).length);
+
+    await page.getByRole("button", { name: "Add a class" }).first().click();
+    await page.getByRole("button", { name: "Import", exact: true }).click();
+    await page.getByRole("heading", { name: /^Found \d+ classes\.$/ }).waitFor();
+    shell.fire("link://opened", "tarvik://canvas/skip");
+    await page.getByRole("button", { name: "Import", exact: true }).waitFor();
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+});
