@@ -199,6 +199,12 @@ describe("the settings dialog", () => {
     await page.keyboard.press("Meta+Shift+KeyJ");
     await page.getByText("Help me answer uses these").waitFor();
     await shoot(page, "settings-notch");
+    // Escape ends a recording and leaves the dialog open.
+    await page.getByRole("button", { name: "Hide notch: ⌘⇧H. Change" }).click();
+    await page.getByRole("button", { name: "Hide notch: press new keys" }).waitFor();
+    await page.keyboard.press("Escape");
+    await page.getByRole("button", { name: "Hide notch: ⌘⇧H. Change" }).waitFor();
+    expect(await page.getByRole("dialog", { name: "Settings" }).isVisible()).toBe(true);
 
     await tab("School").click();
     await page.getByRole("button", { name: "Connect" }).click();
