@@ -2,7 +2,7 @@
 
 #include <strings.h>
 
-#include "commands/main_window.hpp"
+#include "desktop/commands/main_window.hpp"
 #include "platform/base/json/writer.hpp"
 #include "platform/shell/url.hpp"
 

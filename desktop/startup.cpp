@@ -7,13 +7,14 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/dispatcher.hpp"
-#include "commands/main_window.hpp"
-#include "context/app_context.hpp"
 #include "desktop/command_bodies.hpp"
+#include "desktop/commands/dispatcher.hpp"
+#include "desktop/commands/main_window.hpp"
+#include "desktop/context/app_context.hpp"
 #include "desktop/deep_links.hpp"
 #include "desktop/navigation_guard.hpp"
 #include "platform/base/json/reader.hpp"
+#include "platform/base/thread/task_pool.hpp"
 #include "platform/login_item/login_item_xdg.hpp"
 #include "platform/opener/link_opener_gio.hpp"
 #include "platform/plugins/link_opener_plugin.hpp"
@@ -27,6 +28,9 @@
 
 namespace tarvik::desktop {
 namespace {
+
+// The page's asynchronous commands share this many threads; a burst beyond it waits its turn.
+constexpr std::size_t kCommandThreads = 8;
 
 // Pages load from "tarvik://localhost/"; the same scheme's other hosts are the program's deep links.
 constexpr const char* kAssetScheme = "tarvik";
@@ -149,8 +153,11 @@ void run(int argc, char** argv) {
                    lecture_key_handler](shell::App& app) -> Result<void> {
         ProgramCommands made = connect_command_bodies(app, identifier, login_item, *shortcut_service);
         *lecture_key_handler = std::move(made.on_lecture_key);
-        dispatcher =
-            std::make_unique<commands::Dispatcher>(app, std::move(made.bodies), commands::thread_per_task());
+        // Lives as long as the process, like the dispatcher: a job may still run when the main loop ends.
+        static auto* command_pool = new platform::TaskPool("tv-command", kCommandThreads);
+        dispatcher = std::make_unique<commands::Dispatcher>(
+            app, std::move(made.bodies),
+            [](std::function<void()> work) { command_pool->post(std::move(work)); });
         register_deep_link_listener(app);
         return {};
     };
