@@ -136,6 +136,8 @@ describe("the mascot window in a lecture", () => {
     await page.clock.runFor(3000);
     await expect.poll(() => shell.callsOf("panel_close").length).toBe(1);
     const opens = shell.callsOf("panel_open").length;
+    await settle(page);
+    await page.screenshot({ path: `${SHOTS}island-closed.png`, clip: { x: 230, y: 0, width: 300, height: 80 } });
 
     shell.fire("mascot://hover", true, "mascot");
     await page.clock.runFor(100);
