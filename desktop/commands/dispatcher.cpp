@@ -1,18 +1,15 @@
-#include "dispatcher.hpp"
-
-#include <pthread.h>
+#include "desktop/commands/dispatcher.hpp"
 
 #include <array>
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <utility>
 
-#include "arguments.hpp"
-#include "main_window.hpp"
-#include "platform/json/record.hpp"
-#include "platform/json/writer.hpp"
+#include "desktop/commands/arguments.hpp"
+#include "desktop/commands/main_window.hpp"
+#include "platform/base/json/record.hpp"
+#include "platform/base/json/writer.hpp"
 
 namespace tarvik::commands {
 namespace {
@@ -392,16 +389,6 @@ class InOrderTasks {
     std::deque<std::function<void()>> queue_;
     bool draining_ = false;
 };
-
-TaskSpawner thread_per_task() {
-    return [](std::function<void()> work) {
-        std::thread worker([work = std::move(work)] {
-            pthread_setname_np(pthread_self(), "tv-command");
-            work();
-        });
-        worker.detach();
-    };
-}
 
 Dispatcher::Dispatcher(shell::App& app, CommandBodies bodies, const TaskSpawner& spawn)
     : app_(app),

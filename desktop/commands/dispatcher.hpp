@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/json/value.hpp"
-#include "platform/result/result.hpp"
+#include "platform/base/json/value.hpp"
+#include "platform/base/result/result.hpp"
 #include "platform/shell/app.hpp"
 #include "platform/shell/invoke.hpp"
 
@@ -69,9 +69,6 @@ struct CommandBodies {
 
 // Runs an asynchronous command's work off the main thread.
 using TaskSpawner = std::function<void(std::function<void()> work)>;
-
-// A spawner that gives every task a detached thread of its own ("tv-command").
-TaskSpawner thread_per_task();
 
 class InOrderTasks;
 

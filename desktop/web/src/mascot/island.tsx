@@ -130,18 +130,9 @@ export function Island({ page }: { page: MascotPage }) {
     },
     askStop: () => panel.askStop(),
     keepRecording: () => panel.keepRecording(),
-    assist: () => {
-      report("assist");
-      lectureModel.assist();
-    },
-    catchUp: () => {
-      report("catch_up");
-      lectureModel.catchUp(5);
-    },
-    suggest: () => {
-      report("suggest");
-      lectureModel.suggest();
-    },
+    assist: () => lectureModel.assist(),
+    catchUp: () => lectureModel.catchUp(5),
+    suggest: () => lectureModel.suggest(),
     expandHud: () => {
       report("hud_expand");
       lectureModel.expandHud();

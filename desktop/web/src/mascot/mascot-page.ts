@@ -12,7 +12,7 @@ export interface MascotPage {
   panel: PanelModel;
   freeze: FreezeTrigger;
   notch: NotchSettings;
-  // Reports what the student did in the notch to the usage log.
+  // Reports what the student did in the notch to the usage log, only with the student's consent.
   report(action: string): void;
   dispose(): void;
 }
@@ -28,14 +28,29 @@ export function createMascotPage(platform: Platform, clock: Clock): MascotPage {
     away: lecture,
     pointer: (on) => lecture.pointerOnCard(on),
   });
+  let consent = false;
+  const readConsent = () =>
+    platform.settings.read().then(
+      (settings) => (consent = settings.usageStats),
+      () => undefined,
+    );
+  void readConsent();
   const stops = [
     freeze.onRefused(() => panel.reveal()),
     platform.mascot.onPlacement(() => {
       notch.refresh();
       freeze.readSettings();
+      void readConsent();
     }),
     panel.store.subscribe((state, previous) => state.open && !previous.open && notch.refresh()),
   ];
+  const report = (action: string) => {
+    if (consent) void platform.usage.relay({ event: "ui_action", action, from: "notch", at: clock.now() });
+  };
+  stops.push(
+    panel.onTucked(() => report("island_tuck")),
+    panel.onFoldedOutside(() => report("island_outside")),
+  );
   return {
     platform,
     clock,
@@ -43,7 +58,7 @@ export function createMascotPage(platform: Platform, clock: Clock): MascotPage {
     panel,
     freeze,
     notch,
-    report: (action) => void platform.usage.relay({ event: "ui_action", action, from: "notch" }),
+    report,
     dispose() {
       for (const stop of stops) stop();
       panel.dispose();
