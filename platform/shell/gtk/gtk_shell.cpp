@@ -690,7 +690,8 @@ void GtkApp::handle_message(GtkShellWindow& source, JSCValue* message, WebKitScr
     auto refuse = [reply](const char* text) {
         webkit_script_message_reply_return_error_message(reply, text);
     };
-    if (source.view == nullptr || !is_asset_origin(webkit_web_view_get_uri(source.view))) {
+    const bool local_origin = source.view != nullptr && is_asset_origin(webkit_web_view_get_uri(source.view));
+    if (!local_origin) {
         return refuse("IPC is open only to the program's own pages");
     }
     if (!jsc_value_is_object(message))
@@ -729,7 +730,8 @@ void GtkApp::handle_message(GtkShellWindow& source, JSCValue* message, WebKitScr
             g_object_unref(context);
         });
     });
-    route(Invoke{std::move(*command), std::move(*args_json), source.label(), std::move(resolver)});
+    route(Invoke{std::move(*command), std::move(*args_json), source.label(), std::move(resolver),
+                 local_origin});
 }
 
 void GtkApp::route(Invoke invoke) {
@@ -742,7 +744,8 @@ void GtkApp::route(Invoke invoke) {
     }
     // "<plug-in>.<command>": the allow-list decides before anything runs.
     if (hooks_.check_plugin_command) {
-        if (auto granted = hooks_.check_plugin_command(invoke.command, invoke.window_label, invoke.args_json);
+        if (auto granted = hooks_.check_plugin_command(invoke.command, invoke.window_label,
+                                                       invoke.local_origin, invoke.args_json);
             !granted) {
             return invoke.resolver.reject(granted.error());
         }
