@@ -145,7 +145,7 @@ TEST_F(CaptureCommandsTest, KeysChangedWhileStartingAreAppliedAtTheInstall) {
     const KeyChord alt_f1 = KeyChord::make(modifier::kAlt, key_code::kF1);
     doubles_.shortcuts->hold_elsewhere(alt_f1);  // refused: the lecture still goes live
     auto started = start_pausing_for([&](const RecorderApp& app) {
-        ASSERT_TRUE(keys_set(app, {"Mod+Shift+Space", "Alt+F1"}).has_value());
+        ASSERT_TRUE(keys_set(app, {"Mod+Alt+Space", "Alt+F1"}).has_value());
     });
     ASSERT_TRUE(started.has_value());
     std::optional<RecorderSession> live;

@@ -13,7 +13,7 @@ namespace {
 
 using platform::ShortcutState;
 
-// The recorder registers its defaults: A (Mod+Shift+Space) for assist, T (Mod+Shift+KeyH) for tuck.
+// The recorder registers its defaults: A (Mod+Alt+Space) for assist, T (Mod+Alt+KeyH) for tuck.
 const KeyChord kA = kDefaultAssistChord;
 const KeyChord kT = kDefaultTuckChord;
 const KeyChord kX = KeyChord::make(modifier::kAlt, key_code::kF1);
@@ -21,9 +21,9 @@ const KeyChord kY = KeyChord::make(modifier::kCtrl | modifier::kAlt, key_code::k
 
 std::string text_of(const KeyChord& chord) {
     if (chord == kA)
-        return "Mod+Shift+Space";
+        return "Mod+Alt+Space";
     if (chord == kT)
-        return "Mod+Shift+KeyH";
+        return "Mod+Alt+KeyH";
     if (chord == kX)
         return "Alt+F1";
     return "Ctrl+Alt+KeyY";
@@ -170,7 +170,7 @@ TEST_F(LectureKeyCommandsTest, TryingAChord) {
     EXPECT_EQ(keys_try(*doubles_.shortcuts, "Ctrl+Alt+KeyY"), false);
     start_lecture();
     const std::size_t before = shortcut_calls();
-    EXPECT_EQ(keys_try(*doubles_.shortcuts, "Mod+Shift+Space"), true);
+    EXPECT_EQ(keys_try(*doubles_.shortcuts, "Mod+Alt+Space"), true);
     EXPECT_EQ(shortcut_calls(), before);
     EXPECT_TRUE(doubles_.shortcuts->is_registered(kA));
 }

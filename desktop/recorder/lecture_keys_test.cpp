@@ -25,7 +25,7 @@ TEST(ParseLectureKey, AcceptedChords) {
         EXPECT_EQ(*chord, KeyChord::make(c.modifiers, c.code)) << c.text;
         EXPECT_EQ(chord->id, c.modifiers * 65536U + c.code) << c.text;
     }
-    EXPECT_EQ(kDefaultAssistChord.id, 0x2200003EU);
+    EXPECT_EQ(kDefaultAssistChord.id, 0x2001003EU);
 }
 
 TEST(ParseLectureKey, RefusedChordsNameTheWholeText) {
@@ -46,11 +46,11 @@ TEST(ChooseLectureChords, DefaultsFallbacksAndThePairRule) {
         KeyChord tuck;
     } cases[] = {
         {std::nullopt, kDefaultAssistChord, kDefaultTuckChord},
-        {LectureKeys{"Mod+Shift+KeyH", "Mod+Shift+KeyH"}, kDefaultAssistChord, kDefaultTuckChord},
+        {LectureKeys{"Mod+Alt+KeyH", "Mod+Alt+KeyH"}, kDefaultAssistChord, kDefaultTuckChord},
         {LectureKeys{"Alt+F1", "Alt+F1"}, alt_f1, kDefaultTuckChord},
-        {LectureKeys{"nonsense", "Mod+Shift+Space"}, kDefaultAssistChord, kDefaultTuckChord},
+        {LectureKeys{"nonsense", "Mod+Alt+Space"}, kDefaultAssistChord, kDefaultTuckChord},
         {LectureKeys{"", ""}, kDefaultAssistChord, kDefaultTuckChord},
-        {LectureKeys{"Alt+F1", "Mod+Shift+Space"}, alt_f1, kDefaultAssistChord},
+        {LectureKeys{"Alt+F1", "Mod+Alt+Space"}, alt_f1, kDefaultAssistChord},
     };
     for (const auto& c : cases) {
         const auto pair = choose_lecture_chords(c.keys);

@@ -170,7 +170,7 @@ TEST_F(StartRecorderTest, AChordHeldElsewhereStaysUnregistered) {
     doubles_.add_microphone();
     doubles_.shortcuts->hold_elsewhere(kDefaultTuckChord);
     auto o = options(Venue::Room);
-    o.keys = LectureKeys{"nonsense", "Mod+Shift+KeyH"};
+    o.keys = LectureKeys{"nonsense", "Mod+Alt+KeyH"};
     {
         auto session = start(o);
         ASSERT_TRUE(session.has_value());

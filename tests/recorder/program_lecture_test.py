@@ -64,7 +64,7 @@ def assist_key_reaches_the_service(driver, what):
     """Presses the assist key as the student would; the service must get one more assist, the page hear it."""
     sent = texts_received().count(ASSIST)
     heard = len(seen_events(driver, "assist://asked"))
-    subprocess.run(["xdotool", "key", "super+shift+space"], check=True)
+    subprocess.run(["xdotool", "key", "super+alt+space"], check=True)
     wait_for(f"{what}: the assist key's request", lambda: texts_received().count(ASSIST) == sent + 1)
     wait_for(f"{what}: assist://asked", lambda: len(seen_events(driver, "assist://asked")) == heard + 1)
 
@@ -75,7 +75,7 @@ def check_lecture_keys(driver):
                           text=True) as other_program:
         expect_equal(other_program.stdout.readline().strip(), "held", "another program's key grab")
         expect_equal(invoke(driver, "keys_try", {"chord": "Ctrl+Alt+KeyY"}), {"value": False}, "keys_try, held")
-        expect_equal(invoke(driver, "keys_try", {"chord": "Mod+Shift+Space"}), {"value": True}, "keys_try, ours")
+        expect_equal(invoke(driver, "keys_try", {"chord": "Mod+Alt+Space"}), {"value": True}, "keys_try, ours")
         expect_equal(invoke(driver, "keys_set", {"keys": {"assist": "Alt+F7", "tuck": "Ctrl+Alt+KeyY"}}),
                      {"rejected": "another app has those keys"}, "keys_set with a key held elsewhere")
         assist_key_reaches_the_service(driver, "the old key after a refused change")
@@ -99,7 +99,7 @@ EVERY_COMMAND = {
     "capture_stop": {}, "assist": {}, "suggest": {}, "catch_up": {"windowMin": 2}, "keep_going": {},
     "set_mode": {"mode": "lecture"}, "card_feedback": {"atMs": 1, "useful": True},
     "card_dismissed": {"atMs": 1, "trigger": "name"}, "pin_professor": {"segmentId": "s"},
-    "keys_set": {"keys": {"assist": "Mod+Shift+Space", "tuck": "Mod+Shift+KeyH"}}, "keys_try": {"chord": "Alt+F9"},
+    "keys_set": {"keys": {"assist": "Mod+Alt+Space", "tuck": "Mod+Alt+KeyH"}}, "keys_try": {"chord": "Alt+F9"},
     "secure_get": {"key": "tv.none"}, "secure_set": {"key": "tv.none", "value": "v"}, "secure_delete": {"key": "tv.none"},
     "login_item_get": {}, "login_item_set": {"on": False}, "main_show": {}, "main_hide": {},
     "main_layout": {"layout": "full"}, "main_full_bleed": {"on": False}, "microphones": {}, "request_microphone": {},

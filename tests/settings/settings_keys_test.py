@@ -72,17 +72,17 @@ def main():
         # The shortcut works once the app is on screen (the live page, during a lecture).
         wait_for("the settings dialog", lambda: driver.run(OPEN_SETTINGS))
         wait_for("the Notch tab", lambda: driver.run(SELECT_TAB, "Notch"))
-        wait_for("the assist key's recorder", lambda: recorder_label(driver, "Help me answer:") == "Help me answer: ⌘⇧Space. Change")
+        wait_for("the assist key's recorder", lambda: recorder_label(driver, "Help me answer:") == "Help me answer: Super+Alt+Space. Change")
         driver.run(PRESS_ON_RECORDER, "Help me answer:")
-        wait_for("the recorder to keep the new chord", lambda: recorder_label(driver, "Help me answer:") == "Help me answer: ⌘⇧J. Change")
-        expect_equal(stored_keys(driver), {"assist": "Mod+Shift+KeyJ", "tuck": "Mod+Shift+KeyH"}, "the device settings")
+        wait_for("the recorder to keep the new chord", lambda: recorder_label(driver, "Help me answer:") == "Help me answer: Super+Shift+J. Change")
+        expect_equal(stored_keys(driver), {"assist": "Mod+Shift+KeyJ", "tuck": "Mod+Alt+KeyH"}, "the device settings")
 
         sent = texts_received().count(ASSIST)
         press("super+shift+j")
         wait_for("the new chord's assist request", lambda: texts_received().count(ASSIST) == sent + 1)
         # At the X server: the program holds the new chord, and has let go of the old one.
         expect_equal(another_program_can_hold("super+shift+j"), False, "another program grabbing the new chord")
-        expect_equal(another_program_can_hold("super+shift+space"), True, "another program grabbing the old chord")
+        expect_equal(another_program_can_hold("super+alt+space"), True, "another program grabbing the old chord")
 
         expect_equal(invoke(driver, "capture_stop"), {"value": None}, "capture_stop")
         wait_for("the lecture to end", lambda: "idle" in statuses(driver))

@@ -192,19 +192,19 @@ describe("the settings dialog", () => {
     }
     await choose(page, "Pill");
     await expect.poll(() => stored(shell).island).toBe("pill");
-    await page.getByRole("button", { name: "Help me answer: ⌘⇧Space. Change" }).click();
+    await page.getByRole("button", { name: "Help me answer: Super+Alt+Space. Change" }).click();
     await page.keyboard.press("Meta+Shift+KeyJ");
     await expect.poll(() => (stored(shell).keys as Record<string, string>).assist).toBe("Mod+Shift+KeyJ");
-    expect(shell.callsOf("keys_set").at(-1)?.args).toEqual({ keys: { assist: "Mod+Shift+KeyJ", tuck: "Mod+Shift+KeyH" } });
-    await page.getByRole("button", { name: "Hide notch: ⌘⇧H. Change" }).click();
+    expect(shell.callsOf("keys_set").at(-1)?.args).toEqual({ keys: { assist: "Mod+Shift+KeyJ", tuck: "Mod+Alt+KeyH" } });
+    await page.getByRole("button", { name: "Hide pill: Super+Alt+H. Change" }).click();
     await page.keyboard.press("Meta+Shift+KeyJ");
     await page.getByText("Help me answer uses these").waitFor();
     await shoot(page, "settings-notch");
     // Escape ends a recording and leaves the dialog open.
-    await page.getByRole("button", { name: "Hide notch: ⌘⇧H. Change" }).click();
-    await page.getByRole("button", { name: "Hide notch: press new keys" }).waitFor();
+    await page.getByRole("button", { name: "Hide pill: Super+Alt+H. Change" }).click();
+    await page.getByRole("button", { name: "Hide pill: press new keys" }).waitFor();
     await page.keyboard.press("Escape");
-    await page.getByRole("button", { name: "Hide notch: ⌘⇧H. Change" }).waitFor();
+    await page.getByRole("button", { name: "Hide pill: Super+Alt+H. Change" }).waitFor();
     expect(await page.getByRole("dialog", { name: "Settings" }).isVisible()).toBe(true);
 
     await tab("School").click();

@@ -130,7 +130,7 @@ export const usageReport = z.object({
     .string()
     .max(32)
     .regex(/^(dev|\d+\.\d+\.\d+(-[0-9A-Za-z.-]+)?)$/, "a version or dev"),
-  os: z.enum(["macos", "windows"]),
+  os: z.enum(["macos", "windows", "linux"]),
   events: z
     .array(z.looseObject({ event: z.string() }))
     .min(1)

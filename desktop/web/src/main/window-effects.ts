@@ -39,13 +39,13 @@ export interface KeyLike {
   repeat: boolean;
 }
 
-// "," with Command on macOS or Control on Windows, nothing else held, not a repeat.
+// "," with Command on macOS or Control elsewhere, nothing else held, not a repeat.
 export function isSettingsShortcut(event: KeyLike, os: Os): boolean {
   if (event.key !== "," || event.repeat || event.altKey || event.shiftKey) return false;
-  return os === "windows" ? event.ctrlKey && !event.metaKey : event.metaKey && !event.ctrlKey;
+  return os === "macos" ? event.metaKey && !event.ctrlKey : event.ctrlKey && !event.metaKey;
 }
 
-export const SETTINGS_SHORTCUT_TEXT: Record<Os, string> = { macos: "⌘,", windows: "Ctrl+," };
+export const SETTINGS_SHORTCUT_TEXT: Record<Os, string> = { macos: "⌘,", windows: "Ctrl+,", linux: "Ctrl+," };
 
 export function useSettingsShortcut(os: Os, active: boolean, open: () => void) {
   const opener = useRef(open);

@@ -119,12 +119,20 @@ declare global {
   }
 }
 
+// "windows" when the user agent names Windows, "linux" when it names Linux or X11 (as WebKitGTK's and chromium's
+// do here), else "macos".
+export function osOfUserAgent(userAgent: string): Os {
+  if (userAgent.includes("Windows")) return "windows";
+  if (/\b(Linux|X11)\b/.test(userAgent) && !userAgent.includes("Android")) return "linux";
+  return "macos";
+}
+
 export function buildPlatform(inputs: PlatformInputs = {}): Platform {
   const ipc = inputs.ipc ?? nativeIpc();
   const host = inputs.host ?? (typeof window === "undefined" ? undefined : window);
   const clock = inputs.clock ?? realClock;
   const userAgent = inputs.userAgent ?? (typeof navigator === "undefined" ? "" : navigator.userAgent);
-  const os: Os = userAgent.includes("Windows") ? "windows" : "macos";
+  const os = osOfUserAgent(userAgent);
   const events = new WindowEvents(ipc);
   const invoke = (cmd: string, args?: Record<string, unknown>) => ipc.invoke(cmd, args);
   const on = (event: string, callback: (payload: unknown) => void) => events.listen(event, callback);

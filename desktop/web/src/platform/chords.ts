@@ -1,6 +1,6 @@
 // Lecture-key chord texts: "Mod+Shift+Space" and the like. Used by the settings record and the key recorder.
 
-export type Os = "macos" | "windows";
+export type Os = "macos" | "windows" | "linux";
 export type Modifier = "Mod" | "Ctrl" | "Alt" | "Shift";
 export const MODIFIER_ORDER: readonly Modifier[] = ["Mod", "Ctrl", "Alt", "Shift"];
 
@@ -14,7 +14,9 @@ export interface LectureKeys {
   tuck: string;
 }
 
-export const DEFAULT_KEYS: Readonly<LectureKeys> = { assist: "Mod+Shift+Space", tuck: "Mod+Shift+KeyH" };
+// Mod is Super on Linux, and GNOME takes Super+Shift+Space (the previous input source), so this build's defaults
+// hold Super with Alt, which neither GNOME nor KDE Plasma binds with Space or H. The native side has the same pair.
+export const DEFAULT_KEYS: Readonly<LectureKeys> = { assist: "Mod+Alt+Space", tuck: "Mod+Alt+KeyH" };
 
 export function isKeyCode(code: string): boolean {
   return /^(Key[A-Z]|Digit[0-9]|Space|F([1-9]|1[0-2]))$/.test(code);
@@ -67,19 +69,25 @@ export interface KeyPress {
   shiftKey: boolean;
 }
 
-// The chord of a key press in the settings screen's recorder, or null when the physical key cannot be a chord key.
-export function chordFromKeyPress(press: KeyPress, os: Os): Chord | null {
-  if (!isKeyCode(press.code)) return null;
+// The modifiers a key press holds. Mod is Command on macOS, Control on Windows and Super (the page's meta key)
+// on Linux.
+export function modifiersOfPress(press: KeyPress, os: Os): Modifier[] {
   const held = new Set<Modifier>();
-  if (os === "macos") {
+  if (os === "windows") {
+    if (press.ctrlKey) held.add("Mod");
+  } else {
     if (press.metaKey) held.add("Mod");
     if (press.ctrlKey) held.add("Ctrl");
-  } else if (press.ctrlKey) {
-    held.add("Mod");
   }
   if (press.altKey) held.add("Alt");
   if (press.shiftKey) held.add("Shift");
-  return { modifiers: MODIFIER_ORDER.filter((modifier) => held.has(modifier)), code: press.code };
+  return MODIFIER_ORDER.filter((modifier) => held.has(modifier));
+}
+
+// The chord of a key press in the settings screen's recorder, or null when the physical key cannot be a chord key.
+export function chordFromKeyPress(press: KeyPress, os: Os): Chord | null {
+  if (!isKeyCode(press.code)) return null;
+  return { modifiers: modifiersOfPress(press, os), code: press.code };
 }
 
 export type ChordVerdict =
@@ -109,6 +117,33 @@ const RESERVED: Record<Os, ReadonlySet<string>> = {
     "Mod+Shift+KeyZ",
   ]),
   windows: new Set(["Alt+Space", "Mod+Space", "Mod+Shift+KeyZ", "Alt+F4", "Mod+F4"]),
+  // The default bindings of GNOME and KDE Plasma that a lecture key could take, and the X server's own
+  // Ctrl+Alt+F1 to F12 (switching consoles).
+  linux: new Set([
+    "Mod+Space",
+    "Mod+Shift+Space",
+    "Mod+Alt+Digit8",
+    "Mod+Alt+KeyS",
+    "Mod+Alt+KeyK",
+    "Mod+F10",
+    "Ctrl+Alt+KeyT",
+    "Ctrl+Alt+KeyL",
+    "Ctrl+Alt+KeyD",
+    "Alt+F1",
+    "Alt+F2",
+    "Alt+F3",
+    "Alt+F4",
+    "Alt+F5",
+    "Alt+F6",
+    "Alt+F7",
+    "Alt+F8",
+    "Alt+F10",
+    "Ctrl+F1",
+    "Ctrl+F2",
+    "Ctrl+F3",
+    "Ctrl+F4",
+    ...Array.from({ length: 12 }, (_, i) => `Ctrl+Alt+F${String(i + 1)}`),
+  ]),
 };
 
 export function chordVerdict(chord: Chord, os: Os, other?: string): ChordVerdict {
@@ -122,15 +157,26 @@ export function chordVerdict(chord: Chord, os: Os, other?: string): ChordVerdict
 }
 
 const MAC_SYMBOLS: Record<Modifier, string> = { Mod: "⌘", Ctrl: "⌃", Alt: "⌥", Shift: "⇧" };
+// What each modifier is called where it is written as a word.
+export const MODIFIER_WORDS: Record<Exclude<Os, "macos">, Record<Modifier, string>> = {
+  windows: { Mod: "Ctrl", Ctrl: "Ctrl", Alt: "Alt", Shift: "Shift" },
+  linux: { Mod: "Super", Ctrl: "Ctrl", Alt: "Alt", Shift: "Shift" },
+};
+
+// Modifiers as the system writes them: symbols run together on macOS, words joined with "+" elsewhere.
+export function displayModifiers(modifiers: readonly Modifier[], os: Os): string {
+  const ordered = MODIFIER_ORDER.filter((modifier) => modifiers.includes(modifier));
+  if (os === "macos") return ordered.map((modifier) => MAC_SYMBOLS[modifier]).join("");
+  return ordered.map((modifier) => MODIFIER_WORDS[os][modifier]).join("+");
+}
 
 export function displayChord(text: string, os: Os): string {
   const chord = parseChord(text);
   if (!chord) return text;
   const key = chord.code.replace(/^(Key|Digit)/, "");
-  const ordered = MODIFIER_ORDER.filter((modifier) => chord.modifiers.includes(modifier));
-  if (os === "macos") return ordered.map((modifier) => MAC_SYMBOLS[modifier]).join("") + key;
-  const names = ordered.map((modifier) => (modifier === "Mod" ? "Ctrl" : modifier));
-  return [...names, key].join("+");
+  const modifiers = displayModifiers(chord.modifiers, os);
+  if (os === "macos") return modifiers + key;
+  return modifiers ? `${modifiers}+${key}` : key;
 }
 
 export function isPlainObject(value: unknown): value is Record<string, unknown> {

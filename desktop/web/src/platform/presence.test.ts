@@ -68,6 +68,6 @@ describe("hover on Windows", () => {
     shell.fire("mascot://hover", false);
     shell.fire("mascot://hover", false);
     expect(hovers).toEqual([true, false, true, false]);
-    expect(platform.capture.assistShortcut).toBe("Ctrl+Shift+Space");
+    expect(platform.capture.assistShortcut).toBe("Ctrl+Alt+Space");
   });
 });

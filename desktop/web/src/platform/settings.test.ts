@@ -16,7 +16,7 @@ const DEFAULTS: DeviceSettings = {
   island: null,
   islandAt: null,
   islandDown: null,
-  keys: { assist: "Mod+Shift+Space", tuck: "Mod+Shift+KeyH" },
+  keys: { assist: "Mod+Alt+Space", tuck: "Mod+Alt+KeyH" },
   yourAi: null,
   tarvikAi: false,
 };
@@ -45,13 +45,13 @@ describe("settings normalising", () => {
     ["an unknown outside AI", '{"yourAi":"clippy"}', {}],
     [
       "an assist equal to the default tuck",
-      '{"keys":{"assist":"Mod+Shift+KeyH"}}',
-      { keys: { assist: "Mod+Shift+Space", tuck: "Mod+Shift+KeyH" } },
+      '{"keys":{"assist":"Mod+Alt+KeyH"}}',
+      { keys: { assist: "Mod+Alt+Space", tuck: "Mod+Alt+KeyH" } },
     ],
     [
       "keys in another order that collide",
       '{"keys":{"assist":"Shift+Mod+KeyA","tuck":"Mod+Shift+KeyA"}}',
-      { keys: { assist: "Mod+Shift+KeyA", tuck: "Mod+Shift+KeyH" } },
+      { keys: { assist: "Mod+Shift+KeyA", tuck: "Mod+Alt+KeyH" } },
     ],
   ])("reads %s", (_case, stored, changes) => {
     expect(parseStoredSettings(stored)).toEqual({ ...DEFAULTS, ...changes });

@@ -2,6 +2,7 @@ import * as DropdownMenu from "@radix-ui/react-dropdown-menu";
 import { useEffect } from "react";
 import { useStore } from "zustand";
 import type { MainScreenProps } from "../main/screen-props";
+import { SETTINGS_SHORTCUT_TEXT } from "../main/window-effects";
 import { Icon } from "../ui/icon";
 import { accountInitial, fullName } from "./account-tab";
 import { settingsModels } from "./settings-models";
@@ -39,7 +40,7 @@ export function AccountMenu(props: MainScreenProps) {
           <DropdownMenu.Item onSelect={() => openSettings("general")} className={itemClass}>
             <Icon name="gearshape" size={16} />
             <span className="flex-1">Settings</span>
-            <span className="text-xs text-stone-400">{platform.os === "windows" ? "Ctrl+," : "⌘,"}</span>
+            <span className="text-xs text-stone-400">{SETTINGS_SHORTCUT_TEXT[platform.os]}</span>
           </DropdownMenu.Item>
           {platform.auth.required && (
             <DropdownMenu.Item onSelect={signOut} className={itemClass}>

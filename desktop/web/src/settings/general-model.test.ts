@@ -52,10 +52,11 @@ describe("general settings", () => {
 
   it("writes the island look only when it differs from the look in force", async () => {
     const t = await open();
-    await t.model.chooseIsland("notch");
-    expect(t.shell.callsOf("secure_set")).toHaveLength(0);
+    // Linux screens have no notch: the pill is the look in force until one is chosen.
     await t.model.chooseIsland("pill");
-    expect(t.stored()).toMatchObject({ island: "pill" });
+    expect(t.shell.callsOf("secure_set")).toHaveLength(0);
+    await t.model.chooseIsland("notch");
+    expect(t.stored()).toMatchObject({ island: "notch" });
   });
 
   it("follows a change another window wrote", async () => {

@@ -25,16 +25,16 @@ const gate = (): Gate => {
 // A native side and a device-settings store, each a plain record; tests refuse or hold their calls.
 function setup() {
   const world = {
-    native: { assist: "Mod+Shift+Space", tuck: "Mod+Shift+KeyH" } as LectureKeys,
-    stored: { assist: "Mod+Shift+Space", tuck: "Mod+Shift+KeyH" } as LectureKeys,
-    general: { assist: "Mod+Shift+Space", tuck: "Mod+Shift+KeyH" } as LectureKeys,
+    native: { assist: "Mod+Alt+Space", tuck: "Mod+Alt+KeyH" } as LectureKeys,
+    stored: { assist: "Mod+Alt+Space", tuck: "Mod+Alt+KeyH" } as LectureKeys,
+    general: { assist: "Mod+Alt+Space", tuck: "Mod+Alt+KeyH" } as LectureKeys,
     taken: new Set<string>(),
     failWrite: false,
     tryGate: null as Gate | null,
     tries: [] as string[],
   };
   const recorder = new KeyRecorder({
-    os: "macos",
+    os: "linux",
     keys: () => world.general,
     tryKeys: async (chord) => {
       world.tries.push(chord);
@@ -68,16 +68,16 @@ describe("the key recorder", () => {
     const t = setup();
     t.recorder.record("assist");
     t.recorder.press(down("ShiftLeft", { shiftKey: true }));
-    expect(t.state()).toMatchObject({ recording: "assist", held: "⇧" });
+    expect(t.state()).toMatchObject({ recording: "assist", held: "Shift" });
     t.recorder.press(down("Slash", { metaKey: true }));
     expect(t.state()).toMatchObject({ recording: "assist", held: "", refused: { row: "assist", why: "unsupported-key" } });
   });
 
   it.each([
-    ["the other row's chord", down("KeyH", cmdShift), "same-as-other"],
+    ["the other row's chord", down("KeyH", { metaKey: true, altKey: true }), "same-as-other"],
     ["one modifier", down("KeyJ", { metaKey: true }), "needs-two-modifiers"],
     ["no modifier", down("KeyJ"), "needs-modifier"],
-    ["a reserved chord", down("KeyD", { metaKey: true, altKey: true }), "reserved"],
+    ["a reserved chord", down("Space", cmdShift), "reserved"],
   ])("refuses %s and keeps recording", async (_case, event, why) => {
     const t = setup();
     t.recorder.record("assist");
@@ -92,7 +92,7 @@ describe("the key recorder", () => {
     t.recorder.record("tuck");
     await t.recorder.press(down("KeyK", cmdShift));
     expect(t.state()).toMatchObject({ recording: "tuck", refused: { row: "tuck", why: "taken" } });
-    expect(t.world.native.tuck).toBe("Mod+Shift+KeyH");
+    expect(t.world.native.tuck).toBe("Mod+Alt+KeyH");
   });
 
   it("a failed settings write puts the old pair back natively", async () => {
@@ -100,8 +100,8 @@ describe("the key recorder", () => {
     t.world.failWrite = true;
     t.recorder.record("tuck");
     await t.recorder.press(down("KeyK", cmdShift));
-    expect(t.world.native).toEqual({ assist: "Mod+Shift+Space", tuck: "Mod+Shift+KeyH" });
-    expect(t.world.general.tuck).toBe("Mod+Shift+KeyH");
+    expect(t.world.native).toEqual({ assist: "Mod+Alt+Space", tuck: "Mod+Alt+KeyH" });
+    expect(t.world.general.tuck).toBe("Mod+Alt+KeyH");
     expect(t.state().recording).toBeNull();
   });
 
@@ -115,17 +115,17 @@ describe("the key recorder", () => {
     t.world.tryGate.open();
     await attempt;
     expect(t.world.tries).toEqual(["Mod+Shift+KeyJ"]);
-    expect(t.world.native.assist).toBe("Mod+Shift+Space");
-    expect(t.world.stored.assist).toBe("Mod+Shift+Space");
+    expect(t.world.native.assist).toBe("Mod+Alt+Space");
+    expect(t.world.stored.assist).toBe("Mod+Alt+Space");
     expect(t.state()).toEqual({ recording: null, held: "", refused: null });
   });
 
   it("a reset keeps the row's default chord", async () => {
     const t = setup();
-    t.world.general = t.world.stored = t.world.native = { assist: "Mod+Shift+KeyJ", tuck: "Mod+Shift+KeyH" };
+    t.world.general = t.world.stored = t.world.native = { assist: "Mod+Shift+KeyJ", tuck: "Mod+Alt+KeyH" };
     t.recorder.record("assist");
     await t.recorder.reset("assist");
-    expect(t.world.general.assist).toBe("Mod+Shift+Space");
-    expect(t.world.native.assist).toBe("Mod+Shift+Space");
+    expect(t.world.general.assist).toBe("Mod+Alt+Space");
+    expect(t.world.native.assist).toBe("Mod+Alt+Space");
   });
 });

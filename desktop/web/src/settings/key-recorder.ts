@@ -5,12 +5,12 @@ import {
   chordVerdict,
   DEFAULT_KEYS,
   displayChord,
-  MODIFIER_ORDER,
+  displayModifiers,
+  modifiersOfPress,
   parseChord,
   type ChordVerdict,
   type KeyPress,
   type LectureKeys,
-  type Modifier,
   type Os,
 } from "../platform/chords";
 
@@ -44,22 +44,12 @@ export interface KeyRecorderHost {
 
 const EMPTY: KeyRecorderState = { recording: null, held: "", refused: null };
 const MODIFIER_CODES = /^(Meta|OS|Control|Alt|Shift)(Left|Right)$|^(CapsLock|Fn|FnLock)$/;
-const MAC_SYMBOLS: Record<Modifier, string> = { Mod: "⌘", Ctrl: "⌃", Alt: "⌥", Shift: "⇧" };
 
 const otherRow = (row: KeyRow): KeyRow => (row === "assist" ? "tuck" : "assist");
 
 // The modifiers a key event holds, as the recorder shows them before a key completes the chord.
 export function heldModifiers(press: KeyPress, os: Os): string {
-  const held = new Set<Modifier>();
-  if (os === "macos") {
-    if (press.metaKey) held.add("Mod");
-    if (press.ctrlKey) held.add("Ctrl");
-  } else if (press.ctrlKey) held.add("Mod");
-  if (press.altKey) held.add("Alt");
-  if (press.shiftKey) held.add("Shift");
-  const ordered = MODIFIER_ORDER.filter((modifier) => held.has(modifier));
-  if (os === "macos") return ordered.map((modifier) => MAC_SYMBOLS[modifier]).join("");
-  return ordered.map((modifier) => (modifier === "Mod" ? "Ctrl" : modifier)).join("+");
+  return displayModifiers(modifiersOfPress(press, os), os);
 }
 
 export class KeyRecorder {

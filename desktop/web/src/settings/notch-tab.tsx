@@ -7,7 +7,14 @@ import type { KeyRow, Refusal } from "./key-recorder";
 
 // The notch (or pill): its look, what it shows, and the two lecture keys.
 
-export const rowLabel = (row: KeyRow, os: Os) => (row === "assist" ? "Help me answer" : os === "windows" ? "Hide pill" : "Hide notch");
+export const rowLabel = (row: KeyRow, os: Os) => (row === "assist" ? "Help me answer" : os === "macos" ? "Hide notch" : "Hide pill");
+
+// The refusal notes that name the system's keys, per system.
+const SYSTEM_NOTES: Record<Os, Record<"needs-modifier" | "needs-two-modifiers" | "reserved", string>> = {
+  macos: { "needs-modifier": "Add ⌘ or ⌥", "needs-two-modifiers": "Add ⇧ too", reserved: "Your Mac uses these keys" },
+  windows: { "needs-modifier": "Add Ctrl or Alt", "needs-two-modifiers": "Add Shift too", reserved: "Windows uses these keys" },
+  linux: { "needs-modifier": "Add Super, Ctrl or Alt", "needs-two-modifiers": "Add Shift too", reserved: "Your desktop uses these keys" },
+};
 
 // What the other row is called in a same-as-other note.
 const otherLabel = (row: KeyRow) => (row === "assist" ? "Hide the island" : "Help me answer");
@@ -15,11 +22,9 @@ const otherLabel = (row: KeyRow) => (row === "assist" ? "Hide the island" : "Hel
 export function refusalNote(why: Refusal, row: KeyRow, os: Os): string {
   switch (why) {
     case "needs-modifier":
-      return os === "windows" ? "Add Ctrl or Alt" : "Add ⌘ or ⌥";
     case "needs-two-modifiers":
-      return os === "windows" ? "Add Shift too" : "Add ⇧ too";
     case "reserved":
-      return os === "windows" ? "Windows uses these keys" : "Your Mac uses these keys";
+      return SYSTEM_NOTES[os][why];
     case "unsupported-key":
       return "Use a letter, number or Space";
     case "same-as-other":

@@ -35,7 +35,7 @@ export function settingsTabs(os: Os): TabInfo[] {
   return [
     { id: "general", label: "General", icon: "gearshape" },
     { id: "tarviks", label: "Your name", icon: "hand.raised" },
-    { id: "notch", label: os === "windows" ? "Pill" : "Notch", icon: "island.notch" },
+    { id: "notch", label: os === "macos" ? "Notch" : "Pill", icon: "island.notch" },
     { id: "school", label: "School", icon: "graduationcap" },
     { id: "ai-apps", label: "AI apps", icon: "sparkles" },
     { id: "account", label: "Account", icon: "key" },

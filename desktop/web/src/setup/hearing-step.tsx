@@ -14,7 +14,10 @@ export function HearingStep({ model }: { model: SetupModel }) {
   const microphone = useStore(model.store, (state) => state.microphone);
   const os = model.os;
   const look = tileLook(microphone);
-  const place = os === "windows" ? "Settings › Privacy & security" : "System Settings › Privacy & Security";
+  const blockedNote =
+    os === "linux"
+      ? "No microphone could be opened. Plug one in or check your sound settings."
+      : `Turn it on in ${os === "windows" ? "Settings › Privacy & security" : "System Settings › Privacy & Security"} › Microphone`;
   return (
     <CoverFrame tone="ice" label="Let it listen" at={2} of={4} mascot="top">
       <CoverTitle lines={["Let it listen."]} motion="wave" />
@@ -26,7 +29,7 @@ export function HearingStep({ model }: { model: SetupModel }) {
         </span>
         <span className="flex min-w-0 flex-1 flex-col">
           <span className="text-[17px] font-semibold text-stone-900">Microphone</span>
-          <span className="text-sm text-stone-500">{look === "blocked" ? `Turn it on in ${place} › Microphone` : "In the room"}</span>
+          <span className="text-sm text-stone-500">{look === "blocked" ? blockedNote : "In the room"}</span>
         </span>
         {look === "ready" && (
           <span className="flex items-center gap-2">
@@ -48,9 +51,11 @@ export function HearingStep({ model }: { model: SetupModel }) {
         )}
         {look === "blocked" && (
           <>
-            <button type="button" className={primaryButton} onClick={() => model.openMicrophoneSettings()}>
-              Open mic settings
-            </button>
+            {os !== "linux" && (
+              <button type="button" className={primaryButton} onClick={() => model.openMicrophoneSettings()}>
+                Open mic settings
+              </button>
+            )}
             <button type="button" className={secondaryButton} onClick={() => model.next()}>
               Continue
             </button>

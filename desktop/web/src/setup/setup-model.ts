@@ -51,7 +51,9 @@ function microphoneAnswer(answer: unknown): MicrophoneAccess {
   return answer === "granted" || answer === "unsupported" ? answer : "denied";
 }
 
-export function microphoneSettingsAddress(os: Platform["os"]): string {
+// Linux desktops have no microphone-privacy page to open: there a refusal means no microphone could be opened.
+export function microphoneSettingsAddress(os: Platform["os"]): string | null {
+  if (os === "linux") return null;
   return os === "windows" ? MICROPHONE_SETTINGS_ADDRESSES[1] : MICROPHONE_SETTINGS_ADDRESSES[0];
 }
 
@@ -116,7 +118,8 @@ export class SetupModel {
   }
 
   openMicrophoneSettings() {
-    this.options.platform.links.open(microphoneSettingsAddress(this.options.platform.os)).catch(() => undefined);
+    const address = microphoneSettingsAddress(this.options.platform.os);
+    if (address !== null) this.options.platform.links.open(address).catch(() => undefined);
   }
 
   next() {

@@ -134,7 +134,7 @@ export class YourAiModel {
 
   statusNote(): string | null {
     const { copied, connecting } = this.state;
-    if (copied !== null) return `Lecture copied. Press ${this.os === "windows" ? "Ctrl+V" : "⌘V"} in ${appById(copied).name}.`;
+    if (copied !== null) return `Lecture copied. Press ${this.os === "macos" ? "⌘V" : "Ctrl+V"} in ${appById(copied).name}.`;
     if (connecting === "claude") return "Finish in Claude, then come back.";
     if (connecting !== null) return `Address copied. Paste it in ${appById(connecting).name}.`;
     return null;

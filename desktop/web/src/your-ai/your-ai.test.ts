@@ -49,7 +49,7 @@ describe("Your AI", () => {
     await settle();
     expect(copied).toEqual(["Help me study this lecture.\n\nMy lecture, recorded with Tarvik, is below.\n\nThe transcript:\n\n00:00  Hi"]);
     expect(opened()).toEqual(["https://gemini.google.com/app"]);
-    expect(model.statusNote()).toBe("Lecture copied. Press ⌘V in Gemini.");
+    expect(model.statusNote()).toBe("Lecture copied. Press Ctrl+V in Gemini.");
   });
 
   it("connects Claude with its connector page filled in", async () => {
