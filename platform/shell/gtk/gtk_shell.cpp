@@ -18,6 +18,7 @@
 
 #include "../shell_commands.hpp"
 #include "../url.hpp"
+#include "platform/json/writer.hpp"
 
 namespace tarvik::shell {
 namespace {
@@ -489,7 +490,7 @@ class GtkApp final : public App {
 
     void handle_message(GtkShellWindow& source, JSCValue* message, WebKitScriptMessageReply* reply);
     void route(Invoke invoke);
-    // The shell's own page commands (event.*, window.is_visible); false for any other name.
+    // The shell's own page commands (event.*, window.is_visible, app.version); false for any other name.
     bool run_shell_command(Invoke& invoke);
 
     friend class GtkShellWindow;
@@ -788,6 +789,10 @@ bool GtkApp::run_shell_command(Invoke& invoke) {
         } else {
             invoke.resolver.reject(std::move(sent.error()));
         }
+        return true;
+    }
+    if (command == "app.version") {
+        invoke.resolver.resolve(json::quote(config_.version));
         return true;
     }
     if (command == "window.is_visible") {

@@ -1,0 +1,7 @@
+#include "app_context.hpp"
+
+namespace tarvik::context {
+
+extern const char kProgramVersion[] = "0.1.33";
+
+}  // namespace tarvik::context
