@@ -16,6 +16,13 @@ export function useStageReadiness(): Register {
   return useContext(Readiness);
 }
 
+// Holds a stage swap until `load` (a screen's code, say) has settled.
+export function ReadyWhen({ load }: { load: () => Promise<unknown> }) {
+  const ready = useStageReadiness();
+  useEffect(() => ready(load()), [ready, load]);
+  return null;
+}
+
 interface StageSwapProps {
   stageKey: string;
   clock: Clock;

@@ -5,6 +5,7 @@ import type { ClassRecord } from "../api/records";
 import type { Legal } from "../config";
 import { realClock, type Clock } from "../lib/clock";
 import type { Platform } from "../platform/bridge";
+import SignInScreen from "../auth/sign-in-screen";
 import { EmptyFrame } from "../main/brand";
 import { HomeModel } from "../main/home/home-model";
 import { HomeShell } from "../main/home/home-shell";
@@ -12,13 +13,13 @@ import { IdentityModel, type Phase } from "../main/identity";
 import type { Layout, LegalLinks, MainScreenProps, ReviewRequest, Screen, SettingsTab, UsageTaps } from "../main/screen-props";
 import { useUpdates, UpdateNotice } from "../main/screens/updates";
 import { createStage } from "../main/stage";
-import { StageSwap } from "../main/stage-swap";
+import { ReadyWhen, StageSwap } from "../main/stage-swap";
 import { TermsScreen } from "../main/terms-screen";
 import { useFullBleed, useSettingsShortcut, useShowWindowOnce } from "../main/window-effects";
 
-// Screens built elsewhere, each loaded when first shown.
-const SignInScreen = lazy(() => import("../auth/sign-in-screen"));
-const SetupScreen = lazy(() => import("../main/screens/setup"));
+// The heavier screens, each loaded when first shown.
+const loadSetup = () => import("../main/screens/setup");
+const SetupScreen = lazy(loadSetup);
 const LiveScreen = lazy(() => import("../main/screens/live"));
 const ReviewScreen = lazy(() => import("../main/screens/review"));
 const SettingsDialog = lazy(() => import("../main/screens/settings"));
@@ -198,7 +199,18 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
 
   return (
     <>
-      <StageSwap stageKey={stageKey} clock={clock} onSettled={setSettledStage} render={(group) => <Suspense fallback={<EmptyFrame />}>{render(group)}</Suspense>} />
+      <StageSwap
+        stageKey={stageKey}
+        clock={clock}
+        onSettled={setSettledStage}
+        render={(group) => (
+          <>
+            {/* Outside the suspense boundary, so the swap waits for the screen's code. */}
+            {group === "setup" && <ReadyWhen load={loadSetup} />}
+            <Suspense fallback={<EmptyFrame />}>{render(group)}</Suspense>
+          </>
+        )}
+      />
       {settingsTab !== null && (who.phase === "loading" || who.phase === "ready") && (
         <Suspense fallback={null}>
           <SettingsDialog {...props} tab={settingsTab} onTab={setSettingsTab} onClose={() => setSettingsTab(null)} />

@@ -11,10 +11,13 @@ import { ClassSettingsDialog } from "./class-settings-dialog";
 import { FollowupList } from "./followup-list";
 import type { HomeModel } from "./home-model";
 import { HomePage } from "./home-page";
-import { Notice } from "./notice";
+import { EmptyState, Notice } from "./notice";
 import { Sidebar, type HomePage as Page } from "./sidebar";
 
 const ImportScreen = lazy(() => import("../screens/import"));
+
+// Marked once per page when the student first sees their classes; the start-up measurements read it.
+export const HOME_SHOWN_MARK = "tarvik:home-shown";
 
 export interface HomeShellProps {
   screen: MainScreenProps;
@@ -28,6 +31,9 @@ export function HomeShell({ screen, model, page: firstPage }: HomeShellProps) {
   const [importing, setImporting] = useState(false);
   const state = useStore(model.store);
   const ready = useStageReadiness();
+  useEffect(() => {
+    if (state.status === "ready" && performance.getEntriesByName(HOME_SHOWN_MARK).length === 0) performance.mark(HOME_SHOWN_MARK);
+  }, [state.status]);
   // A stage swap into the app waits for the classes.
   useEffect(() => {
     ready(model.whenLoaded());
@@ -55,9 +61,9 @@ export function HomeShell({ screen, model, page: firstPage }: HomeShellProps) {
 
   let content;
   if (state.status === "loading" && state.classes.length === 0) {
-    content = <Notice icon="clock" title="Getting your classes ready…" />;
+    content = <EmptyState icon="clock" title="Getting your classes ready…" />;
   } else if (state.status === "unavailable" && state.classes.length === 0) {
-    content = <Notice icon="wifi.slash" title="Tarvik cannot reach its service." line="Check the connection and try again." onRetry={() => void model.load()} tone="warn" />;
+    content = <EmptyState icon="wifi.slash" title="Tarvik cannot reach its service." line="Check the connection and try again." onRetry={() => void model.load()} />;
   } else if (adding && importing) {
     content = (
       <Suspense fallback={null}>
