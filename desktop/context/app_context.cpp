@@ -78,6 +78,8 @@ void* context_thread_entry(void* data) {
 
 AppContext build_context(AssetTable assets) {
     AppContext context;
+    // The version text comes from the build's project version (CMakeLists.txt), by way of
+    // program_version.cpp.
     SemanticVersion semantic;
     std::sscanf(kProgramVersion, "%u.%u.%u", &semantic.major, &semantic.minor, &semantic.patch);
     context.identity = {"Tarvik", kProgramVersion, semantic, "app.tarvik.desktop"};

@@ -2,6 +2,6 @@
 
 namespace tarvik::context {
 
-extern const char kProgramVersion[] = "0.1.33";
+extern const char kProgramVersion[] = TARVIK_VERSION;
 
 }  // namespace tarvik::context
