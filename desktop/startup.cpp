@@ -19,6 +19,7 @@
 #include "desktop/navigation_guard.hpp"
 #include "platform/base/json/reader.hpp"
 #include "platform/base/thread/task_pool.hpp"
+#include "platform/base/tls/tls_config.hpp"
 #include "platform/login_item/login_item_xdg.hpp"
 #include "platform/opener/link_opener_gio.hpp"
 #include "platform/plugins/link_opener_plugin.hpp"
@@ -28,7 +29,6 @@
 #include "platform/shell/gtk/gtk_shell.hpp"
 #include "platform/updater/restart.hpp"
 #include "platform/updater/updater_https.hpp"
-#include "transport/client/tls_config.hpp"
 
 namespace tarvik::desktop {
 namespace {
@@ -134,8 +134,8 @@ Result<std::unique_ptr<platform::Updater>> make_updater(
         settings->manifest_url = test_source->manifest_url;
         settings->public_key_base64 = test_source->public_key_base64;
     }
-    auto tls = test_source ? transport::build_tls_client_config_with_extra_anchor(test_source->ca_pem)
-                           : transport::build_tls_client_config();
+    auto tls = test_source ? platform::build_tls_client_config_with_extra_anchor(test_source->ca_pem)
+                           : platform::build_tls_client_config();
     if (!tls) {
         return fail(std::move(tls.error()));
     }
