@@ -22,7 +22,7 @@ void FakeTapBackend::fail_device(std::string_view message) {
     }
 }
 
-std::optional<std::string> FakeTapBackend::default_output_device() {
+std::expected<std::string, std::string> FakeTapBackend::default_output_device() {
     log("default_output_device");
     return output_device;
 }

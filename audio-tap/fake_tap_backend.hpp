@@ -15,7 +15,7 @@ namespace tarvik::tap {
 // Thread rules: configure it before the helper runs; `deliver` and `fail_device` from any thread.
 class FakeTapBackend final : public TapBackend {
   public:
-    std::optional<std::string> output_device = "speakers";
+    std::expected<std::string, std::string> output_device = "speakers";
     std::expected<void, PlatformStatus> tap_result;
     std::expected<void, PlatformStatus> device_result;
     std::optional<TapStreamFormat> format = TapStreamFormat{.sample_rate_hz = 48000, .channels = 1};
@@ -31,7 +31,7 @@ class FakeTapBackend final : public TapBackend {
     void deliver(std::span<const float> interleaved);
     void fail_device(std::string_view message);
 
-    std::optional<std::string> default_output_device() override;
+    std::expected<std::string, std::string> default_output_device() override;
     std::expected<void, PlatformStatus> create_tap() override;
     std::expected<void, PlatformStatus> create_device() override;
     std::optional<TapStreamFormat> tap_format() override;

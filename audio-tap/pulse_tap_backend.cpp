@@ -2,6 +2,7 @@
 
 #include <pulse/pulseaudio.h>
 #include <cstring>
+#include <string>
 
 namespace tarvik::tap {
 namespace {
@@ -111,43 +112,51 @@ PlatformStatus PulseTapBackend::last_error() const {
     return pa_context_errno(context_);
 }
 
-std::optional<std::string> PulseTapBackend::default_output_device() {
+std::expected<std::string, std::string> PulseTapBackend::default_output_device() {
+    const std::string no_answer =
+        "the audio server did not answer within " + std::to_string(setup_timeout.count()) + " s";
     mainloop_ = pa_threaded_mainloop_new();
     if (mainloop_ == nullptr) {
-        return std::nullopt;
+        return std::unexpected("could not make the audio client's main loop");
     }
     context_ = pa_context_new(pa_threaded_mainloop_get_api(mainloop_), "TarvikAudioTap");
     if (context_ == nullptr || pa_threaded_mainloop_start(mainloop_) < 0) {
-        return std::nullopt;
+        return std::unexpected("could not start the audio client");
     }
     const MainloopLock lock{mainloop_};
     pa_context_set_state_callback(
         context_, [](pa_context*, void* mainloop) { signal_mainloop(mainloop); }, mainloop_);
     if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-        return std::nullopt;
+        return std::unexpected(std::string{"no audio server: "} + pa_strerror(last_error()));
     }
     const bool settled = wait_for([&] {
         const pa_context_state_t state = pa_context_get_state(context_);
         return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
     });
-    if (!settled || pa_context_get_state(context_) != PA_CONTEXT_READY) {
-        return std::nullopt;
+    if (!settled) {
+        return std::unexpected(no_answer);
+    }
+    if (pa_context_get_state(context_) != PA_CONTEXT_READY) {
+        return std::unexpected(std::string{"no audio server: "} + pa_strerror(last_error()));
     }
 
     DefaultSinkQuery query;
     query.mainloop = mainloop_;
-    const bool answered = complete(pa_context_get_server_info(context_, on_server_info, &query));
-    if (!answered || !query.name) {
-        return std::nullopt;
+    if (!complete(pa_context_get_server_info(context_, on_server_info, &query))) {
+        return std::unexpected(no_answer);
     }
-    const bool described =
-        complete(pa_context_get_sink_info_by_name(context_, query.name->c_str(), on_sink_info, &query));
-    if (!described || query.monitor_source.empty()) {
-        return std::nullopt;
+    if (!query.name) {
+        return std::unexpected("the audio server has no default output");
+    }
+    if (!complete(pa_context_get_sink_info_by_name(context_, query.name->c_str(), on_sink_info, &query))) {
+        return std::unexpected(no_answer);
+    }
+    if (query.monitor_source.empty()) {
+        return std::unexpected("the default output " + *query.name + " has no monitor to record from");
     }
     monitor_source_ = query.monitor_source;
     sink_rate_hz_ = query.rate_hz;
-    return query.name;
+    return std::move(*query.name);
 }
 
 std::expected<void, PlatformStatus> PulseTapBackend::create_tap() {

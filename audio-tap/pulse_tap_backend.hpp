@@ -33,7 +33,7 @@ class PulseTapBackend final : public TapBackend {
     PulseTapBackend(const PulseTapBackend&) = delete;
     PulseTapBackend& operator=(const PulseTapBackend&) = delete;
 
-    std::optional<std::string> default_output_device() override;
+    std::expected<std::string, std::string> default_output_device() override;
     std::expected<void, PlatformStatus> create_tap() override;
     std::expected<void, PlatformStatus> create_device() override;
     std::optional<TapStreamFormat> tap_format() override;

@@ -11,6 +11,7 @@ enum class StopCause {
     time_limit,     // the --seconds limit
     input_ended,    // end of standard input, or a read error that would recur
     output_closed,  // standard output can no longer be written
+    device_failed,  // the device stopped delivering audio (the audio server went away, say)
 };
 
 // What ends a running helper, waited for in one poll loop: the three stop signals (their handler writes to a

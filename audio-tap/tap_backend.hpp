@@ -42,8 +42,9 @@ class TapBackend {
   public:
     virtual ~TapBackend() = default;
 
-    // The unique id of the system's default output device, or nothing when there is none or it is unreadable.
-    virtual std::optional<std::string> default_output_device() = 0;
+    // The unique id of the system's default output device; when there is none or it is unreadable, a text
+    // that tells why (no audio server, one that does not answer, no default output).
+    virtual std::expected<std::string, std::string> default_output_device() = 0;
     virtual std::expected<void, PlatformStatus> create_tap() = 0;
     virtual std::expected<void, PlatformStatus> create_device() = 0;
     virtual std::optional<TapStreamFormat> tap_format() = 0;

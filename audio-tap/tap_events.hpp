@@ -14,9 +14,11 @@ namespace tarvik::tap {
 std::optional<std::string> ready_event(double tap_rate_hz, std::uint32_t tap_channels, double output_rate_hz,
                                        std::string_view output_device_uid);
 std::optional<std::string> level_event(float peak, std::int64_t frames);
-// With a status, the event also carries "status" and its "code" (`four_cc`).
+// With a status, the event also carries "status" and its "code" (`four_cc`); with a detail, "detail": which
+// failure it was, where the message is the same for several.
 std::optional<std::string> error_event(std::string_view message,
-                                       std::optional<std::int32_t> status = std::nullopt);
+                                       std::optional<std::int32_t> status = std::nullopt,
+                                       std::string_view detail = {});
 std::optional<std::string> stopped_event(std::int64_t frames);
 
 // Writes event lines to a file descriptor, each line (JSON text and line feed) in one piece.

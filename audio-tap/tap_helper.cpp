@@ -1,5 +1,6 @@
 #include "tap_helper.hpp"
 
+#include <sys/eventfd.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cmath>
@@ -20,12 +21,19 @@ TapHelper::TapHelper(TapOptions options, TapBackend& backend, EventLog& events, 
       events_(events),
       stop_sources_(stop_sources),
       output_fd_(output_fd),
-      now_(std::move(now)) {}
+      now_(std::move(now)),
+      abandon_fd_(::eventfd(0, EFD_CLOEXEC)) {}
+
+TapHelper::~TapHelper() {
+    if (abandon_fd_ >= 0) {
+        ::close(abandon_fd_);
+    }
+}
 
 int TapHelper::run() {
-    const std::optional<std::string> output_device = backend_.default_output_device();
+    const std::expected<std::string, std::string> output_device = backend_.default_output_device();
     if (!output_device) {
-        return fail("no default output device");
+        return fail_with_detail("no default output device", output_device.error());
     }
     if (const auto created = backend_.create_tap(); !created) {
         return fail(
@@ -41,14 +49,15 @@ int TapHelper::run() {
     if (!format) {
         backend_.destroy_device();
         backend_.destroy_tap();
-        return fail("could not read the tap's stream format");
+        return fail_with_detail("could not read the tap's stream format", {});
     }
     auto converter =
         StreamConverter::create(format->sample_rate_hz, format->channels, options_.target_rate_hz);
     if (!converter) {
         backend_.destroy_device();
         backend_.destroy_tap();
-        return fail("could not build a converter from the tap format to 16 kHz mono PCM16");
+        return fail_with_detail("could not build a converter from the tap format to 16 kHz mono PCM16",
+                                converter.error());
     }
     converter_.emplace(std::move(*converter));
     meter_ = Meter{.last_report = now_()};
@@ -70,11 +79,13 @@ int TapHelper::run() {
     if (const auto limit = time_limit(options_.seconds)) {
         stop_sources_.set_time_limit(*limit);
     }
-    if (stop_sources_.wait() == StopCause::time_limit) {
+    const StopCause cause = stop_sources_.wait();
+    if (cause == StopCause::time_limit) {
         take_audio_up_to(now_());
     }
+    abandon_output();
     cleanup();
-    return 0;
+    return cause == StopCause::device_failed ? 1 : 0;
 }
 
 void TapHelper::on_audio(std::span<const float> interleaved) {
@@ -101,10 +112,11 @@ void TapHelper::convert_cycle(std::span<const float> interleaved, std::chrono::s
         peak = std::max(peak, static_cast<float>(std::abs(sample)) / 32768.0F);
     }
     const std::span<const std::byte> bytes = std::as_bytes(std::span{block_});
-    const std::size_t written = write_all(output_fd_, bytes);
+    const std::size_t written = write_all(output_fd_, bytes, abandon_fd_);
     meter_.frames += static_cast<std::int64_t>(written / sizeof(std::int16_t));
     meter_.peak = std::max(meter_.peak, peak);
     if (written < bytes.size()) {
+        // Audio the reader did not take before the stop is dropped; a failed write means the reader has gone.
         output_closed_ = true;
         stop_sources_.request_stop(StopCause::output_closed);
         return;
@@ -118,6 +130,7 @@ void TapHelper::convert_cycle(std::span<const float> interleaved, std::chrono::s
 
 void TapHelper::on_device_failed(std::string_view message) {
     events_.emit(error_event(message));
+    stop_sources_.request_stop(StopCause::device_failed);
 }
 
 int TapHelper::fail(std::string_view message, PlatformStatus status) {
@@ -125,9 +138,14 @@ int TapHelper::fail(std::string_view message, PlatformStatus status) {
     return 1;
 }
 
-int TapHelper::fail(std::string_view message) {
-    events_.emit(error_event(message));
+int TapHelper::fail_with_detail(std::string_view message, std::string_view detail) {
+    events_.emit(error_event(message, std::nullopt, detail));
     return 1;
+}
+
+void TapHelper::abandon_output() {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t ignored = ::write(abandon_fd_, &one, sizeof one);
 }
 
 void TapHelper::take_audio_up_to(std::chrono::steady_clock::time_point limit) {

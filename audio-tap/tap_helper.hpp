@@ -22,7 +22,10 @@ namespace tarvik::tap {
 // 1), the conversion of every input cycle to PCM16 on the output descriptor with "level" events, the wait for
 // a stop source and the orderly stop ("stopped", exit status 0). When the time limit fires, the cycle then
 // under way or the next one (within `limit_grace`) is still converted, so that the output holds the audio up
-// to the limit and a one-second run reports a level.
+// to the limit and a one-second run reports a level. A device that fails while running (the audio server went
+// away) is reported by an "error" event and stops the helper in order, with exit status 1: the desktop
+// program starts no new helper for a lecture, so an orderly end tells it the computer's sound is lost. A stop
+// never waits for the output's reader: audio it has not taken by then is dropped.
 //
 // Thread rules: `run` on the main thread. The backend calls the sink side (`on_audio`, `on_device_failed`) on
 // its delivery thread; that thread alone writes the output and updates the meter until the device is stopped.
@@ -34,6 +37,9 @@ class TapHelper final : TapSink {
 
     TapHelper(TapOptions options, TapBackend& backend, EventLog& events, StopSources& stop_sources,
               int output_fd, MonotonicClock now = std::chrono::steady_clock::now);
+    ~TapHelper();
+    TapHelper(const TapHelper&) = delete;
+    TapHelper& operator=(const TapHelper&) = delete;
 
     // Sets up, runs until a stop source fires, stops; returns the exit status. Call once.
     int run();
@@ -52,8 +58,11 @@ class TapHelper final : TapSink {
 
     // Reports a failed platform step; returns the exit status that follows.
     int fail(std::string_view message, PlatformStatus status);
-    // Reports a set-up failure that has no platform status; returns the exit status that follows.
-    int fail(std::string_view message);
+    // Reports a set-up failure that has no platform status, with what failed when the backend or the
+    // converter said (empty: no detail); returns the exit status that follows.
+    int fail_with_detail(std::string_view message, std::string_view detail);
+    // Makes a write to the output that is waiting for its reader give up, and every later one drop its audio.
+    void abandon_output();
     // Waits, at most `limit_grace`, for a cycle that starts at `limit` or later to be converted.
     void take_audio_up_to(std::chrono::steady_clock::time_point limit);
     void cleanup();
@@ -74,6 +83,9 @@ class TapHelper final : TapSink {
     std::condition_variable cycle_converted_;
     std::chrono::steady_clock::time_point last_cycle_start_;  // guarded by cycle_mutex_
     bool cleaned_up_ = true;  // nothing to stop until the device is about to start
+    // Raised once a stop begins: a reader that stops reading cannot hold the audio thread, and with it the
+    // stop.
+    int abandon_fd_;
 };
 
 }  // namespace tarvik::tap

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # TarvikAudioTap against a private PulseAudio daemon whose default output, a null sink, plays a 1 kHz tone:
-# a one-second run, each stop source, and a run without an audio server.
+# a one-second run, each stop source, a reader that never reads, set-up failures, and the server going away.
 # Usage: tap_helper_system_test.sh PATH_TO_TarvikAudioTap PATH_TO_tap_events_check
 set -euo pipefail
 tap=$1
@@ -141,11 +141,100 @@ wait_helper
 [[ $status == 0 ]] || fail "end of stdin: exit status $status"
 check_run "$work/e.jsonl" "$work/o.raw" || fail "end of stdin run"
 
-echo "no audio server"
-status=0
-PULSE_SERVER="unix:$work/no-such-socket" "$tap" --seconds 1 --rate 16000 </dev/null >"$work/o.raw" \
-  2>"$work/e.jsonl" || status=$?
-[[ $status == 1 ]] || fail "without a server: exit status $status"
-[[ $("$events_check" <"$work/e.jsonl") == error ]] || fail "without a server: not one error line"
+# A reader that keeps the pipe open and never reads: once the pipe is full, each stop source must still end the
+# helper in order, at once. Prints the stop time, the figure the recorder's supervision relies on.
+echo "a reader that never reads"
+python3 - "$tap" <<'PY' || fail "a reader that never reads"
+import json, os, signal, subprocess, sys, time
+tap = sys.argv[1]
+for stop in ("SIGTERM", "end of stdin", "--seconds 3"):
+    out = os.pipe()
+    args = [tap, "--rate", "16000"] + (["--seconds", "3"] if stop == "--seconds 3" else [])
+    helper = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=out[1], stderr=subprocess.PIPE)
+    # A writer of its own, non-blocking, finds out when the pipe has no page left for another block.
+    probe = os.open(f"/proc/self/fd/{out[1]}", os.O_WRONLY | os.O_NONBLOCK)
+    os.close(out[1])
+    deadline = time.monotonic() + 30
+    while True:
+        try:
+            os.write(probe, bytes(4096))
+        except BlockingIOError:
+            break
+        if time.monotonic() > deadline:
+            sys.exit(f"{stop}: the pipe did not fill")
+        time.sleep(0.02)
+    os.close(probe)
+    started = time.monotonic()
+    if stop == "SIGTERM":
+        helper.send_signal(signal.SIGTERM)
+    elif stop == "end of stdin":
+        helper.stdin.close()
+    try:
+        status = helper.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        helper.kill()
+        sys.exit(f"{stop}: the helper did not end while its reader read nothing")
+    stop_ms = (time.monotonic() - started) * 1000
+    lines = [json.loads(line) for line in helper.stderr.read().splitlines()]
+    if status != 0 or lines[-1].get("type") != "stopped":
+        sys.exit(f"{stop}: exit status {status}, events {lines}")
+    if stop != "--seconds 3":
+        print(f"  stop time with a stuck reader ({stop}): {stop_ms:.0f} ms")
+    os.close(out[0])
+PY
+
+# Each set-up failure that the Parts' texts name alike says which it was in "detail".
+echo "set-up failures"
+python3 - "$tap" "$work" <<'PY' || fail "set-up failures"
+import json, os, socket, subprocess, sys
+tap, work = sys.argv[1], sys.argv[2]
+refusing = socket.socket(socket.AF_UNIX)
+refusing.bind(f"{work}/refusing")
+refusing.close()  # the socket file stays, with nobody listening behind it
+silent = socket.socket(socket.AF_UNIX)
+silent.bind(f"{work}/silent")
+silent.listen(4)  # connections are queued and never answered
+cases = [
+    ("no audio server", f"unix:{work}/no-such-socket", [], "no default output device", "no audio server: "),
+    ("a dead socket", f"unix:{work}/refusing", [], "no default output device",
+     "no audio server: Connection refused"),
+    ("a server that never answers", f"unix:{work}/silent", [], "no default output device",
+     "the audio server did not answer within 5 s"),
+    ("--rate 0", os.environ["PULSE_SERVER"], ["--rate", "0"],
+     "could not build a converter from the tap format to 16 kHz mono PCM16",
+     "rates must lie within 1000 to 384000 Hz, got 48000 to 0 Hz"),
+]
+problems = []
+for what, server, args, message, detail in cases:
+    run = subprocess.run([tap, "--seconds", "1", *args], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.PIPE, env={**os.environ, "PULSE_SERVER": server}, timeout=60)
+    lines = [json.loads(line) for line in run.stderr.splitlines()]
+    if run.returncode != 1 or len(lines) != 1 or lines[0].get("message") != message or \
+            not lines[0].get("detail", "").startswith(detail):
+        problems.append(f"{what}: exit status {run.returncode}, events {lines}")
+sys.exit("\n".join(problems) or None)
+PY
+
+# The audio server going away mid-capture ends the helper in order (the desktop program reports the computer's
+# sound as lost); a helper started once the server is back captures again.
+echo "the audio server stops and comes back"
+start_helper --rate 16000
+wait_for_ready
+"$source_dir/tests/lib/pulse-daemon" --stop "$PULSE_DAEMON_PID" "$PULSE_DIR"
+for _ in $(seq 1 600); do kill -0 "$helper" 2>/dev/null || break; sleep 0.05; done
+kill -0 "$helper" 2>/dev/null && fail "the helper runs on without its audio server"
+wait_helper
+[[ $status == 1 ]] || fail "server gone: exit status $status"
+"$events_check" <"$work/e.jsonl" >/dev/null || fail "server gone: the desktop's reader refused a line"
+kinds=$(python3 -c 'import json, sys; print(" ".join(json.loads(l)["type"] for l in open(sys.argv[1])))' \
+  "$work/e.jsonl")
+[[ $kinds =~ ^ready(\ level)*\ error\ stopped$ ]] || fail "server gone: events $kinds"
+daemon=$("$source_dir/tests/lib/pulse-daemon" 'load-module module-null-sink sink_name=speakers rate=48000' \
+  'set-default-sink speakers')
+eval "export $daemon"
+start_helper --seconds 1 --rate 16000
+wait_helper
+[[ $status == 0 ]] || fail "server back: exit status $status"
+check_run "$work/e.jsonl" "$work/o.raw" || fail "server back"
 
 echo "all passed"

@@ -157,13 +157,14 @@ struct SetupFailure {
 
 TEST_F(TapHelperTest, EachSetUpFailureReportsOnceUndoesItsStepsAndExitsOne) {
     const std::string tap_error = std::string{R"({"type":"error","message":")"} + std::string{tap_message};
-    const std::string converter_error =
-        std::string{R"({"type":"error","message":")"} + std::string{converter_message} + "\"}";
+    const std::string converter_error = std::string{R"({"type":"error","message":")"} +
+                                        std::string{converter_message} +
+                                        R"(","detail":"0 channels, expected 1 to 32"})";
     const std::vector<SetupFailure> failures{
         {"no output device",
-         [](FakeTapBackend& b) { b.output_device.reset(); },
+         [](FakeTapBackend& b) { b.output_device = std::unexpected("no audio server: Connection refused"); },
          {},
-         {R"({"type":"error","message":"no default output device"})"},
+         {R"({"type":"error","message":"no default output device","detail":"no audio server: Connection refused"})"},
          {}},
         {"tap without object",
          [](FakeTapBackend& b) { b.tap_result = std::unexpected(0); },
@@ -214,7 +215,7 @@ TEST_F(TapHelperTest, EachSetUpFailureReportsOnceUndoesItsStepsAndExitsOne) {
     }
 }
 
-TEST_F(TapHelperTest, RatesTheConverterCannotTakeFailAtSetUp) {
+TEST_F(TapHelperTest, RatesTheConverterCannotTakeFailAtSetUpNamingTheRateAsked) {
     for (const std::string_view rate : {"0", "-16000", "nan", "inf", "1e-300", "1e300", "100"}) {
         FakeTapBackend backend;
         Fd events{::memfd_create("events", MFD_CLOEXEC)};
@@ -223,9 +224,13 @@ TEST_F(TapHelperTest, RatesTheConverterCannotTakeFailAtSetUp) {
         TapHelper helper{parse_command_line(std::vector<std::string_view>{"--rate", rate}), backend, log,
                          stop_sources, output_.get()};
         EXPECT_EQ(helper.run(), 1) << rate;
-        EXPECT_THAT(lines_of(file_contents(events.get())),
-                    ElementsAre(std::string{R"({"type":"error","message":")"} +
-                                std::string{converter_message} + "\"}"))
+        std::ostringstream asked;
+        asked << std::strtod(std::string{rate}.c_str(), nullptr);
+        EXPECT_THAT(
+            lines_of(file_contents(events.get())),
+            ElementsAre(std::string{R"({"type":"error","message":")"} + std::string{converter_message} +
+                        R"(","detail":"rates must lie within 1000 to 384000 Hz, got 48000 to )" +
+                        asked.str() + R"( Hz"})"))
             << rate;
     }
 }
@@ -313,12 +318,42 @@ TEST_F(TapHelperTest, AClosedOutputStopsInOrder) {
     EXPECT_THAT(events(), ElementsAre(ready_line, R"({"type":"stopped","frames":0})"));
 }
 
-TEST_F(TapHelperTest, ADeviceFailureIsReportedAndTheHelperRunsOn) {
+TEST_F(TapHelperTest, AStopEndsTheHelperWhenTheOutputsReaderTakesNothing) {
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    const Fd never_read{fds[0]};
+    output_.reset(fds[1]);
+    ASSERT_EQ(::fcntl(fds[1], F_SETPIPE_SZ, 4096), 4096);  // one cycle's 3200 bytes fill it
+    std::atomic<bool> delivering{true};
+    std::thread audio;
+    backend_.on_started = [&] {
+        audio = std::thread{[&] {
+            while (delivering) {
+                backend_.deliver(tone(0.5, 0.1));
+            }
+        }};
+    };
+    // Once the pipe is full the audio thread waits in its write, holding the device: the stop must not wait
+    // for it.
+    std::thread stopper{[&] {
+        int queued = 0;
+        while (::ioctl(never_read.get(), FIONREAD, &queued) == 0 && queued == 0) {
+            std::this_thread::yield();
+        }
+        input_writer_.reset();
+    }};
+    EXPECT_EQ(run({}), 0);
+    delivering = false;
+    stopper.join();
+    audio.join();
+    EXPECT_EQ(events().back().substr(0, 26), R"({"type":"stopped","frames")");
+}
+
+TEST_F(TapHelperTest, ADeviceFailureIsReportedAndStopsTheHelperInOrder) {
     backend_.on_started = [&] {
         backend_.fail_device("the system-audio stream failed: Connection terminated");
     };
-    input_writer_.reset();
-    EXPECT_EQ(run({}), 0);
+    EXPECT_EQ(run({}), 1);  // the input is still open: the failure alone stopped it
     EXPECT_THAT(
         events(),
         ElementsAre(R"({"type":"error","message":"the system-audio stream failed: Connection terminated"})",
@@ -327,8 +362,7 @@ TEST_F(TapHelperTest, ADeviceFailureIsReportedAndTheHelperRunsOn) {
 
 TEST_F(TapHelperTest, AnEventThatIsNotJsonIsDropped) {
     backend_.on_started = [&] { backend_.fail_device("bad byte \xFF"); };  // not UTF-8: no JSON text holds it
-    input_writer_.reset();
-    EXPECT_EQ(run({}), 0);
+    EXPECT_EQ(run({}), 1);
     EXPECT_THAT(events(), ElementsAre(ready_line, R"({"type":"stopped","frames":0})"));
 }
 
@@ -343,8 +377,7 @@ TEST_F(TapHelperTest, TheDesktopReaderTakesEveryEvent) {
         backend_.deliver(stereo);
         backend_.fail_device("the system-audio stream failed: Connection terminated");
     };
-    input_writer_.reset();
-    ASSERT_EQ(run({"--rate", "22050.5"}), 0);
+    ASSERT_EQ(run({"--rate", "22050.5"}), 1);
     const auto frames = static_cast<std::uint64_t>(output_size() / 2);
     const std::vector<capture::TapLine> lines = read_as_desktop(file_contents(events_.get()));
     ASSERT_EQ(lines.size(), 4U);

@@ -11,6 +11,7 @@
 #include "desktop/recorder/tap_helper.hpp"
 #include "platform/credentials/credential_store.hpp"
 #include "platform/process/process_spawner.hpp"
+#include "platform/sync/shared_call.hpp"
 
 namespace tarvik::desktop {
 
@@ -121,9 +122,12 @@ ProgramCommands connect_command_bodies(shell::App& app, const std::string& ident
         return commands::probe_microphone(devices);
     };
 
-    // The system-audio probe runs the tap helper for a second on the command's task.
-    bodies.request_system_audio = [spawner = platform::make_posix_spawner()] {
-        return recorder::probe_system_audio(*spawner, recorder::tap_helper_command());
+    // The system-audio probe runs the tap helper for a second on the command's task; callers that ask while a
+    // probe runs share its answer, so a burst of requests runs one helper.
+    bodies.request_system_audio = [spawner = platform::make_posix_spawner(),
+                                   probe = std::make_shared<platform::SharedCall<std::string>>()] {
+        return probe->run(
+            [&] { return recorder::probe_system_audio(*spawner, recorder::tap_helper_command()); });
     };
     // This build never asks the page for an automatic test recording.
     bodies.smoke_record_seconds = [] { return Result<void>(); };

@@ -19,12 +19,16 @@
 #include "platform/login_item/xdg_autostart_login_item.hpp"
 #include "platform/shell/gtk/gtk_shell.hpp"
 #include "platform/shortcuts/shortcuts_plugin.hpp"
+#include "platform/thread/task_pool.hpp"
 #include "platform/updater/restart.hpp"
 #include "platform/updater/updater_plugin.hpp"
 #include "transport/client/tls_config.hpp"
 
 namespace tarvik::desktop {
 namespace {
+
+// The page's asynchronous commands share this many threads; a burst beyond it waits its turn.
+constexpr std::size_t kCommandThreads = 8;
 
 // Pages load from "tarvik://localhost/"; the same scheme's other hosts are the program's deep links.
 constexpr const char* kAssetScheme = "tarvik";
@@ -147,8 +151,11 @@ void run(int argc, char** argv) {
                    lecture_key_handler](shell::App& app) -> std::expected<void, std::string> {
         ProgramCommands made = connect_command_bodies(app, identifier, login_item, *shortcut_service);
         *lecture_key_handler = std::move(made.on_lecture_key);
-        dispatcher = std::make_unique<commands::Dispatcher>(app, std::move(made.bodies),
-                                                            commands::thread_per_task());
+        // Lives as long as the process, like the dispatcher: a job may still run when the main loop ends.
+        static auto* command_pool = new platform::TaskPool("tv-command", kCommandThreads);
+        dispatcher = std::make_unique<commands::Dispatcher>(
+            app, std::move(made.bodies),
+            [](std::function<void()> work) { command_pool->post(std::move(work)); });
         register_deep_link_listener(app);
         return {};
     };

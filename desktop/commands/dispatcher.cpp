@@ -1,12 +1,9 @@
 #include "dispatcher.hpp"
 
-#include <pthread.h>
-
 #include <array>
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <utility>
 
 #include "arguments.hpp"
@@ -392,16 +389,6 @@ class InOrderTasks {
     std::deque<std::function<void()>> queue_;
     bool draining_ = false;
 };
-
-TaskSpawner thread_per_task() {
-    return [](std::function<void()> work) {
-        std::thread worker([work = std::move(work)] {
-            pthread_setname_np(pthread_self(), "tv-command");
-            work();
-        });
-        worker.detach();
-    };
-}
 
 Dispatcher::Dispatcher(shell::App& app, CommandBodies bodies, const TaskSpawner& spawn)
     : app_(app),

@@ -70,9 +70,6 @@ struct CommandBodies {
 // Runs an asynchronous command's work off the main thread.
 using TaskSpawner = std::function<void(std::function<void()> work)>;
 
-// A spawner that gives every task a detached thread of its own ("tv-command").
-TaskSpawner thread_per_task();
-
 class InOrderTasks;
 
 class Dispatcher {

@@ -1,6 +1,7 @@
 // Starting helper programs with piped standard streams and reading what they write.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -17,6 +18,8 @@ namespace tarvik::platform {
 struct ProcessCommand {
     std::filesystem::path program;
     std::vector<std::string> args;
+    // How long a child may take to end once asked to stop (its standard input closed) before it is killed.
+    std::chrono::milliseconds stop_grace{5000};
 
     // The program of that name in the directory of the running executable; an error when that directory
     // cannot be determined.
@@ -47,7 +50,8 @@ using ProcessEvent = std::variant<StdoutChunk, StderrChunk, SpawnerError, Termin
 using ProcessEventSink = std::function<void(ProcessEvent)>;
 
 // Holds the write end of the child's standard input. Closing it (or destroying the handle) is how the owner
-// asks a helper to stop; the process itself is never signalled or killed by the handle.
+// asks a helper to stop; a child that has not ended `stop_grace` later is killed (SIGKILL), so that a helper
+// stuck in a write or a lock cannot outlive its use.
 class ChildHandle {
   public:
     virtual ~ChildHandle() = default;

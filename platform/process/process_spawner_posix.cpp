@@ -1,11 +1,15 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <thread>
 #include <utility>
@@ -58,15 +62,18 @@ class Pipe {
     std::array<int, 2> fds_{-1, -1};
 };
 
+// Closing stdin also closes the write end of the stop pipe, which tells the watcher to start the stop grace.
 class PosixChild final : public ChildHandle {
   public:
-    PosixChild(int pid, int stdin_fd) : pid_(pid), stdin_fd_(stdin_fd) {}
+    PosixChild(int pid, int stdin_fd, int stop_fd) : pid_(pid), stdin_fd_(stdin_fd), stop_fd_(stop_fd) {}
     PosixChild(const PosixChild&) = delete;
     PosixChild& operator=(const PosixChild&) = delete;
     ~PosixChild() override { close_stdin(); }
     void close_stdin() override {
-        if (stdin_fd_ >= 0) {
-            ::close(std::exchange(stdin_fd_, -1));
+        for (int* fd : {&stdin_fd_, &stop_fd_}) {
+            if (*fd >= 0) {
+                ::close(std::exchange(*fd, -1));
+            }
         }
     }
     int pid() const override { return pid_; }
@@ -74,6 +81,7 @@ class PosixChild final : public ChildHandle {
   private:
     int pid_;
     int stdin_fd_;
+    int stop_fd_;
 };
 
 std::optional<std::int32_t> exit_code_of(int status) {
@@ -83,21 +91,52 @@ std::optional<std::int32_t> exit_code_of(int status) {
     return std::nullopt;
 }
 
-// Reads both pipes until each has ended, then reaps the child. Runs on the watcher thread, which owns the
-// fds.
-void watch_child(int pid, int stdout_fd, int stderr_fd, const ProcessEventSink& sink) {
-    std::array<pollfd, 2> fds{pollfd{stdout_fd, POLLIN, 0}, pollfd{stderr_fd, POLLIN, 0}};
+// Reads both pipes until each has ended and the child has exited, then reaps it. Once the owner asks the
+// child to stop (the stop pipe hangs up), a child still running after `grace` is killed. Runs on the watcher
+// thread, which owns the fds.
+void watch_child(int pid, int stdout_fd, int stderr_fd, int stop_fd, std::chrono::milliseconds grace,
+                 const ProcessEventSink& sink) {
+    enum { kStdout, kStderr, kStop, kExit };
+    // Without a pidfd (an old kernel) the end of both pipes stands for the exit, as a helper's pipes end with
+    // it.
+    const int exit_fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    std::array<pollfd, 4> fds{pollfd{stdout_fd, POLLIN, 0}, pollfd{stderr_fd, POLLIN, 0},
+                              pollfd{stop_fd, POLLIN, 0}, pollfd{exit_fd, POLLIN, 0}};
     std::vector<std::uint8_t> buffer(kReadChunkBytes);
     int open_pipes = 2;
-    while (open_pipes > 0) {
-        if (poll(fds.data(), fds.size(), -1) < 0) {
+    bool exited = exit_fd < 0;
+    constexpr auto kNever = std::chrono::steady_clock::time_point::max();
+    auto kill_at = kNever;
+    auto stop_watching = [&fds](int index) { ::close(std::exchange(fds[index].fd, -1)); };
+    while (open_pipes > 0 || !exited) {
+        int timeout_ms = -1;
+        if (kill_at != kNever) {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(kill_at - std::chrono::steady_clock::now());
+            timeout_ms = static_cast<int>(std::max<std::int64_t>(left.count(), 0));
+        }
+        const int ready = poll(fds.data(), fds.size(), timeout_ms);
+        if (ready < 0) {
             if (errno == EINTR) {
                 continue;
             }
             sink(SpawnerError{"poll: " + error_text(errno)});
             break;
         }
-        for (std::size_t i = 0; i < fds.size(); ++i) {
+        if (std::chrono::steady_clock::now() >= kill_at) {
+            ::kill(pid, SIGKILL);  // not reaped yet, so the pid is still this child's
+            kill_at = kNever;
+        }
+        if (fds[kStop].fd >= 0 && fds[kStop].revents != 0) {
+            stop_watching(kStop);
+            kill_at = std::chrono::steady_clock::now() + grace;
+        }
+        if (fds[kExit].fd >= 0 && fds[kExit].revents != 0) {
+            stop_watching(kExit);
+            exited = true;
+            kill_at = kNever;
+        }
+        for (const int i : {kStdout, kStderr}) {
             if (fds[i].fd < 0 || fds[i].revents == 0) {
                 continue;
             }
@@ -109,13 +148,12 @@ void watch_child(int pid, int stdout_fd, int stderr_fd, const ProcessEventSink& 
                 if (n < 0) {
                     sink(SpawnerError{"read: " + error_text(errno)});
                 }
-                ::close(fds[i].fd);
-                fds[i].fd = -1;
+                stop_watching(i);
                 --open_pipes;
                 continue;
             }
             std::vector<std::uint8_t> bytes(buffer.begin(), buffer.begin() + n);
-            if (i == 0) {
+            if (i == kStdout) {
                 sink(StdoutChunk{std::move(bytes)});
             } else {
                 sink(StderrChunk{std::move(bytes)});
@@ -137,8 +175,8 @@ class PosixSpawner final : public ProcessSpawner {
   public:
     Result<std::unique_ptr<ChildHandle>> spawn(const ProcessCommand& command,
                                                ProcessEventSink sink) override {
-        Pipe in, out, err;
-        for (Pipe* pipe : {&in, &out, &err}) {
+        Pipe in, out, err, stop;
+        for (Pipe* pipe : {&in, &out, &err, &stop}) {
             if (auto opened = pipe->open(); !opened) {
                 return fail(opened.error());
             }
@@ -170,9 +208,10 @@ class PosixSpawner final : public ProcessSpawner {
         in.close_read();
         out.close_write();
         err.close_write();
-        auto child = std::make_unique<PosixChild>(pid, in.release_write());
-        std::thread([pid, out_fd = out.release_read(), err_fd = err.release_read(), sink = std::move(sink)] {
-            watch_child(pid, out_fd, err_fd, sink);
+        auto child = std::make_unique<PosixChild>(pid, in.release_write(), stop.release_write());
+        std::thread([pid, out_fd = out.release_read(), err_fd = err.release_read(),
+                     stop_fd = stop.release_read(), grace = command.stop_grace, sink = std::move(sink)] {
+            watch_child(pid, out_fd, err_fd, stop_fd, grace, sink);
         }).detach();
         return child;
     }

@@ -84,6 +84,17 @@ TEST(PosixSpawner, ClosingStdinStopsAReaderAndASignalLeavesNoExitCode) {
     EXPECT_EQ(killed.exit_code(), std::nullopt);
 }
 
+TEST(PosixSpawner, AChildThatOutlivesTheStopGraceIsKilled) {
+    Recorded stuck;
+    ProcessCommand command = shell("exec sleep 1000");  // takes no notice of its closed stdin
+    command.stop_grace = std::chrono::milliseconds(100);
+    auto child = make_posix_spawner()->spawn(command, stuck.sink());
+    ASSERT_TRUE(child.has_value());
+    (*child)->close_stdin();
+    ASSERT_TRUE(stuck.wait_terminated());
+    EXPECT_EQ(stuck.exit_code(), std::nullopt);
+}
+
 // A grandchild that keeps stderr open holds back Terminated until the pipe ends, so no output is lost.
 TEST(PosixSpawner, TerminatedComesOnlyAfterBothPipesEnd) {
     Recorded recorded;

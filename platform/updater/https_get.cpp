@@ -3,6 +3,14 @@
 #include <glib.h>
 #include <openssl/ssl.h>
 
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <functional>
+#include <system_error>
+
+#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
@@ -67,11 +75,13 @@ std::string resolve_location(std::string_view base, std::string_view location) {
 struct Answer {
     unsigned status = 0;
     std::string location;
-    std::string body;
 };
 
+// Takes each piece of a 200 answer's body as it arrives; throws to give up.
+using BodySink = std::function<void(std::string_view piece)>;
+
 asio::awaitable<Answer> get_once(asio::ssl::context& tls, Target target, std::size_t max_body_bytes,
-                                 std::chrono::steady_clock::time_point deadline) {
+                                 std::chrono::steady_clock::time_point deadline, const BodySink& body) {
     auto executor = co_await asio::this_coro::executor;
     asio::ip::tcp::resolver resolver(executor);
     beast::ssl_stream<beast::tcp_stream> stream(executor, tls);
@@ -91,19 +101,30 @@ asio::awaitable<Answer> get_once(asio::ssl::context& tls, Target target, std::si
     co_await http::async_write(stream, request, asio::use_awaitable);
 
     beast::flat_buffer buffer;
-    http::response_parser<http::string_body> parser;
+    http::response_parser<http::buffer_body> parser;
     parser.body_limit(max_body_bytes);
-    co_await http::async_read(stream, buffer, parser, asio::use_awaitable);
-    Answer answer{parser.get().result_int(), std::string(parser.get()[http::field::location]),
-                  std::move(parser.get().body())};
+    co_await http::async_read_header(stream, buffer, parser, asio::use_awaitable);
+    Answer answer{parser.get().result_int(), std::string(parser.get()[http::field::location])};
+    if (answer.status == 200) {
+        std::array<char, 1 << 16> piece;
+        while (!parser.is_done()) {
+            parser.get().body().data = piece.data();
+            parser.get().body().size = piece.size();
+            auto [error, ignored] =
+                co_await http::async_read(stream, buffer, parser, asio::as_tuple(asio::use_awaitable));
+            if (error && error != http::error::need_buffer) {
+                throw beast::system_error(error);
+            }
+            body(std::string_view(piece.data(), piece.size() - parser.get().body().size));
+        }
+    }
     beast::error_code ignored;
     beast::get_lowest_layer(stream).socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     co_return answer;
 }
 
-}  // namespace
-
-Result<std::string> https_get(asio::ssl::context& tls, std::string_view url, const HttpsGetLimits& limits) {
+Result<void> get_following_redirects(asio::ssl::context& tls, std::string_view url,
+                                     const HttpsGetLimits& limits, const BodySink& body) {
     const auto deadline = std::chrono::steady_clock::now() + limits.timeout;
     std::string current(url);
     for (int redirects = 0; redirects <= limits.max_redirects; ++redirects) {
@@ -112,8 +133,8 @@ Result<std::string> https_get(asio::ssl::context& tls, std::string_view url, con
             return fail(std::move(target.error()));
         }
         asio::io_context io;
-        auto pending = asio::co_spawn(io, get_once(tls, std::move(*target), limits.max_body_bytes, deadline),
-                                      asio::use_future);
+        auto pending = asio::co_spawn(
+            io, get_once(tls, std::move(*target), limits.max_body_bytes, deadline, body), asio::use_future);
         io.run();
         Answer answer;
         try {
@@ -130,7 +151,7 @@ Result<std::string> https_get(asio::ssl::context& tls, std::string_view url, con
             return fail(current + ": " + error.what());
         }
         if (answer.status == 200) {
-            return std::move(answer.body);
+            return {};
         }
         if (answer.status < 300 || answer.status >= 400 || answer.location.empty()) {
             return fail(current + " answered with status " + std::to_string(answer.status));
@@ -138,6 +159,34 @@ Result<std::string> https_get(asio::ssl::context& tls, std::string_view url, con
         current = resolve_location(current, answer.location);
     }
     return fail("too many redirects from " + std::string(url));
+}
+
+}  // namespace
+
+Result<std::string> https_get(asio::ssl::context& tls, std::string_view url, const HttpsGetLimits& limits) {
+    std::string body;
+    auto got = get_following_redirects(tls, url, limits, [&body](std::string_view piece) { body += piece; });
+    if (!got) {
+        return fail(std::move(got.error()));
+    }
+    return body;
+}
+
+Result<void> https_get_to_file(asio::ssl::context& tls, std::string_view url, const HttpsGetLimits& limits,
+                               int fd) {
+    return get_following_redirects(tls, url, limits, [fd](std::string_view piece) {
+        while (!piece.empty()) {
+            const ssize_t written = ::write(fd, piece.data(), piece.size());
+            if (written < 0 && errno == EINTR) {
+                continue;
+            }
+            if (written < 0) {
+                throw std::runtime_error("could not write the download: " +
+                                         std::generic_category().message(errno));
+            }
+            piece.remove_prefix(static_cast<std::size_t>(written));
+        }
+    });
 }
 
 }  // namespace tarvik::platform

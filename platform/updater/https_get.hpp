@@ -23,4 +23,10 @@ struct HttpsGetLimits {
 Result<std::string> https_get(boost::asio::ssl::context& tls, std::string_view url,
                               const HttpsGetLimits& limits);
 
+// The same GET, with the body of the 200 answer written to `fd` a piece at a time as it arrives, so that
+// memory stays flat whatever the body's size. An answer over the limit is refused once that many bytes have
+// come.
+Result<void> https_get_to_file(boost::asio::ssl::context& tls, std::string_view url,
+                               const HttpsGetLimits& limits, int fd);
+
 }  // namespace tarvik::platform

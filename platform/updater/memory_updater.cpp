@@ -19,7 +19,7 @@ Result<VerifiedPackage> MemoryUpdater::download(const UpdateOffer& offer) {
     if (auto failure = failure_of("download")) {
         return fail(*failure);
     }
-    return VerifiedPackage{offer.version, "package " + offer.version};
+    return VerifiedPackage{offer.version, nullptr};
 }
 
 Result<void> MemoryUpdater::install(const VerifiedPackage& package) {

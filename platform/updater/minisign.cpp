@@ -1,9 +1,16 @@
 #include "platform/updater/minisign.hpp"
 
+#include <fcntl.h>
 #include <sodium.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include <string>
 #include <vector>
@@ -43,6 +50,49 @@ std::vector<std::string_view> lines_of(std::string_view text) {
     return lines;
 }
 
+// A prehashed signature covers the BLAKE2b-512 digest of the file, which is read a piece at a time.
+bool hashed_signature_matches(const MinisignPublicKey& key, const unsigned char* signature, int fd) {
+    crypto_generichash_state state;
+    crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
+    std::vector<unsigned char> piece(1 << 16);
+    while (true) {
+        const ssize_t n = ::read(fd, piece.data(), piece.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return false;
+        }
+        if (n == 0) {
+            break;
+        }
+        crypto_generichash_update(&state, piece.data(), static_cast<std::size_t>(n));
+    }
+    std::array<unsigned char, crypto_generichash_BYTES_MAX> digest{};
+    crypto_generichash_final(&state, digest.data(), digest.size());
+    return crypto_sign_verify_detached(signature, digest.data(), digest.size(), key.key.data()) == 0;
+}
+
+// A legacy signature covers the bytes themselves; the file is mapped, so its pages stay the page cache's.
+bool whole_signature_matches(const MinisignPublicKey& key, const unsigned char* signature, int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        return false;
+    }
+    const auto size = static_cast<std::size_t>(info.st_size);
+    if (size == 0) {
+        return crypto_sign_verify_detached(signature, nullptr, 0, key.key.data()) == 0;
+    }
+    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (mapped == MAP_FAILED) {
+        return false;
+    }
+    const bool matches = crypto_sign_verify_detached(signature, static_cast<const unsigned char*>(mapped),
+                                                     size, key.key.data()) == 0;
+    ::munmap(mapped, size);
+    return matches;
+}
+
 }  // namespace
 
 Result<MinisignPublicKey> parse_minisign_public_key(std::string_view base64_key_file) {
@@ -61,8 +111,8 @@ Result<MinisignPublicKey> parse_minisign_public_key(std::string_view base64_key_
     return key;
 }
 
-Result<void> verify_minisign(const MinisignPublicKey& key, std::string_view base64_signature_file,
-                             std::string_view data) {
+Result<std::string> verify_minisign_file(const MinisignPublicKey& key, std::string_view base64_signature_file,
+                                         const std::filesystem::path& path) {
     if (!sodium_ready()) {
         return fail("the signature library could not start");
     }
@@ -87,25 +137,29 @@ Result<void> verify_minisign(const MinisignPublicKey& key, std::string_view base
     }
     const auto* signature = reinterpret_cast<const unsigned char*>(signature_line->data() + 10);
 
-    std::array<unsigned char, crypto_generichash_BYTES_MAX> digest{};
-    const unsigned char* message = reinterpret_cast<const unsigned char*>(data.data());
-    std::size_t message_size = data.size();
-    if (algorithm == "ED") {
-        crypto_generichash(digest.data(), digest.size(), message, message_size, nullptr, 0);
-        message = digest.data();
-        message_size = digest.size();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return fail("could not read the package: " + std::generic_category().message(errno));
     }
-    if (crypto_sign_verify_detached(signature, message, message_size, key.key.data()) != 0) {
+    bool matches = false;
+    if (algorithm == "ED") {
+        matches = hashed_signature_matches(key, signature, fd);
+    } else {
+        matches = whole_signature_matches(key, signature, fd);
+    }
+    ::close(fd);
+    if (!matches) {
         return fail("the package signature does not match the package");
     }
+    const std::string_view trusted_comment = lines[2].substr(kTrustedCommentPrefix.size());
     std::string signed_comment(reinterpret_cast<const char*>(signature), 64);
-    signed_comment += lines[2].substr(kTrustedCommentPrefix.size());
+    signed_comment += trusted_comment;
     if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(global_signature->data()),
                                     reinterpret_cast<const unsigned char*>(signed_comment.data()),
                                     signed_comment.size(), key.key.data()) != 0) {
         return fail("the package signature's trusted comment does not match");
     }
-    return {};
+    return std::string(trusted_comment);
 }
 
 }  // namespace tarvik::platform

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "platform/result/result.hpp"
@@ -19,10 +21,11 @@ struct MinisignPublicKey {
 Result<MinisignPublicKey> parse_minisign_public_key(std::string_view base64_key_file);
 
 // Checks a minisign signature file (given as the Base64 text of the whole file, as an update manifest carries
-// it) over data: the key id must be the key's, the signature must hold over the data (over its BLAKE2b-512
-// digest for prehashed "ED" signatures) and the global signature must hold over the signature and its trusted
-// comment. Any failure refuses the data.
-Result<void> verify_minisign(const MinisignPublicKey& key, std::string_view base64_signature_file,
-                             std::string_view data);
+// it) over the file at `path`: the key id must be the key's, the signature must hold over the file's bytes
+// (over their BLAKE2b-512 digest for prehashed "ED" signatures, read in pieces; a legacy "Ed" signature maps
+// the file) and the global signature must hold over the signature and its trusted comment. Answers the
+// trusted comment, which the signer vouches for; any failure refuses the file.
+Result<std::string> verify_minisign_file(const MinisignPublicKey& key, std::string_view base64_signature_file,
+                                         const std::filesystem::path& path);
 
 }  // namespace tarvik::platform

@@ -37,6 +37,16 @@ std::string errno_text(int error_number) {
     return std::generic_category().message(error_number);
 }
 
+// The version word of a trusted comment "<name> <version>[ <anything>]"; empty when the name does not match.
+std::string_view version_text(std::string_view trusted_comment) {
+    if (!trusted_comment.starts_with(kSignedPackageName) ||
+        trusted_comment.substr(kSignedPackageName.size()).substr(0, 1) != " ") {
+        return {};
+    }
+    const std::string_view rest = trusted_comment.substr(kSignedPackageName.size() + 1);
+    return rest.substr(0, rest.find(' '));
+}
+
 class HttpsUpdater final : public Updater {
   public:
     HttpsUpdater(UpdaterSettings settings, SemanticVersion running, MinisignPublicKey key,
@@ -60,18 +70,51 @@ class HttpsUpdater final : public Updater {
     }
 
     Result<VerifiedPackage> download(const UpdateOffer& offer) override {
-        auto bytes = https_get(*tls_, offer.package_url, kPackageLimits);
-        if (!bytes) {
-            return fail("could not download the update: " + bytes.error());
+        auto offered = parse_semantic_version(offer.version);
+        if (!offered) {
+            return fail("the update was refused: " + offered.error());
         }
-        if (auto verified = verify_minisign(key_, offer.signature, *bytes); !verified) {
-            return fail("the update was refused: " + verified.error());
+        std::string pattern = settings_.installed_program.string() + ".update-XXXXXX";
+        const int fd = mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd < 0) {
+            return fail("could not download the update beside " + settings_.installed_program.string() +
+                        ": " + errno_text(errno));
         }
-        return VerifiedPackage{offer.version, std::move(*bytes)};
+        auto file = std::make_shared<const PackageFile>(pattern);
+        auto fetched = https_get_to_file(*tls_, offer.package_url, kPackageLimits, fd);
+        const int synced = fetched ? ::fsync(fd) : 0;
+        const int sync_error = errno;
+        ::close(fd);
+        if (!fetched) {
+            return fail("could not download the update: " + fetched.error());
+        }
+        if (synced != 0) {
+            return fail("could not download the update: " + errno_text(sync_error));
+        }
+        auto comment = verify_minisign_file(key_, offer.signature, file->path());
+        if (!comment) {
+            return fail("the update was refused: " + comment.error());
+        }
+        auto version = signed_version(*comment);
+        if (!version) {
+            return fail("the update was refused: " + version.error());
+        }
+        if (*version != *offered) {
+            return fail("the update was refused: it is signed as version " +
+                        std::string(version_text(*comment)) + ", not as the offered " + offer.version);
+        }
+        if (*version <= running_) {
+            return fail("the update was refused: its version " + offer.version +
+                        " is not newer than the running " + settings_.running_version);
+        }
+        return VerifiedPackage{offer.version, std::move(file)};
     }
 
     Result<void> install(const VerifiedPackage& package) override {
-        return replace_file_atomically(settings_.installed_program, package.bytes);
+        if (!package.file) {
+            return fail("no downloaded package to install");
+        }
+        return replace_file_atomically(settings_.installed_program, package.file->path());
     }
 
   private:
@@ -114,32 +157,38 @@ Result<std::unique_ptr<Updater>> make_https_updater(UpdaterSettings settings,
     return std::make_unique<HttpsUpdater>(std::move(settings), std::move(*running), *key, std::move(tls));
 }
 
-Result<void> replace_file_atomically(const std::filesystem::path& path, std::string_view bytes) {
-    std::string temporary = path.string() + ".update-XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) {
-        return fail("could not write beside " + path.string() + ": " + errno_text(errno));
+PackageFile::~PackageFile() {
+    ::unlink(path_.c_str());  // gone already once installed
+}
+
+Result<SemanticVersion> signed_version(std::string_view trusted_comment) {
+    const std::string_view text = version_text(trusted_comment);
+    Result<SemanticVersion> version = fail("no version");
+    if (!text.empty()) {
+        version = parse_semantic_version(text);
     }
+    if (!version) {
+        return fail("its signature names no version (the trusted comment reads \"" +
+                    std::string(trusted_comment) + "\")");
+    }
+    return version;
+}
+
+Result<void> replace_file_atomically(const std::filesystem::path& path,
+                                     const std::filesystem::path& new_file) {
     int failure = 0;
-    for (std::size_t done = 0; done < bytes.size() && failure == 0;) {
-        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno != EINTR) {
+    if (const int fd = ::open(new_file.c_str(), O_RDONLY | O_CLOEXEC); fd < 0) {
+        failure = errno;
+    } else {
+        if (fchmod(fd, 0755) != 0 || fsync(fd) != 0) {
             failure = errno;
-        } else if (written > 0) {
-            done += static_cast<std::size_t>(written);
         }
+        ::close(fd);
     }
-    if (failure == 0 && (fchmod(fd, 0755) != 0 || fsync(fd) != 0)) {
-        failure = errno;
-    }
-    if (::close(fd) != 0 && failure == 0) {
-        failure = errno;
-    }
-    if (failure == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (failure == 0 && std::rename(new_file.c_str(), path.c_str()) != 0) {
         failure = errno;
     }
     if (failure != 0) {
-        ::unlink(temporary.c_str());
         return fail("could not replace " + path.string() + ": " + errno_text(failure));
     }
     // The rename itself reaches the disk with the folder's entry.

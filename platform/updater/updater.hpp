@@ -4,10 +4,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <boost/asio/ssl/context.hpp>
 
 #include "platform/result/result.hpp"
+#include "platform/updater/version.hpp"
 
 namespace tarvik::platform {
 
@@ -21,11 +23,37 @@ struct UpdateOffer {
     std::string signature;  // Base64 of the package's minisign signature file
 };
 
-// A downloaded package whose signature has been checked.
+// A file that is removed when the last owner lets go of it, unless it was renamed away (installed) first.
+class PackageFile {
+  public:
+    explicit PackageFile(std::filesystem::path path) : path_(std::move(path)) {}
+    ~PackageFile();
+    PackageFile(const PackageFile&) = delete;
+    PackageFile& operator=(const PackageFile&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+// A downloaded package whose signature and signed version have been checked: a file in the installed
+// program's folder (so that installing it is one rename), or no file in a double.
 struct VerifiedPackage {
     std::string version;
-    std::string bytes;
+    std::shared_ptr<const PackageFile> file;
 };
+
+// What the trusted comment of a package's minisign signature must say, so that the signature covers the
+// version as well as the bytes: the package name, one space and the version exactly as the manifest offers
+// it, optionally followed by one space and any text, e.g.
+//     minisign -S -s KEY -m tarvik-desktop -t "tarvik-desktop 0.1.34"
+//     minisign -S -s KEY -m tarvik-desktop -t "tarvik-desktop 0.1.34 built 2026-12-17"
+// A package is refused when its signed version is not the version offered or is not newer than the running
+// one, so that whoever controls the manifest cannot offer an older, validly signed package as a newer one.
+inline constexpr std::string_view kSignedPackageName = "tarvik-desktop";
+
+// The version a trusted comment names, or an error when it is not of the form above.
+Result<SemanticVersion> signed_version(std::string_view trusted_comment);
 
 // The program's self-update. Every call blocks (network and disk) and may be made from any thread; calls are
 // independent of each other and keep no state.
@@ -35,7 +63,8 @@ class Updater {
 
     // Reads the manifest; an offer when it names a version newer than the running one, else std::nullopt.
     virtual Result<std::optional<UpdateOffer>> check() = 0;
-    // Fetches the offer's package and checks its signature against the configured key.
+    // Fetches the offer's package into a file beside the installed program, checks its signature against the
+    // configured key and the version that signature names (see kSignedPackageName).
     virtual Result<VerifiedPackage> download(const UpdateOffer& offer) = 0;
     // Replaces the installed program with the package in one step: a crash leaves the old or the new program,
     // never a mix.
@@ -57,8 +86,9 @@ Result<UpdaterSettings> read_updater_config(std::string_view config_json);
 Result<std::unique_ptr<Updater>> make_https_updater(UpdaterSettings settings,
                                                     std::shared_ptr<boost::asio::ssl::context> tls);
 
-// Writes bytes to a new file beside path and renames it over path (mode 0755), so readers see the old file or
-// the whole new one.
-Result<void> replace_file_atomically(const std::filesystem::path& path, std::string_view bytes);
+// Renames a file of the same folder over path (made mode 0755 and synchronised first), so readers see the old
+// file or the whole new one.
+Result<void> replace_file_atomically(const std::filesystem::path& path,
+                                     const std::filesystem::path& new_file);
 
 }  // namespace tarvik::platform

@@ -1,6 +1,8 @@
 // The updater against a local HTTPS server (updater_test.sh) with packages signed by the minisign tool.
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -85,6 +87,41 @@ TEST_F(UpdaterHttpsTest, ASignedPackageIsAcceptedAndInstalled) {
         EXPECT_EQ(info.st_mode & 0777, 0755u);
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);  // no leftovers
+}
+
+TEST_F(UpdaterHttpsTest, APackageWhoseSignatureDoesNotVouchForTheOfferedNewerVersionIsRefused) {
+    auto older = updater_for("older.json");
+    EXPECT_EQ(older->download(offer_of(*older)).error(),
+              "the update was refused: it is signed as version 0.1.32, not as the offered 0.1.34");
+    auto unversioned = updater_for("unversioned.json");
+    const auto refused = unversioned->download(offer_of(*unversioned));
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().starts_with(
+        "the update was refused: its signature names no version (the trusted comment reads \"timestamp:"))
+        << refused.error();
+    // A manifest can only offer what is newer, but a caller may hand over any offer.
+    UpdateOffer same = offer_of(*updater_for("latest.json"));
+    same.version = "0.1.33";
+    same.package_url = env("TARVIK_UPDATE_BASE") + "/package.same";
+    same.signature = env("TARVIK_UPDATE_SAME_SIGNATURE");
+    EXPECT_EQ(unversioned->download(same).error(),
+              "the update was refused: its version 0.1.33 is not newer than the running 0.1.33");
+    EXPECT_EQ(read_file(folder / "tarvik-desktop"), "old program");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);  // no leftovers
+}
+
+// The package streams to a file: memory stays flat up to the limit, where the download is refused.
+TEST_F(UpdaterHttpsTest, APackageOverTheSizeLimitIsRefusedWithFlatMemory) {
+    auto updater = updater_for("huge.json");
+    const auto package = updater->download(offer_of(*updater));
+    ASSERT_FALSE(package);
+    EXPECT_TRUE(package.error().ends_with("/huge is too large")) << package.error();
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);  // no leftovers
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const long peak_mib = usage.ru_maxrss / 1024;
+    std::printf("peak memory of a download refused at the 512 MiB limit: %ld MiB\n", peak_mib);
+    EXPECT_LT(peak_mib, 128);
 }
 
 TEST_F(UpdaterHttpsTest, APackageWithOneByteChangedIsRefused) {

@@ -30,7 +30,15 @@ cp www/package www/package.legacy
 minisign -S -s update.key -m www/package -t "tarvik-desktop 0.1.34" >/dev/null
 minisign -S -l -s update.key -m www/package.legacy -t "tarvik-desktop 0.1.34 legacy" >/dev/null
 cp www/package www/package.other
-minisign -S -s other.key -m www/package.other >/dev/null
+minisign -S -s other.key -m www/package.other -t "tarvik-desktop 0.1.34" >/dev/null
+# Validly signed packages whose signature does not vouch for the version offered: an older release offered as
+# a newer one, a release as old as the running one, and a signature that names no version.
+cp www/package www/package.older
+minisign -S -s update.key -m www/package.older -t "tarvik-desktop 0.1.32" >/dev/null
+cp www/package www/package.same
+minisign -S -s update.key -m www/package.same -t "tarvik-desktop 0.1.33" >/dev/null
+cp www/package www/package.unversioned
+minisign -S -s update.key -m www/package.unversioned >/dev/null
 # A signature whose trusted comment was edited after signing.
 sed '3s/.*/trusted comment: tarvik-desktop 9.9.9/' www/package.minisig >www/package.comment.minisig
 # The same package with one byte changed, under the original signature.
@@ -55,10 +63,15 @@ manifest tampered.json 0.1.34 package.tampered package.minisig
 manifest other-key.json 0.1.34 package.other package.other.minisig
 manifest comment.json 0.1.34 package package.comment.minisig
 manifest same.json 0.1.33 package package.minisig
+manifest older.json 0.1.34 package.older package.older.minisig
+manifest unversioned.json 0.1.34 package.unversioned package.unversioned.minisig
+# A package larger than the updater's limit, streamed by the server without a length.
+manifest huge.json 0.1.34 huge package.minisig
 printf '{"version": "0.1", "platforms": {}}\n' >www/invalid.json
 
 TARVIK_UPDATE_BASE=$base TARVIK_UPDATE_CA=$work/ca.pem TARVIK_UPDATE_KEY=$(base64 -w0 update.pub) \
-  TARVIK_UPDATE_PACKAGE=$work/www/package "$test_program"
+  TARVIK_UPDATE_PACKAGE=$work/www/package TARVIK_UPDATE_SAME_SIGNATURE=$(base64 -w0 www/package.same.minisig) \
+  "$test_program"
 
 output=$("$restart_probe" one "two words")
 [[ "$output" == "restarted with one two words" ]] || { echo "restart gave: $output" >&2; exit 1; }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/updater/updater.hpp"
+
 namespace tarvik::platform {
 namespace {
 
@@ -30,6 +32,28 @@ TEST(SemanticVersion, RefusesWhatBreaksTheGrammar) {
         const auto parsed = parse_semantic_version(bad);
         ASSERT_FALSE(parsed) << bad;
         EXPECT_EQ(parsed.error(), std::string("not a semantic version: ") + bad);
+    }
+}
+
+TEST(SignedVersion, ReadsTheVersionAfterThePackageName) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"tarvik-desktop 0.1.34", "0.1.34"},
+        {"tarvik-desktop 1.0.0-rc.1 built 2026-12-17", "1.0.0-rc.1"},
+        {"tarvik-desktop  0.1.34", nullptr},
+        {"tarvik-desktop0.1.34", nullptr},
+        {"tarvik-desktop-beta 0.1.34", nullptr},
+        {"other 0.1.34", nullptr},
+        {"tarvik-desktop 0.1", nullptr},
+        {"timestamp:1765972800\tfile:tarvik-desktop\thashed", nullptr},
+    };
+    for (const auto& [comment, expected] : cases) {
+        const auto version = signed_version(comment);
+        if (expected == nullptr) {
+            EXPECT_FALSE(version) << comment;
+        } else {
+            ASSERT_TRUE(version) << comment;
+            EXPECT_EQ(*version, *parse_semantic_version(expected)) << comment;
+        }
     }
 }
 

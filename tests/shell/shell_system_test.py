@@ -246,6 +246,41 @@ new Promise((settle) => settle(window.webkit.messageHandlers.tarvik.postMessage(
     expect_equal(invoke(driver, "window.is_visible"), {"value": True}, "window.is_visible after the bad messages")
 
 
+def program_pid():
+    found = subprocess.run(["xdotool", "search", "--name", "^Tarvik$", "getwindowpid"], capture_output=True, text=True)
+    return int(found.stdout.split()[0])
+
+
+def check_task_commands_share_a_bounded_pool(driver):
+    """300 system-audio requests at once: they queue for the command threads instead of starting a thread
+    each, and share one probe at a time instead of starting a helper each."""
+    program = program_pid()
+    threads_before = len(os.listdir(f"/proc/{program}/task"))
+    driver.run("""
+window.__probe_answers = [];
+for (let i = 0; i < 300; ++i) {
+  window.webkit.messageHandlers.tarvik.postMessage({cmd: "request_system_audio", args: {}, key: window.__TARVIK__.key})
+    .then((answer) => window.__probe_answers.push(answer), (failure) => window.__probe_answers.push(String(failure)));
+}""")
+    most_threads = most_helpers = 0
+
+    def all_answered():
+        nonlocal most_threads, most_helpers
+        most_threads = max(most_threads, len(os.listdir(f"/proc/{program}/task")))
+        helpers = subprocess.run(["pgrep", "-P", str(program), "-x", "TarvikAudioTap"], capture_output=True, text=True)
+        most_helpers = max(most_helpers, len(helpers.stdout.split()))
+        return driver.run("return window.__probe_answers.length") == 300
+
+    wait_for("300 answers to request_system_audio", all_answered, 120)
+    answers = set(driver.run("return window.__probe_answers"))
+    if len(answers) != 1 or not answers <= {"granted", "denied", "unsupported"}:
+        raise AssertionError(f"the 300 requests answered {answers}")
+    print(f"  threads during 300 concurrent task commands: at most {most_threads} ({threads_before} before); "
+          f"helpers at once: at most {most_helpers}")
+    if most_helpers > 1 or most_threads > threads_before + 12:
+        raise AssertionError(f"{most_threads} threads ({threads_before} before) and {most_helpers} helpers at once")
+
+
 def check_content_security_policy(driver):
     pages = driver.run_async("""
 const paths = ["/index.html", "/mascot.html", "/freeze.html", "/mascot", "/", "/no/such/page"];
@@ -341,6 +376,7 @@ CHECKS = [
     check_title,
     check_ipc_round_trip,
     check_bad_messages_are_refused,
+    check_task_commands_share_a_bounded_pool,
     check_content_security_policy,
     check_plug_in_commands,
     check_close_hides,

@@ -43,8 +43,7 @@ export interface Site {
 
 // Serves the production build the way the shell does: from one origin, with a policy that refuses inline script.
 // `extra` adds files by path (test pages and their scripts).
-export async function serveDist(extra: Record<string, string | Uint8Array> = {}): Promise<Site> {
-  const dist = new URL("../dist/", import.meta.url).pathname;
+export async function serveDist(extra: Record<string, string | Uint8Array> = {}, dist = new URL("../dist/", import.meta.url).pathname): Promise<Site> {
   if (!existsSync(join(dist, "index.html"))) throw new Error("dist/ is missing: run the production build first");
   let connect_origin = "";
   const server: Server = createServer((request, response) => {
@@ -124,9 +123,10 @@ export async function openWindow(
 }
 
 // The development server as its own process, as a developer runs it; ended by its process id.
-export async function startDevServer(allow_origin: string): Promise<{ base: string; stop: () => void }> {
+export async function startDevServer(allow_origins: string | string[], port = 0): Promise<{ base: string; stop: () => void }> {
+  const origins = typeof allow_origins === "string" ? [allow_origins] : allow_origins;
   const devserver = new URL("../../../devserver/", import.meta.url).pathname;
-  const child = spawn(join(devserver, "node_modules/.bin/tsx"), ["src/server.ts", "--port", "0", "--allow-origin", allow_origin], {
+  const child = spawn(join(devserver, "node_modules/.bin/tsx"), ["src/server.ts", "--port", String(port), ...origins.flatMap((origin) => ["--allow-origin", origin])], {
     cwd: devserver,
     stdio: ["ignore", "pipe", "inherit"],
   });
@@ -162,6 +162,36 @@ export async function bundleForBrowser(entry: string): Promise<string> {
   if (!chunk || chunk.type !== "chunk") throw new Error("no bundle");
   return chunk.code;
 }
+
+// A port nobody listens on just now, for a server that must be named in a build before it starts.
+export async function freePort(): Promise<number> {
+  const probe = createServer();
+  await new Promise<void>((resolve) => probe.listen(0, "127.0.0.1", resolve));
+  const address = probe.address();
+  await new Promise((resolve) => probe.close(resolve));
+  if (address === null || typeof address === "string") throw new Error("no address");
+  return address.port;
+}
+
+// A production build of the pages with the given build-time settings, written to its own folder under .cache.
+export async function buildPages(name: string, settings: Record<string, string>): Promise<string> {
+  const root = new URL("../", import.meta.url).pathname;
+  const outDir = join(root, ".cache", `e2e-${name}`, "/");
+  const saved = Object.fromEntries(Object.keys(settings).map((key) => [key, process.env[key]]));
+  Object.assign(process.env, settings);
+  try {
+    await build({ root, logLevel: "warn", build: { outDir, emptyOutDir: true } });
+  } finally {
+    for (const [key, value] of Object.entries(saved)) {
+      if (value === undefined) delete process.env[key];
+      else process.env[key] = value;
+    }
+  }
+  return outDir;
+}
+
+// Screenshots of the screens go to test-results/ for a person to look at.
+export const SCREENSHOTS = new URL("../test-results/screens/", import.meta.url).pathname;
 
 // Test pages built like the app's own pages (React, Tailwind, fonts), for serveDist's `extra`: each output file
 // under its path from the web UI's folder. `pages` are HTML files under e2e/.

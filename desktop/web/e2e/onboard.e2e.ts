@@ -199,6 +199,12 @@ describe("the settings dialog", () => {
     await page.keyboard.press("Meta+Shift+KeyJ");
     await page.getByText("Help me answer uses these").waitFor();
     await shoot(page, "settings-notch");
+    // Escape ends a recording and leaves the dialog open.
+    await page.getByRole("button", { name: "Hide notch: ⌘⇧H. Change" }).click();
+    await page.getByRole("button", { name: "Hide notch: press new keys" }).waitFor();
+    await page.keyboard.press("Escape");
+    await page.getByRole("button", { name: "Hide notch: ⌘⇧H. Change" }).waitFor();
+    expect(await page.getByRole("dialog", { name: "Settings" }).isVisible()).toBe(true);
 
     await tab("School").click();
     await page.getByRole("button", { name: "Connect" }).click();
@@ -251,6 +257,37 @@ describe("the settings dialog", () => {
     await page.getByText("Stop the lecture first.").waitFor();
     await page.getByRole("button", { name: "Delete account" }).waitFor();
     expect(await page.evaluate(() => document.body.dataset.deleted)).toBeUndefined();
+    await context.close();
+  });
+});
+
+describe("the import page from Add a class", () => {
+  it("pairs, lists the courses of the system the page names, imports them, and a skip link goes back", async () => {
+    await api.disconnectLms();
+    const shell = new FakeShell();
+    const { context, page, errors } = await mainWindow(shell);
+    await page.getByRole("button", { name: "Add a class" }).first().click();
+    await page.getByRole("button", { name: "Import", exact: true }).click();
+    await page.getByRole("heading", { name: "Bring your classes." }).waitFor();
+    await page.getByRole("button", { name: "Connect" }).click();
+    await page.getByRole("list", { name: "In your browser" }).waitFor();
+    await expect.poll(() => opened(shell).length).toBe(1);
+    await fetch(`${opened(shell)[0]!}?lms=blackboard&courses=25`);
+    shell.fire("link://opened", "TARVIK://canvas/Done/?from=extension");
+    await page.getByRole("heading", { name: "Found 25 classes." }).waitFor();
+    await shoot(page, "import-page-found");
+    await page.getByRole("button", { name: "Add these" }).click();
+    await expect.poll(async () => (await api.getLms()).courses.filter((course) => course.class_id !== null).length).toBeGreaterThan(0);
+    const added = (await api.getLms()).courses.filter((course) => course.class_id !== null).length;
+    // The suggested courses of this term, in two requests of at most 20.
+    expect(added).toBe((await api.getLms()).courses.filter((course) => course.current).length);
+
+    await page.getByRole("button", { name: "Add a class" }).first().click();
+    await page.getByRole("button", { name: "Import", exact: true }).click();
+    await page.getByRole("heading", { name: /^Found \d+ classes\.$/ }).waitFor();
+    shell.fire("link://opened", "tarvik://canvas/skip");
+    await page.getByRole("button", { name: "Import", exact: true }).waitFor();
+    expect(errors).toEqual([]);
     await context.close();
   });
 });

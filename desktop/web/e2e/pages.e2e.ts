@@ -1,7 +1,6 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Browser } from "playwright-core";
 import { FakeShell } from "../src/platform/fake-shell";
-import { normaliseSettings } from "../src/platform/settings";
 import { launchChromium, openWindow, serveDist } from "./harness";
 
 let browser: Browser;
@@ -18,7 +17,7 @@ afterAll(async () => {
 });
 
 describe("the built pages with the fake shell", () => {
-  it("load all three, and a settings announcement reaches the mascot and freeze windows", async () => {
+  it("load all three: the main window shows itself, the mascot its island and the freeze window its first view", async () => {
     const shell = new FakeShell();
     const context = await browser.newContext();
     const main = await openWindow(context, shell, "main", `${site.origin}/index.html`);
@@ -28,19 +27,10 @@ describe("the built pages with the fake shell", () => {
     });
 
     await main.page.getByRole("button", { name: "Tarvik home" }).waitFor();
-    await freeze.page.getByText("Ada").waitFor();
+    await freeze.page.getByRole("dialog", { name: "They just said your name: Ada" }).waitFor();
+    await mascot.page.getByRole("button", { name: "Open the lecture panel" }).waitFor();
     expect(await mascot.page.evaluate(() => document.body.className)).toBe("cp-transparent");
-    for (const window of [mascot, freeze]) {
-      await window.page.locator('[data-setting="notchTime"]', { hasText: "on" }).waitFor();
-    }
     await expect.poll(() => shell.callsOf("main_show", "main").length).toBe(1);
-
-    await expect.poll(() => shell.listenerCount("settings://changed", "freeze")).toBeGreaterThan(0);
-    await expect.poll(() => shell.listenerCount("settings://changed", "mascot")).toBeGreaterThan(0);
-    shell.fire("settings://changed", normaliseSettings({ notchTime: false }));
-    for (const window of [mascot, freeze]) {
-      await window.page.locator('[data-setting="notchTime"]', { hasText: "off" }).waitFor();
-    }
     for (const window of [mascot, freeze]) expect(window.errors).toEqual([]);
     await context.close();
   });

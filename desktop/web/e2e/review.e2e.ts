@@ -1,5 +1,6 @@
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import type { Browser, BrowserContext, Page } from "playwright-core";
+import { DEVELOPMENT_REST_BASE } from "../src/config";
 import { FakeShell } from "../src/platform/fake-shell";
 import { SHELL_COMMANDS } from "../src/platform/ipc";
 import { buildTestPages, launchChromium, openWindow, serveDist, startDevServer, type Site } from "./harness";
@@ -16,7 +17,8 @@ beforeAll(async () => {
   // An empty icon keeps chromium's icon request from logging a 404 as a page error.
   site = await serveDist({ ...(await buildTestPages(["e2e/fixtures/review.html"])), "favicon.ico": new Uint8Array() });
   devserver = await startDevServer(site.origin);
-  site.connectTo(devserver.base);
+  // The built main page talks to the development build's REST base; the tests send that to this server.
+  site.connectTo(`${devserver.base} ${DEVELOPMENT_REST_BASE}`);
   browser = await launchChromium();
 }, 120_000);
 afterAll(async () => {
@@ -69,6 +71,27 @@ async function ask(page: Page, question: string) {
   await box.press("Enter");
 }
 
+describe("the lecture review in the main window", () => {
+  it("opens from its class on the notes, at the idea where the student got lost, and goes back to the class", async () => {
+    const shell = new FakeShell();
+    const context = await browser.newContext({ viewport: { width: 1200, height: 800 } });
+    contexts.push(context);
+    await context.route(`${DEVELOPMENT_REST_BASE}/**`, (route) =>
+      route.continue({ url: route.request().url().replace(DEVELOPMENT_REST_BASE, devserver.base) }),
+    );
+    const { page, errors } = await openWindow(context, shell, "main", `${site.origin}/index.html`);
+    await page.getByRole("button", { name: "Classes", exact: true }).click();
+    await page.getByRole("button", { name: /Linear Algebra/ }).first().click();
+    await page.getByRole("button", { name: /Oct 5/ }).first().click();
+    await page.getByRole("heading", { name: "The subspace test" }).waitFor();
+    expect(await page.getByRole("tab", { name: /Notes/ }).getAttribute("aria-selected")).toBe("true");
+    await page.getByText("Lost here").waitFor();
+    await page.getByRole("button", { name: "Linear Algebra" }).click();
+    await page.getByRole("heading", { name: "Linear Algebra" }).waitFor();
+    expect(errors).toEqual([]);
+  });
+});
+
 describe("the lecture review", () => {
   it("opened from its class lands on the notes at the idea where the student got lost", async () => {
     const { page, errors } = await openReview();
@@ -80,6 +103,9 @@ describe("the lecture review", () => {
     await page.getByRole("tab", { name: /Transcript/ }).click();
     await page.getByText("Is a line through the origin a subspace?").waitFor();
     await page.screenshot({ path: `${SHOTS}review-transcript.png` });
+    await page.getByRole("tab", { name: /Slides/ }).click();
+    await page.getByRole("heading", { name: "What was said" }).waitFor();
+    await page.screenshot({ path: `${SHOTS}review-slides.png` });
     expect(errors).toEqual([]);
   });
 
@@ -119,9 +145,29 @@ describe("the lecture review", () => {
     await ask(page, "Is a line a subspace?");
     await page.getByText("Could not answer just now.").waitFor();
     await page.getByRole("button", { name: "Try again" }).click();
-    await page.getByText(/From the lecture/).waitFor();
-    expect(await page.getByText("Is a line a subspace?").count()).toBe(1);
-    expect(await page.getByText("Could not answer just now.").count()).toBe(0);
+    const thread = page.getByRole("list", { name: "Chat" });
+    await thread.getByText(/From the lecture/).waitFor();
+    // The chat list beside may name the chat after the question too; the thread holds it once.
+    expect(await thread.getByText("Is a line a subspace?").count()).toBe(1);
+    expect(await thread.getByText("Could not answer just now.").count()).toBe(0);
+  });
+
+  it("adds slides to a lecture without any, and sends a failed choice again", async () => {
+    await fault({ route: "GET /v1/lectures/:id/slides", body: JSON.stringify({ decks: [], slides: [] }), times: 1 });
+    await fault({ route: "PUT /v1/lectures/:id/slides", status: 500, times: 1 });
+    const { page, errors } = await openReview();
+    await page.getByRole("tab", { name: /Slides/ }).click();
+    await page.getByRole("button", { name: "Add slides" }).click();
+    const dialog = page.getByRole("dialog", { name: "Slides for this lecture" });
+    await dialog.getByRole("checkbox").first().click();
+    await page.screenshot({ path: `${SHOTS}review-slides-choice.png` });
+    await dialog.getByRole("button", { name: "Use these slides" }).click();
+    await page.getByText("Couldn’t change the slides.").waitFor();
+    await page.getByRole("button", { name: "Try again" }).click();
+    await page.getByRole("heading", { name: "What was said" }).waitFor();
+    expect(await page.getByText("Couldn’t change the slides.").count()).toBe(0);
+    // The refused choice is the only thing chromium reports.
+    expect(errors).toEqual(["Failed to load resource: the server responded with a status of 500 (Internal Server Error)"]);
   });
 
   it("reads a stalled lecture again 2 s after its 20 s limit, on the page's clock", async () => {

@@ -9,6 +9,8 @@ const dist = new URL("../dist/", import.meta.url).pathname;
 const PAGES = ["freeze.html", "index.html", "mascot.html"];
 const HASHED = /^[A-Za-z0-9_.-]+-[A-Za-z0-9_-]{8}\.(js|css|woff2?|ttf|svg|png)$/;
 const INITIAL_BUDGET_KIB = { "index.html": 250 };
+// The mascot window loads with every lecture; its start-up script stays small.
+const INITIAL_LIMIT_KIB = { "mascot.html": 150 };
 const problems = [];
 
 const files = [];

@@ -81,7 +81,8 @@ struct GFreeDeleter {
 };
 using GString_ = std::unique_ptr<char, GFreeDeleter>;
 
-// A string member of a page's message, whole: embedded NUL characters are kept so that callers can refuse them.
+// A string member of a page's message, whole: embedded NUL characters are kept so that callers can refuse
+// them.
 std::optional<std::string> string_property(JSCValue* message, const char* name) {
     JSCValue* value = jsc_value_object_get_property(message, name);
     std::optional<std::string> text;
@@ -103,7 +104,8 @@ std::expected<std::string, const char*> args_property_json(JSCValue* message) {
     JSCValue* args = jsc_value_object_get_property(message, "args");
     std::expected<std::string, const char*> json = "{}";
     const bool absent = jsc_value_is_undefined(args) || jsc_value_is_null(args);
-    const bool object = jsc_value_is_object(args) && !jsc_value_is_array(args) && !jsc_value_is_function(args);
+    const bool object =
+        jsc_value_is_object(args) && !jsc_value_is_array(args) && !jsc_value_is_function(args);
     if (object) {
         GString_ written(jsc_value_to_json(args, 0));
         if (written) {
@@ -119,8 +121,8 @@ std::expected<std::string, const char*> args_property_json(JSCValue* message) {
     return json;
 }
 
-// The arguments that are UTF-8 text. Links reach the running instance over D-Bus, which carries only UTF-8, so
-// any other argument is refused here, on its own and with a message, before GLib would drop it.
+// The arguments that are UTF-8 text. Links reach the running instance over D-Bus, which carries only UTF-8,
+// so any other argument is refused here, on its own and with a message, before GLib would drop it.
 std::vector<char*> utf8_arguments(int argc, char** argv) {
     std::vector<char*> kept;
     for (int i = 0; i < argc; ++i) {
@@ -228,8 +230,8 @@ class GtkApp final : public App {
             return 101;
         }
         std::vector<char*> arguments = utf8_arguments(argc, argv);
-        const int status =
-            g_application_run(G_APPLICATION(application_), static_cast<int>(arguments.size()), arguments.data());
+        const int status = g_application_run(G_APPLICATION(application_), static_cast<int>(arguments.size()),
+                                             arguments.data());
         loop_ended_ = true;
         return status;
     }

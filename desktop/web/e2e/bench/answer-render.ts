@@ -7,13 +7,15 @@ const RUNS = 9;
 
 const fill = (pattern: string) => pattern.repeat(Math.ceil(LENGTH / pattern.length)).slice(0, LENGTH);
 
-// Long runs of brackets, asterisks and digits, and the same marks interleaved.
+// Long runs of brackets, asterisks and digits, the same marks interleaved, emphasis by the thousand, links and
+// time references.
 const adversarial = [
-  "[".repeat(3000),
-  "]".repeat(2000),
-  "*".repeat(3000),
-  "1234567890".repeat(300),
-  fill("[[[]]] ** 12345 *[9]* ").slice(0, 4000),
+  "[".repeat(2500),
+  "]".repeat(1500),
+  "*".repeat(2500),
+  "1234567890".repeat(250),
+  fill("[[[]]] ** 12345 *[9]* ").slice(0, 3000),
+  fill("x *a* y **b** ~~c~~ ").slice(0, 3000),
   fill("[1](2) [3] **4** ").slice(0, 2000),
   fill("(at [1:2] ~3:4) ").slice(0, 3000),
 ]

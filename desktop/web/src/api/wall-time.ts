@@ -67,3 +67,8 @@ export function zonedWallTimeToUtcMs(day: string, minute_of_day: number, time_zo
   ];
   return candidates.find((candidate) => wallTimeAsUtc(candidate, time_zone) === wall_ms) ?? candidates[0]!;
 }
+
+// The calendar date ("YYYY-MM-DD") in `time_zone` at an instant.
+export function zonedDay(instant_ms: number, time_zone: string): string {
+  return new Date(wallTimeAsUtc(instant_ms, time_zone)).toISOString().slice(0, 10);
+}

@@ -1,8 +1,13 @@
-import type { Session } from "../platform/sign-in";
-import type { LegalLinks } from "../main/screen-props";
+import { useEffect, useId, useState, type FormEvent, type ReactNode } from "react";
+import { useStore } from "zustand";
+import { linkButton, primaryButton, secondaryButton, textField } from "../main/controls";
+import { Cover } from "../main/cover";
 import type { Consent } from "../main/identity";
-import type { SignInClient } from "../platform/sign-in";
-import { Cover, primaryButton } from "../main/cover";
+import type { LegalLinks } from "../main/screen-props";
+import type { Session, SignInClient } from "../platform/sign-in";
+import { Icon } from "../ui/icon";
+import { ConsentBox } from "./consent-box";
+import { CODE_LENGTH, SignInModel, SIGN_IN_MESSAGES, type SignInStage } from "./sign-in-model";
 
 export interface SignInScreenProps {
   auth: SignInClient;
@@ -10,13 +15,135 @@ export interface SignInScreenProps {
   onSignedIn(session: Session, consent: Consent): void;
 }
 
-export default function SignInScreen({ auth, onSignedIn }: SignInScreenProps) {
+const TITLES: Record<SignInStage, string> = { start: "Sign in", email: "Check your email", browser: "Finish in your browser" };
+const headline = "text-[34px] leading-[1.1] font-semibold tracking-tight text-stone-900";
+
+export default function SignInScreen({ auth, legal, onSignedIn }: SignInScreenProps) {
+  const [model] = useState(() => new SignInModel(auth, onSignedIn));
+  const state = useStore(model.store);
+  useEffect(() => model.open(), [model]);
+  const status = state.status && (
+    <p role={state.status === SIGN_IN_MESSAGES.resent ? "status" : "alert"} className={`text-sm ${state.status === SIGN_IN_MESSAGES.resent ? "text-emerald-700" : "text-red-700"}`}>
+      {state.status}
+    </p>
+  );
+
   return (
-    <Cover label="Sign in">
-      <h1 className="text-3xl font-semibold tracking-tight text-stone-900">Sign in</h1>
-      <button type="button" className={primaryButton} onClick={() => void auth.restore().then((session) => session && onSignedIn(session, { version: "2026-10-12", age_at_least: 13 }))}>
-        Continue
-      </button>
+    <Cover label={TITLES[state.stage]}>
+      {state.stage === "start" && <StartStage model={model} legal={legal} status={status} />}
+      {state.stage === "email" && <EmailStage model={model} status={status} />}
+      {state.stage === "browser" && (
+        <>
+          <h1 className={headline}>
+            Finish in
+            <br />
+            your browser.
+          </h1>
+          <p className="text-stone-600">Then come back here.</p>
+          {status}
+          <button type="button" className={secondaryButton} onClick={() => model.cancelBrowser()}>
+            Cancel
+          </button>
+        </>
+      )}
     </Cover>
+  );
+}
+
+function StartStage({ model, legal, status }: { model: SignInModel; legal: LegalLinks; status: ReactNode }) {
+  const state = useStore(model.store);
+  const emailId = useId();
+  const submit = (event: FormEvent) => {
+    event.preventDefault();
+    model.sendCode();
+  };
+  return (
+    <>
+      <h1 className={headline}>
+        <span className="sr-only">Sign in. </span>
+        Hear your name.
+        <br />
+        <span className="text-sky-700">Have your answer.</span>
+      </h1>
+      <form className="flex flex-col gap-3" onSubmit={submit} noValidate>
+        <label htmlFor={emailId} className="text-sm font-medium text-stone-700">
+          Email
+        </label>
+        <input
+          id={emailId}
+          type="email"
+          autoComplete="email"
+          placeholder="you@school.edu"
+          className={textField}
+          value={state.email}
+          aria-invalid={state.status === SIGN_IN_MESSAGES.address}
+          onChange={(event) => model.setEmail(event.target.value)}
+        />
+        <button type="submit" className={primaryButton} disabled={state.busy !== null}>
+          {state.busy === "email" ? "Sending…" : "Email me a code"}
+        </button>
+      </form>
+      <ConsentBox checked={state.agreed} onChange={(on) => model.setAgreed(on)} legal={legal} wanted={state.wanted} />
+      {status}
+      {state.google && (
+        <>
+          <div className="flex items-center gap-3 text-xs text-stone-400" aria-hidden="true">
+            <span className="h-px flex-1 bg-stone-200" />
+            or
+            <span className="h-px flex-1 bg-stone-200" />
+          </div>
+          <button type="button" className={secondaryButton} disabled={state.busy !== null} onClick={() => model.google()}>
+            <Icon name="globe" size={18} />
+            Continue with Google
+          </button>
+        </>
+      )}
+    </>
+  );
+}
+
+function EmailStage({ model, status }: { model: SignInModel; status: ReactNode }) {
+  const state = useStore(model.store);
+  const codeId = useId();
+  const hintId = useId();
+  const submit = (event: FormEvent) => {
+    event.preventDefault();
+    model.checkCode();
+  };
+  return (
+    <>
+      <h1 className={headline}>Check your email.</h1>
+      <form className="flex flex-col gap-3" onSubmit={submit} noValidate>
+        <label htmlFor={codeId} className="text-sm font-medium text-stone-700">
+          Code
+        </label>
+        <input
+          id={codeId}
+          autoFocus
+          inputMode="numeric"
+          autoComplete="one-time-code"
+          aria-describedby={hintId}
+          aria-invalid={state.wrong}
+          className={`${textField} font-medium tracking-[0.4em] tabular-nums`}
+          value={state.code}
+          onChange={(event) => model.setCode(event.target.value)}
+        />
+        <p id={hintId} className="text-sm text-stone-500">
+          Sent to {state.email.trim()}
+        </p>
+        <button type="submit" className={primaryButton} disabled={state.code.length < CODE_LENGTH || state.busy === "code"}>
+          {state.busy === "code" ? "Signing in…" : "Sign in"}
+        </button>
+      </form>
+      {status}
+      <div className="flex items-center justify-between">
+        <button type="button" className={linkButton} onClick={() => model.useAnotherEmail()}>
+          Use another email
+        </button>
+        <button type="button" className={linkButton} disabled={state.busy === "email"} onClick={() => model.resend()}>
+          {state.busy === "email" ? "Sending…" : "Send a new code"}
+        </button>
+      </div>
+    </>
   );
 }

@@ -1,10 +1,11 @@
 import "katex/dist/katex.min.css";
 import "./answer-markdown.css";
 import katex from "katex";
-import { useLayoutEffect, useRef, type ComponentPropsWithoutRef, type ReactNode } from "react";
+import { memo, useLayoutEffect, useMemo, useRef, type ComponentPropsWithoutRef, type ReactNode } from "react";
 import ReactMarkdown, { type Components } from "react-markdown";
 import remarkGfm from "remark-gfm";
 import remarkMath from "remark-math";
+import { markdownBlocks } from "./markdown-blocks";
 import { MATH_HOLDER, rehypeMathHolders } from "./math-holders";
 import { rehypeRestoreHeldMarks } from "./rehype-held-marks";
 import { rehypeWordFade } from "./word-fade";
@@ -35,8 +36,8 @@ function Tex({ tex, display }: { tex: string; display: boolean }) {
 type Holder = { className?: string; "data-tex"?: string; "data-display"?: string; children?: ReactNode };
 const isHolder = (props: Holder) => props.className === MATH_HOLDER && typeof props["data-tex"] === "string";
 
-export default function AnswerMarkdown({ markdown, onOpenLink, fadeFrom = null }: AnswerMarkdownProps) {
-  const components: Components = {
+function blockComponents(onOpenLink: (url: string) => void): Components {
+  return {
     a: ({ href, children }: ComponentPropsWithoutRef<"a">) =>
       isWebLink(href) ? (
         <button type="button" className="tv-answer-link" title={href} onClick={() => onOpenLink(href)}>
@@ -54,18 +55,34 @@ export default function AnswerMarkdown({ markdown, onOpenLink, fadeFrom = null }
     span: (props: Holder) => (isHolder(props) ? <Tex tex={props["data-tex"]!} display={false} /> : <span className={props.className}>{props.children}</span>),
     div: (props: Holder) => (isHolder(props) ? <Tex tex={props["data-tex"]!} display /> : <div className={props.className}>{props.children}</div>),
   };
+}
+
+// One block of the answer; a block whose text and fade are unchanged is not parsed again.
+const Block = memo(function Block({ text, fadeFrom, components }: { text: string; fadeFrom: number | null; components: Components }) {
+  return (
+    <ReactMarkdown
+      remarkPlugins={REMARK as never}
+      rehypePlugins={fadeFrom === null ? [rehypeRestoreHeldMarks, rehypeMathHolders] : [rehypeRestoreHeldMarks, rehypeMathHolders, [rehypeWordFade, { from: fadeFrom }]]}
+      components={components}
+      skipHtml
+      // Addresses stay as they are; only web links become buttons, the rest show their text.
+      urlTransform={(url) => url}
+    >
+      {text}
+    </ReactMarkdown>
+  );
+});
+
+// While an answer streams, only its last blocks change, so each frame parses only those.
+export default function AnswerMarkdown({ markdown, onOpenLink, fadeFrom = null }: AnswerMarkdownProps) {
+  const components = useMemo(() => blockComponents(onOpenLink), [onOpenLink]);
+  const blocks = markdownBlocks(markdown);
   return (
     <div className="tv-answer">
-      <ReactMarkdown
-        remarkPlugins={REMARK as never}
-        rehypePlugins={fadeFrom === null ? [rehypeRestoreHeldMarks, rehypeMathHolders] : [rehypeRestoreHeldMarks, rehypeMathHolders, [rehypeWordFade, { from: fadeFrom }]]}
-        components={components}
-        skipHtml
-        // Addresses stay as they are; only web links become buttons above, the rest show their text.
-        urlTransform={(url) => url}
-      >
-        {markdown}
-      </ReactMarkdown>
+      {blocks.map((block, index) => {
+        const from = fadeFrom === null || fadeFrom >= block.offset + block.text.length ? null : Math.max(0, fadeFrom - block.offset);
+        return <Block key={index} text={block.text} fadeFrom={from} components={components} />;
+      })}
     </div>
   );
 }

@@ -73,6 +73,8 @@ describe("stray brackets in display Markdown", () => {
     ["code and math keep their brackets", "`a[0]` and $$[0,1]$$\n```\nx[1]\n```", "`a[0]` and $$[0,1]$$\n```\nx[1]\n```"],
     ["an escaped bracket stays escaped", "\\[x", "\\[x"],
     ["emphasis marks between spaces are held, others stay", "a ** b *c* d __ e_", "a \uE002\uE002 b *c* d \uE003\uE003 e_"],
+    ["emphasis past a paragraph's budget shows as written", "x " + "*a* ".repeat(70) + "\n\nx *b*", "x " + "*a* ".repeat(60) + "\uE002a\uE002 ".repeat(10) + "\n\nx *b*"],
+    ["a strikethrough pair counts, a single tilde is text", "~~a~~ ~b", "~~a~~ ~b"],
     ["bullets and rules at a line's start stay", "* one\n  * two\n***\n_ _ _", "* one\n  * two\n***\n_ _ _"],
   ])("%s", (_, markdown, held) => {
     expect(holdStrayMarks(markdown)).toBe(held);

@@ -192,7 +192,8 @@ export function displayMarkdown(answer: string): string {
 }
 
 // Links in Markdown form that are left after the clean-up become their text (images go), and then brackets
-// (outside code and math) and runs of emphasis marks between white space inside a line stand in the Markdown as
+// (outside code and math), runs of emphasis marks between white space inside a line, and emphasis marks past a
+// paragraph's budget stand in the Markdown as
 // private-use characters that the parser reads as plain text; `restoreHeldMarks` turns them back in the rendered
 // text. Such marks mean nothing to Markdown any more, but the parser pays for each one: thousands cost more than a
 // frame, and every "]" looks back through the whole text for its opening.
@@ -200,6 +201,11 @@ export const HELD_OPEN = "\uE000";
 export const HELD_CLOSE = "\uE001";
 export const HELD_STAR = "\uE002";
 export const HELD_LINE = "\uE003";
+export const HELD_TILDE = "\uE004";
+// Emphasis marks that the parser matches per paragraph; beyond these, marks show as written. Matching them costs
+// the parser time that grows with the square of their number.
+export const EMPHASIS_RUNS_MAX = 120;
+const HELD_MARK: Record<string, string> = { "*": HELD_STAR, _: HELD_LINE, "~": HELD_TILDE };
 
 export function holdStrayMarks(markdown: string): string {
   const out: string[] = [];
@@ -209,9 +215,14 @@ export function holdStrayMarks(markdown: string): string {
   // Only white space so far on this line: marks there may be a list bullet or a rule.
   let lineBlank = true;
   let fence: string | null = null;
+  let emphasisRuns = 0;
   const hold = (at: number, stand_in: string) => {
     out.push(markdown.slice(from, at), stand_in);
     from = at + 1;
+  };
+  const holdRun = (at: number, run: number, c: string) => {
+    out.push(markdown.slice(from, at), HELD_MARK[c]!.repeat(run));
+    from = at + run;
   };
   while (i < markdown.length) {
     const c = markdown[i]!;
@@ -231,6 +242,7 @@ export function holdStrayMarks(markdown: string): string {
     }
     lineStart = c === "\n";
     const blankBefore = lineBlank;
+    if (lineStart && blankBefore) emphasisRuns = 0;
     lineBlank = lineStart || (lineBlank && (c === " " || c === "\t"));
     if (fence !== null) {
       i++;
@@ -268,14 +280,16 @@ export function holdStrayMarks(markdown: string): string {
       continue;
     }
     if (c === "]") hold(i, HELD_CLOSE);
-    if ((c === "*" || c === "_") && !blankBefore && /\s/.test(markdown[i - 1]!)) {
-      // A run of emphasis marks with white space on both sides can neither open nor close emphasis.
+    if (c === "*" || c === "_" || c === "~") {
       const run = runOf(markdown, i, c);
-      if (i + run === markdown.length || /\s/.test(markdown[i + run]!)) {
-        hold(i, "");
-        out.push((c === "*" ? HELD_STAR : HELD_LINE).repeat(run));
-        from = i + run;
+      if (c === "~" && run < 2) {
+        i++;
+        continue;
       }
+      // A run at a line's start may be a bullet. One with white space on both sides can neither open nor close
+      // emphasis; past the paragraph's budget, runs show as written.
+      const spaced = /\s/.test(markdown[i - 1] ?? "\n") && (i + run === markdown.length || /\s/.test(markdown[i + run]!));
+      if (!blankBefore && (spaced || ++emphasisRuns > EMPHASIS_RUNS_MAX)) holdRun(i, run, c);
       i += run;
       continue;
     }
@@ -285,8 +299,8 @@ export function holdStrayMarks(markdown: string): string {
   return out.join("");
 }
 
-const HELD = /[\uE000-\uE003]/g;
-const HELD_AS: Record<string, string> = { [HELD_OPEN]: "[", [HELD_CLOSE]: "]", [HELD_STAR]: "*", [HELD_LINE]: "_" };
+const HELD = /[\uE000-\uE004]/g;
+const HELD_AS: Record<string, string> = { [HELD_OPEN]: "[", [HELD_CLOSE]: "]", [HELD_STAR]: "*", [HELD_LINE]: "_", [HELD_TILDE]: "~" };
 
 export const restoreHeldMarks = (text: string) => text.replace(HELD, (held) => HELD_AS[held]!);
 

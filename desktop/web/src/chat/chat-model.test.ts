@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { ApiClient } from "../api/client";
 import type { ChatEvent } from "../api/records";
 import type { ChatRequest } from "../api/requests";
 import { ChatModel, type ChatApi } from "./chat-model";
@@ -119,5 +120,33 @@ describe("ChatModel", () => {
       ["chat-old:1", true, "done"],
     ]);
     expect(chat.state.busy).toBe(false);
+  });
+});
+
+describe("ChatModel over the REST client", () => {
+  it("builds the answer from a stream cut inside a character, inside a field name and between CR and LF", async () => {
+    const text =
+      'data: {"type":"delta","text":"Rank 😀 "}\r\n\r\n' + 'data: {"type":"delta","text":"is **dim**."}\r\n\r\n' + 'data: {"type":"done","citations_ms":[4200],"invented_ms":[]}\r\n\r\n';
+    const bytes = new TextEncoder().encode(text);
+    const emoji = text.indexOf("😀");
+    const cuts = [
+      new TextEncoder().encode(text.slice(0, emoji)).length + 2, // inside the emoji's four bytes
+      new TextEncoder().encode(text.slice(0, text.indexOf("citations_ms") + 4)).length, // inside a field name
+      new TextEncoder().encode(text.slice(0, text.indexOf("\r\n") + 1)).length, // between CR and LF
+    ].sort((a, b) => a - b);
+    const pieces = [0, ...cuts].map((from, index, all) => bytes.slice(from, all[index + 1] ?? bytes.length));
+    const body = new ReadableStream<Uint8Array>({
+      start(controller) {
+        for (const piece of pieces) controller.enqueue(piece);
+        controller.close();
+      },
+    });
+    const api = new ApiClient({ baseUrl: "http://service.test", getToken: async () => "token", fetch: async (url) =>
+        String(url).endsWith("/chat") ? new Response(body) : Response.json({ chats: [] }),
+    });
+    const chat = new ChatModel(api, () => "chat-1");
+    chat.open("lec-1");
+    await chat.ask("What is rank?");
+    expect(chat.state.turns.at(-1)).toMatchObject({ text: "Rank 😀 is **dim**.", status: "done", citationsMs: [4200] });
   });
 });

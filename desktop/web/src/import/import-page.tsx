@@ -1,12 +1,14 @@
 import { useEffect, useEffectEvent, useMemo, useState } from "react";
 import { useStore } from "zustand";
 import type { ImportScreenProps } from "../main/screens/import";
-import { primaryButton, secondaryButton } from "../main/cover";
+import { primaryButton, secondaryButton } from "../main/controls";
 import { Icon } from "../ui/icon";
 import { Spinner } from "../ui/spinner";
 import { BrowserSteps, CourseList, ImportProblem, OnlyReadsNote, SystemSubtitle } from "./course-parts";
 import { ImportModel } from "./import-model";
-import { allAdded, classCount, importView } from "./import-texts";
+import { allAdded, classCount, importView, systemName } from "./import-texts";
+
+const dangerButton = primaryButton.replace("bg-stone-900", "bg-red-600").replace("hover:bg-stone-700", "hover:bg-red-700");
 
 // The import page reached from "Add a class".
 export function ImportPage({ api, platform, onBack, onImported }: ImportScreenProps) {
@@ -25,32 +27,28 @@ export function ImportPage({ api, platform, onBack, onImported }: ImportScreenPr
   const lms = state.lms;
   const found = importView(state.phase) === "found";
   return (
-    <section aria-label="Bring your classes" className="flex h-full flex-col bg-stone-50">
-      <div className="min-h-0 flex-1 overflow-y-auto">
-        <div className="mx-auto flex w-full max-w-3xl flex-col gap-6 px-6 py-8 sm:px-10">
-          <button type="button" onClick={onBack} className="flex items-center gap-1 self-start rounded-lg py-1 pr-2 text-sm font-medium text-stone-500 hover:text-stone-900">
-            <Icon name="chevron.left" size={16} />
-            Add a class
-          </button>
-          <h1 className="text-4xl font-semibold tracking-tight text-stone-900">{found ? `Found ${classCount(lms?.courses.length ?? 0)}.` : "Bring your classes."}</h1>
-          <SystemSubtitle lms={lms?.lms ?? null} ending={found ? "." : ", in one click."} />
-          {found ? <CourseList model={model} /> : state.phase === "waiting" ? <BrowserSteps model={model} /> : <OnlyReadsNote />}
-        </div>
-      </div>
-      <footer className="flex shrink-0 flex-wrap items-center gap-3 border-t border-stone-200 bg-white px-6 py-3 sm:px-10">
-        <div className="min-w-0 flex-1">
+    <section aria-label="Bring your classes" className="flex flex-col gap-6">
+      <button type="button" onClick={onBack} className="-ml-1 flex items-center gap-1 self-start rounded-lg py-1 pr-2 text-sm font-medium text-stone-500 hover:text-stone-900">
+        <Icon name="chevron.left" size={16} />
+        Add a class
+      </button>
+      <h1 className="text-3xl font-semibold tracking-tight text-stone-900 sm:text-4xl">{found ? `Found ${classCount(lms?.courses.length ?? 0)}.` : "Bring your classes."}</h1>
+      <SystemSubtitle lms={lms?.lms ?? null} ending={found ? "." : ", in one click."} />
+      {found ? <CourseList model={model} /> : state.phase === "waiting" ? <BrowserSteps model={model} /> : <OnlyReadsNote />}
+      <footer className="sticky bottom-0 -mx-2 flex flex-wrap items-center justify-end gap-3 rounded-2xl border border-stone-200 bg-white/95 px-4 py-3 shadow-sm backdrop-blur">
+        <div className="min-w-0 flex-1 basis-48 empty:hidden">
           <ImportProblem model={model} />
         </div>
         {lms?.paired &&
           (asking ? (
             <span className="flex items-center gap-2">
-              <span className="text-sm text-stone-600">Disconnect {lms.lms === "blackboard" ? "Blackboard" : "Canvas"}?</span>
+              <span className="text-sm text-stone-600">Disconnect {systemName(lms.lms)}?</span>
               <button type="button" className={secondaryButton} onClick={() => setAsking(false)}>
                 Cancel
               </button>
               <button
                 type="button"
-                className={`${primaryButton} bg-red-600 hover:bg-red-700`}
+                className={dangerButton}
                 onClick={() => {
                   setAsking(false);
                   void model.disconnect();

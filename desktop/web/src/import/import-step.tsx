@@ -1,5 +1,5 @@
 import { useStore } from "zustand";
-import { primaryButton, secondaryButton } from "../main/cover";
+import { primaryButton, secondaryButton } from "../main/controls";
 import { CoverFrame, CoverTitle } from "../setup/cover-frame";
 import { Spinner } from "../ui/spinner";
 import { BrowserSteps, CourseList, ImportProblem, OnlyReadsNote, SystemSubtitle } from "./course-parts";

@@ -1,7 +1,8 @@
 import { useEffect, useState } from "react";
 import { useStore } from "zustand";
 import type { Clock } from "../lib/clock";
-import { smallButton, smallDangerButton, smallPrimaryButton } from "../settings/controls";
+import { smallButton, smallPrimaryButton } from "../main/controls";
+import { smallDangerButton } from "../settings/controls";
 import { Spinner } from "../ui/spinner";
 import { BrowserSteps, CourseList, ImportProblem, OnlyReadsNote } from "./course-parts";
 import type { ImportModel } from "./import-model";

@@ -12,12 +12,3 @@ export function Cover({ label, children }: { label: string; children: ReactNode 
     </main>
   );
 }
-
-export const primaryButton =
-  "inline-flex h-11 items-center justify-center gap-2 rounded-xl bg-stone-900 px-5 text-[15px] font-medium text-white transition-colors hover:bg-stone-700 focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-sky-600 disabled:cursor-not-allowed disabled:bg-stone-300 disabled:text-stone-500";
-export const secondaryButton =
-  "inline-flex h-11 items-center justify-center gap-2 rounded-xl border border-stone-300 bg-white px-5 text-[15px] font-medium text-stone-800 transition-colors hover:bg-stone-100 focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-sky-600 disabled:cursor-not-allowed disabled:text-stone-400";
-export const linkButton =
-  "rounded text-sm font-medium text-sky-700 underline-offset-2 hover:underline focus-visible:outline-2 focus-visible:outline-sky-600 disabled:text-stone-400 disabled:no-underline";
-export const textField =
-  "h-11 w-full rounded-xl border border-stone-300 bg-white px-3.5 text-[15px] text-stone-900 placeholder:text-stone-400 focus:border-sky-600 focus:ring-2 focus:ring-sky-600/20 focus:outline-none aria-[invalid=true]:border-red-500";

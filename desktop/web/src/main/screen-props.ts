@@ -3,6 +3,7 @@ import type { ClassRecord, LectureCard } from "../api/records";
 import type { Legal } from "../config";
 import type { Clock } from "../lib/clock";
 import type { Platform } from "../platform/bridge";
+import type { UpdatesModel } from "../updates/updates-model";
 import type { IdentityModel, IdentityState } from "./identity";
 import type { Stage } from "./stage";
 
@@ -61,6 +62,8 @@ export interface MainScreenProps {
   // The sign-out the screens start: records it, then signs out.
   signOut(): void;
   update: UpdateOffer;
+  // The settings' version row reads and drives it.
+  updates: UpdatesModel;
   installing: boolean;
   mcpUrl: string;
   sessionUrl: string;

@@ -16,6 +16,13 @@ export function useStageReadiness(): Register {
   return useContext(Readiness);
 }
 
+// Holds a stage swap until `load` (a screen's code, say) has settled.
+export function ReadyWhen({ load }: { load: () => Promise<unknown> }) {
+  const ready = useStageReadiness();
+  useEffect(() => ready(load()), [ready, load]);
+  return null;
+}
+
 interface StageSwapProps {
   stageKey: string;
   clock: Clock;
@@ -64,7 +71,7 @@ export function StageSwap({ stageKey, clock, render, onSettled }: StageSwapProps
     };
   }, [stageKey, shownKey, clock, onSettled, lastPress]);
 
-  const register: Register = (ready) => pending.current.push(ready);
+  const register: Register = (ready) => void pending.current.push(ready);
   if (stageKey === shownKey) {
     return (
       <div key={`stage-${stageKey}`} className="contents">

@@ -1,6 +1,7 @@
 import { useState } from "react";
 import { ConsentBox } from "../auth/consent-box";
-import { Cover, primaryButton, secondaryButton } from "./cover";
+import { primaryButton, secondaryButton } from "./controls";
+import { Cover } from "./cover";
 import type { LegalLinks } from "./screen-props";
 
 export const TERMS_SAVE_FAILED = "Could not save that. Check the connection and try again.";

@@ -1,6 +1,8 @@
+import { FreezeModel } from "../freeze/freeze-model";
+import { realClock } from "../lib/clock";
 import { buildPlatform } from "../platform/bridge";
 import { FreezeRoot } from "./freeze-root";
 import { mount } from "./mount";
 
 const platform = buildPlatform();
-mount(<FreezeRoot platform={platform} />);
+mount(<FreezeRoot model={new FreezeModel(platform, realClock)} />);

@@ -1,24 +1,20 @@
-import { useEffect, useState } from "react";
-import type { FreezeView, Platform } from "../platform/bridge";
-import { SettingsEcho, useDeviceSettings } from "./settings-echo";
+import { useEffect } from "react";
+import { FreezeOverlay } from "../freeze/freeze-overlay";
+import type { FreezeModel } from "../freeze/freeze-model";
+import "../styles/freeze.css";
 
-// The freeze window until the overlay exists: the latest view it was given and the device settings.
-export function FreezeRoot({ platform }: { platform: Platform }) {
-  const settings = useDeviceSettings(platform);
-  const [view, setView] = useState<FreezeView | null>(null);
+// The freeze window: the overlay while it has a view; Escape anywhere melts it.
+export function FreezeRoot({ model }: { model: FreezeModel }) {
   useEffect(() => {
-    const stopView = platform.freeze.onView(setView);
-    const stopUpdate = platform.freeze.onUpdate(setView);
-    return () => {
-      stopView();
-      stopUpdate();
+    const stop = model.listen();
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key === "Escape") model.melt();
     };
-  }, [platform]);
-  const name = typeof view?.name === "string" ? view.name : null;
-  return (
-    <main className="m-2 rounded-2xl bg-neutral-900/90 p-3 text-white">
-      <p data-testid="freeze-name">{name ?? "No card on show"}</p>
-      <SettingsEcho settings={settings} />
-    </main>
-  );
+    window.addEventListener("keydown", onKey);
+    return () => {
+      stop();
+      window.removeEventListener("keydown", onKey);
+    };
+  }, [model]);
+  return <FreezeOverlay model={model} />;
 }

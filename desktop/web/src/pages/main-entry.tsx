@@ -1,13 +1,26 @@
 import { ApiClient } from "../api/client";
+import { AuthClient } from "../auth/auth-client";
 import { readBuildConfig, serviceAddresses } from "../config";
 import { buildPlatform, smokeRecordSeconds } from "../platform/bridge";
+import { nativeIpc } from "../platform/ipc";
 import { developmentIdentity } from "../platform/sign-in";
+import { createUpdateSource } from "../updates/update-source";
+import { refuseDroppedFiles } from "./dropped-files";
 import { MainRoot } from "./main-root";
 import { mount } from "./mount";
-import { refuseDroppedFiles } from "./dropped-files";
 
 const config = readBuildConfig();
-const platform = buildPlatform({ authFactory: () => developmentIdentity() });
+const { authUrl, authKey } = config;
+const ipc = nativeIpc();
+const platform = buildPlatform({
+  ipc,
+  authFactory: (core) =>
+    authUrl && authKey
+      ? new AuthClient({ url: authUrl, apiKey: authKey, secureStore: core.secureStore, deepLinks: core.deepLinks, links: core.links })
+      : developmentIdentity(),
+  updatesFactory:
+    config.updates === "on" ? (core) => createUpdateSource({ invoke: (cmd, args) => ipc.invoke(cmd, args), secureStore: core.secureStore }) : undefined,
+});
 const api = new ApiClient({ baseUrl: config.restBase, getToken: () => platform.auth.token() });
 const autoRecordSeconds = await smokeRecordSeconds();
 refuseDroppedFiles(document);

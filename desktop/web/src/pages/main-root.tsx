@@ -5,19 +5,21 @@ import type { ClassRecord } from "../api/records";
 import type { Legal } from "../config";
 import { realClock, type Clock } from "../lib/clock";
 import type { Platform } from "../platform/bridge";
+import SignInScreen from "../auth/sign-in-screen";
 import { EmptyFrame } from "../main/brand";
+import { HomeModel } from "../main/home/home-model";
 import { HomeShell } from "../main/home/home-shell";
 import { IdentityModel, type Phase } from "../main/identity";
 import type { Layout, LegalLinks, MainScreenProps, ReviewRequest, Screen, SettingsTab, UsageTaps } from "../main/screen-props";
 import { useUpdates, UpdateNotice } from "../main/screens/updates";
 import { createStage } from "../main/stage";
-import { StageSwap } from "../main/stage-swap";
+import { ReadyWhen, StageSwap } from "../main/stage-swap";
 import { TermsScreen } from "../main/terms-screen";
 import { useFullBleed, useSettingsShortcut, useShowWindowOnce } from "../main/window-effects";
 
-// Screens built elsewhere, each loaded when first shown.
-const SignInScreen = lazy(() => import("../auth/sign-in-screen"));
-const SetupScreen = lazy(() => import("../main/screens/setup"));
+// The heavier screens, each loaded when first shown.
+const loadSetup = () => import("../main/screens/setup");
+const SetupScreen = lazy(loadSetup);
 const LiveScreen = lazy(() => import("../main/screens/live"));
 const ReviewScreen = lazy(() => import("../main/screens/review"));
 const SettingsDialog = lazy(() => import("../main/screens/settings"));
@@ -54,7 +56,17 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
   const stage = useMemo(() => createStage(platform, api, sessionUrl), [platform, api, sessionUrl]);
   useEffect(() => () => stage.dispose(), [stage]);
   const { live } = useStore(stage.store);
-  const updates = useUpdates(platform);
+  // Per-account models are made afresh whenever the account changes.
+  const [account, setAccount] = useState(() => ({ key: who.accountKey, home: new HomeModel(api, clock) }));
+  if (account.key !== who.accountKey) setAccount({ key: who.accountKey, home: new HomeModel(api, clock) });
+  const home = account.home;
+  useEffect(
+    () =>
+      identity.store.subscribe((state, previous) => {
+        if (state.phase === "ready" && previous.phase !== "ready") void home.load();
+      }),
+    [identity, home],
+  );
 
   const [shown, setShown] = useState<{ screen: Screen; accountKey: number }>({ screen: "home", accountKey: 0 });
   const screen = shown.accountKey === who.accountKey ? shown.screen : "home";
@@ -69,14 +81,19 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
   }, [identity]);
 
   const usage: UsageTaps = useMemo(() => ({ tap: () => undefined, changed: () => undefined }), []);
+  const updates = useUpdates(platform, { stage, phase: who.phase, usage });
   const legalLinks: LegalLinks = useMemo(() => ({ ...legal, open: (url) => void platform.links.open(url).catch(() => undefined) }), [legal, platform]);
 
   const onScreen = useCallback(
     (next: Screen) => {
+      if (next === "class" && review?.classId) home.select(review.classId);
       setShown({ screen: next, accountKey: identity.state.accountKey });
-      if (next !== "review" && next !== "followups") void identity.refresh();
+      if (next === "home" || next === "classes" || next === "class") {
+        void identity.refresh();
+        void home.load();
+      }
     },
-    [identity],
+    [identity, home, review],
   );
   const openLecture = useCallback(
     (request: Omit<ReviewRequest, "cards" | "ended">) => {
@@ -161,6 +178,7 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
     openSettings,
     signOut,
     update: updates.offer,
+    updates: updates.model,
     installing: updates.offer.installing,
     mcpUrl,
     sessionUrl,
@@ -176,18 +194,29 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
     if (live) return <LiveScreen {...props} layout={layout} onLayout={onLayout} />;
     if (screen === "review" && review) return <ReviewScreen {...props} request={review} />;
     const page = screen === "review" ? "home" : screen;
-    return <HomeShell key={`${who.accountKey}:${page}`} screen={props} page={page} />;
+    return <HomeShell key={`${who.accountKey}:${page}`} screen={props} model={home} page={page} />;
   };
 
   return (
     <>
-      <StageSwap stageKey={stageKey} clock={clock} onSettled={setSettledStage} render={(group) => <Suspense fallback={<EmptyFrame />}>{render(group)}</Suspense>} />
+      <StageSwap
+        stageKey={stageKey}
+        clock={clock}
+        onSettled={setSettledStage}
+        render={(group) => (
+          <>
+            {/* Outside the suspense boundary, so the swap waits for the screen's code. */}
+            {group === "setup" && <ReadyWhen load={loadSetup} />}
+            <Suspense fallback={<EmptyFrame />}>{render(group)}</Suspense>
+          </>
+        )}
+      />
       {settingsTab !== null && (who.phase === "loading" || who.phase === "ready") && (
         <Suspense fallback={null}>
           <SettingsDialog {...props} tab={settingsTab} onTab={setSettingsTab} onClose={() => setSettingsTab(null)} />
         </Suspense>
       )}
-      <UpdateNotice offer={updates.offer} />
+      <UpdateNotice updates={updates} />
     </>
   );
 }

@@ -1,16 +1,16 @@
-import type { Platform } from "../platform/bridge";
-import { displayChord } from "../platform/chords";
-import { SettingsEcho, useDeviceSettings } from "./settings-echo";
+import { useEffect } from "react";
+import { Island } from "../mascot/island";
+import type { MascotPage } from "../mascot/mascot-page";
+import "../styles/island.css";
 
-// The mascot window until the live cards exist: the assist key the student chose and the device settings.
-export function MascotRoot({ platform }: { platform: Platform }) {
-  const settings = useDeviceSettings(platform);
-  return (
-    <main className="m-2 rounded-2xl bg-neutral-900/90 p-3 text-white">
-      <p className="text-sm">
-        Assist: {settings ? displayChord(settings.keys.assist, platform.os) : platform.capture.assistShortcut}
-      </p>
-      <SettingsEcho settings={settings} />
-    </main>
-  );
+// The mascot window: the island, and Escape anywhere tucks it.
+export function MascotRoot({ page }: { page: MascotPage }) {
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key === "Escape") page.panel.tuck();
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [page]);
+  return <Island page={page} />;
 }

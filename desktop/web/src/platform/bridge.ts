@@ -5,7 +5,8 @@ import { nativeIpc, SHELL_COMMANDS, type ShellIpc } from "./ipc";
 import { isWebLink } from "./links";
 import { trackPresence, type Presence } from "./presence";
 import { DeviceSettingsStore, type DeviceSettings, type SettingsPatch } from "./settings";
-import { noUpdates, windowWithoutSignIn, type SignInClient, type UpdatesModel } from "./sign-in";
+import { noUpdates, type UpdateSource } from "../updates/update-source";
+import { windowWithoutSignIn, type SignInClient } from "./sign-in";
 
 // Records whose fields other parts of the UI own are passed through as given.
 export type Microphone = "built-in" | "default" | { deviceId: string };
@@ -96,7 +97,7 @@ export interface Platform {
   };
   usage: { relay(event: UsageEvent): Promise<void>; onRelayed(callback: (event: UsageEvent) => void): Unsubscribe };
   auth: SignInClient;
-  updates: UpdatesModel;
+  updates: UpdateSource;
 }
 
 export type PlatformCore = Omit<Platform, "auth" | "updates">;
@@ -106,7 +107,7 @@ export interface PlatformInputs {
   userAgent?: string;
   rootElement?: () => HTMLElement | null;
   authFactory?: (core: PlatformCore) => SignInClient;
-  updatesFactory?: (core: PlatformCore) => UpdatesModel;
+  updatesFactory?: (core: PlatformCore) => UpdateSource;
   clock?: Clock;
   host?: Window;
 }

@@ -52,13 +52,3 @@ export function developmentIdentity(): SignInClient {
     signOut: async () => undefined,
   };
 }
-
-export interface UpdatesModel {
-  check(): Promise<unknown>;
-  restart(): Promise<void>;
-  launched(): Promise<string | null>;
-}
-
-export function noUpdates(): UpdatesModel {
-  return { check: async () => null, restart: async () => undefined, launched: async () => null };
-}

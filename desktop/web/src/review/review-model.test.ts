@@ -26,6 +26,7 @@ function fakeApi() {
     },
     getLectureSlides: async () => ({ decks: [], slides: [] }),
     pickLectureSlides: async () => ({ decks: [], picked_by: "student" }),
+    getClassSlides: async () => ({ guess: null, decks: [] }),
     chat: async () => undefined,
     listChats: async () => ({ chats: [] }),
     getChat: async () => {

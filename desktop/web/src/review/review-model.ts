@@ -55,7 +55,10 @@ export interface OpenRequest {
   ended?: boolean;
 }
 
-export type ReviewApi = Pick<ApiClient, "getLecture" | "writeNotes" | "getLectureSlides" | "pickLectureSlides" | "chat" | "listChats" | "getChat">;
+export type ReviewApi = Pick<
+  ApiClient,
+  "getLecture" | "writeNotes" | "getLectureSlides" | "pickLectureSlides" | "getClassSlides" | "chat" | "listChats" | "getChat"
+>;
 
 export const LECTURE_READ_TIMEOUT_MS = 20_000;
 export const LECTURE_RETRY_DELAY_MS = 2_000;
@@ -324,6 +327,13 @@ export class ReviewModel {
     } catch {
       if (this.state.lectureId === lectureId) this.setSlides({ failed: deckIds });
     }
+  }
+
+  // The class's decks the student can choose from for this lecture.
+  async classDecks(): Promise<Deck[]> {
+    const classId = this.state.classId;
+    if (classId === null) return [];
+    return (await this.api.getClassSlides(classId)).decks;
   }
 
   retrySlides() {

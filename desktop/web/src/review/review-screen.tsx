@@ -1,6 +1,6 @@
 import * as Tabs from "@radix-ui/react-tabs";
 import clsx from "clsx";
-import { useCallback, useEffect, useMemo, type ReactNode } from "react";
+import { useCallback, useEffect, useMemo, useState, type ReactNode } from "react";
 import { useStore } from "zustand";
 import type { LectureCard } from "../api/records";
 import { AskView, ChatsSide } from "../chat/ask-view";
@@ -15,6 +15,7 @@ import { YourAiLanding } from "../your-ai/landing";
 import { pasteText } from "../your-ai/lecture-text";
 import { buildRequest, LANDING_QUESTION, type LectureFacts } from "../your-ai/your-ai-model";
 import { askFacts } from "./asks";
+import { DeckChoice } from "./deck-choice";
 import { button } from "./buttons";
 import { lectureMoments } from "./moments";
 import { NotesSide, NotesView } from "./notes-view";
@@ -47,6 +48,9 @@ export default function ReviewScreen(props: ReviewScreenProps) {
   const ai = useStore(yourAi.store);
   const chats = useStore(review.chat.store, (chat) => chat.chats.length);
   const [copied, markCopied] = useCopied(clock);
+  const [choosingDecks, setChoosingDecks] = useState(false);
+  const loadDecks = useCallback(() => review.classDecks(), [review]);
+  const pickedDecks = useMemo(() => state.slides.decks.map((deck) => deck.id), [state.slides.decks]);
 
   useEffect(() => {
     models.show(
@@ -196,6 +200,7 @@ export default function ReviewScreen(props: ReviewScreenProps) {
         return (
           <SlidesView
             slides={state.slides}
+            change={() => setChoosingDecks(true)}
             retryLoad={() => void review.loadSlides()}
             retryChange={() => review.retrySlides()}
             select={(index) => review.selectSlide(index)}
@@ -268,7 +273,6 @@ export default function ReviewScreen(props: ReviewScreenProps) {
       value={state.view}
       onValueChange={(view) => review.setView(view as ReviewView)}
       orientation="vertical"
-      activationMode="manual"
       className="flex h-full bg-white font-sans text-stone-900"
     >
       <aside className="flex w-64 shrink-0 flex-col border-r border-stone-200 bg-stone-100/80">
@@ -321,6 +325,7 @@ export default function ReviewScreen(props: ReviewScreenProps) {
         ))}
         {state.status === "unavailable" && body()}
       </main>
+      {choosingDecks && <DeckChoice onClose={() => setChoosingDecks(false)} picked={pickedDecks} load={loadDecks} onChoose={(ids) => void review.changeSlides(ids)} />}
     </Tabs.Root>
   );
 }

@@ -26,6 +26,8 @@ const slideLines = (slide: SlidePage) =>
 
 interface SlidesViewProps {
   slides: SlidesState;
+  // Opens the choice of the class's decks for this lecture.
+  change(): void;
   retryLoad(): void;
   retryChange(): void;
   select(index: number): void;
@@ -33,7 +35,7 @@ interface SlidesViewProps {
   jumpTo(ms: number): void;
 }
 
-export function SlidesView({ slides, retryLoad, retryChange, select, askAbout, jumpTo }: SlidesViewProps) {
+export function SlidesView({ slides, change, retryLoad, retryChange, select, askAbout, jumpTo }: SlidesViewProps) {
   if (slides.status === "idle" || slides.status === "loading") return <Quiet title="Lining the slides up with the lecture…" />;
   if (slides.status === "unavailable") {
     return (
@@ -56,7 +58,11 @@ export function SlidesView({ slides, retryLoad, retryChange, select, askAbout, j
     return (
       <>
         {failedChange}
-        <Quiet title="No slides for this lecture" detail="Add them and each slide gets what was said over it." />
+        <Quiet title="No slides for this lecture" detail="Add them and each slide gets what was said over it.">
+          <button type="button" className={button({ kind: "primary" })} onClick={change}>
+            <Icon name="plus" size={15} /> Add slides
+          </button>
+        </Quiet>
       </>
     );
   }
@@ -70,7 +76,14 @@ export function SlidesView({ slides, retryLoad, retryChange, select, askAbout, j
   return (
     <div className="h-full overflow-y-auto">
       {failedChange}
-      {!reached && <p className="mx-10 mt-6 rounded-xl bg-stone-100 px-4 py-2.5 text-sm text-stone-700">None of these slides came up in class.</p>}
+      {!reached && (
+        <div className="mx-10 mt-6 flex items-center gap-3 rounded-xl bg-stone-100 px-4 py-2.5 text-sm text-stone-700">
+          <span className="flex-1">None of these slides came up in class.</span>
+          <button type="button" className={button({ size: "sm" })} onClick={change}>
+            Change slides
+          </button>
+        </div>
+      )}
       <article className="mx-auto flex max-w-[680px] flex-col gap-5 px-10 py-10">
         <div className="flex flex-col gap-2">
           <p className="text-sm font-medium text-stone-500 tabular-nums">

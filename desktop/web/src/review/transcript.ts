@@ -1,6 +1,7 @@
 import type { LectureNotes, TranscriptSegment } from "../api/records";
 import { plainText } from "../chat/answer-shape";
-import { paragraphsOf, type SpeakerRole } from "../lib/paragraphs";
+import { joinTokens } from "../lecture/transcript";
+import type { SpeakerRole } from "../lecture/messages";
 import { readStamp, stamp } from "../lib/time-texts";
 import type { Moment } from "./moments";
 
@@ -47,17 +48,20 @@ export interface Section {
 
 export const CHUNK_MAX_CHARS = 240;
 
+// The lecture's segments joined into paragraphs by the same rule as the live transcript.
 export function reviewParagraphs(segments: readonly TranscriptSegment[]): ReviewParagraph[] {
-  const pieces = segments.map((segment) => ({
-    startMs: segment.start_ms,
-    endMs: segment.end_ms,
-    speaker: segment.speaker,
-    role: segment.role,
+  const tokens = segments.map((segment) => ({
     text: segment.text,
-    segmentId: segment.id,
+    start_ms: segment.start_ms,
+    end_ms: segment.end_ms,
+    speaker: segment.speaker,
+    is_final: true,
+    segment_id: segment.id,
+    role: segment.role,
     name: segment.student_name,
   }));
-  return paragraphsOf(pieces).map((paragraph) => ({ text: paragraph.text, stamp: stamp(paragraph.startMs), role: paragraph.role, name: paragraph.name }));
+  const { paragraphs } = joinTokens({ paragraphs: [], tail: "" }, tokens);
+  return paragraphs.map((paragraph) => ({ text: paragraph.text, stamp: stamp(paragraph.startMs), role: paragraph.role, name: paragraph.name }));
 }
 
 // The timed ideas of the notes, in time order, numbered from 1.

@@ -1,4 +1,5 @@
 import * as DropdownMenu from "@radix-ui/react-dropdown-menu";
+import { useEffect } from "react";
 import { useStore } from "zustand";
 import type { MainScreenProps } from "../main/screen-props";
 import { Icon } from "../ui/icon";
@@ -8,7 +9,12 @@ import { settingsModels } from "./settings-models";
 // The account control at the foot of the home sidebar: the student, Settings and Sign out.
 export function AccountMenu(props: MainScreenProps) {
   const { who, platform, openSettings, signOut } = props;
-  const form = useStore(settingsModels(props).name.store, (state) => state.form);
+  const { name } = settingsModels(props);
+  const form = useStore(name.store, (state) => state.form);
+  // The menu names the student in full once the name is read.
+  useEffect(() => {
+    if (name.store.getState().status === "loading") void name.load();
+  }, [name]);
   if (!who.name) return null;
   const full = fullName(form.first, form.last) || who.name;
   return (

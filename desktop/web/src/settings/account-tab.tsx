@@ -1,6 +1,7 @@
 import { useStore } from "zustand";
 import { Spinner } from "../ui/spinner";
-import { smallButton, smallDangerButton } from "./controls";
+import { smallButton } from "../main/controls";
+import { smallDangerButton } from "./controls";
 import type { AccountDataModel } from "./account-data-model";
 import type { NameModel } from "./name-model";
 

@@ -2,23 +2,15 @@ import { useEffect, useState } from "react";
 import { useStore } from "zustand";
 import type { ConnectedApp } from "../api/records";
 import type { Clock } from "../lib/clock";
+import { AppMark } from "../your-ai/app-mark";
 import { connectors, type Connector } from "../your-ai/apps";
 import { Icon } from "../ui/icon";
 import { appRows, connectedFact } from "./app-rows";
-import { smallButton, smallDangerButton } from "./controls";
+import { smallButton } from "../main/controls";
+import { smallDangerButton } from "./controls";
 import type { ConnectedAppsModel } from "./connected-apps-model";
 
 // "AI apps": the outside AI apps connected to the account, and how to connect more.
-
-const APP_TONES: Record<string, string> = { claude: "bg-orange-600", chatgpt: "bg-emerald-600", gemini: "bg-indigo-500", grok: "bg-stone-800" };
-
-function AppTile({ app, name }: { app: string | null; name: string }) {
-  return (
-    <span aria-hidden className={`grid size-9 shrink-0 place-items-center rounded-xl text-sm font-semibold text-white ${app ? APP_TONES[app] : "bg-sky-600"}`}>
-      {app ? name.slice(0, 1) : <Icon name="sparkles" size={16} />}
-    </span>
-  );
-}
 
 export function AiAppsTab({ model, clock }: { model: ConnectedAppsModel; clock: Clock }) {
   const state = useStore(model.store);
@@ -35,8 +27,8 @@ export function AiAppsTab({ model, clock }: { model: ConnectedAppsModel; clock: 
       <header className="flex items-center gap-4 rounded-2xl bg-gradient-to-br from-sky-50 to-violet-50 px-5 py-4">
         <span aria-hidden className="flex -space-x-2">
           {list.map((connector) => (
-            <span key={connector.app} className="rounded-xl ring-2 ring-white">
-              <AppTile app={connector.app} name={connector.name} />
+            <span key={connector.app} className="rounded-[10px] ring-2 ring-white">
+              <AppMark app={connector.app} size={36} className="rounded-[10px]" />
             </span>
           ))}
         </span>
@@ -46,7 +38,7 @@ export function AiAppsTab({ model, clock }: { model: ConnectedAppsModel; clock: 
         {rows.map((row) => (
           <AppLine
             key={row.connector.app}
-            tile={<AppTile app={row.connector.app} name={row.connector.name} />}
+            tile={<AppMark app={row.connector.app} size={36} className="rounded-xl" />}
             name={row.connector.name}
             fact={row.fact}
             connected={row.connected !== null}
@@ -57,7 +49,7 @@ export function AiAppsTab({ model, clock }: { model: ConnectedAppsModel; clock: 
         {others.map((app) => (
           <AppLine
             key={app.client_id}
-            tile={<AppTile app={null} name={app.name} />}
+            tile={<AppMark app={null} size={36} className="rounded-xl" />}
             name={app.name}
             fact={connectedFact(app, clock.now())}
             connected

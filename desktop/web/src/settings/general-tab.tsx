@@ -1,17 +1,20 @@
 import * as Popover from "@radix-ui/react-popover";
 import { useRef, useState, type KeyboardEvent } from "react";
 import { useStore } from "zustand";
+import { VersionRow } from "../main/screens/updates";
 import { Icon } from "../ui/icon";
+import type { UpdatesModel } from "../updates/updates-model";
 import { Card, SettingLine, SwitchLine } from "./controls";
 import { AUTOMATIC_MICROPHONE, microphoneOptions, type GeneralModel } from "./general-model";
 
-export function GeneralTab({ model, live }: { model: GeneralModel; live: boolean }) {
+export function GeneralTab({ model, live, updates }: { model: GeneralModel; live: boolean; updates: UpdatesModel }) {
   const state = useStore(model.store);
   return (
     <Card>
       <SettingLine label="Microphone" note={live ? "From the next class" : undefined} control={<MicrophonePicker model={model} />} />
       <SwitchLine label="Open at login" checked={state.openAtLogin} disabled={!state.loaded} onChange={(on) => void model.openAtLogin(on)} />
       <SwitchLine label="Share usage stats" note="Taps and time, never what’s said" checked={state.usageStats} disabled={!state.loaded} onChange={(on) => void model.shareUsage(on)} />
+      <SettingLine label="Version" control={<VersionRow model={updates} live={live} />} />
     </Card>
   );
 }

@@ -1,10 +1,11 @@
 import { useState, type KeyboardEvent } from "react";
 import { useStore } from "zustand";
-import { textField } from "../main/cover";
+import { textField } from "../main/controls";
 import { SPELLINGS_MAX, splitSpellings } from "../setup/name-form";
 import { Icon } from "../ui/icon";
 import { calledOnShown, chooseCalledOn, type CalledOn } from "./called-on";
-import { Block, smallButton, StatusLine, TileChoice } from "./controls";
+import { smallButton } from "../main/controls";
+import { Block, StatusLine, TileChoice } from "./controls";
 import type { GeneralModel } from "./general-model";
 import type { NameModel } from "./name-model";
 import { CardPreview } from "./card-preview";

@@ -1,5 +1,5 @@
 import { useStore } from "zustand";
-import { primaryButton, secondaryButton } from "../main/cover";
+import { primaryButton, secondaryButton } from "../main/controls";
 import { Icon } from "../ui/icon";
 import { Spinner } from "../ui/spinner";
 import { CoverFrame, CoverTitle } from "./cover-frame";

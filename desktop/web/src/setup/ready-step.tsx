@@ -1,5 +1,5 @@
 import { useStore } from "zustand";
-import { primaryButton } from "../main/cover";
+import { primaryButton } from "../main/controls";
 import { BrandMark } from "../main/brand";
 import { Icon } from "../ui/icon";
 import { CoverFrame, CoverTitle } from "./cover-frame";

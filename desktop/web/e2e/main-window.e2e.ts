@@ -1,0 +1,172 @@
+import { mkdirSync } from "node:fs";
+import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import type { Browser, BrowserContext, Page } from "playwright-core";
+import { FakeShell } from "../src/platform/fake-shell";
+import { buildPages, freePort, launchChromium, openWindow, SCREENSHOTS, serveDist, startDevServer, type Site } from "./harness";
+
+// The main window's screens in chromium, built against the development server: one build with the development
+// identity, one with the server's sign-in stand-in.
+
+const VIEWPORT = { width: 1200, height: 800 };
+let browser: Browser;
+let devserver: Awaited<ReturnType<typeof startDevServer>>;
+let site: Site;
+let signInSite: Site;
+
+beforeAll(async () => {
+  mkdirSync(SCREENSHOTS, { recursive: true });
+  const port = await freePort();
+  const base = `http://127.0.0.1:${port}`;
+  const [plain, withSignIn] = [
+    await buildPages("dev-identity", { VITE_TARVIK_REST_BASE: base }),
+    await buildPages("sign-in", { VITE_TARVIK_REST_BASE: base, VITE_TARVIK_AUTH_URL: base, VITE_TARVIK_AUTH_KEY: "tarvik-dev-publishable-key" }),
+  ];
+  site = await serveDist({}, plain);
+  signInSite = await serveDist({}, withSignIn);
+  devserver = await startDevServer([site.origin, signInSite.origin], port);
+  site.connectTo(devserver.base);
+  signInSite.connectTo(devserver.base);
+  browser = await launchChromium();
+}, 120_000);
+afterEach(() => fault(null));
+afterAll(async () => {
+  await browser?.close();
+  devserver?.stop();
+  await site?.close();
+  await signInSite?.close();
+});
+
+async function fault(body: Record<string, unknown> | null) {
+  await fetch(`${devserver.base}/dev/faults`, body ? { method: "POST", body: JSON.stringify(body) } : { method: "DELETE" });
+}
+
+async function mainWindow(origin: string, shell = new FakeShell()): Promise<{ page: Page; shell: FakeShell; context: BrowserContext; errors: string[] }> {
+  const context = await browser.newContext({ viewport: VIEWPORT, reducedMotion: "reduce" });
+  const { page, errors } = await openWindow(context, shell, "main", `${origin}/index.html`);
+  return { page, shell, context, errors };
+}
+
+const nav = (page: Page, name: string) => page.getByRole("navigation").getByRole("button", { name, exact: true });
+const shoot = (page: Page, name: string) => page.screenshot({ path: `${SCREENSHOTS}${name}.png` });
+
+describe("the main window against the development server", () => {
+  it("shows home with the class, its to-dos and its last lecture", async () => {
+    const { page, shell, context } = await mainWindow(site.origin);
+    await page.getByRole("heading", { name: "Linear Algebra" }).waitFor();
+    await page.getByText("Read section 4.1").waitFor();
+    await page.getByRole("button", { name: "Subspaces" }).waitFor();
+    await page.getByText("1 idea").waitFor();
+    expect(shell.callsOf("main_show")).toHaveLength(1);
+    await shoot(page, "home");
+
+    await page.getByRole("button", { name: "View all" }).click();
+    await page.getByRole("heading", { name: "Your to-dos." }).waitFor();
+    await shoot(page, "to-dos");
+    await context.close();
+  });
+
+  it("adds a class, searches a class, and deletes the added class", async () => {
+    const { page, context } = await mainWindow(site.origin);
+    await page.getByRole("heading", { name: "Linear Algebra" }).waitFor();
+    await page.getByRole("button", { name: "Add a class" }).first().click();
+    await page.getByLabel("Class", { exact: true }).fill("Organic Chemistry");
+    await page.getByRole("button", { name: "Tuesday" }).click();
+    await page.getByRole("button", { name: "Thursday" }).click();
+    await page.getByLabel("Starts").fill("13:00");
+    await page.getByLabel("Ends").fill("14:30");
+    await shoot(page, "add-class");
+    await page.getByRole("button", { name: "Add class" }).click();
+    await page.getByRole("heading", { name: "Organic Chemistry" }).waitFor();
+    await page.getByRole("button", { name: "When it meets: Tue, Thu · 13:00–14:30. Change" }).waitFor();
+
+    await nav(page, "Classes").click();
+    await page.getByRole("heading", { name: "Your classes." }).waitFor();
+    await shoot(page, "classes");
+    await page.getByRole("button", { name: /^Linear Algebra/ }).click();
+    await page.getByRole("list", { name: "Lectures of Linear Algebra" }).or(page.getByLabel("Lectures of Linear Algebra")).first().waitFor();
+    await page.getByRole("button", { name: "Search this class" }).click();
+    await page.getByRole("searchbox", { name: "Search this class" }).fill("the zero vector");
+    await page.keyboard.press("Enter");
+    await page.locator("mark", { hasText: "zero" }).first().waitFor();
+    await shoot(page, "class-search");
+
+    await nav(page, "Classes").click();
+    await page.getByRole("button", { name: /^Organic Chemistry/ }).click();
+    await page.getByRole("button", { name: "Edit class" }).click();
+    await page.getByRole("dialog", { name: "Class settings" }).waitFor();
+    await shoot(page, "class-settings");
+    await page.getByRole("button", { name: "Delete class" }).click();
+    await page.getByText("Delete Organic Chemistry?").waitFor();
+    await page.getByRole("button", { name: "Delete", exact: true }).click();
+    await page.getByRole("dialog").waitFor({ state: "detached" });
+    await nav(page, "Classes").click();
+    await page.getByRole("heading", { name: "Your classes." }).waitFor();
+    expect(await page.getByRole("button", { name: /^Organic Chemistry/ }).count()).toBe(0);
+    await context.close();
+  });
+
+  it("says when the service cannot be reached, and when it shows the last loaded classes", async () => {
+    await fault({ route: "GET /v1/classes", status: 503 });
+    await fault({ route: "GET /v1/me/name", status: 503 });
+    const first = await mainWindow(site.origin);
+    await first.page.getByText("Tarvik cannot reach its service.").waitFor();
+    await shoot(first.page, "unreachable");
+    await first.context.close();
+    await fault(null);
+
+    const { page, context } = await mainWindow(site.origin);
+    await page.getByRole("heading", { name: "Linear Algebra" }).waitFor();
+    await fault({ route: "GET /v1/classes", drop: true });
+    // Coming back from a lecture's review reloads the classes.
+    await page.getByRole("button", { name: "Subspaces" }).click();
+    await page.getByRole("button", { name: "Linear Algebra", exact: true }).click();
+    await page.getByText("You're offline.").waitFor();
+    await page.getByText("Showing your last loaded classes.").waitFor();
+    await shoot(page, "offline");
+    await fault(null);
+    await page.getByRole("button", { name: "Try again" }).click();
+    await page.getByText("You're offline.").waitFor({ state: "detached" });
+    await context.close();
+  });
+});
+
+describe("signing in through the development server's sign-in stand-in", () => {
+  it("by the e-mailed code", async () => {
+    const { page, shell, context } = await mainWindow(signInSite.origin);
+    await page.getByRole("heading", { name: /Hear your name/ }).waitFor();
+    await page.getByRole("button", { name: "Continue with Google" }).waitFor();
+    await page.getByLabel("Email").fill("ada@example.org");
+    await page.getByRole("button", { name: "Email me a code" }).click();
+    await page.getByText("Tick the box to agree first.").waitFor();
+    await shoot(page, "sign-in");
+    await page.getByRole("checkbox").check();
+    await page.getByRole("button", { name: "Email me a code" }).click();
+    await page.getByText("Sent to ada@example.org").waitFor();
+    await shoot(page, "sign-in-code");
+    const outbox = (await (await fetch(`${devserver.base}/dev/outbox`)).json()) as { to: string; code: string }[];
+    const code = outbox.filter((mail) => mail.to === "ada@example.org").at(-1)!.code;
+    await page.getByLabel("Code").fill(`${code.slice(0, 3)} ${code.slice(3)}`);
+    await page.getByRole("heading", { name: "Linear Algebra" }).waitFor();
+    expect(shell.secureItems.get("supabase.refresh")).toBeTruthy();
+    await context.close();
+  });
+
+  it("through the browser, whose sign-in comes back as a tarvik: link", async () => {
+    const shell = new FakeShell();
+    // The system browser follows the authorize page; the stand-in answers with the callback link, which the
+    // desktop program hands to the page.
+    shell.answer("opener.open_url", async ({ url }: Record<string, unknown>) => {
+      const answer = await fetch(String(url), { redirect: "manual" });
+      const link = answer.headers.get("location")!;
+      expect(link.startsWith("tarvik://auth/callback?code=")).toBe(true);
+      setTimeout(() => shell.fire("link://opened", link, "main"), 50);
+      return null;
+    });
+    const { page, context } = await mainWindow(signInSite.origin, shell);
+    await page.getByRole("checkbox").check();
+    await page.getByRole("button", { name: "Continue with Google" }).click();
+    await page.getByRole("heading", { name: "Linear Algebra" }).waitFor();
+    expect(shell.secureItems.get("supabase.refresh")).toBeTruthy();
+    await context.close();
+  });
+});

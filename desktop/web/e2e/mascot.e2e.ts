@@ -1,0 +1,232 @@
+import { mkdirSync, readFileSync } from "node:fs";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import type { Browser, BrowserContext, Page } from "playwright-core";
+import { FakeShell } from "../src/platform/fake-shell";
+import { launchChromium, openWindow, serveDist, type Site } from "./harness";
+
+// The mascot and freeze pages in chromium with the fake shell, fed a scripted lecture: JSON lines of native
+// events, each fired at its time on the page's own clock.
+
+interface FeedLine {
+  at: number;
+  event: string;
+  payload: unknown;
+}
+
+const SHOTS = new URL("../test-results/screenshots/", import.meta.url).pathname;
+// The mascot window is wide enough for the wide panel and tall enough for the big one.
+const MASCOT_WINDOW = { width: 760, height: 540 };
+// A desktop behind the transparent window, so screenshots show the island as a student sees it.
+const WALLPAPER = "html { background: linear-gradient(160deg, #5b7fa6 0%, #8fa9c4 45%, #d7c7b8 100%) !important; }";
+const START = new Date("2026-12-17T10:00:00Z");
+
+let browser: Browser;
+let site: Site;
+
+beforeAll(async () => {
+  mkdirSync(SHOTS, { recursive: true });
+  browser = await launchChromium();
+  // The browser asks for an icon that the shell never would.
+  site = await serveDist({ "e2e/wallpaper.css": WALLPAPER, "favicon.ico": "" });
+});
+afterAll(async () => {
+  await browser?.close();
+  await site?.close();
+});
+
+function readFeed(name: string): FeedLine[] {
+  return readFileSync(new URL(`./feeds/${name}`, import.meta.url), "utf8")
+    .split("\n")
+    .filter((line) => line.trim() !== "")
+    .map((line) => JSON.parse(line) as FeedLine);
+}
+
+interface Lecture {
+  context: BrowserContext;
+  shell: FakeShell;
+  page: Page;
+  errors: string[];
+  // Plays the feed's lines up to and including `until` (all of them by default) on the page clock, then 300 ms.
+  play(feed: FeedLine[], until?: number): Promise<void>;
+}
+
+async function openMascot(shell = new FakeShell()): Promise<Lecture> {
+  const context = await browser.newContext({ viewport: MASCOT_WINDOW });
+  const window = await openWindow(context, shell, "mascot", `${site.origin}/mascot.html`, {}, async (page) => {
+    await page.clock.install({ time: START });
+  });
+  const { page } = window;
+  await page.clock.pauseAt(START.getTime() + 1000);
+  await page.addStyleTag({ url: `${site.origin}/e2e/wallpaper.css` });
+  for (const event of ["capture://state", "session://message", "mascot://placement", "mascot://hover"])
+    await expect.poll(() => shell.listenerCount(event, "mascot")).toBeGreaterThan(0);
+  let at = 0;
+  return {
+    context,
+    shell,
+    page,
+    errors: window.errors,
+    async play(feed, until = Infinity) {
+      for (const line of feed.filter((item) => item.at >= at && item.at <= until)) {
+        if (line.at > at) await page.clock.runFor(line.at - at);
+        at = line.at;
+        shell.fire(line.event, line.payload, "mascot");
+        // Delivery is a script run in the page; one more run after it waits for it.
+        await page.evaluate(() => 0);
+      }
+      // Let the transcript's batch (at most 250 ms) land.
+      await page.clock.runFor(300);
+      at += 300;
+    },
+  };
+}
+
+const panel = (page: Page) => page.locator(".cp-panel");
+// Lets the island's transitions settle before a screenshot (they run on real time).
+const settle = (page: Page) => page.waitForTimeout(700);
+
+describe("the mascot window in a lecture", () => {
+  it("opens the panel for a card with its texts, and grows it when the student asks", async () => {
+    const lecture = await openMascot();
+    const { page, shell } = lecture;
+    await lecture.play(readFeed("lecture.jsonl"));
+    await expect.poll(() => shell.callsOf("panel_open").at(-1)?.args).toEqual({ big: false });
+    await page.getByText("Question to the room").waitFor();
+    await page.getByText("“What do we call a spanning set that is also independent?”").waitFor();
+    expect(await page.locator(".tv-line").innerText()).toBe("A basis: independent vectors that span the space");
+    expect(await page.locator(".tv-lit").first().innerText()).toBe("basis");
+    expect(await page.locator(".cp-time").innerText()).toBe("12m");
+    await expect.poll(() => shell.callsOf("panel_fit").length).toBeGreaterThan(0);
+    await settle(page);
+    await page.screenshot({ path: `${SHOTS}island-small.png` });
+
+    await page.getByRole("button", { name: "Bigger: see all of it" }).click();
+    await expect.poll(() => shell.callsOf("panel_open").at(-1)?.args).toEqual({ big: true });
+    await page.getByText("Also asked").waitFor();
+    await settle(page);
+    await page.screenshot({ path: `${SHOTS}island-big.png` });
+
+    await page.getByRole("button", { name: "Dismiss the card" }).click();
+    await expect.poll(() => shell.callsOf("card_dismissed").map((call) => call.args)).toEqual([{ atMs: 752000, trigger: "question" }]);
+    await expect.poll(() => shell.callsOf("panel_close").length).toBe(1);
+    expect(lecture.errors).toEqual([]);
+    await lecture.context.close();
+  });
+
+  it("shows answers and points side by side in a discussion", async () => {
+    const lecture = await openMascot();
+    const { page, shell } = lecture;
+    await lecture.play(readFeed("discussion.jsonl"));
+    await page.getByRole("button", { name: /^Open wide: answers and points/ }).first().click();
+    await expect.poll(() => shell.callsOf("panel_open").at(-1)?.args).toEqual({ big: "wide" });
+    const points = page.getByRole("region", { name: "Points" });
+    await points.getByText("Any spanning set can be trimmed to a basis").click();
+    await page.getByText("You can drop dependent vectors one by one").waitFor();
+    await settle(page);
+    await page.screenshot({ path: `${SHOTS}island-wide.png` });
+    expect(lecture.errors).toEqual([]);
+    await lecture.context.close();
+  });
+
+  it("opens on a hover of 140 ms and not of 100 ms, and closes 260 ms after the pointer leaves", async () => {
+    const lecture = await openMascot();
+    const { page, shell } = lecture;
+    await lecture.play(readFeed("lecture.jsonl"), 300);
+    // The greeting opened the panel for the lecture's start; let it go first.
+    await page.clock.runFor(3000);
+    await expect.poll(() => shell.callsOf("panel_close").length).toBe(1);
+    const opens = shell.callsOf("panel_open").length;
+    await settle(page);
+    await page.screenshot({ path: `${SHOTS}island-closed.png`, clip: { x: 230, y: 0, width: 300, height: 80 } });
+
+    shell.fire("mascot://hover", true, "mascot");
+    await page.clock.runFor(100);
+    shell.fire("mascot://hover", false, "mascot");
+    await page.clock.runFor(1000);
+    expect(shell.callsOf("panel_open")).toHaveLength(opens);
+
+    shell.fire("mascot://hover", true, "mascot");
+    await page.clock.runFor(139);
+    expect(shell.callsOf("panel_open")).toHaveLength(opens);
+    await page.clock.runFor(1);
+    await expect.poll(() => shell.callsOf("panel_open")).toHaveLength(opens + 1);
+    await page.getByRole("button", { name: "Help me answer" }).waitFor();
+
+    shell.fire("mascot://hover", false, "mascot");
+    await page.clock.runFor(259);
+    expect(shell.callsOf("panel_close")).toHaveLength(1);
+    await page.clock.runFor(1 + 180);
+    await expect.poll(() => shell.callsOf("panel_close")).toHaveLength(2);
+    await lecture.context.close();
+  });
+
+  it("slides the pill with screen-coordinate totals, one call at a time, and stores where it came to rest", async () => {
+    const shell = new FakeShell();
+    shell.answer("mascot_slide", (args: Record<string, unknown>) => ({ x: 380 + Number(args.dx), y: 6 + Number(args.dy) }));
+    shell.answer("mascot_slide_end", { at: 0.62, down: 0.05 });
+    const lecture = await openMascot(shell);
+    const { page } = lecture;
+    await lecture.play(readFeed("lecture.jsonl"), 300);
+    await page.clock.runFor(3000);
+    await expect.poll(() => shell.callsOf("panel_close").length).toBe(1);
+
+    const strip = await page.locator(".cp-strip-button").boundingBox();
+    const x = strip!.x + strip!.width / 2;
+    const y = strip!.y + strip!.height / 2;
+    await page.mouse.move(x, y);
+    await page.mouse.down();
+    await page.mouse.move(x + 2, y + 1);
+    for (let step = 1; step <= 4; step++) {
+      await page.mouse.move(x + 10 * step, y + 3 * step);
+      await page.clock.runFor(16);
+    }
+    await page.mouse.up();
+    await expect.poll(() => shell.callsOf("mascot_slide_end").length).toBe(1);
+    const slides = shell.callsOf("mascot_slide").map((call) => call.args);
+    expect(slides.at(-1)).toEqual({ dx: 40, dy: 12 });
+    expect(slides.every((args, index) => index === 0 || Number(args.dx) >= Number(slides[index - 1]!.dx))).toBe(true);
+    await expect.poll(() => JSON.parse(shell.secureItems.get("tv.device-settings") ?? "{}")).toMatchObject({ islandAt: 0.62, islandDown: 0.05 });
+    // The click that ended the slide did not open the panel.
+    await page.clock.runFor(500);
+    expect(await page.getByRole("button", { name: /^Open the lecture panel/ }).getAttribute("aria-expanded")).toBe("false");
+    await lecture.context.close();
+  });
+});
+
+describe("a name card with the freeze overlay chosen", () => {
+  it("goes to the freeze page instead of the panel, and melting puts it away exactly once", async () => {
+    const shell = new FakeShell();
+    shell.secureItems.set("tv.device-settings", JSON.stringify({ onName: "freeze" }));
+    const lecture = await openMascot(shell);
+    await lecture.play(readFeed("name-card.jsonl"));
+    await expect.poll(() => shell.callsOf("freeze_show").length).toBe(1);
+    const view = shell.callsOf("freeze_show")[0]!.args.view as Record<string, unknown>;
+    expect(view).toMatchObject({ name: "Ada Lovelace", answer: "A basis of the space", key: "basis", label: "Why", stamp: "12:32" });
+    expect(lecture.page.locator(".cp-panel")).toBeTruthy();
+    expect(await panel(lecture.page).count()).toBe(0);
+
+    const freezeContext = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+    const freeze = await openWindow(freezeContext, shell, "freeze", `${site.origin}/freeze.html`, { __TV_FREEZE__: view });
+    const page = freeze.page;
+    await page.addStyleTag({ url: `${site.origin}/e2e/wallpaper.css` });
+    await page.getByRole("dialog", { name: "They just said your name: Ada Lovelace" }).waitFor();
+    await page.getByText("“Ada, what do we call a spanning set that is also independent?”").waitFor();
+    expect(await page.evaluate(() => document.activeElement?.textContent)).toBe("Got it esc");
+    await page.waitForTimeout(800);
+    await page.screenshot({ path: `${SHOTS}freeze-overlay.png` });
+
+    await page.keyboard.press("Escape");
+    await page.keyboard.press("Escape");
+    await expect.poll(() => shell.callsOf("freeze_hide").length).toBe(1);
+    await page.waitForTimeout(1200);
+    expect(shell.callsOf("freeze_hide")).toHaveLength(1);
+
+    // Put away: the same card coming again stays away.
+    shell.fire("session://message", { ...(readFeed("name-card.jsonl").at(-1)!.payload as object), answer: "A basis, again" }, "mascot");
+    await lecture.page.waitForTimeout(200);
+    expect(shell.callsOf("freeze_show")).toHaveLength(1);
+    expect(freeze.errors).toEqual([]);
+    await freezeContext.close();
+    await lecture.context.close();
+  });
+});

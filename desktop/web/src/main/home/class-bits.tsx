@@ -1,0 +1,50 @@
+import { useStore } from "zustand";
+import type { ClassRecord } from "../../api/records";
+import { Icon } from "../../ui/icon";
+import { CLASS_COLOR_TEXT } from "../../ui/class-look";
+import { ClassMark } from "../../ui/subject-marks";
+import { smallButton, smallPrimaryButton } from "../controls";
+import type { MainScreenProps } from "../screen-props";
+import type { HomeModel } from "./home-model";
+import { scheduleText } from "./schedule";
+
+// The class's mark on a tile tinted with its colour.
+export function ClassTile({ record, size = 40 }: { record: ClassRecord; size?: number }) {
+  return (
+    <span className={`grid shrink-0 place-items-center rounded-xl bg-current/10 ${CLASS_COLOR_TEXT[record.color]}`} style={{ width: size, height: size }}>
+      <ClassMark symbol={record.symbol} color={record.color} size={Math.round(size * 0.7)} strokeWidth={3} />
+    </span>
+  );
+}
+
+export function ScheduleButton({ record, model }: { record: ClassRecord; model: HomeModel }) {
+  const schedule = record.schedule;
+  return (
+    <button
+      type="button"
+      aria-label={schedule ? `When it meets: ${scheduleText(schedule)}. Change` : undefined}
+      onClick={() => model.editSchedule(record.id)}
+      className="inline-flex items-center gap-1.5 rounded-lg px-1.5 py-0.5 text-sm text-stone-600 hover:bg-stone-100 hover:text-stone-900"
+    >
+      <Icon name="calendar" />
+      {schedule ? scheduleText(schedule) : "Add when it meets"}
+    </button>
+  );
+}
+
+// "Start recording" and "Edit class", as the home hero and the class page show them.
+export function ClassActions({ record, model, screen }: { record: ClassRecord; model: HomeModel; screen: MainScreenProps }) {
+  const starting = useStore(screen.stage.store, (state) => state.starting);
+  return (
+    <div className="flex items-center gap-2">
+      <button type="button" className={smallPrimaryButton} disabled={starting || screen.installing} onClick={() => screen.startRecording(record)}>
+        <Icon name="record.circle" className="text-red-400" />
+        {starting ? "Starting recording…" : "Start recording"}
+      </button>
+      <button type="button" className={smallButton} onClick={() => model.openSettings(record.id)}>
+        <Icon name="square.and.pencil" />
+        Edit class
+      </button>
+    </div>
+  );
+}

@@ -1,0 +1,128 @@
+import clsx from "clsx";
+import { useEffect, useRef, useState } from "react";
+import { realClock, type Clock } from "../lib/clock";
+import { prefersReducedMotion } from "../ui/reduced-motion";
+import { BEATS, confettiPieces, eyeCentre, LAND_DELAY_MS, lookVector, SPOT_TILT_DEG, type Beat, type Box, type CoverMascotController, type CoverSpot, type Look, type Point } from "./cover-mascot";
+import { Cube } from "./figures/cube";
+
+interface CoverMascotProps {
+  controller: CoverMascotController;
+  spot: CoverSpot;
+  size: number;
+  burst?: boolean;
+  clock?: Clock;
+}
+
+const BURST_PIECES = 10;
+
+// The cube drawn large on a cover screen: it follows the pointer and the fields, plays beats and catches tosses.
+export function CoverMascot({ controller, spot, size, burst = false, clock = realClock }: CoverMascotProps) {
+  const figure = useRef<HTMLDivElement>(null);
+  const [look, setLook] = useState<Look>([0, 0]);
+  const lastTarget = useRef<{ target: Point | null; within?: Box | undefined }>({ target: null });
+  const tilt = SPOT_TILT_DEG[spot];
+
+  useEffect(() => {
+    const element = figure.current;
+    if (!element) return;
+    const box = (): Box => {
+      const rect = element.getBoundingClientRect();
+      return { left: rect.left, top: rect.top, width: rect.width, height: rect.height };
+    };
+    const lookAt = (target: Point | null, within?: Box) => {
+      lastTarget.current = { target, within };
+      setLook(lookVector(eyeCentre(box()), target, tilt, within));
+    };
+    const play = (beat: Beat) => {
+      if (prefersReducedMotion()) return;
+      const parts = BEATS[beat];
+      const body = element.querySelector(".tv-cube-body");
+      if (parts.body && body) body.animate(parts.body.keyframes, { duration: parts.body.duration_ms, easing: parts.body.easing });
+      if (parts.eyes)
+        for (const eye of element.querySelectorAll(".tv-cube-eye > svg"))
+          eye.animate(parts.eyes.keyframes, { duration: parts.eyes.duration_ms, easing: parts.eyes.easing });
+    };
+    const toss = (from: Box, text: string) =>
+      new Promise<void>((resolve) => {
+        lookAt({ x: from.left + from.width / 2, y: from.top });
+        if (prefersReducedMotion()) return resolve();
+        const target = box();
+        const flying = document.createElement("span");
+        flying.className = "tv-toss";
+        flying.textContent = text;
+        flying.style.left = `${from.left}px`;
+        flying.style.top = `${from.top + from.height / 2}px`;
+        document.body.append(flying);
+        const flight = flying.animate(
+          [
+            { transform: "translate(0, -50%) scale(1)", opacity: 1 },
+            { transform: `translate(${target.left + target.width / 2 - from.left}px, ${target.top + target.height * 0.48 - from.top - from.height / 2}px) scale(0.2)`, opacity: 0.2 },
+          ],
+          { duration: 620, easing: "cubic-bezier(0.5, 0, 0.6, 1)" },
+        );
+        const land = () => {
+          flying.remove();
+          play("squash");
+          resolve();
+        };
+        flight.onfinish = land;
+        flight.oncancel = land;
+      });
+    const stop = controller.listen({ look: lookAt, play, toss });
+    // The pointer anywhere on the page, at most once a frame.
+    let frame = 0;
+    let pointer: Point | null = null;
+    const onMove = (event: PointerEvent) => {
+      pointer = { x: event.clientX, y: event.clientY };
+      frame ||= requestAnimationFrame(() => {
+        frame = 0;
+        lookAt(pointer);
+      });
+    };
+    window.addEventListener("pointermove", onMove, { passive: true });
+    // A new spot looks again at what the mascot last looked at, in its own frame.
+    if (lastTarget.current.target) lookAt(lastTarget.current.target, lastTarget.current.within);
+    const landing = spot === "circle" ? clock.schedule(LAND_DELAY_MS, () => play("land")) : () => undefined;
+    return () => {
+      stop();
+      landing();
+      cancelAnimationFrame(frame);
+      window.removeEventListener("pointermove", onMove);
+    };
+  }, [controller, spot, tilt, clock]);
+
+  return (
+    <div ref={figure} className={clsx("tv-cover-mascot", `tv-cover-${spot}`)} style={{ transform: `rotate(${tilt}deg)` }}>
+      {spot === "circle" && <span className="tv-cover-sun" aria-hidden="true" />}
+      <Cube size={size} pose="awake" look={look} />
+      {burst && (
+        <span className="tv-burst" aria-hidden="true">
+          {Array.from({ length: BURST_PIECES }, (_, i) => (
+            <i key={i} style={{ transform: `rotate(${(360 / BURST_PIECES) * i}deg)` }} />
+          ))}
+        </span>
+      )}
+    </div>
+  );
+}
+
+// A one-off shower of confetti over a cover screen.
+export function Confetti() {
+  return (
+    <div className="tv-confetti" aria-hidden="true">
+      {confettiPieces().map((piece, i) => (
+        <i
+          key={i}
+          style={{
+            left: `${piece.x_pct}%`,
+            width: piece.size_px / 2,
+            height: piece.size_px,
+            animationDelay: `${piece.delay_ms}ms`,
+            ["--tv-drift" as string]: `${piece.drift}vw`,
+            ["--tv-spin" as string]: `${piece.spin_deg}deg`,
+          }}
+        />
+      ))}
+    </div>
+  );
+}

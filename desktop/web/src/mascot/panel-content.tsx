@@ -1,0 +1,283 @@
+import clsx from "clsx";
+import { useState, type ReactNode } from "react";
+import { answersList, currentCue, LOST_NOTES, type Cue } from "../lecture/card-view";
+import { hudGlow, hudLive, unseenPoints, type LectureState, type Tool } from "../lecture/lecture-model";
+import type { CardMessage } from "../lecture/messages";
+import { Icon } from "../ui/icon";
+import { WordSpans } from "../ui/word-spans";
+import { CardCue, CatchUpCue, ClassOverCue, Lit, NoteCue, QuestionsCue, type CueActions } from "./cue-views";
+
+export interface PanelActions extends CueActions {
+  openApp(): void;
+  askStop(): void;
+  keepRecording(): void;
+  assist(): void;
+  catchUp(): void;
+  suggest(): void;
+  expandHud(): void;
+  collapseHud(): void;
+  openPoint(): void;
+}
+
+interface PanelContentProps {
+  lecture: LectureState;
+  stopAsked: boolean;
+  big: boolean;
+  wide: boolean;
+  showTranscript: boolean;
+  assistChord: string;
+  now: number;
+  elsewhere: (card: CardMessage) => boolean;
+  actions: PanelActions;
+}
+
+// What the mascot's panel shows: the header, then the stop question, a cue, or the transcript line and the
+// request buttons; in a discussion, the wide view of answers and points.
+export function PanelContent({ lecture, stopAsked, big, wide, showTranscript, assistChord, now, elsewhere, actions }: PanelContentProps) {
+  const recording = lecture.status === "recording";
+  const live = hudLive(lecture);
+  const cue = currentCue(lecture, { wide, elsewhere });
+  const trouble = recording && (lecture.degraded || lecture.lost !== null);
+  const readyResult = lecture.tool?.status === "ready";
+  const cardOnShow = cue?.kind === "card";
+  const expand = live ? <ExpandButton lecture={lecture} wide={wide} actions={actions} /> : null;
+  const headerExpand = live && (wide || (!cardOnShow && !readyResult)) ? expand : null;
+
+  if (stopAsked)
+    return (
+      <div className="tv-panel-content">
+        <Header onOpen={actions.openApp} />
+        <section className="tv-question" aria-label="Stop recording?">
+          <p className="tv-question-title">Stop recording?</p>
+          <div className="tv-question-buttons">
+            <button type="button" className="tv-button tv-button-primary" onClick={actions.stop}>
+              Stop
+            </button>
+            <button type="button" className="tv-button" onClick={actions.keepRecording}>
+              Keep recording
+            </button>
+          </div>
+        </section>
+      </div>
+    );
+
+  const cueNode = cue ? <CueView cue={cue} lecture={lecture} big={big} now={now} expand={wide ? null : expand} actions={actions} /> : null;
+  return (
+    <div className="tv-panel-content">
+      <Header onOpen={actions.openApp}>
+        {headerExpand}
+        {recording && (
+          <button type="button" className="tv-icon-button tv-stop" aria-label="Stop the lecture" title="Stop the lecture" onClick={actions.askStop}>
+            <Icon name="stop.fill" size={12} />
+          </button>
+        )}
+      </Header>
+      {wide ? (
+        <>
+          {trouble && <TranscriptLine lecture={lecture} onOpen={actions.openApp} />}
+          <DiscussionView lecture={lecture} cue={cueNode} actions={actions} />
+          {recording && <RequestButtons lecture={lecture} assistChord={assistChord} actions={actions} />}
+        </>
+      ) : cueNode ? (
+        cueNode
+      ) : (
+        <>
+          {(showTranscript || trouble) && <TranscriptLine lecture={lecture} onOpen={actions.openApp} />}
+          {recording && <RequestButtons lecture={lecture} assistChord={assistChord} actions={actions} />}
+        </>
+      )}
+    </div>
+  );
+}
+
+function Header({ onOpen, children }: { onOpen: () => void; children?: ReactNode }) {
+  return (
+    <div className="tv-panel-head">
+      <button type="button" className="tv-quiet-button" title="Open Tarvik" onClick={onOpen}>
+        <Icon name="macwindow" size={14} />
+        Open
+      </button>
+      <div className="tv-panel-head-end">{children}</div>
+    </div>
+  );
+}
+
+function CueView({ cue, lecture, big, now, expand, actions }: { cue: Cue; lecture: LectureState; big: boolean; now: number; expand: ReactNode; actions: CueActions }) {
+  switch (cue.kind) {
+    case "card":
+      return <CardCue key={`${cue.card.at_ms}-${cue.card.trigger}`} card={cue.card} lecture={lecture} big={big} expand={expand} actions={actions} />;
+    case "note":
+      return <NoteCue cue={cue} actions={actions} />;
+    case "catch_up":
+      return <CatchUpCue tool={lecture.tool as Extract<Tool, { tool: "catch_up"; status: "ready" }>} lecture={lecture} big={big} actions={actions} />;
+    case "questions":
+      return <QuestionsCue tool={lecture.tool as Extract<Tool, { tool: "suggest"; status: "ready" }>} big={big} actions={actions} />;
+    case "class_over":
+      return <ClassOverCue stopsAt={lecture.classOver!.stopsAt} now={now} actions={actions} />;
+  }
+}
+
+function TranscriptLine({ lecture, onOpen }: { lecture: LectureState; onOpen: () => void }) {
+  const recording = lecture.status === "recording";
+  let content: ReactNode;
+  if (recording && lecture.lost) {
+    content = (
+      <span className="tv-transcript-note">
+        <Icon name="exclamationmark.triangle" size={13} />
+        {LOST_NOTES[lecture.lost]}
+      </span>
+    );
+  } else if (recording && lecture.degraded) {
+    content = (
+      <span className="tv-transcript-note">
+        <Icon name="wifi.slash" size={13} />
+        Reconnecting. Nothing is lost.
+      </span>
+    );
+  } else if (lecture.arrival.words.length === 0) {
+    content = <span className="tv-transcript-note">Listening. The lecture shows here.</span>;
+  } else {
+    const paragraphs = lecture.transcript.paragraphs;
+    const previous = lecture.arrival.words.some((word) => !word.tail) ? paragraphs.at(-2) : paragraphs.at(-1);
+    content = (
+      <span className="tv-transcript-words">
+        {previous && <span className="tv-transcript-before">{previous.text} </span>}
+        <WordSpans
+          words={lecture.arrival.words.map((word) => ({ key: word.key, text: word.text, tentative: word.tail }))}
+          tentativeClassName="tv-transcript-tail"
+        />
+      </span>
+    );
+  }
+  return (
+    <button type="button" className="tv-transcript" title="Open the whole transcript" aria-label="The last words said. Open the whole transcript" onClick={onOpen}>
+      {content}
+    </button>
+  );
+}
+
+function RequestButtons({ lecture, assistChord, actions }: { lecture: LectureState; assistChord: string; actions: PanelActions }) {
+  const busy: [string, "sparkles" | "clock" | "hand.raised"] | null =
+    lecture.assist === "asking"
+      ? ["Thinking…", "sparkles"]
+      : lecture.tool?.status === "asking"
+        ? lecture.tool.tool === "catch_up"
+          ? ["Marked. Catching you up…", "clock"]
+          : ["Finding something to ask…", "hand.raised"]
+        : null;
+  if (busy)
+    return (
+      <div className="tv-requests">
+        <button type="button" className={clsx("tv-button tv-busy", lecture.assist === "asking" && "tv-button-primary")} disabled aria-busy="true">
+          <Icon name={busy[1]} size={14} />
+          {busy[0]}
+        </button>
+      </div>
+    );
+  const off = lecture.degraded;
+  return (
+    <div className="tv-requests">
+      <button type="button" className="tv-button tv-button-primary tv-grow" disabled={off} title={`A card to answer what was just asked (${assistChord})`} onClick={actions.assist}>
+        <Icon name="sparkles" size={14} />
+        Help me answer
+      </button>
+      <button type="button" className="tv-button" disabled={off} title="Marks this moment, then where the class is and what you missed" onClick={actions.catchUp}>
+        <Icon name="clock" size={14} />
+        Catch me up
+      </button>
+      <button type="button" className="tv-button" disabled={off} title="Something good to ask the professor, from the last few minutes" onClick={actions.suggest}>
+        <Icon name="hand.raised" size={14} />
+        Ask
+      </button>
+    </div>
+  );
+}
+
+function ExpandButton({ lecture, wide, actions }: { lecture: LectureState; wide: boolean; actions: PanelActions }) {
+  if (wide)
+    return (
+      <button type="button" className="tv-quiet-button" onClick={actions.collapseHud}>
+        <Icon name="arrow.down.right.and.arrow.up.left" size={13} />
+        Back to small
+      </button>
+    );
+  const unseen = unseenPoints(lecture).length > 0;
+  const glow = hudGlow(lecture);
+  return (
+    <button
+      type="button"
+      className={clsx("tv-quiet-button tv-expand", glow && "tv-glow", lecture.hudHint && "tv-hint")}
+      key={glow ?? "none"}
+      title="Answers and points"
+      aria-label={`Open wide: answers and points${unseen ? ", new points" : ""}`}
+      onClick={actions.expandHud}
+    >
+      <Icon name="arrow.up.left.and.arrow.down.right" size={13} />
+      Open wide
+      {unseen && <span className="tv-dot" aria-hidden="true" />}
+    </button>
+  );
+}
+
+function DiscussionView({ lecture, cue, actions }: { lecture: LectureState; cue: ReactNode; actions: PanelActions }) {
+  const [openPoint, setOpenPoint] = useState<string | null>(null);
+  const answers = answersList(lecture.cards);
+  const points = lecture.points;
+  return (
+    <div className="tv-discussion">
+      <section className="tv-discussion-col" aria-label="Answers">
+        <p className="tv-box-label">Answers</p>
+        {cue ??
+          (answers.length === 0 ? (
+            <p className="tv-empty">Answers come as questions do</p>
+          ) : (
+            answers.map((answer) => (
+              <div key={answer.id} className="tv-also">
+                <p className="tv-asked">
+                  {answer.asked ? `“${answer.asked}”` : "Something to say"} <span className="tv-stamp">{answer.stamp}</span>
+                </p>
+                <p>
+                  <Lit line={answer.line} lit={answer.key} />
+                </p>
+              </div>
+            ))
+          ))}
+      </section>
+      <section className="tv-discussion-col" aria-label="Points">
+        <p className="tv-box-label">
+          Points{points && points.items.length > 0 && points.topic ? <span className="tv-topic"> · {points.topic}</span> : null}
+        </p>
+        {!points || points.items.length === 0 ? (
+          <p className="tv-empty">{points?.topic ? `On: ${points.topic}. Nothing worth adding yet` : "Points come as the class gets going"}</p>
+        ) : (
+          <ul className="tv-point-rows">
+            {points.items.map((item) => {
+              const said = item.state === "said";
+              const open = openPoint === item.id;
+              return (
+                <li key={item.id} className={clsx("tv-point-row", said && "tv-point-said", points.nudge === item.id && item.state === "open" && "tv-point-nudged")}>
+                  <button
+                    type="button"
+                    disabled={said}
+                    aria-expanded={open}
+                    onClick={() => {
+                      setOpenPoint(open ? null : item.id);
+                      if (!open) actions.openPoint();
+                    }}
+                  >
+                    <span className="tv-point-mark" aria-hidden="true">
+                      {item.state === "mine" ? <Icon name="checkmark" size={12} /> : item.kind === "question" ? "?" : "•"}
+                    </span>
+                    {item.text}
+                    <span className="sr-only">{said ? ", said in class" : item.state === "mine" ? ", you said it" : ""}</span>
+                  </button>
+                  {open && <p className="tv-point-say">{item.say}</p>}
+                </li>
+              );
+            })}
+          </ul>
+        )}
+      </section>
+    </div>
+  );
+}

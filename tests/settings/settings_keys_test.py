@@ -1,0 +1,100 @@
+#!/usr/bin/env python3
+"""A lecture key changed in the settings dialog of the real tarvik-desktop, during a lecture: the device settings
+hold the new pair, the new chord pressed on the X server reaches the session service as an assist request, and
+the program holds the new chord at the X server and no longer the old one. Run by settings-keys.sh, which provides the services, the X server and the keyring."""
+
+import json
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.join(os.environ["TARVIK_SOURCE_DIR"], "tests", "shell"))
+sys.path.insert(0, os.path.join(os.environ["TARVIK_SOURCE_DIR"], "tests", "recorder"))
+from shell_system_test import X11_TOOL, WebDriver, expect_equal, invoke, listen, wait_for  # noqa: E402
+from program_lecture_test import ASSIST, STAND_IN, SESSION_ID, statuses, texts_received  # noqa: E402
+
+# The page's own events stand in for the student's keys: the settings shortcut, then the new chord on the key
+# recorder. Radix tabs select on focus.
+OPEN_SETTINGS = """
+if (!document.querySelector('[role="dialog"]')) {
+  window.dispatchEvent(new KeyboardEvent("keydown", {key: ",", code: "Comma", metaKey: true, bubbles: true}));
+}
+return !!document.querySelector('[role="dialog"]');
+"""
+SELECT_TAB = """
+const tab = [...document.querySelectorAll('[role="tab"]')].find((element) => element.textContent.trim() === arguments[0]);
+if (tab) tab.focus();
+return !!tab && tab.getAttribute("aria-selected") === "true";
+"""
+RECORDER = """return [...document.querySelectorAll("button")].find((b) => (b.getAttribute("aria-label") || "").startsWith(arguments[0]));"""
+PRESS_ON_RECORDER = """
+const button = [...document.querySelectorAll("button")].find((b) => (b.getAttribute("aria-label") || "").startsWith(arguments[0]));
+button.click();
+button.dispatchEvent(new KeyboardEvent("keydown", {key: "J", code: "KeyJ", metaKey: true, shiftKey: true, bubbles: true}));
+"""
+
+
+def recorder_label(driver, row):
+    return driver.run(f"const b = (() => {{ {RECORDER} }})(); return b && b.getAttribute('aria-label');", row)
+
+
+def stored_keys(driver):
+    answer = invoke(driver, "secure_get", {"key": "tv.device-settings"})
+    value = answer.get("value")
+    return json.loads(value).get("keys") if isinstance(value, str) else None
+
+
+def another_program_can_hold(chord):
+    """A second X client grabs the chord; the X server refuses it (the tool then fails) while the program holds it."""
+    with subprocess.Popen([X11_TOOL, "hold-key", chord], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                          stderr=subprocess.DEVNULL, text=True) as other_program:
+        held = other_program.stdout.readline().strip() == "held"
+        other_program.stdin.close()
+        other_program.wait()
+    return held
+
+
+def press(chord):
+    subprocess.run(["xdotool", "key", chord], check=True)
+
+
+def main():
+    driver = WebDriver()
+    try:
+        wait_for("the main page to load", lambda: driver.run("return document.readyState") == "complete")
+        listen(driver, "capture://state", 9201)
+        options = {"venue": "room", "microphone": "default",
+                   "sessionUrl": STAND_IN.replace("http", "ws", 1) + "/v1/session",
+                   "sessionToken": "dev-token", "lectureId": "lecture-1", "sessionId": SESSION_ID, "keys": None}
+        expect_equal(invoke(driver, "capture_start", {"options": options}), {"value": None}, "capture_start")
+        wait_for("the lecture to record", lambda: "recording" in statuses(driver))
+
+        # The shortcut works once the app is on screen (the live page, during a lecture).
+        wait_for("the settings dialog", lambda: driver.run(OPEN_SETTINGS))
+        wait_for("the Notch tab", lambda: driver.run(SELECT_TAB, "Notch"))
+        wait_for("the assist key's recorder", lambda: recorder_label(driver, "Help me answer:") == "Help me answer: ⌘⇧Space. Change")
+        driver.run(PRESS_ON_RECORDER, "Help me answer:")
+        wait_for("the recorder to keep the new chord", lambda: recorder_label(driver, "Help me answer:") == "Help me answer: ⌘⇧J. Change")
+        expect_equal(stored_keys(driver), {"assist": "Mod+Shift+KeyJ", "tuck": "Mod+Shift+KeyH"}, "the device settings")
+
+        sent = texts_received().count(ASSIST)
+        press("super+shift+j")
+        wait_for("the new chord's assist request", lambda: texts_received().count(ASSIST) == sent + 1)
+        # At the X server: the program holds the new chord, and has let go of the old one.
+        expect_equal(another_program_can_hold("super+shift+j"), False, "another program grabbing the new chord")
+        expect_equal(another_program_can_hold("super+shift+space"), True, "another program grabbing the old chord")
+
+        expect_equal(invoke(driver, "capture_stop"), {"value": None}, "capture_stop")
+        wait_for("the lecture to end", lambda: "idle" in statuses(driver))
+        print("ok - a lecture key changed in settings is the one the X server delivers")
+        return 0
+    except AssertionError as failure:
+        print(f"FAIL - {failure}")
+        print("the page shows:", driver.run("return document.body.innerText.slice(0, 400)"))
+        return 1
+    finally:
+        driver.close()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
