@@ -1,4 +1,4 @@
-#include "pulse_tap_backend.hpp"
+#include "audio-tap/pulse_tap_backend.hpp"
 
 #include <pulse/pulseaudio.h>
 #include <cstring>
@@ -112,7 +112,7 @@ PlatformStatus PulseTapBackend::last_error() const {
     return pa_context_errno(context_);
 }
 
-std::expected<std::string, std::string> PulseTapBackend::default_output_device() {
+Result<std::string> PulseTapBackend::default_output_device() {
     const std::string no_answer =
         "the audio server did not answer within " + std::to_string(setup_timeout.count()) + " s";
     mainloop_ = pa_threaded_mainloop_new();

@@ -1,4 +1,4 @@
-#include "startup.hpp"
+#include "desktop/startup.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,21 +7,23 @@
 #include <string_view>
 #include <vector>
 
-#include "command_bodies.hpp"
-#include "commands/dispatcher.hpp"
-#include "commands/main_window.hpp"
-#include "context/app_context.hpp"
-#include "deep_links.hpp"
-#include "link_opener_plugin.hpp"
-#include "navigation_guard.hpp"
-#include "platform/json/reader.hpp"
-#include "platform/login_item/login_item_plugin.hpp"
-#include "platform/login_item/xdg_autostart_login_item.hpp"
+#include "desktop/command_bodies.hpp"
+#include "desktop/commands/dispatcher.hpp"
+#include "desktop/commands/main_window.hpp"
+#include "desktop/context/app_context.hpp"
+#include "desktop/deep_links.hpp"
+#include "desktop/navigation_guard.hpp"
+#include "platform/base/json/reader.hpp"
+#include "platform/base/thread/task_pool.hpp"
+#include "platform/login_item/login_item_xdg.hpp"
+#include "platform/opener/link_opener_gio.hpp"
+#include "platform/plugins/link_opener_plugin.hpp"
+#include "platform/plugins/login_item_plugin.hpp"
+#include "platform/plugins/shortcuts_plugin.hpp"
+#include "platform/plugins/updater_plugin.hpp"
 #include "platform/shell/gtk/gtk_shell.hpp"
-#include "platform/shortcuts/shortcuts_plugin.hpp"
-#include "platform/thread/task_pool.hpp"
 #include "platform/updater/restart.hpp"
-#include "platform/updater/updater_plugin.hpp"
+#include "platform/updater/updater_https.hpp"
 #include "transport/client/tls_config.hpp"
 
 namespace tarvik::desktop {
@@ -115,7 +117,7 @@ void run(int argc, char** argv) {
         platform::make_xdg_autostart_login_item({"tarvik-desktop", context->identity.product_name, program});
     std::vector<std::unique_ptr<shell::Plugin>> plugins;
     plugins.push_back(std::make_unique<NavigationGuard>(kAssetScheme));
-    plugins.push_back(std::make_unique<LinkOpenerPlugin>(platform::make_gio_link_opener()));
+    plugins.push_back(std::make_unique<platform::LinkOpenerPlugin>(platform::make_gio_link_opener()));
     plugins.push_back(std::make_unique<platform::UpdaterPlugin>(make_updater(*context, program)));
     plugins.push_back(std::make_unique<platform::RestartPlugin>());
     plugins.push_back(std::make_unique<platform::LoginItemPlugin>(login_item));
@@ -148,7 +150,7 @@ void run(int argc, char** argv) {
     static std::unique_ptr<commands::Dispatcher> dispatcher;
     shell::ShellHooks hooks;
     hooks.setup = [identifier = context->identity.identifier, login_item, shortcut_service,
-                   lecture_key_handler](shell::App& app) -> std::expected<void, std::string> {
+                   lecture_key_handler](shell::App& app) -> Result<void> {
         ProgramCommands made = connect_command_bodies(app, identifier, login_item, *shortcut_service);
         *lecture_key_handler = std::move(made.on_lecture_key);
         // Lives as long as the process, like the dispatcher: a job may still run when the main loop ends.

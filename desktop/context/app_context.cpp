@@ -1,4 +1,4 @@
-#include "app_context.hpp"
+#include "desktop/context/app_context.hpp"
 
 #include <pthread.h>
 
@@ -89,7 +89,7 @@ AppContext build_context(AssetTable assets) {
     return context;
 }
 
-std::expected<AppContext, std::string> build_context_on_thread(AssetTable assets) {
+Result<AppContext> build_context_on_thread(AssetTable assets) {
     ContextJob job{std::move(assets), std::nullopt};
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);

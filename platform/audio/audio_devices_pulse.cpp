@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/audio/audio_devices.hpp"
+#include "platform/audio/audio_devices_pulse.hpp"
 
 namespace tarvik::platform {
 namespace {

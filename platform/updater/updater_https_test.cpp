@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/updater/updater.hpp"
+#include "platform/updater/updater_https.hpp"
 #include "transport/client/tls_config.hpp"
 
 namespace tarvik::platform {

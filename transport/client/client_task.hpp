@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/channel/channel.hpp"
+#include "platform/base/channel/channel.hpp"
 #include "transport/client/replay_buffer.hpp"
 #include "transport/client/requests.hpp"
 #include "transport/client/session_types.hpp"

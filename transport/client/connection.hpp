@@ -13,7 +13,7 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/system/error_code.hpp>
 
-#include "platform/result/result.hpp"
+#include "platform/base/result/result.hpp"
 #include "transport/client/outgoing_message.hpp"
 #include "transport/client/tls_config.hpp"
 #include "transport/client/transport_config.hpp"

@@ -6,7 +6,7 @@
 
 #include <boost/asio/ssl/context.hpp>
 
-#include "platform/result/result.hpp"
+#include "platform/base/result/result.hpp"
 
 namespace tarvik::transport {
 

@@ -3,8 +3,8 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
-#include "platform/channel/channel.hpp"
-#include "platform/result/result.hpp"
+#include "platform/base/channel/channel.hpp"
+#include "platform/base/result/result.hpp"
 #include "transport/client/client_task.hpp"
 
 namespace tarvik::transport {

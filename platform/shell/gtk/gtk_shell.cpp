@@ -1,4 +1,4 @@
-#include "gtk_shell.hpp"
+#include "platform/shell/gtk/gtk_shell.hpp"
 
 #include <gtk/gtk.h>
 #include <jsc/jsc.h>
@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "../shell_commands.hpp"
-#include "../url.hpp"
+#include "platform/shell/shell_commands.hpp"
+#include "platform/shell/url.hpp"
 
 namespace tarvik::shell {
 namespace {
@@ -143,29 +143,29 @@ class GtkShellWindow final : public Window {
     GtkShellWindow(GtkApp& app, std::string label) : app_(app), label_(std::move(label)) {}
 
     const std::string& label() const override { return label_; }
-    std::expected<void, std::string> show() override;
-    std::expected<void, std::string> hide() override;
-    std::expected<void, std::string> focus() override;
-    std::expected<bool, std::string> is_visible() override;
-    std::expected<bool, std::string> is_minimized() override;
-    std::expected<void, std::string> unminimize() override;
-    std::expected<Point, std::string> position() override;
-    std::expected<void, std::string> set_position(Point position) override;
-    std::expected<Size, std::string> inner_size() override;
-    std::expected<void, std::string> set_inner_size(Size size) override;
-    std::expected<void, std::string> set_min_inner_size(std::optional<Size> size) override;
-    std::expected<Size, std::string> outer_size() override;
-    std::expected<void, std::string> set_outer_size(Size size) override;
-    std::expected<bool, std::string> is_fullscreen() override;
-    std::expected<void, std::string> leave_fullscreen() override;
-    std::expected<bool, std::string> is_maximized() override;
-    std::expected<void, std::string> unmaximize() override;
-    std::expected<void, std::string> set_always_on_top(bool on) override;
-    std::expected<void, std::string> set_decorations(bool on) override;
-    std::expected<void, std::string> set_title(std::string title) override;
-    std::expected<void, std::string> set_opacity(double opacity) override;
-    std::expected<Monitor, std::string> current_monitor() override;
-    std::expected<void, std::string> destroy() override;
+    Result<void> show() override;
+    Result<void> hide() override;
+    Result<void> focus() override;
+    Result<bool> is_visible() override;
+    Result<bool> is_minimized() override;
+    Result<void> unminimize() override;
+    Result<Point> position() override;
+    Result<void> set_position(Point position) override;
+    Result<Size> inner_size() override;
+    Result<void> set_inner_size(Size size) override;
+    Result<void> set_min_inner_size(std::optional<Size> size) override;
+    Result<Size> outer_size() override;
+    Result<void> set_outer_size(Size size) override;
+    Result<bool> is_fullscreen() override;
+    Result<void> leave_fullscreen() override;
+    Result<bool> is_maximized() override;
+    Result<void> unmaximize() override;
+    Result<void> set_always_on_top(bool on) override;
+    Result<void> set_decorations(bool on) override;
+    Result<void> set_title(std::string title) override;
+    Result<void> set_opacity(double opacity) override;
+    Result<Monitor> current_monitor() override;
+    Result<void> destroy() override;
 
     // Main thread only; null once the window is destroyed.
     GtkWindow* gtk_window = nullptr;
@@ -174,7 +174,7 @@ class GtkShellWindow final : public Window {
   private:
     // Runs `operation` on the main thread with the live GTK window and waits for its result.
     template <class T, class F>
-    std::expected<T, std::string> on_window(F operation);
+    Result<T> on_window(F operation);
 
     // A minimum above the window's present size would make the window manager grow the window to it at
     // once, racing a size asked for in the same turn (GTK then asks again for the size the manager chose).
@@ -243,7 +243,7 @@ class GtkApp final : public App {
         return found == windows_.end() ? nullptr : found->second;
     }
 
-    std::expected<std::shared_ptr<Window>, std::string> create_window(const WindowOptions& options) override;
+    Result<std::shared_ptr<Window>> create_window(const WindowOptions& options) override;
 
     std::vector<Monitor> monitors() override {
         std::vector<Monitor> result;
@@ -268,7 +268,7 @@ class GtkApp final : public App {
     }
 
     // MainThread
-    std::expected<void, std::string> run_on_main(std::function<void()> task) override {
+    Result<void> run_on_main(std::function<void()> task) override {
         if (is_main_thread()) {
             task();
             return {};
@@ -289,8 +289,8 @@ class GtkApp final : public App {
     bool is_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
 
     // EventEmitter
-    std::expected<void, std::string> emit_to(std::string_view window_label, std::string_view event,
-                                             std::string_view payload_json) override {
+    Result<void> emit_to(std::string_view window_label, std::string_view event,
+                         std::string_view payload_json) override {
         if (!window(window_label))
             return std::unexpected("no window labelled " + std::string(window_label));
         return run_on_main([this, label = std::string(window_label), event = std::string(event),
@@ -301,8 +301,7 @@ class GtkApp final : public App {
         });
     }
 
-    std::expected<void, std::string> emit_all(std::string_view event,
-                                              std::string_view payload_json) override {
+    Result<void> emit_all(std::string_view event, std::string_view payload_json) override {
         return run_on_main([this, event = std::string(event), payload = std::string(payload_json)] {
             std::vector<std::shared_ptr<GtkShellWindow>> targets;
             {
@@ -317,10 +316,10 @@ class GtkApp final : public App {
 
     // Blocks the calling thread until `operation` ran on the main thread.
     template <class T, class F>
-    std::expected<T, std::string> call_on_main(F operation) {
+    Result<T> call_on_main(F operation) {
         if (is_main_thread())
             return operation();
-        auto promise = std::make_shared<std::promise<std::expected<T, std::string>>>();
+        auto promise = std::make_shared<std::promise<Result<T>>>();
         auto result = promise->get_future();
         auto posted = run_on_main(
             [promise, operation = std::move(operation)]() mutable { promise->set_value(operation()); });
@@ -515,7 +514,7 @@ struct WindowBinding {
     std::shared_ptr<GtkShellWindow> window;
 };
 
-std::expected<std::shared_ptr<Window>, std::string> GtkApp::create_window(const WindowOptions& options) {
+Result<std::shared_ptr<Window>> GtkApp::create_window(const WindowOptions& options) {
     if (!is_plain_identifier(options.label))
         return std::unexpected("not a window label: " + options.label);
     if (window(options.label))
@@ -792,8 +791,7 @@ bool GtkApp::run_shell_command(Invoke& invoke) {
     }
     if (command == "window.is_visible") {
         auto caller = window(invoke.window_label);
-        auto visible =
-            caller ? caller->is_visible() : std::expected<bool, std::string>(std::unexpected("no window"));
+        auto visible = caller ? caller->is_visible() : Result<bool>(std::unexpected("no window"));
         if (visible) {
             invoke.resolver.resolve(*visible ? "true" : "false");
         } else {
@@ -805,80 +803,79 @@ bool GtkApp::run_shell_command(Invoke& invoke) {
 }
 
 template <class T, class F>
-std::expected<T, std::string> GtkShellWindow::on_window(F operation) {
-    return app_.call_on_main<T>([this, operation = std::move(operation)]() -> std::expected<T, std::string> {
+Result<T> GtkShellWindow::on_window(F operation) {
+    return app_.call_on_main<T>([this, operation = std::move(operation)]() -> Result<T> {
         if (gtk_window == nullptr)
             return std::unexpected("the window is gone");
         return operation(gtk_window);
     });
 }
 
-std::expected<void, std::string> GtkShellWindow::show() {
-    return on_window<void>([](GtkWindow* window) -> std::expected<void, std::string> {
+Result<void> GtkShellWindow::show() {
+    return on_window<void>([](GtkWindow* window) -> Result<void> {
         gtk_widget_show(GTK_WIDGET(window));
         return {};
     });
 }
 
-std::expected<void, std::string> GtkShellWindow::hide() {
-    return on_window<void>([](GtkWindow* window) -> std::expected<void, std::string> {
+Result<void> GtkShellWindow::hide() {
+    return on_window<void>([](GtkWindow* window) -> Result<void> {
         gtk_widget_hide(GTK_WIDGET(window));
         return {};
     });
 }
 
-std::expected<void, std::string> GtkShellWindow::focus() {
-    return on_window<void>([](GtkWindow* window) -> std::expected<void, std::string> {
+Result<void> GtkShellWindow::focus() {
+    return on_window<void>([](GtkWindow* window) -> Result<void> {
         gtk_window_present_with_time(window, GDK_CURRENT_TIME);
         return {};
     });
 }
 
-std::expected<bool, std::string> GtkShellWindow::is_visible() {
-    return on_window<bool>([](GtkWindow* window) -> std::expected<bool, std::string> {
-        return gtk_widget_get_visible(GTK_WIDGET(window));
-    });
+Result<bool> GtkShellWindow::is_visible() {
+    return on_window<bool>(
+        [](GtkWindow* window) -> Result<bool> { return gtk_widget_get_visible(GTK_WIDGET(window)); });
 }
 
-std::expected<bool, std::string> GtkShellWindow::is_minimized() {
-    return on_window<bool>([](GtkWindow* window) -> std::expected<bool, std::string> {
+Result<bool> GtkShellWindow::is_minimized() {
+    return on_window<bool>([](GtkWindow* window) -> Result<bool> {
         GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
         return surface != nullptr && (gdk_window_get_state(surface) & GDK_WINDOW_STATE_ICONIFIED) != 0;
     });
 }
 
-std::expected<void, std::string> GtkShellWindow::unminimize() {
-    return on_window<void>([](GtkWindow* window) -> std::expected<void, std::string> {
+Result<void> GtkShellWindow::unminimize() {
+    return on_window<void>([](GtkWindow* window) -> Result<void> {
         gtk_window_deiconify(window);
         return {};
     });
 }
 
-std::expected<Point, std::string> GtkShellWindow::position() {
-    return on_window<Point>([](GtkWindow* window) -> std::expected<Point, std::string> {
+Result<Point> GtkShellWindow::position() {
+    return on_window<Point>([](GtkWindow* window) -> Result<Point> {
         Point point;
         gtk_window_get_position(window, &point.x, &point.y);
         return point;
     });
 }
 
-std::expected<void, std::string> GtkShellWindow::set_position(Point position) {
-    return on_window<void>([position](GtkWindow* window) -> std::expected<void, std::string> {
+Result<void> GtkShellWindow::set_position(Point position) {
+    return on_window<void>([position](GtkWindow* window) -> Result<void> {
         gtk_window_move(window, position.x, position.y);
         return {};
     });
 }
 
-std::expected<Size, std::string> GtkShellWindow::inner_size() {
-    return on_window<Size>([](GtkWindow* window) -> std::expected<Size, std::string> {
+Result<Size> GtkShellWindow::inner_size() {
+    return on_window<Size>([](GtkWindow* window) -> Result<Size> {
         Size size;
         gtk_window_get_size(window, &size.width, &size.height);
         return size;
     });
 }
 
-std::expected<void, std::string> GtkShellWindow::set_inner_size(Size size) {
-    return on_window<void>([size](GtkWindow* window) -> std::expected<void, std::string> {
+Result<void> GtkShellWindow::set_inner_size(Size size) {
+    return on_window<void>([size](GtkWindow* window) -> Result<void> {
         gtk_window_resize(window, size.width, size.height);
         return {};
     });
@@ -899,8 +896,8 @@ bool has_state(GtkWindow* window, GdkWindowState state) {
     return surface != nullptr && (gdk_window_get_state(surface) & state) != 0;
 }
 
-std::expected<Size, std::string> GtkShellWindow::outer_size() {
-    return on_window<Size>([](GtkWindow* window) -> std::expected<Size, std::string> {
+Result<Size> GtkShellWindow::outer_size() {
+    return on_window<Size>([](GtkWindow* window) -> Result<Size> {
         Size size;
         gtk_window_get_size(window, &size.width, &size.height);
         const Size frame = frame_decorations(window);
@@ -908,8 +905,8 @@ std::expected<Size, std::string> GtkShellWindow::outer_size() {
     });
 }
 
-std::expected<void, std::string> GtkShellWindow::set_outer_size(Size size) {
-    return on_window<void>([size](GtkWindow* window) -> std::expected<void, std::string> {
+Result<void> GtkShellWindow::set_outer_size(Size size) {
+    return on_window<void>([size](GtkWindow* window) -> Result<void> {
         const Size frame = frame_decorations(window);
         gtk_window_resize(window, std::max(size.width - frame.width, 1),
                           std::max(size.height - frame.height, 1));
@@ -917,27 +914,25 @@ std::expected<void, std::string> GtkShellWindow::set_outer_size(Size size) {
     });
 }
 
-std::expected<bool, std::string> GtkShellWindow::is_fullscreen() {
-    return on_window<bool>([](GtkWindow* window) -> std::expected<bool, std::string> {
-        return has_state(window, GDK_WINDOW_STATE_FULLSCREEN);
-    });
+Result<bool> GtkShellWindow::is_fullscreen() {
+    return on_window<bool>(
+        [](GtkWindow* window) -> Result<bool> { return has_state(window, GDK_WINDOW_STATE_FULLSCREEN); });
 }
 
-std::expected<void, std::string> GtkShellWindow::leave_fullscreen() {
-    return on_window<void>([](GtkWindow* window) -> std::expected<void, std::string> {
+Result<void> GtkShellWindow::leave_fullscreen() {
+    return on_window<void>([](GtkWindow* window) -> Result<void> {
         gtk_window_unfullscreen(window);
         return {};
     });
 }
 
-std::expected<bool, std::string> GtkShellWindow::is_maximized() {
-    return on_window<bool>([](GtkWindow* window) -> std::expected<bool, std::string> {
-        return gtk_window_is_maximized(window) != FALSE;
-    });
+Result<bool> GtkShellWindow::is_maximized() {
+    return on_window<bool>(
+        [](GtkWindow* window) -> Result<bool> { return gtk_window_is_maximized(window) != FALSE; });
 }
 
-std::expected<void, std::string> GtkShellWindow::unmaximize() {
-    return on_window<void>([](GtkWindow* window) -> std::expected<void, std::string> {
+Result<void> GtkShellWindow::unmaximize() {
+    return on_window<void>([](GtkWindow* window) -> Result<void> {
         gtk_window_unmaximize(window);
         return {};
     });
@@ -959,8 +954,8 @@ void GtkShellWindow::hint_min_size(GtkWindow* window, Size present) {
     gtk_window_set_geometry_hints(window, nullptr, &hints, hint ? GDK_HINT_MIN_SIZE : GdkWindowHints{});
 }
 
-std::expected<void, std::string> GtkShellWindow::set_min_inner_size(std::optional<Size> size) {
-    return on_window<void>([this, size](GtkWindow* window) -> std::expected<void, std::string> {
+Result<void> GtkShellWindow::set_min_inner_size(std::optional<Size> size) {
+    return on_window<void>([this, size](GtkWindow* window) -> Result<void> {
         wanted_min_ = size;
         if (!follows_configures_) {
             follows_configures_ = true;
@@ -979,36 +974,36 @@ std::expected<void, std::string> GtkShellWindow::set_min_inner_size(std::optiona
     });
 }
 
-std::expected<void, std::string> GtkShellWindow::set_always_on_top(bool on) {
-    return on_window<void>([on](GtkWindow* window) -> std::expected<void, std::string> {
+Result<void> GtkShellWindow::set_always_on_top(bool on) {
+    return on_window<void>([on](GtkWindow* window) -> Result<void> {
         gtk_window_set_keep_above(window, on);
         return {};
     });
 }
 
-std::expected<void, std::string> GtkShellWindow::set_decorations(bool on) {
-    return on_window<void>([on](GtkWindow* window) -> std::expected<void, std::string> {
+Result<void> GtkShellWindow::set_decorations(bool on) {
+    return on_window<void>([on](GtkWindow* window) -> Result<void> {
         gtk_window_set_decorated(window, on);
         return {};
     });
 }
 
-std::expected<void, std::string> GtkShellWindow::set_title(std::string title) {
-    return on_window<void>([title = std::move(title)](GtkWindow* window) -> std::expected<void, std::string> {
+Result<void> GtkShellWindow::set_title(std::string title) {
+    return on_window<void>([title = std::move(title)](GtkWindow* window) -> Result<void> {
         gtk_window_set_title(window, title.c_str());
         return {};
     });
 }
 
-std::expected<void, std::string> GtkShellWindow::set_opacity(double opacity) {
-    return on_window<void>([opacity](GtkWindow* window) -> std::expected<void, std::string> {
+Result<void> GtkShellWindow::set_opacity(double opacity) {
+    return on_window<void>([opacity](GtkWindow* window) -> Result<void> {
         gtk_widget_set_opacity(GTK_WIDGET(window), opacity);
         return {};
     });
 }
 
-std::expected<Monitor, std::string> GtkShellWindow::current_monitor() {
-    return on_window<Monitor>([](GtkWindow* window) -> std::expected<Monitor, std::string> {
+Result<Monitor> GtkShellWindow::current_monitor() {
+    return on_window<Monitor>([](GtkWindow* window) -> Result<Monitor> {
         GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
         GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
         GdkMonitor* monitor = surface != nullptr ? gdk_display_get_monitor_at_window(display, surface)
@@ -1021,8 +1016,8 @@ std::expected<Monitor, std::string> GtkShellWindow::current_monitor() {
     });
 }
 
-std::expected<void, std::string> GtkShellWindow::destroy() {
-    return on_window<void>([](GtkWindow* window) -> std::expected<void, std::string> {
+Result<void> GtkShellWindow::destroy() {
+    return on_window<void>([](GtkWindow* window) -> Result<void> {
         gtk_widget_destroy(GTK_WIDGET(window));
         return {};
     });
