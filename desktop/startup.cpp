@@ -166,11 +166,11 @@ void run(int argc, char** argv) {
         return dispatcher && dispatcher->dispatch(invoke);
     };
     hooks.second_instance = commands::on_second_instance;
-    hooks.check_plugin_command = [allow_list = context->allow_list](std::string_view command,
-                                                                    std::string_view window_label,
-                                                                    std::string_view args_json) {
+    hooks.check_plugin_command = [allow_list = context->allow_list](
+                                     std::string_view command, std::string_view window_label,
+                                     bool local_origin, std::string_view args_json) {
         const std::string url = allow_list.is_url_scoped(command) ? url_argument(args_json) : std::string();
-        return allow_list.check(command, window_label, true, url);
+        return allow_list.check(command, window_label, local_origin, url);
     };
 
     std::exit(shell::run_gtk_shell(std::move(config), std::move(hooks), std::move(plugins), argc, argv));

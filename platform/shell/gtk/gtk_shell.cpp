@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/shell/command_router.hpp"
 #include "platform/shell/shell_commands.hpp"
 #include "platform/shell/url.hpp"
 
@@ -487,9 +488,6 @@ class GtkApp final : public App {
                                      WebKitPolicyDecisionType type, gpointer data);
 
     void handle_message(GtkShellWindow& source, JSCValue* message, WebKitScriptMessageReply* reply);
-    void route(Invoke invoke);
-    // The shell's own page commands (event.*, window.is_visible); false for any other name.
-    bool run_shell_command(Invoke& invoke);
 
     friend class GtkShellWindow;
 
@@ -504,6 +502,7 @@ class GtkApp final : public App {
     WebKitWebContext* web_context_ = nullptr;
     std::function<void(std::span<const std::string>)> open_urls_listener_;
     EventListeners listeners_;  // main thread only
+    CommandRouter router_{*this, hooks_, plugins_, listeners_};
     std::mutex windows_mutex_;  // guards windows_ only; never held while calling out
     std::map<std::string, std::shared_ptr<GtkShellWindow>, std::less<>> windows_;
 };
@@ -690,7 +689,8 @@ void GtkApp::handle_message(GtkShellWindow& source, JSCValue* message, WebKitScr
     auto refuse = [reply](const char* text) {
         webkit_script_message_reply_return_error_message(reply, text);
     };
-    if (source.view == nullptr || !is_asset_origin(webkit_web_view_get_uri(source.view))) {
+    const bool local_origin = source.view != nullptr && is_asset_origin(webkit_web_view_get_uri(source.view));
+    if (!local_origin) {
         return refuse("IPC is open only to the program's own pages");
     }
     if (!jsc_value_is_object(message))
@@ -729,77 +729,8 @@ void GtkApp::handle_message(GtkShellWindow& source, JSCValue* message, WebKitScr
             g_object_unref(context);
         });
     });
-    route(Invoke{std::move(*command), std::move(*args_json), source.label(), std::move(resolver)});
-}
-
-void GtkApp::route(Invoke invoke) {
-    const size_t dot = invoke.command.find('.');
-    if (dot == std::string::npos) {
-        if (!hooks_.invoke || !hooks_.invoke(*this, invoke)) {
-            invoke.resolver.reject("command " + invoke.command + " not found");
-        }
-        return;
-    }
-    // "<plug-in>.<command>": the allow-list decides before anything runs.
-    if (hooks_.check_plugin_command) {
-        if (auto granted = hooks_.check_plugin_command(invoke.command, invoke.window_label, invoke.args_json);
-            !granted) {
-            return invoke.resolver.reject(granted.error());
-        }
-    }
-    if (run_shell_command(invoke))
-        return;
-    const std::string_view plugin_name = std::string_view(invoke.command).substr(0, dot);
-    const std::string_view plugin_command = std::string_view(invoke.command).substr(dot + 1);
-    for (auto& plugin : plugins_) {
-        if (plugin->name() == plugin_name && plugin->handle_command(plugin_command, invoke))
-            return;
-    }
-    invoke.resolver.reject("command " + invoke.command + " not found");
-}
-
-bool GtkApp::run_shell_command(Invoke& invoke) {
-    const std::string& command = invoke.command;
-    if (command == "event.listen" || command == "event.unlisten") {
-        auto listener = read_listen_args(invoke.args_json);
-        if (!listener) {
-            invoke.resolver.reject(std::move(listener.error()));
-        } else {
-            if (command == "event.listen") {
-                listeners_.listen(invoke.window_label, *listener);
-            } else {
-                listeners_.unlisten(invoke.window_label, *listener);
-            }
-            invoke.resolver.resolve("null");
-        }
-        return true;
-    }
-    if (command == "event.emit" || command == "event.emit_to") {
-        auto emit = read_emit_args(invoke.args_json, command == "event.emit_to");
-        if (!emit) {
-            invoke.resolver.reject(std::move(emit.error()));
-            return true;
-        }
-        auto sent = emit->target ? emit_to(*emit->target, emit->event, emit->payload_json)
-                                 : emit_all(emit->event, emit->payload_json);
-        if (sent) {
-            invoke.resolver.resolve("null");
-        } else {
-            invoke.resolver.reject(std::move(sent.error()));
-        }
-        return true;
-    }
-    if (command == "window.is_visible") {
-        auto caller = window(invoke.window_label);
-        auto visible = caller ? caller->is_visible() : Result<bool>(std::unexpected("no window"));
-        if (visible) {
-            invoke.resolver.resolve(*visible ? "true" : "false");
-        } else {
-            invoke.resolver.reject(std::move(visible.error()));
-        }
-        return true;
-    }
-    return false;
+    router_.route(Invoke{std::move(*command), std::move(*args_json), source.label(), std::move(resolver),
+                         local_origin});
 }
 
 template <class T, class F>
