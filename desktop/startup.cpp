@@ -15,6 +15,7 @@
 #include "desktop/navigation_guard.hpp"
 #include "platform/base/json/reader.hpp"
 #include "platform/base/thread/task_pool.hpp"
+#include "platform/base/tls/tls_config.hpp"
 #include "platform/login_item/login_item_xdg.hpp"
 #include "platform/opener/link_opener_gio.hpp"
 #include "platform/plugins/link_opener_plugin.hpp"
@@ -24,7 +25,6 @@
 #include "platform/shell/gtk/gtk_shell.hpp"
 #include "platform/updater/restart.hpp"
 #include "platform/updater/updater_https.hpp"
-#include "transport/client/tls_config.hpp"
 
 namespace tarvik::desktop {
 namespace {
@@ -87,7 +87,7 @@ Result<std::unique_ptr<platform::Updater>> make_updater(const context::AppContex
     if (!settings) {
         return fail(std::move(settings.error()));
     }
-    auto tls = transport::build_tls_client_config();
+    auto tls = platform::build_tls_client_config();
     if (!tls) {
         return fail(std::move(tls.error()));
     }
