@@ -31,6 +31,10 @@ class TreeBuilder {
 
     // The visitor's error that stopped reading, if any.
     std::optional<std::string>& visitor_error() { return visitor_error_; }
+    // Where a visitor's refusal points, given where the parser stopped.
+    std::size_t visitor_error_offset(std::size_t stopped) const {
+        return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(stopped) + visitor_error_shift_);
+    }
     // Whether the fault lies inside an object, an array or outside any container.
     enum class Context { none, object, array };
     Context context() const {
@@ -78,11 +82,11 @@ class TreeBuilder {
     }
     bool on_int64(std::int64_t number, string_view, error_code& ec) {
         pending_.clear();
-        return finish(number < 0 ? Value(number) : Value(static_cast<std::uint64_t>(number)), ec);
+        return finish(number < 0 ? Value(number) : Value(static_cast<std::uint64_t>(number)), ec, kNumberEnd);
     }
     bool on_uint64(std::uint64_t number, string_view, error_code& ec) {
         pending_.clear();
-        return finish(Value(number), ec);
+        return finish(Value(number), ec, kNumberEnd);
     }
     bool on_double(double number, string_view part, error_code& ec) {
         pending_.append(view(part));
@@ -94,11 +98,11 @@ class TreeBuilder {
         if (c_locale != nullptr) {
             value.value = strtod_l(value.text.c_str(), nullptr, c_locale);
         }
-        return finish(Value(std::move(value)), ec);
+        return finish(Value(std::move(value)), ec, kNumberEnd);
     }
 
-    bool on_bool(bool flag, error_code& ec) { return finish(Value(flag), ec); }
-    bool on_null(error_code& ec) { return finish(Value(nullptr), ec); }
+    bool on_bool(bool flag, error_code& ec) { return finish(Value(flag), ec, flag ? 3 : 4); }
+    bool on_null(error_code& ec) { return finish(Value(nullptr), ec, 3); }
     bool on_comment_part(string_view, error_code&) { return true; }
     bool on_comment(string_view, error_code&) { return true; }
 
@@ -128,14 +132,20 @@ class TreeBuilder {
                                 : finish(Value(std::move(closed.elements)), ec);
     }
 
-    bool finish(Value&& value, error_code& ec) {
+    // The parser stops one byte past a number (at the byte that ends it), and at the first byte of a literal;
+    // `to_last_byte` moves a refusal of the value from there to the value's last byte, where a refused string
+    // or container is reported too.
+    static constexpr std::ptrdiff_t kNumberEnd = -1;
+
+    bool finish(Value&& value, error_code& ec, std::ptrdiff_t to_last_byte = 0) {
         if (open_.empty()) {
-            return check(visitor_.on_scalar(std::move(value)), ec);
+            return check(visitor_.on_scalar(std::move(value)), ec, to_last_byte);
         }
         Open& parent = open_.back();
         if (open_.size() == 1) {
-            return parent.is_object ? check(visitor_.on_member(std::move(parent.key), std::move(value)), ec)
-                                    : check(visitor_.on_element(std::move(value)), ec);
+            return parent.is_object
+                       ? check(visitor_.on_member(std::move(parent.key), std::move(value)), ec, to_last_byte)
+                       : check(visitor_.on_element(std::move(value)), ec, to_last_byte);
         }
         if (parent.is_object) {
             parent.members.push_back(Member{std::move(parent.key), std::move(value)});
@@ -145,11 +155,12 @@ class TreeBuilder {
         return true;
     }
 
-    bool check(Result<void>&& outcome, error_code& ec) {
+    bool check(Result<void>&& outcome, error_code& ec, std::ptrdiff_t to_last_byte = 0) {
         if (outcome) {
             return true;
         }
         visitor_error_ = std::move(outcome.error());
+        visitor_error_shift_ = to_last_byte;
         ec = boost::json::error::exception;
         return false;
     }
@@ -158,6 +169,8 @@ class TreeBuilder {
     std::vector<Open> open_;
     std::string pending_;  // parts of the key, string or number being read
     std::optional<std::string> visitor_error_;
+    std::ptrdiff_t visitor_error_shift_ =
+        0;  // from where the parser stopped to the refused value's last byte
 };
 
 std::string describe_byte(unsigned char byte) {
@@ -269,7 +282,7 @@ Result<std::size_t> read_top_level(std::string_view text, TopLevelVisitor& visit
         return consumed;
     }
     if (auto& visitor_error = parser.handler().visitor_error()) {
-        return fail(error_at(*visitor_error, text, consumed));
+        return fail(error_at(*visitor_error, text, parser.handler().visitor_error_offset(consumed)));
     }
     return fail(error_at(describe_fault(ec, text, consumed, parser.handler().context()), text, consumed));
 }

@@ -53,7 +53,18 @@ TEST(ServerMessage, ErrorTexts) {
         // Nothing after an unknown type is looked at, not even malformed JSON.
         {R"({"type":"nope",]})",
          std::string("unknown variant `nope`, ") + unknown_type_list + " at line 1 column 14"},
-        {R"({"type":null})", "invalid type: null, expected variant identifier at line 1 column 9"},
+        // A type that is no string is refused where reading stopped: at its last byte, as for a string.
+        {R"({"type":null})", "invalid type: null, expected variant identifier at line 1 column 12"},
+        {R"({"type":true,"at_ms":1})",
+         "invalid type: boolean `true`, expected variant identifier at line 1 column 12"},
+        {R"({"type":false})",
+         "invalid type: boolean `false`, expected variant identifier at line 1 column 13"},
+        {R"({"type":42})", "invalid type: integer `42`, expected variant identifier at line 1 column 10"},
+        {R"({"type":-7 })", "invalid type: integer `-7`, expected variant identifier at line 1 column 10"},
+        {R"({"type":2.5e1})",
+         "invalid type: floating point `2.5e1`, expected variant identifier at line 1 column 13"},
+        {R"([null,1])", "invalid type: null, expected variant identifier at line 1 column 5"},
+        {R"([12])", "invalid type: integer `12`, expected variant identifier at line 1 column 3"},
         // An object or array as the type is refused at its bracket, before anything in it is read.
         {R"({"type":[}})", "invalid type: sequence, expected variant identifier at line 1 column 9"},
         {R"([{"a":]])", "invalid type: map, expected variant identifier at line 1 column 2"},
