@@ -5,8 +5,8 @@
 #include <string>
 
 #include "audio-capture/input_stream.hpp"
+#include "platform/base/thread/named_thread.hpp"
 #include "platform/log/log.hpp"
-#include "platform/thread/named_thread.hpp"
 
 namespace tarvik::capture {
 namespace {

@@ -18,7 +18,7 @@
 #include "audio-capture/capture_events.hpp"
 #include "audio-capture/device_choice.hpp"
 #include "platform/audio/audio_devices.hpp"
-#include "platform/channel/channel.hpp"
+#include "platform/base/channel/channel.hpp"
 
 namespace tarvik::capture {
 

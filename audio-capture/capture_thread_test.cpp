@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/audio/audio_devices_double.hpp"
-#include "platform/thread/named_thread.hpp"
+#include "platform/base/thread/named_thread.hpp"
 
 namespace tarvik::capture {
 namespace {

@@ -21,6 +21,7 @@
 #include "audio-capture/capture_thread.hpp"
 #include "audio-capture/device_choice.hpp"
 #include "platform/audio/audio_devices.hpp"
+#include "platform/audio/audio_devices_pulse.hpp"
 
 namespace tarvik::capture {
 namespace {

@@ -4,8 +4,8 @@
 #include <array>
 #include <string_view>
 
-#include "platform/json/reader.hpp"
-#include "platform/json/record.hpp"
+#include "platform/base/json/reader.hpp"
+#include "platform/base/json/record.hpp"
 
 namespace tarvik::capture {
 namespace {

@@ -1,4 +1,4 @@
-#include "command_line.hpp"
+#include "audio-tap/command_line.hpp"
 
 #include <gtest/gtest.h>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "fake_tap_backend.hpp"
+#include "audio-tap/fake_tap_backend.hpp"
 
 namespace tarvik::tap {
 
@@ -22,7 +22,7 @@ void FakeTapBackend::fail_device(std::string_view message) {
     }
 }
 
-std::expected<std::string, std::string> FakeTapBackend::default_output_device() {
+Result<std::string> FakeTapBackend::default_output_device() {
     log("default_output_device");
     return output_device;
 }

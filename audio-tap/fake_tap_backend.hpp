@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "tap_backend.hpp"
+#include "audio-tap/tap_backend.hpp"
+#include "platform/base/result/result.hpp"
 
 namespace tarvik::tap {
 
@@ -15,7 +16,7 @@ namespace tarvik::tap {
 // Thread rules: configure it before the helper runs; `deliver` and `fail_device` from any thread.
 class FakeTapBackend final : public TapBackend {
   public:
-    std::expected<std::string, std::string> output_device = "speakers";
+    Result<std::string> output_device = "speakers";
     std::expected<void, PlatformStatus> tap_result;
     std::expected<void, PlatformStatus> device_result;
     std::optional<TapStreamFormat> format = TapStreamFormat{.sample_rate_hz = 48000, .channels = 1};
@@ -31,7 +32,7 @@ class FakeTapBackend final : public TapBackend {
     void deliver(std::span<const float> interleaved);
     void fail_device(std::string_view message);
 
-    std::expected<std::string, std::string> default_output_device() override;
+    Result<std::string> default_output_device() override;
     std::expected<void, PlatformStatus> create_tap() override;
     std::expected<void, PlatformStatus> create_device() override;
     std::optional<TapStreamFormat> tap_format() override;

@@ -1,4 +1,4 @@
-#include "four_cc.hpp"
+#include "audio-tap/four_cc.hpp"
 
 namespace tarvik::tap {
 

@@ -6,11 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#include "command_line.hpp"
-#include "pulse_tap_backend.hpp"
-#include "stop_sources.hpp"
-#include "tap_events.hpp"
-#include "tap_helper.hpp"
+#include "audio-tap/command_line.hpp"
+#include "audio-tap/pulse_tap_backend.hpp"
+#include "audio-tap/stop_sources.hpp"
+#include "audio-tap/tap_events.hpp"
+#include "audio-tap/tap_helper.hpp"
 
 namespace {
 

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "tap_backend.hpp"
+#include "audio-tap/tap_backend.hpp"
+#include "platform/base/result/result.hpp"
 
 struct pa_context;
 struct pa_operation;
@@ -33,7 +34,7 @@ class PulseTapBackend final : public TapBackend {
     PulseTapBackend(const PulseTapBackend&) = delete;
     PulseTapBackend& operator=(const PulseTapBackend&) = delete;
 
-    std::expected<std::string, std::string> default_output_device() override;
+    Result<std::string> default_output_device() override;
     std::expected<void, PlatformStatus> create_tap() override;
     std::expected<void, PlatformStatus> create_device() override;
     std::optional<TapStreamFormat> tap_format() override;

@@ -1,4 +1,4 @@
-#include "stop_sources.hpp"
+#include "audio-tap/stop_sources.hpp"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,4 +1,4 @@
-#include "stream_converter.hpp"
+#include "audio-tap/stream_converter.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -58,9 +58,8 @@ bool rate_supported(double rate_hz) {
 
 }  // namespace
 
-std::expected<StreamConverter, std::string> StreamConverter::create(double input_rate_hz,
-                                                                    std::uint32_t channels,
-                                                                    double output_rate_hz) {
+Result<StreamConverter> StreamConverter::create(double input_rate_hz, std::uint32_t channels,
+                                                double output_rate_hz) {
     std::ostringstream refusal;
     if (!rate_supported(input_rate_hz) || !rate_supported(output_rate_hz)) {
         refusal << "rates must lie within " << min_rate_hz << " to " << max_rate_hz << " Hz, got "

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/result/result.hpp"
+
 namespace tarvik::tap {
 
 // Converts interleaved 32-bit float frames at one rate to mono signed 16-bit samples at another, as a stream:
@@ -28,8 +30,8 @@ class StreamConverter {
 
     // Both rates finite and within [min_rate_hz, max_rate_hz], input at most `max_downsampling_factor` times
     // the output rate, 1 to `max_channels` channels; otherwise an error saying which.
-    static std::expected<StreamConverter, std::string> create(double input_rate_hz, std::uint32_t channels,
-                                                              double output_rate_hz);
+    static Result<StreamConverter> create(double input_rate_hz, std::uint32_t channels,
+                                          double output_rate_hz);
 
     // Appends to `out` every output sample that the input received so far fully determines. A trailing
     // partial frame is ignored. Non-finite input samples count as silence.

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "stream_converter.hpp"
+#include "audio-tap/stream_converter.hpp"
 
 namespace {
 

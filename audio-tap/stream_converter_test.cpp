@@ -1,4 +1,4 @@
-#include "stream_converter.hpp"
+#include "audio-tap/stream_converter.hpp"
 
 #include <gtest/gtest.h>
 #include <cmath>

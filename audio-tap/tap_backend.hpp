@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/result/result.hpp"
+
 namespace tarvik::tap {
 
 // A platform status code: 0 for success reported without a result, else the platform's error number.
@@ -44,7 +46,7 @@ class TapBackend {
 
     // The unique id of the system's default output device; when there is none or it is unreadable, a text
     // that tells why (no audio server, one that does not answer, no default output).
-    virtual std::expected<std::string, std::string> default_output_device() = 0;
+    virtual Result<std::string> default_output_device() = 0;
     virtual std::expected<void, PlatformStatus> create_tap() = 0;
     virtual std::expected<void, PlatformStatus> create_device() = 0;
     virtual std::optional<TapStreamFormat> tap_format() = 0;

@@ -1,10 +1,10 @@
-#include "tap_events.hpp"
+#include "audio-tap/tap_events.hpp"
 
 #include <span>
 
-#include "four_cc.hpp"
-#include "platform/json/writer.hpp"
-#include "write_all.hpp"
+#include "audio-tap/four_cc.hpp"
+#include "audio-tap/write_all.hpp"
+#include "platform/base/json/writer.hpp"
 
 namespace tarvik::tap {
 namespace {

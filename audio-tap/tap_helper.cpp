@@ -1,11 +1,11 @@
-#include "tap_helper.hpp"
+#include "audio-tap/tap_helper.hpp"
 
 #include <sys/eventfd.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cmath>
 
-#include "write_all.hpp"
+#include "audio-tap/write_all.hpp"
 
 namespace tarvik::tap {
 namespace {
@@ -31,7 +31,7 @@ TapHelper::~TapHelper() {
 }
 
 int TapHelper::run() {
-    const std::expected<std::string, std::string> output_device = backend_.default_output_device();
+    const Result<std::string> output_device = backend_.default_output_device();
     if (!output_device) {
         return fail_with_detail("no default output device", output_device.error());
     }

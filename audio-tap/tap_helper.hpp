@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "command_line.hpp"
-#include "stop_sources.hpp"
-#include "stream_converter.hpp"
-#include "tap_backend.hpp"
-#include "tap_events.hpp"
+#include "audio-tap/command_line.hpp"
+#include "audio-tap/stop_sources.hpp"
+#include "audio-tap/stream_converter.hpp"
+#include "audio-tap/tap_backend.hpp"
+#include "audio-tap/tap_events.hpp"
 
 namespace tarvik::tap {
 

@@ -1,4 +1,4 @@
-#include "tap_helper.hpp"
+#include "audio-tap/tap_helper.hpp"
 
 #include <fcntl.h>
 #include <gmock/gmock.h>
@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "audio-capture/tap_lines.hpp"
-#include "fake_tap_backend.hpp"
+#include "audio-tap/fake_tap_backend.hpp"
 
 namespace tarvik::tap {
 namespace {

@@ -1,4 +1,4 @@
-#include "write_all.hpp"
+#include "audio-tap/write_all.hpp"
 
 #include <limits.h>
 #include <poll.h>

@@ -1,17 +1,19 @@
-#include "command_bodies.hpp"
+#include "desktop/command_bodies.hpp"
 
-#include "commands/main_layout.hpp"
-#include "commands/microphone_commands.hpp"
-#include "commands/plugin_commands.hpp"
+#include "desktop/commands/main_layout.hpp"
+#include "desktop/commands/microphone_commands.hpp"
+#include "desktop/commands/plugin_commands.hpp"
 #include "desktop/recorder/capture_commands.hpp"
 #include "desktop/recorder/capture_options.hpp"
 #include "desktop/recorder/lecture_key_commands.hpp"
 #include "desktop/recorder/live_requests.hpp"
 #include "desktop/recorder/program_app.hpp"
 #include "desktop/recorder/tap_helper.hpp"
+#include "platform/base/sync/shared_call.hpp"
 #include "platform/credentials/credential_store.hpp"
+#include "platform/credentials/credential_store_secret_service.hpp"
 #include "platform/process/process_spawner.hpp"
-#include "platform/sync/shared_call.hpp"
+#include "platform/process/process_spawner_posix.hpp"
 
 namespace tarvik::desktop {
 

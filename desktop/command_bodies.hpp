@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "commands/dispatcher.hpp"
+#include "desktop/commands/dispatcher.hpp"
 #include "platform/login_item/login_item.hpp"
 #include "platform/shell/app.hpp"
 #include "platform/shortcuts/global_shortcuts.hpp"

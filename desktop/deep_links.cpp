@@ -1,9 +1,9 @@
-#include "deep_links.hpp"
+#include "desktop/deep_links.hpp"
 
 #include <strings.h>
 
-#include "commands/main_window.hpp"
-#include "platform/json/writer.hpp"
+#include "desktop/commands/main_window.hpp"
+#include "platform/base/json/writer.hpp"
 #include "platform/shell/url.hpp"
 
 namespace tarvik::desktop {

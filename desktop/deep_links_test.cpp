@@ -1,4 +1,4 @@
-#include "deep_links.hpp"
+#include "desktop/deep_links.hpp"
 
 #include <gtest/gtest.h>
 

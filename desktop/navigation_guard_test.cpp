@@ -1,4 +1,4 @@
-#include "navigation_guard.hpp"
+#include "desktop/navigation_guard.hpp"
 
 #include <gtest/gtest.h>
 

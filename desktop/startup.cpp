@@ -1,4 +1,4 @@
-#include "startup.hpp"
+#include "desktop/startup.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,22 +7,24 @@
 #include <string_view>
 #include <vector>
 
-#include "command_bodies.hpp"
-#include "commands/dispatcher.hpp"
-#include "commands/main_window.hpp"
-#include "context/app_context.hpp"
-#include "deep_links.hpp"
-#include "link_opener_plugin.hpp"
-#include "navigation_guard.hpp"
-#include "platform/json/reader.hpp"
-#include "platform/login_item/login_item_plugin.hpp"
-#include "platform/login_item/xdg_autostart_login_item.hpp"
+#include "desktop/command_bodies.hpp"
+#include "desktop/commands/dispatcher.hpp"
+#include "desktop/commands/main_window.hpp"
+#include "desktop/context/app_context.hpp"
+#include "desktop/deep_links.hpp"
+#include "desktop/navigation_guard.hpp"
+#include "platform/base/json/reader.hpp"
+#include "platform/base/thread/task_pool.hpp"
+#include "platform/base/tls/tls_config.hpp"
+#include "platform/login_item/login_item_xdg.hpp"
+#include "platform/opener/link_opener_gio.hpp"
+#include "platform/plugins/link_opener_plugin.hpp"
+#include "platform/plugins/login_item_plugin.hpp"
+#include "platform/plugins/shortcuts_plugin.hpp"
+#include "platform/plugins/updater_plugin.hpp"
 #include "platform/shell/gtk/gtk_shell.hpp"
-#include "platform/shortcuts/shortcuts_plugin.hpp"
-#include "platform/thread/task_pool.hpp"
 #include "platform/updater/restart.hpp"
-#include "platform/updater/updater_plugin.hpp"
-#include "transport/client/tls_config.hpp"
+#include "platform/updater/updater_https.hpp"
 
 namespace tarvik::desktop {
 namespace {
@@ -85,7 +87,7 @@ Result<std::unique_ptr<platform::Updater>> make_updater(const context::AppContex
     if (!settings) {
         return fail(std::move(settings.error()));
     }
-    auto tls = transport::build_tls_client_config();
+    auto tls = platform::build_tls_client_config();
     if (!tls) {
         return fail(std::move(tls.error()));
     }
@@ -115,7 +117,7 @@ void run(int argc, char** argv) {
         platform::make_xdg_autostart_login_item({"tarvik-desktop", context->identity.product_name, program});
     std::vector<std::unique_ptr<shell::Plugin>> plugins;
     plugins.push_back(std::make_unique<NavigationGuard>(kAssetScheme));
-    plugins.push_back(std::make_unique<LinkOpenerPlugin>(platform::make_gio_link_opener()));
+    plugins.push_back(std::make_unique<platform::LinkOpenerPlugin>(platform::make_gio_link_opener()));
     plugins.push_back(std::make_unique<platform::UpdaterPlugin>(make_updater(*context, program)));
     plugins.push_back(std::make_unique<platform::RestartPlugin>());
     plugins.push_back(std::make_unique<platform::LoginItemPlugin>(login_item));
@@ -148,7 +150,7 @@ void run(int argc, char** argv) {
     static std::unique_ptr<commands::Dispatcher> dispatcher;
     shell::ShellHooks hooks;
     hooks.setup = [identifier = context->identity.identifier, login_item, shortcut_service,
-                   lecture_key_handler](shell::App& app) -> std::expected<void, std::string> {
+                   lecture_key_handler](shell::App& app) -> Result<void> {
         ProgramCommands made = connect_command_bodies(app, identifier, login_item, *shortcut_service);
         *lecture_key_handler = std::move(made.on_lecture_key);
         // Lives as long as the process, like the dispatcher: a job may still run when the main loop ends.
@@ -164,11 +166,11 @@ void run(int argc, char** argv) {
         return dispatcher && dispatcher->dispatch(invoke);
     };
     hooks.second_instance = commands::on_second_instance;
-    hooks.check_plugin_command = [allow_list = context->allow_list](std::string_view command,
-                                                                    std::string_view window_label,
-                                                                    std::string_view args_json) {
+    hooks.check_plugin_command = [allow_list = context->allow_list](
+                                     std::string_view command, std::string_view window_label,
+                                     bool local_origin, std::string_view args_json) {
         const std::string url = allow_list.is_url_scoped(command) ? url_argument(args_json) : std::string();
-        return allow_list.check(command, window_label, true, url);
+        return allow_list.check(command, window_label, local_origin, url);
     };
 
     std::exit(shell::run_gtk_shell(std::move(config), std::move(hooks), std::move(plugins), argc, argv));

@@ -10,6 +10,7 @@
 namespace tarvik::encode {
 namespace {
 constexpr platform::Log log("encode");
+constexpr std::uint64_t kRingSpanMs = kRingLimitSamples * 1000 / kSampleRateHz;
 }  // namespace
 
 struct Mixer::Chunk {
@@ -58,10 +59,19 @@ void Mixer::push_samples(capture::CaptureSource source, std::span<const std::int
     const bool mic = source == capture::CaptureSource::Mic;
     const std::size_t dropped = (mic ? mic_ring_ : system_ring_).push_bounded(samples);
     bool& overflowing = mic ? mic_overflowing_ : system_overflowing_;
-    // Said once when a ring starts to overflow, not for every push while it does.
+    // Said once when a ring starts to overflow, not for every push while it does. A source that began with
+    // the timeline cannot be a whole ring ahead of it before the timeline has run that long: until then the
+    // ring only trims audio captured before the lecture's timeline began (the audio server's start-up
+    // backlog).
     if (dropped > 0 && !overflowing) {
-        log.warning(std::string(capture::source_text(source)) + " ring full: " + std::to_string(dropped) +
-                    " samples dropped, the oldest first");
+        const std::string text = std::string(capture::source_text(source)) +
+                                 " ring full: " + std::to_string(dropped) +
+                                 " samples dropped, the oldest first";
+        if (chunks_done_ * kChunkMs >= kRingSpanMs) {
+            log.warning(text);
+        } else {
+            log.debug(text);
+        }
     }
     overflowing = dropped > 0;
 }

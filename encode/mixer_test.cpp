@@ -211,7 +211,7 @@ TEST(Mixer, RingOverflowKeepsTheNewestTwoSeconds) {
     for (std::size_t i = 0; i < burst.size(); ++i) {
         burst[i] = static_cast<std::int16_t>(i % 20000);
     }
-    const platform::ScopedLogDouble log(platform::LogLevel::warning);
+    const platform::ScopedLogDouble log(platform::LogLevel::debug);
     harness.mixer->push_samples(CaptureSource::Mic, burst);
     // System samples are kept in their ring but unused in MicOnly.
     harness.push(CaptureSource::System, 1600, 9999);
@@ -220,13 +220,14 @@ TEST(Mixer, RingOverflowKeepsTheNewestTwoSeconds) {
     EXPECT_EQ(harness.detector->seen[0].front(), 8000);
     EXPECT_EQ(harness.detector->seen[0].back(), 9599);
 
-    // The loss is logged once while the ring keeps overflowing, and again after it recovered.
+    // The loss is logged once while the ring keeps overflowing, and again after it recovered; before the
+    // timeline has run two seconds only what came before it is dropped, which is no warning.
     harness.mixer->push_samples(CaptureSource::Mic, burst);
     harness.mix_at(2200);  // drains the ring
     harness.mixer->push_samples(CaptureSource::Mic, std::span(burst).first(10));
     harness.mixer->push_samples(CaptureSource::Mic, burst);
     EXPECT_THAT(log.lines(),
-                ElementsAre("warning encode: Mic ring full: 8000 samples dropped, the oldest first",
+                ElementsAre("debug encode: Mic ring full: 8000 samples dropped, the oldest first",
                             "warning encode: Mic ring full: 8010 samples dropped, the oldest first"));
 }
 

@@ -1,6 +1,6 @@
-#include "arguments.hpp"
+#include "desktop/commands/arguments.hpp"
 
-#include "platform/json/reader.hpp"
+#include "platform/base/json/reader.hpp"
 
 namespace tarvik::commands {
 

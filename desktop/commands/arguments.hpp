@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/json/value.hpp"
-#include "platform/result/result.hpp"
+#include "platform/base/json/value.hpp"
+#include "platform/base/result/result.hpp"
 
 namespace tarvik::commands {
 

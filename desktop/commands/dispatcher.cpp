@@ -1,4 +1,4 @@
-#include "dispatcher.hpp"
+#include "desktop/commands/dispatcher.hpp"
 
 #include <array>
 #include <deque>
@@ -6,10 +6,10 @@
 #include <mutex>
 #include <utility>
 
-#include "arguments.hpp"
-#include "main_window.hpp"
-#include "platform/json/record.hpp"
-#include "platform/json/writer.hpp"
+#include "desktop/commands/arguments.hpp"
+#include "desktop/commands/main_window.hpp"
+#include "platform/base/json/record.hpp"
+#include "platform/base/json/writer.hpp"
 
 namespace tarvik::commands {
 namespace {

@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/json/value.hpp"
-#include "platform/result/result.hpp"
+#include "platform/base/json/value.hpp"
+#include "platform/base/result/result.hpp"
 #include "platform/shell/app.hpp"
 #include "platform/shell/invoke.hpp"
 

@@ -1,4 +1,4 @@
-#include "dispatcher.hpp"
+#include "desktop/commands/dispatcher.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "main_layout.hpp"
+#include "desktop/commands/main_layout.hpp"
 
 #include <algorithm>
 
-#include "main_window.hpp"
+#include "desktop/commands/main_window.hpp"
 
 namespace tarvik::commands {
 
@@ -11,7 +11,7 @@ namespace {
 constexpr const char* kProductTitle = "Tarvik";
 
 // The monitor the window is on, else the primary one.
-std::expected<shell::Monitor, std::string> screen_of(shell::App& app, shell::Window& window) {
+Result<shell::Monitor> screen_of(shell::App& app, shell::Window& window) {
     if (auto current = window.current_monitor()) {
         return *current;
     }
@@ -36,7 +36,7 @@ shell::Rect layout_frame(MainLayout layout, const shell::Rect& work_area) {
     return {{x0 + width - w, y0}, {w, height}};
 }
 
-std::expected<void, std::string> MainLayouts::apply(MainLayout layout) {
+Result<void> MainLayouts::apply(MainLayout layout) {
     auto window = app_.window(kMainWindow);
     if (!window) {
         return std::unexpected("no main window");
@@ -55,8 +55,7 @@ std::expected<void, std::string> MainLayouts::apply(MainLayout layout) {
     return {};
 }
 
-std::expected<void, std::string> MainLayouts::apply_locked(shell::Window& window, Memory& memory,
-                                                           MainLayout layout) {
+Result<void> MainLayouts::apply_locked(shell::Window& window, Memory& memory, MainLayout layout) {
     if (memory.current == MainLayout::full) {
         auto position = window.position();
         if (!position) {
@@ -118,7 +117,7 @@ std::expected<void, std::string> MainLayouts::apply_locked(shell::Window& window
     return window.set_always_on_top(layout == MainLayout::mini);
 }
 
-std::expected<void, std::string> set_main_full_bleed(shell::App& app, bool on) {
+Result<void> set_main_full_bleed(shell::App& app, bool on) {
     auto window = app.window(kMainWindow);
     if (!window) {
         return std::unexpected("no main window");

@@ -9,8 +9,9 @@
 #include <string>
 
 #include "desktop/commands/dispatcher.hpp"
+#include "platform/base/result/result.hpp"
+#include "platform/base/sync/poison_mutex.hpp"
 #include "platform/shell/app.hpp"
-#include "platform/sync/poison_mutex.hpp"
 
 namespace tarvik::commands {
 
@@ -32,7 +33,7 @@ class MainLayouts {
   public:
     explicit MainLayouts(shell::App& app) : app_(app) {}
 
-    std::expected<void, std::string> apply(MainLayout layout);
+    Result<void> apply(MainLayout layout);
 
   private:
     struct Memory {
@@ -40,7 +41,7 @@ class MainLayouts {
         MainLayout current = MainLayout::full;
     };
 
-    std::expected<void, std::string> apply_locked(shell::Window& window, Memory& memory, MainLayout layout);
+    Result<void> apply_locked(shell::Window& window, Memory& memory, MainLayout layout);
 
     shell::App& app_;
     platform::PoisonMutex<Memory> memory_;
@@ -49,6 +50,6 @@ class MainLayouts {
 // main_full_bleed. On X11 there is no title bar that the page can draw beneath: on, the window drops the
 // window manager's frame and its title; off, it has both back. Errors: "no main window" or the failed window
 // operation's text.
-std::expected<void, std::string> set_main_full_bleed(shell::App& app, bool on);
+Result<void> set_main_full_bleed(shell::App& app, bool on);
 
 }  // namespace tarvik::commands

@@ -1,4 +1,4 @@
-#include "main_layout.hpp"
+#include "desktop/commands/main_layout.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "main_window.hpp"
+#include "desktop/commands/main_window.hpp"
 
 namespace tarvik::commands {
 
-std::expected<void, std::string> show_main_window(shell::App& app) {
+Result<void> show_main_window(shell::App& app) {
     auto window = app.window(kMainWindow);
     if (!window)
         return std::unexpected("no main window");
@@ -18,7 +18,7 @@ std::expected<void, std::string> show_main_window(shell::App& app) {
     return window->focus();
 }
 
-std::expected<void, std::string> hide_main_window(shell::App& app) {
+Result<void> hide_main_window(shell::App& app) {
     auto window = app.window(kMainWindow);
     if (!window)
         return std::unexpected("no main window");

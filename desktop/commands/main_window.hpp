@@ -5,6 +5,7 @@
 #include <expected>
 #include <string>
 
+#include "platform/base/result/result.hpp"
 #include "platform/shell/app.hpp"
 #include "platform/shell/shell.hpp"
 
@@ -14,10 +15,10 @@ inline constexpr const char* kMainWindow = "main";
 
 // Unminimises (when minimised), shows and focuses the main window. Errors: "no main window", or the failing
 // window operation's own text (later steps are then skipped). Any thread; takes no lock.
-std::expected<void, std::string> show_main_window(shell::App& app);
+Result<void> show_main_window(shell::App& app);
 
 // Hides the main window without closing it. Errors as above. Any thread; takes no lock.
-std::expected<void, std::string> hide_main_window(shell::App& app);
+Result<void> hide_main_window(shell::App& app);
 
 // The shell's window-event hook: a close request of the main window is turned into a hide. Main thread.
 void on_main_window_event(shell::Window& window, shell::WindowEvent& event);

@@ -1,4 +1,4 @@
-#include "main_window.hpp"
+#include "desktop/commands/main_window.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "microphone_commands.hpp"
+#include "desktop/commands/microphone_commands.hpp"
 
 #include "audio-capture/capture_thread.hpp"
 #include "audio-capture/device_choice.hpp"
-#include "platform/json/writer.hpp"
+#include "platform/base/json/writer.hpp"
 
 namespace tarvik::commands {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/audio/audio_devices.hpp"
-#include "platform/result/result.hpp"
+#include "platform/base/result/result.hpp"
 
 namespace tarvik::commands {
 

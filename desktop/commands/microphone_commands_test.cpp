@@ -1,4 +1,4 @@
-#include "microphone_commands.hpp"
+#include "desktop/commands/microphone_commands.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/credentials/memory_credential_store.hpp"
-#include "platform/login_item/memory_login_item.hpp"
-#include "platform/login_item/xdg_autostart_login_item.hpp"
+#include "platform/credentials/credential_store_double.hpp"
+#include "platform/login_item/login_item_double.hpp"
+#include "platform/login_item/login_item_xdg.hpp"
 #include "platform/shell/double/fake_app.hpp"
 
 namespace tarvik::commands {
@@ -23,7 +23,7 @@ class PluginCommandsTest : public testing::Test {
                                              "app.tarvik.desktop",
                                              [this] {
                                                  auto made =
-                                                     std::make_unique<platform::MemoryCredentialStore>();
+                                                     std::make_unique<platform::CredentialStoreDouble>();
                                                  store = made.get();
                                                  return made;
                                              }),
@@ -55,8 +55,8 @@ class PluginCommandsTest : public testing::Test {
 
     shell::FakeApp app;
     CommandBodies bodies;
-    platform::MemoryCredentialStore* store = nullptr;
-    std::shared_ptr<platform::MemoryLoginItem> login_item = std::make_shared<platform::MemoryLoginItem>();
+    platform::CredentialStoreDouble* store = nullptr;
+    std::shared_ptr<platform::LoginItemDouble> login_item = std::make_shared<platform::LoginItemDouble>();
 };
 
 TEST_F(PluginCommandsTest, SecureStoreKeepsTextExactlyThroughJson) {

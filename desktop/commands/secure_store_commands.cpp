@@ -52,7 +52,7 @@ bool is_utf8(std::string_view text) {
 
 }  // namespace
 
-std::expected<void, std::string> check_secure_store_key(std::string_view key) {
+Result<void> check_secure_store_key(std::string_view key) {
     bool valid = !key.empty() && key.size() <= kMaxKeyBytes;
     for (const char c : key) {
         valid = valid && is_key_byte(c);
@@ -71,7 +71,7 @@ platform::CredentialStore& SecureStoreCommands::store() {
     return *store_;
 }
 
-std::expected<std::optional<std::string>, std::string> SecureStoreCommands::get(std::string_view key) {
+Result<std::optional<std::string>> SecureStoreCommands::get(std::string_view key) {
     if (auto checked = check_secure_store_key(key); !checked) {
         return std::unexpected(checked.error());
     }
@@ -85,14 +85,14 @@ std::expected<std::optional<std::string>, std::string> SecureStoreCommands::get(
     return value;
 }
 
-std::expected<void, std::string> SecureStoreCommands::set(std::string_view key, std::string_view value) {
+Result<void> SecureStoreCommands::set(std::string_view key, std::string_view value) {
     if (auto checked = check_secure_store_key(key); !checked) {
         return checked;
     }
     return store().write(service_, key, value);
 }
 
-std::expected<void, std::string> SecureStoreCommands::remove(std::string_view key) {
+Result<void> SecureStoreCommands::remove(std::string_view key) {
     if (auto checked = check_secure_store_key(key); !checked) {
         return checked;
     }

@@ -8,12 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/result/result.hpp"
 #include "platform/credentials/credential_store.hpp"
 
 namespace tarvik::commands {
 
 // "not a secure-store key: <key>" unless the key is 1 to 64 bytes of ASCII letters, digits, '-', '.', '_'.
-std::expected<void, std::string> check_secure_store_key(std::string_view key);
+Result<void> check_secure_store_key(std::string_view key);
 
 // Bodies of secure_get, secure_set and secure_delete. Items live under the program's identifier as service
 // and the key as account. The credential store is made at the first call that passes the key rule and then
@@ -25,10 +26,10 @@ class SecureStoreCommands {
     SecureStoreCommands(std::string service, StoreFactory make_store);
 
     // The stored text, std::nullopt when nothing is stored under the key.
-    std::expected<std::optional<std::string>, std::string> get(std::string_view key);
-    std::expected<void, std::string> set(std::string_view key, std::string_view value);
+    Result<std::optional<std::string>> get(std::string_view key);
+    Result<void> set(std::string_view key, std::string_view value);
     // Succeeds also when nothing was stored under the key.
-    std::expected<void, std::string> remove(std::string_view key);
+    Result<void> remove(std::string_view key);
 
   private:
     platform::CredentialStore& store();

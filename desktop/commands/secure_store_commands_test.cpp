@@ -2,23 +2,23 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/credentials/memory_credential_store.hpp"
+#include "platform/credentials/credential_store_double.hpp"
 
 namespace tarvik::commands {
 namespace {
 
-using platform::MemoryCredentialStore;
+using platform::CredentialStoreDouble;
 using namespace std::string_literals;
 
 class SecureStoreCommandsTest : public testing::Test {
   protected:
     SecureStoreCommands commands{"app.tarvik.desktop", [this] {
                                      ++stores_made;
-                                     auto made = std::make_unique<MemoryCredentialStore>();
+                                     auto made = std::make_unique<CredentialStoreDouble>();
                                      store = made.get();
                                      return made;
                                  }};
-    MemoryCredentialStore* store = nullptr;
+    CredentialStoreDouble* store = nullptr;
     int stores_made = 0;
 };
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "desktop/commands/plugin_commands.hpp"
+#include "platform/credentials/credential_store_secret_service.hpp"
 #include "platform/shell/double/fake_app.hpp"
 
 namespace tarvik::commands {

@@ -1,4 +1,4 @@
-#include "allow_list.hpp"
+#include "desktop/context/allow_list.hpp"
 
 #include <algorithm>
 #include <array>
@@ -138,9 +138,8 @@ bool CommandAllowList::is_url_scoped(std::string_view command) const {
     return false;
 }
 
-std::expected<void, std::string> CommandAllowList::check(std::string_view command,
-                                                         std::string_view window_label, bool local_origin,
-                                                         std::string_view url) const {
+Result<void> CommandAllowList::check(std::string_view command, std::string_view window_label,
+                                     bool local_origin, std::string_view url) const {
     auto found = grants_.find(command);
     if (found == grants_.end())
         return std::unexpected(std::string(command) + " not allowed: no grant names it");

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/result/result.hpp"
+
 namespace tarvik::context {
 
 struct CommandGrant {
@@ -25,8 +27,8 @@ class CommandAllowList {
     // Whether a page may call `command` ("<plug-in>.<command>"). `url` is the URL argument of a scoped
     // command, checked against the link opener's scope (ignored for the others). The error is the text the
     // page's call rejects with.
-    std::expected<void, std::string> check(std::string_view command, std::string_view window_label,
-                                           bool local_origin, std::string_view url) const;
+    Result<void> check(std::string_view command, std::string_view window_label, bool local_origin,
+                       std::string_view url) const;
     [[nodiscard]] bool is_url_scoped(std::string_view command) const;
     [[nodiscard]] size_t size() const { return grants_.size(); }
 

@@ -1,4 +1,4 @@
-#include "allow_list.hpp"
+#include "desktop/context/allow_list.hpp"
 
 #include <gtest/gtest.h>
 

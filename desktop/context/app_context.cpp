@@ -1,4 +1,4 @@
-#include "app_context.hpp"
+#include "desktop/context/app_context.hpp"
 
 #include <pthread.h>
 
@@ -77,19 +77,23 @@ void* context_thread_entry(void* data) {
 
 AppContext build_context(AssetTable assets) {
     AppContext context;
-    context.identity = {"Tarvik", "0.1.33", {0, 1, 33}, "app.tarvik.desktop"};
+    // The version comes from the build's project version (CMakeLists.txt).
+    context.identity = {"Tarvik",
+                        TARVIK_VERSION,
+                        {TARVIK_VERSION_MAJOR, TARVIK_VERSION_MINOR, TARVIK_VERSION_PATCH},
+                        "app.tarvik.desktop"};
     context.windows.push_back(main_window(context.identity.product_name));
     context.content_security_policy = kContentSecurityPolicy;
     context.plugin_config["deep-link"] = R"({"desktop":{"schemes":["tarvik"]}})";
     context.plugin_config["updater"] = kUpdaterConfig;
-    context.package = {"Tarvik", "0.1.33", "Tarvik desktop shell", "tarvik-desktop"};
+    context.package = {"Tarvik", TARVIK_VERSION, "Tarvik desktop shell", "tarvik-desktop"};
     context.icon_rgba = make_icon();
     context.allow_list = CommandAllowList::resolved();
     context.assets = std::make_shared<const AssetTable>(std::move(assets));
     return context;
 }
 
-std::expected<AppContext, std::string> build_context_on_thread(AssetTable assets) {
+Result<AppContext> build_context_on_thread(AssetTable assets) {
     ContextJob job{std::move(assets), std::nullopt};
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);

@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "allow_list.hpp"
-#include "asset_table.hpp"
+#include "desktop/context/allow_list.hpp"
+#include "desktop/context/asset_table.hpp"
+#include "platform/base/result/result.hpp"
 #include "platform/shell/window.hpp"
 
 namespace tarvik::context {
@@ -57,6 +58,6 @@ AppContext build_context(AssetTable assets);
 // started
 // ("unable to create thread with 8MiB stack: " and the system's error), cannot be joined, or ends without a
 // context ("the generated context panicked during its creation").
-std::expected<AppContext, std::string> build_context_on_thread(AssetTable assets);
+Result<AppContext> build_context_on_thread(AssetTable assets);
 
 }  // namespace tarvik::context

@@ -1,4 +1,4 @@
-#include "app_context.hpp"
+#include "desktop/context/app_context.hpp"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "asset_pack.hpp"
+#include "desktop/context/asset_pack.hpp"
 
 namespace fs = std::filesystem;
 

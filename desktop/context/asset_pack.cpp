@@ -1,4 +1,4 @@
-#include "asset_pack.hpp"
+#include "desktop/context/asset_pack.hpp"
 
 #include <brotli/decode.h>
 #include <brotli/encode.h>
@@ -15,7 +15,7 @@ std::string brotli_compress(std::string_view bytes) {
     return out;
 }
 
-std::expected<std::string, std::string> brotli_decompress(std::string_view compressed, size_t size) {
+Result<std::string> brotli_decompress(std::string_view compressed, size_t size) {
     std::string out(size, '\0');
     size_t out_size = size;
     const auto result =

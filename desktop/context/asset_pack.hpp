@@ -5,10 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/result/result.hpp"
+
 namespace tarvik::context {
 
 std::string brotli_compress(std::string_view bytes);
 // `size` is the original length the generator recorded.
-std::expected<std::string, std::string> brotli_decompress(std::string_view compressed, size_t size);
+Result<std::string> brotli_decompress(std::string_view compressed, size_t size);
 
 }  // namespace tarvik::context

@@ -1,8 +1,8 @@
-#include "asset_table.hpp"
+#include "desktop/context/asset_table.hpp"
 
 #include <algorithm>
 
-#include "asset_pack.hpp"
+#include "desktop/context/asset_pack.hpp"
 
 namespace tarvik::context {
 

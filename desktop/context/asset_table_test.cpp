@@ -1,10 +1,10 @@
-#include "asset_table.hpp"
+#include "desktop/context/asset_table.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "asset_pack.hpp"
+#include "desktop/context/asset_pack.hpp"
 
 namespace tarvik::context {
 namespace {

@@ -16,7 +16,7 @@
 #include "desktop/recorder/capture_sink.hpp"
 #include "desktop/recorder/pipeline_message.hpp"
 #include "desktop/recorder/recorder_app.hpp"
-#include "platform/channel/channel.hpp"
+#include "platform/base/channel/channel.hpp"
 
 namespace tarvik::recorder {
 

@@ -14,7 +14,7 @@
 
 #include "desktop/recorder/lecture_keys.hpp"
 #include "desktop/recorder/recorder_session.hpp"
-#include "platform/sync/poison_mutex.hpp"
+#include "platform/base/sync/poison_mutex.hpp"
 
 namespace tarvik::recorder {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "platform/json/record.hpp"
+#include "platform/base/json/record.hpp"
 
 namespace tarvik::recorder {
 namespace {
@@ -58,7 +58,8 @@ Result<LectureKeys> read_lecture_keys(json::Value&& value) {
         json::field<&LectureKeys::tuck, json::read_string>("tuck", json::Presence::omittable),
     };
     // The elements are read before the length is judged, so a bad element is named before a third one.
-    if (auto* elements = value.get_if<json::Array>(); elements != nullptr && elements->size() > fields.size()) {
+    if (auto* elements = value.get_if<json::Array>();
+        elements != nullptr && elements->size() > fields.size()) {
         const std::size_t length = elements->size();
         elements->resize(fields.size());
         if (auto keys = json::read_record(std::move(value), "struct LectureKeys", fields); !keys) {

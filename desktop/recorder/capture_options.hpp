@@ -6,8 +6,8 @@
 #include <variant>
 
 #include "desktop/recorder/lecture_keys.hpp"
-#include "platform/json/value.hpp"
-#include "platform/result/result.hpp"
+#include "platform/base/json/value.hpp"
+#include "platform/base/result/result.hpp"
 
 namespace tarvik::recorder {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/json/reader.hpp"
+#include "platform/base/json/reader.hpp"
 
 namespace tarvik::recorder {
 namespace {

@@ -10,7 +10,7 @@
 #include <variant>
 
 #include "desktop/recorder/recorder_app.hpp"
-#include "platform/channel/channel.hpp"
+#include "platform/base/channel/channel.hpp"
 
 namespace tarvik::recorder {
 

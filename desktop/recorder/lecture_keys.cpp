@@ -45,7 +45,7 @@ bool is_plain_function_key(std::string_view key) {
     return key.size() == 3 && key[0] == 'F' && key[1] == '1' && key[2] >= '0' && key[2] <= '2';
 }
 
-std::expected<KeyChord, std::string> parse_lecture_key(std::string_view text) {
+Result<KeyChord> parse_lecture_key(std::string_view text) {
     const auto refuse = [&] { return std::unexpected("not a lecture key: " + std::string(text)); };
     const auto last_plus = text.rfind('+');
     if (last_plus == std::string_view::npos) {

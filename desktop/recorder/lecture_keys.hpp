@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/result/result.hpp"
 #include "platform/shortcuts/key_chord.hpp"
 
 namespace tarvik::recorder {
@@ -23,7 +24,7 @@ inline constexpr KeyChord kDefaultTuckChord =
     KeyChord::make(modifier::kMod | modifier::kShift, key_code::kKeyA + 7);
 
 // Parses a chord text; the error is "not a lecture key: " followed by the whole text.
-std::expected<KeyChord, std::string> parse_lecture_key(std::string_view text);
+Result<KeyChord> parse_lecture_key(std::string_view text);
 
 // True exactly for "F1" ... "F12", the only keys that may go with a single modifier.
 bool is_plain_function_key(std::string_view key);

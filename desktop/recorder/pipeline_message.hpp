@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "audio-capture/capture_events.hpp"
-#include "platform/channel/channel.hpp"
+#include "platform/base/channel/channel.hpp"
 
 namespace tarvik::recorder {
 

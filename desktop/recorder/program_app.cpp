@@ -6,7 +6,10 @@
 
 #include "desktop/recorder/app_state.hpp"
 #include "desktop/recorder/session_transport.hpp"
-#include "platform/thread/named_thread.hpp"
+#include "platform/audio/audio_devices_pulse.hpp"
+#include "platform/base/thread/named_thread.hpp"
+#include "platform/keep_awake/keep_awake_logind.hpp"
+#include "platform/process/process_spawner_posix.hpp"
 
 namespace tarvik::recorder {
 

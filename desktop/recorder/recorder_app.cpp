@@ -1,6 +1,6 @@
 #include "desktop/recorder/recorder_app.hpp"
 
-#include "platform/thread/named_thread.hpp"
+#include "platform/base/thread/named_thread.hpp"
 
 namespace tarvik::recorder {
 

@@ -12,9 +12,9 @@
 
 #include "desktop/recorder/transport_link.hpp"
 #include "platform/audio/audio_devices.hpp"
+#include "platform/base/result/result.hpp"
 #include "platform/keep_awake/keep_awake.hpp"
 #include "platform/process/process_spawner.hpp"
-#include "platform/result/result.hpp"
 #include "platform/shell/event_emitter.hpp"
 #include "platform/shell/main_thread.hpp"
 #include "platform/shortcuts/global_shortcuts.hpp"

@@ -97,7 +97,7 @@ class TracingShortcuts final : public platform::GlobalShortcuts {
   public:
     TracingShortcuts(std::shared_ptr<platform::GlobalShortcuts> inner, std::shared_ptr<Trace> trace)
         : inner_(std::move(inner)), trace_(std::move(trace)) {}
-    std::expected<void, std::string> register_chord(const KeyChord& chord) override {
+    Result<void> register_chord(const KeyChord& chord) override {
         trace_->add("register " + std::to_string(chord.id));
         return inner_->register_chord(chord);
     }
@@ -257,7 +257,7 @@ struct RecorderAppDouble::Shared {
 
 RecorderAppDouble::RecorderAppDouble()
     : shortcuts(
-          std::make_shared<platform::MemoryGlobalShortcuts>([](const KeyChord&, platform::ShortcutState) {})),
+          std::make_shared<platform::GlobalShortcutsDouble>([](const KeyChord&, platform::ShortcutState) {})),
       state(std::make_shared<AppState>()),
       shared_(std::make_shared<Shared>()) {}
 
@@ -335,7 +335,7 @@ std::vector<std::string> RecorderAppDouble::payloads(std::string_view event) con
 
 void RecorderAppDouble::add_microphone() {
     audio->add_device({"builtin", "Built-in Microphone", "BuiltInMicrophoneDevice", true,
-                       platform::InputFormat{16000, 1, platform::SampleFormat::I16}});
+                       platform::InputFormat{capture::kSampleRateHz, 1, platform::SampleFormat::I16}});
     audio->set_default_input("builtin");
 }
 

@@ -19,10 +19,11 @@
 #include "desktop/recorder/recorder_app.hpp"
 #include "desktop/recorder/session_events.hpp"
 #include "platform/audio/audio_devices_double.hpp"
+#include "platform/base/result/result.hpp"
 #include "platform/keep_awake/keep_awake_double.hpp"
 #include "platform/process/process_spawner_double.hpp"
 #include "platform/shell/double/fake_app.hpp"
-#include "platform/shortcuts/memory_global_shortcuts.hpp"
+#include "platform/shortcuts/global_shortcuts_double.hpp"
 
 namespace tarvik::recorder {
 
@@ -98,7 +99,7 @@ class RecorderAppDouble {
 
     std::shared_ptr<shell::FakeApp> shell = std::make_shared<shell::FakeApp>();
     std::shared_ptr<Trace> trace = std::make_shared<Trace>();
-    std::shared_ptr<platform::MemoryGlobalShortcuts> shortcuts;
+    std::shared_ptr<platform::GlobalShortcutsDouble> shortcuts;
     std::shared_ptr<platform::ProcessSpawnerDouble> processes =
         std::make_shared<platform::ProcessSpawnerDouble>();
     std::shared_ptr<platform::KeepAwakeDouble> keep_awake = std::make_shared<platform::KeepAwakeDouble>();

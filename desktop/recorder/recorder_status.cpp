@@ -1,6 +1,6 @@
 #include "desktop/recorder/recorder_status.hpp"
 
-#include "platform/json/writer.hpp"
+#include "platform/base/json/writer.hpp"
 
 namespace tarvik::recorder {
 

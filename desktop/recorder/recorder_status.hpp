@@ -17,7 +17,8 @@
 
 #include "audio-capture/capture_events.hpp"
 #include "desktop/recorder/recorder_app.hpp"
-#include "platform/sync/poison_mutex.hpp"
+#include "platform/base/result/result.hpp"
+#include "platform/base/sync/poison_mutex.hpp"
 
 namespace tarvik::recorder {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/json/reader.hpp"
-#include "platform/json/writer.hpp"
+#include "platform/base/json/reader.hpp"
+#include "platform/base/json/writer.hpp"
 #include "transport/protocol/server_message.hpp"
 
 namespace tarvik::recorder {

@@ -10,7 +10,7 @@
 
 #include "desktop/recorder/session_events.hpp"
 #include "desktop/recorder/transport_link.hpp"
-#include "platform/channel/channel.hpp"
+#include "platform/base/channel/channel.hpp"
 #include "transport/client/session_types.hpp"
 
 namespace tarvik::recorder {

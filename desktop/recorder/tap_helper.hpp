@@ -16,8 +16,9 @@
 #include "audio-capture/capture_events.hpp"
 #include "audio-capture/tap_lines.hpp"
 #include "desktop/recorder/recorder_app.hpp"
+#include "platform/base/result/result.hpp"
+#include "platform/base/sync/poison_mutex.hpp"
 #include "platform/process/process_spawner.hpp"
-#include "platform/sync/poison_mutex.hpp"
 
 namespace tarvik::recorder {
 

@@ -11,7 +11,7 @@
 
 #include "encode/capture_clock.hpp"
 #include "encode/encoded_audio.hpp"
-#include "platform/result/result.hpp"
+#include "platform/base/result/result.hpp"
 #include "transport/protocol/client_message.hpp"
 
 namespace tarvik::recorder {

@@ -111,15 +111,4 @@ class AudioDevices {
         StreamErrorCallback on_error) = 0;
 };
 
-// PulseAudio (or PipeWire through pipewire-pulse). `server` empty means the usual lookup (PULSE_SERVER, then
-// the user's socket). Every wait on the server is bounded by `reply_timeout_ms`; past it the call fails with
-// HostNotAvailable instead of blocking the caller.
-struct PulseOptions {
-    std::string server;
-    std::uint32_t reply_timeout_ms = 5000;
-    // Requested size of one delivered block; about 20 ms keeps latency low without waking too often.
-    std::uint32_t fragment_ms = 20;
-};
-std::shared_ptr<AudioDevices> make_pulse_audio_devices(PulseOptions options = {});
-
 }  // namespace tarvik::platform

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/audio/audio_devices.hpp"
+#include "platform/audio/audio_devices_pulse.hpp"
 
 namespace tarvik::platform {
 namespace {

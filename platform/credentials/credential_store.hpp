@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/result/result.hpp"
+
 namespace tarvik::platform {
 
 // Generic passwords kept by the system's secret store, one item per (service, account).
@@ -16,16 +18,12 @@ class CredentialStore {
     virtual ~CredentialStore() = default;
 
     // The stored bytes, std::nullopt when no item exists, or the store's own error text.
-    virtual std::expected<std::optional<std::string>, std::string> read(std::string_view service,
-                                                                        std::string_view account) = 0;
+    virtual Result<std::optional<std::string>> read(std::string_view service, std::string_view account) = 0;
     // Adds the item, or replaces the value of the existing one.
-    virtual std::expected<void, std::string> write(std::string_view service, std::string_view account,
-                                                   std::string_view value) = 0;
+    virtual Result<void> write(std::string_view service, std::string_view account,
+                               std::string_view value) = 0;
     // true when an item was removed, false when none existed.
-    virtual std::expected<bool, std::string> remove(std::string_view service, std::string_view account) = 0;
+    virtual Result<bool> remove(std::string_view service, std::string_view account) = 0;
 };
-
-// The Secret Service (gnome-keyring, KeePassXC, ...) over D-Bus, items in the default collection.
-std::unique_ptr<CredentialStore> make_secret_service_store();
 
 }  // namespace tarvik::platform

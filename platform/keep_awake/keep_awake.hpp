@@ -20,7 +20,4 @@ class KeepAwake {
     virtual std::unique_ptr<AwakeHold> hold(const std::string& reason) = 0;
 };
 
-// logind's Inhibit("sleep:idle") over the system bus; the inhibitor lasts while its file descriptor is open.
-std::shared_ptr<KeepAwake> make_logind_keep_awake();
-
 }  // namespace tarvik::platform

@@ -1,4 +1,4 @@
-#include "platform/keep_awake/keep_awake.hpp"
+#include "platform/keep_awake/keep_awake_logind.hpp"
 
 #include <gio/gio.h>
 #include <gio/gunixfdlist.h>

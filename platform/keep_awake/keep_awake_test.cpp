@@ -1,4 +1,5 @@
 #include "platform/keep_awake/keep_awake.hpp"
+#include "platform/keep_awake/keep_awake_logind.hpp"
 
 #include <gtest/gtest.h>
 

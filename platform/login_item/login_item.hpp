@@ -3,6 +3,8 @@
 #include <expected>
 #include <string>
 
+#include "platform/base/result/result.hpp"
+
 namespace tarvik::platform {
 
 // Whether the program starts when the user logs in. The registration lives only in the system; nothing is
@@ -12,10 +14,10 @@ class LoginItem {
   public:
     virtual ~LoginItem() = default;
 
-    virtual std::expected<bool, std::string> is_registered() = 0;
-    virtual std::expected<void, std::string> register_at_login() = 0;
+    virtual Result<bool> is_registered() = 0;
+    virtual Result<void> register_at_login() = 0;
     // Succeeds also when nothing was registered.
-    virtual std::expected<void, std::string> unregister_at_login() = 0;
+    virtual Result<void> unregister_at_login() = 0;
 };
 
 }  // namespace tarvik::platform

@@ -1,6 +1,6 @@
 #include "platform/opener/link_opener.hpp"
 
-#include <gio/gio.h>
+#include <glib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -75,7 +75,7 @@ class ScopedLinkOpener final : public LinkOpener {
   public:
     explicit ScopedLinkOpener(std::unique_ptr<LinkOpener> opener) : opener_(std::move(opener)) {}
 
-    std::expected<void, std::string> open_url(std::string_view url) override {
+    Result<void> open_url(std::string_view url) override {
         if (!opener_scope_allows(url)) {
             return std::unexpected("not allowed to open " + std::string(url));
         }
@@ -84,20 +84,6 @@ class ScopedLinkOpener final : public LinkOpener {
 
   private:
     std::unique_ptr<LinkOpener> opener_;
-};
-
-class GioLinkOpener final : public LinkOpener {
-  public:
-    std::expected<void, std::string> open_url(std::string_view url) override {
-        const std::string url_z(url);
-        GError* error = nullptr;
-        if (g_app_info_launch_default_for_uri(url_z.c_str(), nullptr, &error) == FALSE) {
-            std::string text = error != nullptr ? error->message : "no application opens " + url_z;
-            g_clear_error(&error);
-            return std::unexpected(text);
-        }
-        return {};
-    }
 };
 
 }  // namespace
@@ -122,10 +108,6 @@ bool opener_scope_allows(std::string_view url) {
 
 std::unique_ptr<LinkOpener> make_scoped_link_opener(std::unique_ptr<LinkOpener> opener) {
     return std::make_unique<ScopedLinkOpener>(std::move(opener));
-}
-
-std::unique_ptr<LinkOpener> make_gio_link_opener() {
-    return make_scoped_link_opener(std::make_unique<GioLinkOpener>());
 }
 
 }  // namespace tarvik::platform

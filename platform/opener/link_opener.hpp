@@ -6,13 +6,15 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/result/result.hpp"
+
 namespace tarvik::platform {
 
 // Opens a URL with the user's default application for it. Callable from any thread.
 class LinkOpener {
   public:
     virtual ~LinkOpener() = default;
-    virtual std::expected<void, std::string> open_url(std::string_view url) = 0;
+    virtual Result<void> open_url(std::string_view url) = 0;
 };
 
 // The URLs pages may have opened, as glob patterns ('*' any run of characters, '?' one character, "[...]"
@@ -26,8 +28,5 @@ bool opener_scope_allows(std::string_view url);
 // Wraps an opener so that it opens only what the scope allows; anything else is refused with
 // "not allowed to open <url>" and never reaches the wrapped opener.
 std::unique_ptr<LinkOpener> make_scoped_link_opener(std::unique_ptr<LinkOpener> opener);
-
-// The desktop's default handler through GIO (g_app_info_launch_default_for_uri), within the scope.
-std::unique_ptr<LinkOpener> make_gio_link_opener();
 
 }  // namespace tarvik::platform

@@ -11,7 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/opener/memory_link_opener.hpp"
+#include "platform/opener/link_opener_double.hpp"
+#include "platform/opener/link_opener_gio.hpp"
 
 namespace tarvik::platform {
 namespace {
@@ -47,8 +48,8 @@ TEST(LinkOpenerScope, OpensOnlyWhatTheScopeAllows) {
         {"//example.com/", false},
         {"", false},
     };
-    auto recorder = std::make_unique<MemoryLinkOpener>();
-    MemoryLinkOpener& opened = *recorder;
+    auto recorder = std::make_unique<LinkOpenerDouble>();
+    LinkOpenerDouble& opened = *recorder;
     const auto opener = make_scoped_link_opener(std::move(recorder));
     std::vector<std::string> expected;
     for (const Case& c : cases) {
@@ -65,7 +66,7 @@ TEST(LinkOpenerScope, OpensOnlyWhatTheScopeAllows) {
 }
 
 TEST(LinkOpenerScope, OpenerFailuresPassThrough) {
-    auto recorder = std::make_unique<MemoryLinkOpener>();
+    auto recorder = std::make_unique<LinkOpenerDouble>();
     recorder->set_failure("no application handles mailto");
     const auto opener = make_scoped_link_opener(std::move(recorder));
     EXPECT_EQ(opener->open_url("mailto:x@example.com").error(), "no application handles mailto");

@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/result/result.hpp"
+#include "platform/base/result/result.hpp"
 
 namespace tarvik::platform {
 
@@ -66,8 +66,5 @@ class ProcessSpawner {
     virtual Result<std::unique_ptr<ChildHandle>> spawn(const ProcessCommand& command,
                                                        ProcessEventSink sink) = 0;
 };
-
-// posix_spawn with close-on-exec pipes; one watcher thread per child reads both pipes and then reaps it.
-std::shared_ptr<ProcessSpawner> make_posix_spawner();
 
 }  // namespace tarvik::platform

@@ -14,7 +14,7 @@
 #include <thread>
 #include <utility>
 
-#include "platform/process/process_spawner.hpp"
+#include "platform/process/process_spawner_posix.hpp"
 
 extern char** environ;
 

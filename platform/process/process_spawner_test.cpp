@@ -1,4 +1,5 @@
 #include "platform/process/process_spawner.hpp"
+#include "platform/process/process_spawner_posix.hpp"
 
 #include <gtest/gtest.h>
 

@@ -10,9 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "event_emitter.hpp"
-#include "main_thread.hpp"
-#include "window.hpp"
+#include "platform/base/result/result.hpp"
+#include "platform/shell/event_emitter.hpp"
+#include "platform/shell/main_thread.hpp"
+#include "platform/shell/window.hpp"
 
 namespace tarvik::shell {
 
@@ -22,8 +23,7 @@ class App : public EventEmitter, public MainThread {
     virtual std::shared_ptr<Window> window(std::string_view label) = 0;
 
     // Creates a window and starts loading its page. Main thread only; fails when the label is taken.
-    virtual std::expected<std::shared_ptr<Window>, std::string> create_window(
-        const WindowOptions& options) = 0;
+    virtual Result<std::shared_ptr<Window>> create_window(const WindowOptions& options) = 0;
 
     // Every connected screen, the primary first. Main thread only.
     virtual std::vector<Monitor> monitors() = 0;

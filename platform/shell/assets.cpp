@@ -1,4 +1,4 @@
-#include "assets.hpp"
+#include "platform/shell/assets.hpp"
 
 #include <array>
 #include <utility>

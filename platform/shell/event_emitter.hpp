@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/result/result.hpp"
+
 namespace tarvik::shell {
 
 class EventEmitter {
@@ -14,12 +16,11 @@ class EventEmitter {
 
     // `payload_json` is one JSON value as text. Any thread may call; delivery runs on the main thread, in
     // call order for calls made from one thread. Fails when no window has that label.
-    virtual std::expected<void, std::string> emit_to(std::string_view window_label, std::string_view event,
-                                                     std::string_view payload_json) = 0;
+    virtual Result<void> emit_to(std::string_view window_label, std::string_view event,
+                                 std::string_view payload_json) = 0;
 
     // To every window that exists when delivery runs. Any thread may call; never fails while the loop runs.
-    virtual std::expected<void, std::string> emit_all(std::string_view event,
-                                                      std::string_view payload_json) = 0;
+    virtual Result<void> emit_all(std::string_view event, std::string_view payload_json) = 0;
 };
 
 }  // namespace tarvik::shell

@@ -1,4 +1,4 @@
-#include "invoke.hpp"
+#include "platform/shell/invoke.hpp"
 
 #include <utility>
 

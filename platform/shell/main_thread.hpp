@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/base/result/result.hpp"
+
 namespace tarvik::shell {
 
 class MainThread {
@@ -15,7 +17,7 @@ class MainThread {
     // from any other thread it is queued behind the work already posted from that thread and runs in order.
     // Fails only when the main loop has ended (the task is then dropped unrun). Any thread may call; hold no
     // lock that the task takes.
-    virtual std::expected<void, std::string> run_on_main(std::function<void()> task) = 0;
+    virtual Result<void> run_on_main(std::function<void()> task) = 0;
 
     // True on the thread that runs the main loop. Any thread may call.
     [[nodiscard]] virtual bool is_main_thread() const = 0;

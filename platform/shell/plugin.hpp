@@ -7,8 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "invoke.hpp"
-#include "url.hpp"
+#include "platform/base/result/result.hpp"
+#include "platform/shell/invoke.hpp"
+#include "platform/shell/url.hpp"
 
 namespace tarvik::shell {
 
@@ -22,7 +23,7 @@ class Plugin {
 
     // Once, while the application is built, in registration order, before any window exists. An error is
     // fatal.
-    virtual std::expected<void, std::string> setup(App& /*app*/) { return {}; }
+    virtual Result<void> setup(App& /*app*/) { return {}; }
 
     // Scripts run in every page of every window at document start, after the shell's own bootstrap.
     [[nodiscard]] virtual std::vector<std::string> page_scripts() const { return {}; }

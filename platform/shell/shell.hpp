@@ -21,11 +21,12 @@
 #include <string_view>
 #include <vector>
 
-#include "app.hpp"
-#include "assets.hpp"
-#include "invoke.hpp"
-#include "plugin.hpp"
-#include "window.hpp"
+#include "platform/base/result/result.hpp"
+#include "platform/shell/app.hpp"
+#include "platform/shell/assets.hpp"
+#include "platform/shell/invoke.hpp"
+#include "platform/shell/plugin.hpp"
+#include "platform/shell/window.hpp"
 
 namespace tarvik::shell {
 
@@ -37,9 +38,10 @@ struct WindowEvent {
 };
 
 // Decides whether a page may call a shell or plug-in command ("<plug-in>.<command>", e.g. "event.emit"); the
-// error text is what the page's call rejects with. `args_json` is the command's argument object.
-using PluginCommandCheck = std::function<std::expected<void, std::string>(
-    std::string_view command, std::string_view window_label, std::string_view args_json)>;
+// error text is what the page's call rejects with. `local_origin` tells whether the calling page came from
+// the program's own asset origin; `args_json` is the command's argument object.
+using PluginCommandCheck = std::function<Result<void>(std::string_view command, std::string_view window_label,
+                                                      bool local_origin, std::string_view args_json)>;
 
 struct ShellConfig {
     std::string application_id;  // the single-instance name on the session bus, e.g. "app.tarvik.desktop"
@@ -63,7 +65,7 @@ struct ShellConfig {
 struct ShellHooks {
     // Once, after the configured windows exist. An error ends the program with "Failed to setup app: " and
     // it.
-    std::function<std::expected<void, std::string>(App&)> setup;
+    std::function<Result<void>(App&)> setup;
     std::function<void(Window&, WindowEvent&)> window_event;
     // Every command without a "." in its name (the program's own). Return false for an unknown name, leaving
     // the invoke untouched; the shell then rejects it with "command <name> not found".

@@ -1,8 +1,8 @@
-#include "shell_commands.hpp"
+#include "platform/shell/shell_commands.hpp"
 
-#include "platform/json/reader.hpp"
-#include "platform/json/record.hpp"
-#include "platform/json/writer.hpp"
+#include "platform/base/json/reader.hpp"
+#include "platform/base/json/record.hpp"
+#include "platform/base/json/writer.hpp"
 
 namespace tarvik::shell {
 namespace {

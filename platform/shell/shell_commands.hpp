@@ -15,7 +15,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/result/result.hpp"
+#include "platform/base/result/result.hpp"
 
 namespace tarvik::shell {
 

@@ -1,4 +1,4 @@
-#include "url.hpp"
+#include "platform/shell/url.hpp"
 
 #include <glib.h>
 
@@ -16,7 +16,7 @@ std::string lower_ascii(std::string_view text) {
 
 }  // namespace
 
-std::expected<ParsedUrl, std::string> parse_url(std::string_view text) {
+Result<ParsedUrl> parse_url(std::string_view text) {
     const std::string owned(text);
     GError* error = nullptr;
     std::unique_ptr<GUri, decltype(&g_uri_unref)> uri(g_uri_parse(owned.c_str(), G_URI_FLAGS_ENCODED, &error),

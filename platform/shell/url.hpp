@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/result/result.hpp"
+
 namespace tarvik::shell {
 
 struct ParsedUrl {
@@ -15,6 +17,6 @@ struct ParsedUrl {
 };
 
 // Fails for text that is not an absolute URL. Pure; any thread.
-std::expected<ParsedUrl, std::string> parse_url(std::string_view text);
+Result<ParsedUrl> parse_url(std::string_view text);
 
 }  // namespace tarvik::shell

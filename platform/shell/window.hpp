@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/result/result.hpp"
+
 namespace tarvik::shell {
 
 struct Point {
@@ -65,37 +67,37 @@ class Window {
 
     [[nodiscard]] virtual const std::string& label() const = 0;
 
-    virtual std::expected<void, std::string> show() = 0;
-    virtual std::expected<void, std::string> hide() = 0;
-    virtual std::expected<void, std::string> focus() = 0;
-    virtual std::expected<bool, std::string> is_visible() = 0;
-    virtual std::expected<bool, std::string> is_minimized() = 0;
-    virtual std::expected<void, std::string> unminimize() = 0;
+    virtual Result<void> show() = 0;
+    virtual Result<void> hide() = 0;
+    virtual Result<void> focus() = 0;
+    virtual Result<bool> is_visible() = 0;
+    virtual Result<bool> is_minimized() = 0;
+    virtual Result<void> unminimize() = 0;
 
     // Outer position and inner size, logical pixels.
-    virtual std::expected<Point, std::string> position() = 0;
-    virtual std::expected<void, std::string> set_position(Point position) = 0;
-    virtual std::expected<Size, std::string> inner_size() = 0;
-    virtual std::expected<void, std::string> set_inner_size(Size size) = 0;
-    virtual std::expected<void, std::string> set_min_inner_size(std::optional<Size> size) = 0;
+    virtual Result<Point> position() = 0;
+    virtual Result<void> set_position(Point position) = 0;
+    virtual Result<Size> inner_size() = 0;
+    virtual Result<void> set_inner_size(Size size) = 0;
+    virtual Result<void> set_min_inner_size(std::optional<Size> size) = 0;
     // The frame as the window manager draws it (title bar and borders included), logical pixels; without a
     // frame it is the inner size. Setting it sizes the inner part so that the frame around it comes out so.
-    virtual std::expected<Size, std::string> outer_size() = 0;
-    virtual std::expected<void, std::string> set_outer_size(Size size) = 0;
-    virtual std::expected<bool, std::string> is_fullscreen() = 0;
-    virtual std::expected<void, std::string> leave_fullscreen() = 0;
-    virtual std::expected<bool, std::string> is_maximized() = 0;
-    virtual std::expected<void, std::string> unmaximize() = 0;
-    virtual std::expected<void, std::string> set_always_on_top(bool on) = 0;
-    virtual std::expected<void, std::string> set_decorations(bool on) = 0;
-    virtual std::expected<void, std::string> set_title(std::string title) = 0;
+    virtual Result<Size> outer_size() = 0;
+    virtual Result<void> set_outer_size(Size size) = 0;
+    virtual Result<bool> is_fullscreen() = 0;
+    virtual Result<void> leave_fullscreen() = 0;
+    virtual Result<bool> is_maximized() = 0;
+    virtual Result<void> unmaximize() = 0;
+    virtual Result<void> set_always_on_top(bool on) = 0;
+    virtual Result<void> set_decorations(bool on) = 0;
+    virtual Result<void> set_title(std::string title) = 0;
     // 0 (clear) to 1 (opaque); needs a compositing manager to show.
-    virtual std::expected<void, std::string> set_opacity(double opacity) = 0;
+    virtual Result<void> set_opacity(double opacity) = 0;
     // The monitor that holds most of the window.
-    virtual std::expected<Monitor, std::string> current_monitor() = 0;
+    virtual Result<Monitor> current_monitor() = 0;
 
     // Destroys the window without a close request.
-    virtual std::expected<void, std::string> destroy() = 0;
+    virtual Result<void> destroy() = 0;
 };
 
 }  // namespace tarvik::shell

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/base/result/result.hpp"
 #include "platform/shortcuts/key_chord.hpp"
 
 namespace tarvik::platform {
@@ -25,7 +26,7 @@ class GlobalShortcuts {
     // Success when the system accepted the chord for this program; "not accepted" when it refused (another
     // program holds it); another text when the chord cannot be grabbed at all. Registering a chord this
     // program already holds succeeds and changes nothing.
-    virtual std::expected<void, std::string> register_chord(const KeyChord& chord) = 0;
+    virtual Result<void> register_chord(const KeyChord& chord) = 0;
     // Releases the chord if this program holds it; failures are ignored.
     virtual void unregister_chord(const KeyChord& chord) = 0;
     virtual bool is_registered(const KeyChord& chord) = 0;

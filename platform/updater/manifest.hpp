@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/result/result.hpp"
+#include "platform/base/result/result.hpp"
 #include "platform/updater/version.hpp"
 
 namespace tarvik::platform {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/result/result.hpp"
+#include "platform/base/result/result.hpp"
 
 namespace tarvik::platform {
 

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "platform/result/result.hpp"
+#include "platform/base/result/result.hpp"
 
 namespace tarvik::platform {
 

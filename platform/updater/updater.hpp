@@ -8,7 +8,7 @@
 
 #include <boost/asio/ssl/context.hpp>
 
-#include "platform/result/result.hpp"
+#include "platform/base/result/result.hpp"
 #include "platform/updater/version.hpp"
 
 namespace tarvik::platform {
@@ -81,10 +81,6 @@ struct UpdaterSettings {
 // The endpoint and key of the updater's plug-in configuration, {"endpoints": [https address, ...], "pubkey":
 // text}: the first endpoint is the manifest's address. The other fields of the settings stay empty.
 Result<UpdaterSettings> read_updater_config(std::string_view config_json);
-
-// The updater over HTTPS with the given TLS settings (the program's built-in trust anchors).
-Result<std::unique_ptr<Updater>> make_https_updater(UpdaterSettings settings,
-                                                    std::shared_ptr<boost::asio::ssl::context> tls);
 
 // Renames a file of the same folder over path (made mode 0755 and synchronised first), so readers see the old
 // file or the whole new one.

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/result/result.hpp"
+#include "platform/base/result/result.hpp"
 
 namespace tarvik::platform {
 

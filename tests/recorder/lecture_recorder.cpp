@@ -24,8 +24,11 @@
 
 #include "desktop/recorder/session_transport.hpp"
 #include "desktop/recorder/start_recorder.hpp"
-#include "platform/json/writer.hpp"
-#include "platform/shortcuts/memory_global_shortcuts.hpp"
+#include "platform/audio/audio_devices_pulse.hpp"
+#include "platform/base/json/writer.hpp"
+#include "platform/keep_awake/keep_awake_logind.hpp"
+#include "platform/process/process_spawner_posix.hpp"
+#include "platform/shortcuts/global_shortcuts_double.hpp"
 
 namespace {
 
@@ -34,18 +37,16 @@ using Clock = std::chrono::steady_clock;
 
 class PrintingEvents final : public shell::EventEmitter, public shell::MainThread {
   public:
-    std::expected<void, std::string> emit_to(std::string_view, std::string_view event,
-                                             std::string_view payload_json) override {
+    Result<void> emit_to(std::string_view, std::string_view event, std::string_view payload_json) override {
         return emit_all(event, payload_json);
     }
-    std::expected<void, std::string> emit_all(std::string_view event,
-                                              std::string_view payload_json) override {
+    Result<void> emit_all(std::string_view event, std::string_view payload_json) override {
         std::lock_guard lock(mutex_);
         std::cout << R"({"event":)" << json::quote(event) << R"(,"payload":)" << payload_json << "}\n"
                   << std::flush;
         return {};
     }
-    std::expected<void, std::string> run_on_main(std::function<void()> task) override {
+    Result<void> run_on_main(std::function<void()> task) override {
         task();
         return {};
     }
@@ -244,7 +245,7 @@ int main(int argc, char** argv) {
     app.events = events;
     app.main_thread = events;
     // No display here: lecture keys are registered with the in-memory service.
-    app.shortcuts = std::make_shared<platform::MemoryGlobalShortcuts>(
+    app.shortcuts = std::make_shared<platform::GlobalShortcutsDouble>(
         [](const platform::KeyChord&, platform::ShortcutState) {});
     app.processes = platform::make_posix_spawner();
     app.keep_awake = platform::make_logind_keep_awake();

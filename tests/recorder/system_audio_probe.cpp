@@ -4,6 +4,7 @@
 
 #include "desktop/recorder/tap_helper.hpp"
 #include "platform/process/process_spawner.hpp"
+#include "platform/process/process_spawner_posix.hpp"
 
 int main() {
     tarvik::recorder::RecorderApp app;

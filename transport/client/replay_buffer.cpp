@@ -1,6 +1,6 @@
 #include "transport/client/replay_buffer.hpp"
 
-#include "platform/variant/overloaded.hpp"
+#include "platform/base/variant/overloaded.hpp"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/result/result.hpp"
+#include "platform/base/result/result.hpp"
 #include "transport/protocol/client_message.hpp"
 #include "transport/protocol/server_message.hpp"
 #include "transport/protocol/validation.hpp"

@@ -14,8 +14,8 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
+#include "platform/base/variant/overloaded.hpp"
 #include "platform/log/log.hpp"
-#include "platform/variant/overloaded.hpp"
 #include "transport/client/audio_stream.hpp"
 #include "transport/client/client_task.hpp"
 #include "transport/client/connection.hpp"

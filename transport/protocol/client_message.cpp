@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "platform/json/writer.hpp"
+#include "platform/base/json/writer.hpp"
 
 namespace tarvik::protocol {
 namespace {

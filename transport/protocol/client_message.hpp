@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/result/result.hpp"
+#include "platform/base/result/result.hpp"
 #include "transport/protocol/records.hpp"
 
 namespace tarvik::protocol {

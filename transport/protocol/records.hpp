@@ -20,10 +20,10 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/json/record.hpp"
-#include "platform/json/value.hpp"
-#include "platform/json/writer.hpp"
-#include "platform/result/result.hpp"
+#include "platform/base/json/record.hpp"
+#include "platform/base/json/value.hpp"
+#include "platform/base/json/writer.hpp"
+#include "platform/base/result/result.hpp"
 
 namespace tarvik::protocol {
 

@@ -2,8 +2,8 @@
 
 #include <type_traits>
 
-#include "platform/json/reader.hpp"
-#include "platform/json/record.hpp"
+#include "platform/base/json/reader.hpp"
+#include "platform/base/json/record.hpp"
 
 namespace tarvik::protocol {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/json/reader.hpp"
-#include "platform/json/utf16_length.hpp"
+#include "platform/base/json/reader.hpp"
+#include "platform/base/json/utf16_length.hpp"
 
 namespace tarvik::protocol {
 namespace {

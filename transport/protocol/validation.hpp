@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/result/result.hpp"
+#include "platform/base/result/result.hpp"
 #include "transport/protocol/server_message.hpp"
 
 namespace tarvik::protocol {

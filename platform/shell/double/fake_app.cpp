@@ -1,4 +1,4 @@
-#include "fake_app.hpp"
+#include "platform/shell/double/fake_app.hpp"
 
 #include <utility>
 
@@ -15,7 +15,7 @@ void FakeWindow::fail(const std::string& operation, std::string text) {
     }
 }
 
-std::expected<void, std::string> FakeWindow::enter(const std::string& operation) {
+Result<void> FakeWindow::enter(const std::string& operation) {
     calls.push_back(operation);
     if (destroyed)
         return std::unexpected("the window is gone");
@@ -24,50 +24,50 @@ std::expected<void, std::string> FakeWindow::enter(const std::string& operation)
     return {};
 }
 
-std::expected<void, std::string> FakeWindow::show() {
+Result<void> FakeWindow::show() {
     return act("show", [this] { visible = true; });
 }
 
-std::expected<void, std::string> FakeWindow::hide() {
+Result<void> FakeWindow::hide() {
     return act("hide", [this] {
         visible = false;
         focused = false;
     });
 }
 
-std::expected<void, std::string> FakeWindow::focus() {
+Result<void> FakeWindow::focus() {
     return act("focus", [this] { focused = true; });
 }
 
-std::expected<bool, std::string> FakeWindow::is_visible() {
+Result<bool> FakeWindow::is_visible() {
     return act("is_visible", [this] { return visible; });
 }
 
-std::expected<bool, std::string> FakeWindow::is_minimized() {
+Result<bool> FakeWindow::is_minimized() {
     return act("is_minimized", [this] { return minimized; });
 }
 
-std::expected<void, std::string> FakeWindow::unminimize() {
+Result<void> FakeWindow::unminimize() {
     return act("unminimize", [this] { minimized = false; });
 }
 
-std::expected<Point, std::string> FakeWindow::position() {
+Result<Point> FakeWindow::position() {
     return act("position", [this] { return at; });
 }
 
-std::expected<void, std::string> FakeWindow::set_position(Point position) {
+Result<void> FakeWindow::set_position(Point position) {
     return act("set_position", [this, position] { at = position; });
 }
 
-std::expected<Size, std::string> FakeWindow::inner_size() {
+Result<Size> FakeWindow::inner_size() {
     return act("inner_size", [this] { return options.inner_size; });
 }
 
-std::expected<void, std::string> FakeWindow::set_inner_size(Size size) {
+Result<void> FakeWindow::set_inner_size(Size size) {
     return act("set_inner_size", [this, size] { options.inner_size = size; });
 }
 
-std::expected<void, std::string> FakeWindow::set_min_inner_size(std::optional<Size> size) {
+Result<void> FakeWindow::set_min_inner_size(std::optional<Size> size) {
     return act("set_min_inner_size", [this, size] { options.min_inner_size = size; });
 }
 
@@ -75,56 +75,56 @@ Size FakeWindow::decorations() const {
     return options.decorations ? frame : Size{0, 0};
 }
 
-std::expected<Size, std::string> FakeWindow::outer_size() {
+Result<Size> FakeWindow::outer_size() {
     return act("outer_size", [this] {
         return Size{options.inner_size.width + decorations().width,
                     options.inner_size.height + decorations().height};
     });
 }
 
-std::expected<void, std::string> FakeWindow::set_outer_size(Size size) {
+Result<void> FakeWindow::set_outer_size(Size size) {
     return act("set_outer_size", [this, size] {
         options.inner_size = Size{size.width - decorations().width, size.height - decorations().height};
     });
 }
 
-std::expected<bool, std::string> FakeWindow::is_fullscreen() {
+Result<bool> FakeWindow::is_fullscreen() {
     return act("is_fullscreen", [this] { return fullscreen; });
 }
 
-std::expected<void, std::string> FakeWindow::leave_fullscreen() {
+Result<void> FakeWindow::leave_fullscreen() {
     return act("leave_fullscreen", [this] { fullscreen = false; });
 }
 
-std::expected<bool, std::string> FakeWindow::is_maximized() {
+Result<bool> FakeWindow::is_maximized() {
     return act("is_maximized", [this] { return maximized; });
 }
 
-std::expected<void, std::string> FakeWindow::unmaximize() {
+Result<void> FakeWindow::unmaximize() {
     return act("unmaximize", [this] { maximized = false; });
 }
 
-std::expected<void, std::string> FakeWindow::set_always_on_top(bool on) {
+Result<void> FakeWindow::set_always_on_top(bool on) {
     return act("set_always_on_top", [this, on] { options.always_on_top = on; });
 }
 
-std::expected<void, std::string> FakeWindow::set_decorations(bool on) {
+Result<void> FakeWindow::set_decorations(bool on) {
     return act("set_decorations", [this, on] { options.decorations = on; });
 }
 
-std::expected<void, std::string> FakeWindow::set_title(std::string title) {
+Result<void> FakeWindow::set_title(std::string title) {
     return act("set_title", [this, &title] { options.title = std::move(title); });
 }
 
-std::expected<void, std::string> FakeWindow::set_opacity(double value) {
+Result<void> FakeWindow::set_opacity(double value) {
     return act("set_opacity", [this, value] { opacity = value; });
 }
 
-std::expected<Monitor, std::string> FakeWindow::current_monitor() {
+Result<Monitor> FakeWindow::current_monitor() {
     return act("current_monitor", [this] { return monitor; });
 }
 
-std::expected<void, std::string> FakeWindow::destroy() {
+Result<void> FakeWindow::destroy() {
     return act("destroy", [this] { destroyed = true; });
 }
 
@@ -142,7 +142,7 @@ std::shared_ptr<FakeWindow> FakeApp::fake_window(std::string_view label) {
     return found->second;
 }
 
-std::expected<std::shared_ptr<Window>, std::string> FakeApp::create_window(const WindowOptions& options) {
+Result<std::shared_ptr<Window>> FakeApp::create_window(const WindowOptions& options) {
     if (fake_window(options.label))
         return std::unexpected("a window labelled " + options.label + " exists");
     auto made = std::make_shared<FakeWindow>(options);
@@ -160,7 +160,7 @@ void FakeApp::open_urls(std::vector<std::string> urls) {
         open_urls_listener_(urls);
 }
 
-std::expected<void, std::string> FakeApp::run_on_main(std::function<void()> task) {
+Result<void> FakeApp::run_on_main(std::function<void()> task) {
     if (is_main_thread()) {
         task();
         return {};
@@ -184,8 +184,8 @@ void FakeApp::run_pending() {
     }
 }
 
-std::expected<void, std::string> FakeApp::emit_to(std::string_view window_label, std::string_view event,
-                                                  std::string_view payload_json) {
+Result<void> FakeApp::emit_to(std::string_view window_label, std::string_view event,
+                              std::string_view payload_json) {
     if (!fake_window(window_label))
         return std::unexpected("no window labelled " + std::string(window_label));
     std::lock_guard lock(mutex_);
@@ -193,7 +193,7 @@ std::expected<void, std::string> FakeApp::emit_to(std::string_view window_label,
     return {};
 }
 
-std::expected<void, std::string> FakeApp::emit_all(std::string_view event, std::string_view payload_json) {
+Result<void> FakeApp::emit_all(std::string_view event, std::string_view payload_json) {
     std::lock_guard lock(mutex_);
     events_.push_back({std::nullopt, std::string(event), std::string(payload_json)});
     return {};

@@ -11,7 +11,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "../app.hpp"
+#include "platform/base/result/result.hpp"
+#include "platform/shell/app.hpp"
 
 namespace tarvik::shell {
 
@@ -20,29 +21,29 @@ class FakeWindow final : public Window {
     explicit FakeWindow(WindowOptions options);
 
     const std::string& label() const override { return options.label; }
-    std::expected<void, std::string> show() override;
-    std::expected<void, std::string> hide() override;
-    std::expected<void, std::string> focus() override;
-    std::expected<bool, std::string> is_visible() override;
-    std::expected<bool, std::string> is_minimized() override;
-    std::expected<void, std::string> unminimize() override;
-    std::expected<Point, std::string> position() override;
-    std::expected<void, std::string> set_position(Point position) override;
-    std::expected<Size, std::string> inner_size() override;
-    std::expected<void, std::string> set_inner_size(Size size) override;
-    std::expected<void, std::string> set_min_inner_size(std::optional<Size> size) override;
-    std::expected<Size, std::string> outer_size() override;
-    std::expected<void, std::string> set_outer_size(Size size) override;
-    std::expected<bool, std::string> is_fullscreen() override;
-    std::expected<void, std::string> leave_fullscreen() override;
-    std::expected<bool, std::string> is_maximized() override;
-    std::expected<void, std::string> unmaximize() override;
-    std::expected<void, std::string> set_always_on_top(bool on) override;
-    std::expected<void, std::string> set_decorations(bool on) override;
-    std::expected<void, std::string> set_title(std::string title) override;
-    std::expected<void, std::string> set_opacity(double opacity) override;
-    std::expected<Monitor, std::string> current_monitor() override;
-    std::expected<void, std::string> destroy() override;
+    Result<void> show() override;
+    Result<void> hide() override;
+    Result<void> focus() override;
+    Result<bool> is_visible() override;
+    Result<bool> is_minimized() override;
+    Result<void> unminimize() override;
+    Result<Point> position() override;
+    Result<void> set_position(Point position) override;
+    Result<Size> inner_size() override;
+    Result<void> set_inner_size(Size size) override;
+    Result<void> set_min_inner_size(std::optional<Size> size) override;
+    Result<Size> outer_size() override;
+    Result<void> set_outer_size(Size size) override;
+    Result<bool> is_fullscreen() override;
+    Result<void> leave_fullscreen() override;
+    Result<bool> is_maximized() override;
+    Result<void> unmaximize() override;
+    Result<void> set_always_on_top(bool on) override;
+    Result<void> set_decorations(bool on) override;
+    Result<void> set_title(std::string title) override;
+    Result<void> set_opacity(double opacity) override;
+    Result<Monitor> current_monitor() override;
+    Result<void> destroy() override;
 
     // The operation named (as in the call log, e.g. "show") fails with `text` until cleared.
     void fail(const std::string& operation, std::string text);
@@ -63,10 +64,10 @@ class FakeWindow final : public Window {
 
   private:
     Size decorations() const;
-    std::expected<void, std::string> enter(const std::string& operation);
+    Result<void> enter(const std::string& operation);
     // Logs the operation and, unless it fails, applies `change` and answers its result.
     template <class F>
-    auto act(const std::string& operation, F change) -> std::expected<decltype(change()), std::string> {
+    auto act(const std::string& operation, F change) -> Result<decltype(change())> {
         if (auto entered = enter(operation); !entered)
             return std::unexpected(entered.error());
         if constexpr (std::is_void_v<decltype(change())>) {
@@ -91,17 +92,17 @@ class FakeApp final : public App {
     FakeApp();
 
     std::shared_ptr<Window> window(std::string_view label) override;
-    std::expected<std::shared_ptr<Window>, std::string> create_window(const WindowOptions& options) override;
+    Result<std::shared_ptr<Window>> create_window(const WindowOptions& options) override;
     std::vector<Monitor> monitors() override { return screens; }
     void on_open_urls(std::function<void(std::span<const std::string>)> listener) override;
     void quit() override { quit_called = true; }
 
-    std::expected<void, std::string> run_on_main(std::function<void()> task) override;
+    Result<void> run_on_main(std::function<void()> task) override;
     bool is_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
 
-    std::expected<void, std::string> emit_to(std::string_view window_label, std::string_view event,
-                                             std::string_view payload_json) override;
-    std::expected<void, std::string> emit_all(std::string_view event, std::string_view payload_json) override;
+    Result<void> emit_to(std::string_view window_label, std::string_view event,
+                         std::string_view payload_json) override;
+    Result<void> emit_all(std::string_view event, std::string_view payload_json) override;
 
     // Runs the tasks other threads posted, in order; call on the test's thread.
     void run_pending();

@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "../plugin.hpp"
-#include "../shell.hpp"
+#include "platform/shell/plugin.hpp"
+#include "platform/shell/shell.hpp"
 
 using GtkWindow = struct _GtkWindow;
 using WebKitWebView = struct _WebKitWebView;

@@ -10,6 +10,7 @@ import { EmptyFrame } from "../main/brand";
 import { HomeModel } from "../main/home/home-model";
 import { HomeShell } from "../main/home/home-shell";
 import { IdentityModel, type Phase } from "../main/identity";
+import { useIslandFollowsSettings } from "../main/island-follow";
 import type { Layout, LegalLinks, MainScreenProps, ReviewRequest, Screen, SettingsTab, UsageTaps } from "../main/screen-props";
 import { useUpdates, UpdateNotice } from "../main/screens/updates";
 import { createStage } from "../main/stage";
@@ -159,6 +160,7 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
   const stageKey = stageOf(who.phase);
   useShowWindowOnce(platform, clock, who.phase !== "loading" && updates.known);
   useFullBleed(platform, who.phase !== "ready" || live, settledStage === stageKey);
+  useIslandFollowsSettings(platform, live);
   useSettingsShortcut(platform.os, who.phase === "ready" && settingsTab === null, () => openSettings("general"));
 
   const props: MainScreenProps = {

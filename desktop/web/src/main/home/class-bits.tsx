@@ -6,7 +6,7 @@ import { ClassMark } from "../../ui/subject-marks";
 import { smallButton, smallPrimaryButton } from "../controls";
 import type { MainScreenProps } from "../screen-props";
 import type { HomeModel } from "./home-model";
-import { scheduleText } from "./schedule";
+import { scheduleText } from "../../lib/schedule-text";
 
 // The class's mark on a tile tinted with its colour.
 export function ClassTile({ record, size = 40 }: { record: ClassRecord; size?: number }) {

@@ -4,7 +4,7 @@ import { CLASS_COLOR_TEXT } from "../../ui/class-look";
 import { Icon } from "../../ui/icon";
 import { ClassMark } from "../../ui/subject-marks";
 import type { HomeModel } from "./home-model";
-import { scheduleText } from "./schedule";
+import { scheduleText } from "../../lib/schedule-text";
 
 export function ClassLibrary({ model, onOpen, onAddClass }: { model: HomeModel; onOpen(id: string): void; onAddClass(): void }) {
   const classes = useStore(model.store, (state) => state.classes);

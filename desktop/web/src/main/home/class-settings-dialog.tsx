@@ -10,7 +10,7 @@ import { smallButton, textField } from "../controls";
 import type { MainScreenProps } from "../screen-props";
 import { CLASS_NAME_MAX } from "./add-class-view";
 import type { HomeModel } from "./home-model";
-import { scheduleText } from "./schedule";
+import { scheduleText } from "../../lib/schedule-text";
 import { ScheduleForm } from "./schedule-form";
 
 const MODES = [

@@ -1,20 +1,14 @@
 import { describe, expect, it } from "vitest";
 import type { ClassRecord, ClassSchedule } from "../../api/records";
-import { classMeetingNow, DEFAULT_DRAFT, daysText, draftToSchedule, scheduleError, scheduleText, scheduleToDraft, SCHEDULE_ERRORS, type ScheduleDraft, type WeekDay } from "./schedule";
+import { scheduleText } from "../../lib/schedule-text";
+import { classMeetingNow, DEFAULT_DRAFT, draftToSchedule, scheduleError, scheduleToDraft, SCHEDULE_ERRORS, type ScheduleDraft, type WeekDay } from "./schedule";
 
 describe("schedule texts", () => {
-  it.each([
-    [["mon", "tue", "wed", "fri"], "Mon–Wed, Fri"],
-    [["sat", "sun"], "Sat, Sun"],
-    [["mon", "tue", "wed", "thu", "fri", "sat", "sun"], "Every day"],
-    [["sun", "mon"], "Mon, Sun"],
-    [["fri", "mon", "wed", "thu"], "Mon, Wed–Fri"],
-    [["tue"], "Tue"],
-  ] as [WeekDay[], string][])("%j reads %s", (days, text) => expect(daysText(days)).toBe(text));
-
-  it("writes times without a leading zero, and a text that is no time as it is", () => {
-    expect(scheduleText({ days: ["mon", "wed"], start: "09:05", end: "10:30" })).toBe("Mon, Wed · 9:05–10:30");
-    expect(scheduleText({ days: ["mon"], start: "9am", end: "00:45" })).toBe("Mon · 9am–0:45");
+  it("joins the days and the times, without a leading zero; a text that is no time shows as it is", () => {
+    const schedule = (days: WeekDay[], start: string, end: string): ClassSchedule => ({ days, start, end, time_zone: "UTC", semester_start: null, semester_end: null });
+    expect(scheduleText(schedule(["mon", "tue", "wed", "fri"], "09:05", "10:30"))).toBe("Mon–Wed, Fri · 9:05–10:30");
+    expect(scheduleText(schedule(["sat", "sun"], "9am", "00:45"))).toBe("Sat, Sun · 9am–0:45");
+    expect(scheduleText(schedule(["mon", "tue", "wed", "thu", "fri", "sat", "sun"], "08:00", "09:00"))).toBe("Every day · 8:00–9:00");
   });
 });
 

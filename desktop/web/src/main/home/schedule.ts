@@ -64,32 +64,6 @@ export function scheduleToDraft(schedule: ClassSchedule | null): ScheduleDraft {
   };
 }
 
-const DAY_NAMES: Record<WeekDay, string> = { mon: "Mon", tue: "Tue", wed: "Wed", thu: "Thu", fri: "Fri", sat: "Sat", sun: "Sun" };
-
-// "Every day", else runs of consecutive days: three or more as "Mon–Fri", shorter ones day by day.
-export function daysText(days: readonly WeekDay[]): string {
-  const indexes = WEEK_DAYS.map((day, index) => (days.includes(day) ? index : -1)).filter((index) => index >= 0);
-  if (indexes.length === 7) return "Every day";
-  const runs: number[][] = [];
-  for (const index of indexes) {
-    const run = runs.at(-1);
-    if (run && run.at(-1) === index - 1) run.push(index);
-    else runs.push([index]);
-  }
-  const name = (index: number) => DAY_NAMES[WEEK_DAYS[index]!];
-  return runs.map((run) => (run.length >= 3 ? `${name(run[0]!)}–${name(run.at(-1)!)}` : run.map(name).join(", "))).join(", ");
-}
-
-// 09:05 shows as 9:05; a text that is not a time shows as it is.
-export function timeText(hh_mm: string): string {
-  const match = CLOCK.exec(hh_mm);
-  return match ? `${Number(match[1])}:${match[2]}` : hh_mm;
-}
-
-export function scheduleText(schedule: Pick<ClassSchedule, "days" | "start" | "end">): string {
-  return `${daysText(schedule.days)} · ${timeText(schedule.start)}–${timeText(schedule.end)}`;
-}
-
 const HOUR_MS = 3_600_000;
 
 interface Meeting {

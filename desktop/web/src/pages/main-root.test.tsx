@@ -1,0 +1,81 @@
+// @vitest-environment jsdom
+import { act } from "react";
+import { createRoot, type Root } from "react-dom/client";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { ApiClient } from "../api/client";
+import { serviceAddresses } from "../config";
+import { ManualClock } from "../lib/manual-clock";
+import { buildPlatform } from "../platform/bridge";
+import { FakeShell } from "../platform/fake-shell";
+import { developmentIdentity } from "../platform/sign-in";
+import { MainRoot } from "./main-root";
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+let host: HTMLDivElement;
+let root: Root;
+beforeEach(() => {
+  host = document.createElement("div");
+  document.body.append(host);
+  root = createRoot(host);
+});
+afterEach(() => {
+  act(() => root.unmount());
+  host.remove();
+});
+
+const BASE = "http://127.0.0.1:8787";
+const settle = () => act(() => new Promise((resolve) => setTimeout(resolve, 20)));
+
+// The service as a fetch: every path answers from `answers`, or never when `silent`.
+function service(silent: boolean) {
+  const answers: Record<string, unknown> = {
+    "/v1/me/name": { name: { first: "Ada", nickname: null, last: null, variants: ["Ada"] } },
+    "/v1/account/terms": { current: "2026-10-12", agreed: { version: "2026-10-12", accepted_at: "2026-10-12T08:00:00Z", age_at_least: 18 } },
+    "/v1/classes": { classes: [] },
+    "/v1/home": { followups: [], followups_has_more: false, latest: null, latest_by_class: [] },
+  };
+  return async (input: string | URL | Request) => {
+    if (silent) return new Promise<Response>(() => undefined);
+    const path = new URL(String(input)).pathname;
+    return path in answers ? Response.json(answers[path]) : new Response(null, { status: 404 });
+  };
+}
+
+function mount(silent: boolean) {
+  const shell = new FakeShell();
+  const clock = new ManualClock(Date.parse("2026-10-07T12:00:00Z"));
+  const platform = buildPlatform({ ipc: shell.ipc("main"), authFactory: () => developmentIdentity(), clock, host: window });
+  const api = new ApiClient({ baseUrl: BASE, getToken: () => platform.auth.token(), fetch: service(silent) as typeof fetch });
+  act(() => root.render(<MainRoot platform={platform} api={api} clock={clock} {...serviceAddresses(BASE)} />));
+  return { shell, clock };
+}
+
+describe("the main window's frame", () => {
+  it("shows the window after 1500 ms when the service never answers, and only once", async () => {
+    const { shell, clock } = mount(true);
+    await settle();
+    expect(shell.callsOf("main_show")).toHaveLength(0);
+    act(() => clock.advance(1499));
+    await settle();
+    expect(shell.callsOf("main_show")).toHaveLength(0);
+    act(() => clock.advance(1));
+    act(() => clock.advance(5000));
+    await settle();
+    expect(shell.callsOf("main_show")).toHaveLength(1);
+    expect(shell.callsOf("main_full_bleed").map((call) => call.args.on)).toEqual([true]);
+  });
+
+  it("shows it as soon as the student's state is known, then lets the frame go", async () => {
+    const { shell, clock } = mount(false);
+    await settle();
+    await settle();
+    expect(shell.callsOf("main_show")).toHaveLength(1);
+    act(() => clock.advance(2000));
+    await settle();
+    expect(shell.callsOf("main_show")).toHaveLength(1);
+    expect(shell.callsOf("main_full_bleed").map((call) => call.args.on)).toEqual([true, false]);
+    // No classes and none could be made: the add form greets the student by name.
+    expect(host.textContent).toMatch(/Good (morning|afternoon|evening), Ada/);
+  });
+});

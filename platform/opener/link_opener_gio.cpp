@@ -1,0 +1,30 @@
+#include "platform/opener/link_opener_gio.hpp"
+
+#include <gio/gio.h>
+
+#include <string>
+
+namespace tarvik::platform {
+namespace {
+
+class GioLinkOpener final : public LinkOpener {
+  public:
+    Result<void> open_url(std::string_view url) override {
+        const std::string url_z(url);
+        GError* error = nullptr;
+        if (g_app_info_launch_default_for_uri(url_z.c_str(), nullptr, &error) == FALSE) {
+            std::string text = error != nullptr ? error->message : "no application opens " + url_z;
+            g_clear_error(&error);
+            return std::unexpected(text);
+        }
+        return {};
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<LinkOpener> make_gio_link_opener() {
+    return make_scoped_link_opener(std::make_unique<GioLinkOpener>());
+}
+
+}  // namespace tarvik::platform
