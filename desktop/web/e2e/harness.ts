@@ -174,9 +174,11 @@ export async function freePort(): Promise<number> {
 }
 
 // A production build of the pages with the given build-time settings, written to its own folder under .cache.
-export async function buildPages(name: string, settings: Record<string, string>): Promise<string> {
+// Vitest runs with NODE_ENV "test", which would make it a development build of React.
+export async function buildPages(name: string, given: Record<string, string>): Promise<string> {
   const root = new URL("../", import.meta.url).pathname;
   const outDir = join(root, ".cache", `e2e-${name}`, "/");
+  const settings = { ...given, NODE_ENV: "production" };
   const saved = Object.fromEntries(Object.keys(settings).map((key) => [key, process.env[key]]));
   Object.assign(process.env, settings);
   try {

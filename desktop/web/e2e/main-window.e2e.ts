@@ -130,6 +130,25 @@ describe("the main window against the development server", () => {
   });
 });
 
+describe("the terms", () => {
+  it("asks again when they changed; a refused agreement says so, and the next one takes the service's version", async () => {
+    const changed = { current: "2027-01-01", agreed: { version: "2026-10-12", accepted_at: "2026-10-12T08:00:00Z", age_at_least: 18 } };
+    await fault({ route: "GET /v1/account/terms", body: JSON.stringify(changed), times: 1 });
+    const { page, context } = await mainWindow(site.origin);
+    await page.getByRole("heading", { name: "Quick check." }).waitFor();
+    const carryOn = page.getByRole("button", { name: "Continue" });
+    expect(await carryOn.isDisabled()).toBe(true);
+    await page.getByRole("checkbox").check();
+    // The service's own current version is older than the one the page was told: it refuses.
+    await carryOn.click();
+    await page.getByText("Could not save that. Check the connection and try again.").waitFor();
+    await shoot(page, "terms");
+    await carryOn.click();
+    await page.getByRole("heading", { name: "Linear Algebra" }).waitFor();
+    await context.close();
+  });
+});
+
 describe("signing in through the development server's sign-in stand-in", () => {
   it("by the e-mailed code", async () => {
     const { page, shell, context } = await mainWindow(signInSite.origin);

@@ -57,8 +57,9 @@ export function useSettingsShortcut(os: Os, active: boolean, open: () => void) {
     const pressed = (event: KeyboardEvent) => {
       if (!isSettingsShortcut(event, os)) return;
       event.preventDefault();
-      // A modal dialog swallows it.
-      if (document.querySelector('[role="dialog"][aria-modal="true"], [role="alertdialog"]')) return;
+      // A modal dialog swallows it; a popover (a dialog inside a popper) is not modal.
+      const dialogs = document.querySelectorAll('[role="dialog"], [role="alertdialog"]');
+      if ([...dialogs].some((dialog) => !dialog.closest("[data-radix-popper-content-wrapper]"))) return;
       opener.current();
     };
     window.addEventListener("keydown", pressed);

@@ -10,9 +10,11 @@ import { EmptyFrame } from "../main/brand";
 import { HomeModel } from "../main/home/home-model";
 import { HomeShell } from "../main/home/home-shell";
 import { IdentityModel, type Phase } from "../main/identity";
+import { useIslandFollowsSettings } from "../main/island-follow";
 import type { Layout, LegalLinks, MainScreenProps, ReviewRequest, Screen, SettingsTab, UsageTaps } from "../main/screen-props";
 import { useUpdates, UpdateNotice } from "../main/screens/updates";
 import { createStage } from "../main/stage";
+import { LectureModel } from "../lecture/lecture-model";
 import { ReadyWhen, StageSwap } from "../main/stage-swap";
 import { TermsScreen } from "../main/terms-screen";
 import { useFullBleed, useSettingsShortcut, useShowWindowOnce } from "../main/window-effects";
@@ -53,7 +55,9 @@ const stageOf = (phase: Phase): StageGroup => (phase === "loading" || phase === 
 export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordSeconds = null, clock = realClock }: MainRootProps) {
   const identity = useMemo(() => new IdentityModel(platform.auth, api), [platform, api]);
   const who = useStore(identity.store);
-  const stage = useMemo(() => createStage(platform, api, sessionUrl), [platform, api, sessionUrl]);
+  const lecture = useMemo(() => new LectureModel(platform.capture, clock), [platform, clock]);
+  useEffect(() => () => lecture.dispose(), [lecture]);
+  const stage = useMemo(() => createStage(platform, api, sessionUrl, lecture), [platform, api, sessionUrl, lecture]);
   useEffect(() => () => stage.dispose(), [stage]);
   const { live } = useStore(stage.store);
   // Per-account models are made afresh whenever the account changes.
@@ -105,8 +109,8 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
   );
   useEffect(
     () =>
-      stage.onEnded((lecture) => {
-        setReview({ lectureId: lecture.lectureId, title: lecture.title, classId: lecture.classId, cards: [], ended: true });
+      stage.onReview((ended) => {
+        setReview({ lectureId: ended.lectureId, title: ended.title, classId: ended.classId, cards: [], ended: true });
         onScreen("review");
       }),
     [stage, onScreen],
@@ -159,6 +163,7 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
   const stageKey = stageOf(who.phase);
   useShowWindowOnce(platform, clock, who.phase !== "loading" && updates.known);
   useFullBleed(platform, who.phase !== "ready" || live, settledStage === stageKey);
+  useIslandFollowsSettings(platform, live);
   useSettingsShortcut(platform.os, who.phase === "ready" && settingsTab === null, () => openSettings("general"));
 
   const props: MainScreenProps = {
@@ -191,7 +196,7 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
     if (group === "terms") return <TermsScreen agree={identity.agreeToTerms} legal={legalLinks} signOut={platform.auth.required ? signOut : null} />;
     if (group === "setup") return <SetupScreen {...props} />;
     if (who.phase === "loading") return <EmptyFrame />;
-    if (live) return <LiveScreen {...props} layout={layout} onLayout={onLayout} />;
+    if (live) return <LiveScreen {...props} lecture={lecture} layout={layout} onLayout={onLayout} />;
     if (screen === "review" && review) return <ReviewScreen {...props} request={review} />;
     const page = screen === "review" ? "home" : screen;
     return <HomeShell key={`${who.accountKey}:${page}`} screen={props} model={home} page={page} />;

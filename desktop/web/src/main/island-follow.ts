@@ -1,0 +1,28 @@
+import { useEffect } from "react";
+import type { Platform } from "../platform/bridge";
+import type { DeviceSettings } from "../platform/settings";
+
+// Linux screens have no notch: the island hangs from the top as a pill unless the student chose the notch look.
+export const ISLAND_ANCHOR = "top";
+const DEFAULT_LOOK = "pill";
+
+// During a lecture a change of the island's look in the settings moves the mascot to it at once.
+export function useIslandFollowsSettings(platform: Platform, recording: boolean) {
+  useEffect(() => {
+    if (!recording) return;
+    // Unknown until the settings were first read; only a change after that moves the mascot.
+    let island: DeviceSettings["island"] | undefined;
+    void platform.settings.read().then(
+      (settings) => (island ??= settings.island),
+      () => undefined,
+    );
+    return platform.settings.onChanged((changed) => {
+      if (island === undefined || changed.island === island) return;
+      island = changed.island;
+      void platform.settings
+        .read()
+        .then((settings) => platform.mascot.show(ISLAND_ANCHOR, { look: settings.island ?? DEFAULT_LOOK, at: settings.islandAt, down: settings.islandDown }))
+        .catch(() => undefined);
+    });
+  }, [platform, recording]);
+}
