@@ -10,12 +10,15 @@
 
 namespace tarvik::capture {
 
+// The one sample rate of lecture audio, from capture through the mixer to the Opus encoder and the tap helper.
+inline constexpr std::uint32_t kSampleRateHz = 16000;
+
 // Where audio comes from. Its text names capture threads ("tv-capture-Mic") and appears in notices.
 enum class CaptureSource : std::uint8_t { Mic = 0, System = 1 };
 
 std::string_view source_text(CaptureSource source);
 
-// Signed 16-bit mono samples at 16000 Hz; never empty.
+// Signed 16-bit mono samples at kSampleRateHz; never empty.
 struct Samples {
     CaptureSource source;
     std::vector<std::int16_t> samples;

@@ -8,10 +8,10 @@ namespace tarvik::capture {
 
 MonoResampler::MonoResampler(std::uint32_t rate_hz) {
     pending_.reserve(2 * kStepFrames);
-    if (rate_hz != kCaptureRateHz) {
-        converter_.emplace(rate_hz, kCaptureRateHz);
+    if (rate_hz != kSampleRateHz) {
+        converter_.emplace(rate_hz, kSampleRateHz);
         skip_ = converter_->output_block() / 2;
-        converted_.reserve(kStepFrames * kCaptureRateHz / rate_hz + 2 * converter_->output_block());
+        converted_.reserve(kStepFrames * kSampleRateHz / rate_hz + 2 * converter_->output_block());
     }
 }
 

@@ -9,11 +9,10 @@
 #include <span>
 #include <vector>
 
+#include "audio-capture/capture_events.hpp"
 #include "audio-capture/fft_rate_converter.hpp"
 
 namespace tarvik::capture {
-
-inline constexpr std::uint32_t kCaptureRateHz = 16000;
 
 class MonoResampler {
   public:

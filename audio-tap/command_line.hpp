@@ -5,12 +5,14 @@
 #include <span>
 #include <string_view>
 
+#include "audio-capture/capture_events.hpp"
+
 namespace tarvik::tap {
 
 // What the command line asks for. Values are kept as read; their meaning is given by the functions below.
 struct TapOptions {
     double seconds = 0;             // "--seconds": time limit; 0, negative, NaN or infinite: none
-    double target_rate_hz = 16000;  // "--rate": sample rate of the PCM16 on stdout
+    double target_rate_hz = capture::kSampleRateHz;  // "--rate": sample rate of the PCM16 on stdout
 };
 
 // Reads the arguments after the program name, front to back: "--seconds" and "--rate" take the next argument

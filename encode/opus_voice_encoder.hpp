@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "audio-capture/capture_events.hpp"
 #include "encode/encode_error.hpp"
 #include "encode/encoded_audio.hpp"
 
@@ -18,7 +19,7 @@ struct OpusEncoder;
 
 namespace tarvik::encode {
 
-inline constexpr int kSampleRateHz = 16000;
+using capture::kSampleRateHz;
 // 100 ms at 16 kHz, cut into five 20 ms frames of 320 samples: one Opus packet each.
 inline constexpr std::size_t kChunkSamples = 1600;
 inline constexpr std::size_t kFrameSamples = 320;

@@ -335,7 +335,7 @@ std::vector<std::string> RecorderAppDouble::payloads(std::string_view event) con
 
 void RecorderAppDouble::add_microphone() {
     audio->add_device({"builtin", "Built-in Microphone", "BuiltInMicrophoneDevice", true,
-                       platform::InputFormat{16000, 1, platform::SampleFormat::I16}});
+                       platform::InputFormat{capture::kSampleRateHz, 1, platform::SampleFormat::I16}});
     audio->set_default_input("builtin");
 }
 

@@ -69,7 +69,7 @@ HelperOutcome start_tap_helper(const RecorderApp& app, const std::shared_ptr<Cap
     if (!command) {
         return {std::nullopt, command.error()};
     }
-    command->args.insert(command->args.end(), {"--rate", "16000"});
+    command->args.insert(command->args.end(), {"--rate", std::to_string(capture::kSampleRateHz)});
     auto slot = std::make_shared<HelperStartSlot>();
     auto reader = std::make_shared<SystemAudioReader>(lecture_sink, slot);
     auto child = app.processes->spawn(

@@ -41,6 +41,7 @@ struct Invoke {
     std::string args_json;  // always a JSON object
     std::string window_label;
     Resolver resolver;
+    bool local_origin = false;  // the calling page was served from the program's own asset origin
 };
 
 }  // namespace tarvik::shell

@@ -38,9 +38,10 @@ struct WindowEvent {
 };
 
 // Decides whether a page may call a shell or plug-in command ("<plug-in>.<command>", e.g. "event.emit"); the
-// error text is what the page's call rejects with. `args_json` is the command's argument object.
+// error text is what the page's call rejects with. `local_origin` tells whether the calling page came from
+// the program's own asset origin; `args_json` is the command's argument object.
 using PluginCommandCheck = std::function<Result<void>(std::string_view command, std::string_view window_label,
-                                                      std::string_view args_json)>;
+                                                      bool local_origin, std::string_view args_json)>;
 
 struct ShellConfig {
     std::string application_id;  // the single-instance name on the session bus, e.g. "app.tarvik.desktop"

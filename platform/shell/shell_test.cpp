@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "platform/shell/assets.hpp"
+#include "platform/shell/command_router.hpp"
 #include "platform/shell/double/fake_app.hpp"
 #include "platform/shell/invoke.hpp"
 #include "platform/shell/shell_commands.hpp"
@@ -128,6 +129,92 @@ TEST(ShellCommandArguments, NameWhatIsMissingOrWrong) {
     EXPECT_EQ(read_listen_args(R"({"event":"x","id":-1})").error(),
               "invalid argument `id`: invalid value: integer `-1`, expected u64");
     EXPECT_EQ(read_listen_args("[]").error(), "the arguments of a shell command are an object");
+}
+
+// A plug-in named "echo" that answers its "say" command with its arguments.
+class EchoPlugin final : public Plugin {
+  public:
+    std::string_view name() const override { return "echo"; }
+    bool handle_command(std::string_view command, Invoke& invoke) override {
+        if (command != "say")
+            return false;
+        invoke.resolver.resolve(invoke.args_json);
+        return true;
+    }
+};
+
+struct RoutedCall {
+    std::string command;
+    std::string args_json;
+    bool local_origin = true;
+};
+
+// Routes one call from the `main` window and gives its answer as "value <json>" or "rejected <text>".
+std::string answer_of(CommandRouter& router, const RoutedCall& call) {
+    std::string answer = "none";
+    router.route(Invoke{call.command, call.args_json, "main", Resolver([&](Answer given) {
+                            if (const auto* resolved = std::get_if<Resolved>(&given)) {
+                                answer = "value " + resolved->json;
+                            } else {
+                                answer = "rejected " + std::get<Rejected>(given).text;
+                            }
+                        }),
+                        call.local_origin});
+    return answer;
+}
+
+TEST(CommandRouter, SendsEachCommandWhereItsNameSaysAfterTheAllowList) {
+    FakeApp app;
+    WindowOptions main_window;
+    main_window.label = "main";
+    ASSERT_TRUE(app.create_window(main_window));
+    ShellHooks hooks;
+    hooks.invoke = [](App&, Invoke& invoke) {
+        if (invoke.command != "ping")
+            return false;
+        invoke.resolver.resolve(R"("pong")");
+        return true;
+    };
+    std::vector<std::string> checked;
+    hooks.check_plugin_command = [&](std::string_view command, std::string_view window_label,
+                                     bool local_origin, std::string_view) -> Result<void> {
+        checked.push_back(std::string(command) + " from " + std::string(window_label) +
+                          (local_origin ? " (local)" : " (remote)"));
+        if (!local_origin || command == "echo.forbidden")
+            return fail("not allowed: " + std::string(command));
+        return {};
+    };
+    std::vector<std::unique_ptr<Plugin>> plugins;
+    plugins.push_back(std::make_unique<EchoPlugin>());
+    EventListeners listeners;
+    CommandRouter router(app, hooks, plugins, listeners, "0.1.33");
+
+    const struct {
+        RoutedCall call;
+        std::string answer;
+    } cases[] = {
+        {{"ping", "{}"}, R"(value "pong")"},
+        {{"nothing", "{}"}, "rejected command nothing not found"},
+        {{"echo.say", R"({"a":1})"}, R"(value {"a":1})"},
+        {{"echo.shout", "{}"}, "rejected command echo.shout not found"},
+        {{"other.say", "{}"}, "rejected command other.say not found"},
+        {{"echo.forbidden", "{}"}, "rejected not allowed: echo.forbidden"},
+        {{"echo.say", "{}", false}, "rejected not allowed: echo.say"},
+        {{"event.listen", R"({"event":"e","id":1})"}, "value null"},
+        {{"event.emit", R"({"event":"e","payload":7})"}, "value null"},
+        {{"event.emit_to", R"({"target":"nobody","event":"e"})"}, "rejected no window labelled nobody"},
+        {{"window.is_visible", "{}"}, "value true"},
+        {{"app.version", "{}"}, R"(value "0.1.33")"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(answer_of(router, c.call), c.answer) << c.call.command;
+    }
+    EXPECT_TRUE(listeners.listens("main", "e"));
+    EXPECT_EQ(app.events(), (std::vector<EmittedEvent>{{std::nullopt, "e", "7"}}));
+    // Only dotted names meet the allow-list, with the calling window and the page's real origin.
+    EXPECT_EQ(checked.front(), "echo.say from main (local)");
+    EXPECT_EQ(checked.size(), 10U);
+    EXPECT_EQ(checked[4], "echo.say from main (remote)");
 }
 
 }  // namespace

@@ -4,6 +4,11 @@
 set -euo pipefail
 web=$(cd "$(dirname "$0")/../../desktop/web" && pwd)
 cd "$web"
+# package.json (and its lock) carry the build's project version, which CMakeLists.txt alone writes.
+version=$(sed -n 's/^project(tarvik VERSION \([0-9.]*\) .*/\1/p' ../../CMakeLists.txt)
+if [[ -n "$version" && "$(node -p 'require("./package.json").version')" != "$version" ]]; then
+  npm version --no-git-tag-version "$version" >/dev/null
+fi
 if [[ ! -d node_modules ]]; then
   npm ci --no-audit --no-fund --loglevel=error
 fi

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "audio-capture/capture_events.hpp"
 #include "encode/capture_clock.hpp"
 
 namespace tarvik::transport {
@@ -24,7 +25,7 @@ struct TransportConfig {
 
     // OpusHead / OpusTags values.
     std::string opus_vendor;
-    std::uint32_t input_rate = 16000;
+    std::uint32_t input_rate = capture::kSampleRateHz;
     std::uint16_t pre_skip = 0;
 
     // Defaults are the values a lecture runs with; tests shorten them.

@@ -77,6 +77,7 @@ describe("a new student's set-up", () => {
 
     const name = page.getByRole("textbox", { name: "What do professors call you?" });
     await name.waitFor();
+    await expect.poll(() => page.evaluate(() => document.activeElement?.getAttribute("placeholder"))).toBe("Your name");
     const next = page.getByRole("button", { name: "Continue" });
     expect(await next.isDisabled()).toBe(true);
     await shoot(page, "setup-1-name-empty");

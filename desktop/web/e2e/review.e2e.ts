@@ -114,6 +114,7 @@ describe("the lecture review", () => {
     const { page, errors } = await openReview({}, { tarvikAi: true });
     await page.getByRole("tab", { name: /Ask/ }).click();
     await page.getByRole("heading", { name: "What do you want to go over?" }).waitFor();
+    await page.screenshot({ path: `${SHOTS}review-ask-start.png` });
     await ask(page, "What makes a subspace?");
     await page.getByRole("button", { name: "Read it at 00:04" }).waitFor();
     const answer = page.locator(".tv-answer");

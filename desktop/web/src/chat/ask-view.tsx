@@ -150,7 +150,7 @@ export function ChatsSide({ chat, clock, onNew, onOpen }: { chat: ChatModel; clo
                 )}
               >
                 <span className="truncate text-[13px] font-medium text-stone-800">{item.title}</span>
-                <span className="text-xs text-stone-400">{ageText(Date.parse(item.updated_at), clock.now())}</span>
+                {!Number.isNaN(Date.parse(item.updated_at)) && <span className="text-xs text-stone-400">{ageText(Date.parse(item.updated_at), clock.now())}</span>}
               </button>
             </li>
           ))}

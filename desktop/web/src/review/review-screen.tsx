@@ -10,7 +10,7 @@ import type { MainScreenProps, ReviewRequest } from "../main/screen-props";
 import { Icon } from "../ui/icon";
 import type { IconName } from "../ui/icon-shapes";
 import { AppMark } from "../your-ai/app-mark";
-import { appById } from "../your-ai/apps";
+import { appById, type AppId } from "../your-ai/apps";
 import { YourAiLanding } from "../your-ai/landing";
 import { pasteText } from "../your-ai/lecture-text";
 import { buildRequest, LANDING_QUESTION, type LectureFacts } from "../your-ai/your-ai-model";
@@ -75,6 +75,13 @@ export default function ReviewScreen(props: ReviewScreenProps) {
   );
 
   const openLink = useCallback((url: string) => void platform.links.open(url).catch(() => undefined), [platform]);
+  const openSource = useCallback(
+    (url: string) => {
+      usage.tap("source_open");
+      openLink(url);
+    },
+    [usage, openLink],
+  );
   const parts = useMemo(() => lectureParts(state.notes), [state.notes]);
   const moments = useMemo(() => lectureMoments(state.moments, state.cardMoments, state.notes), [state.moments, state.cardMoments, state.notes]);
   const sectionsFor = useCallback(
@@ -128,7 +135,7 @@ export default function ReviewScreen(props: ReviewScreenProps) {
         : `${state.day} · ${state.minutes} min`;
 
   const connected = yourAi.connectedApp();
-  const lastQuestion = [...review.chat.state.turns].reverse().find((turn) => turn.role === "student")?.text ?? LANDING_QUESTION;
+  const lastQuestion = () => review.chat.state.turns.findLast((turn) => turn.role === "student")?.text ?? LANDING_QUESTION;
   const cardCount = (ready ? state.cardMoments.length : 0) || request.cards.length;
   const landingLine = [lectureTitle, ready ? `${state.minutes} min` : null, cardCount > 0 ? plural(cardCount, "card") : null].filter(Boolean).join(" · ");
 
@@ -164,16 +171,13 @@ export default function ReviewScreen(props: ReviewScreenProps) {
               review.openCited(ms);
             }}
             closeCited={() => review.closeCited()}
-            openLink={(url) => {
-              usage.tap("source_open");
-              openLink(url);
-            }}
+            openLink={openSource}
             copy={(text) => platform.clipboard.writeText(text)}
             switchLink={{
               text: outsideNameForSwitch(yourAi.connectedApp() ?? ai.app),
               onClick: () => yourAi.setTarvik(false),
             }}
-            elsewhere={connected === null ? null : { name: appById(connected).name, ask: () => yourAi.open(buildRequest(lastQuestion, lectureFacts())) }}
+            elsewhere={connected === null ? null : { name: appById(connected).name, ask: () => yourAi.open(buildRequest(lastQuestion(), lectureFacts())) }}
             onAsk={askAbout}
           />
         );
@@ -330,7 +334,7 @@ export default function ReviewScreen(props: ReviewScreenProps) {
   );
 }
 
-const outsideNameForSwitch = (app: ReturnType<typeof appById>["id"] | null) => (app ? `use ${appById(app).name} instead` : "use your own AI");
+const outsideNameForSwitch = (app: AppId | null) => (app ? `use ${appById(app).name} instead` : "use your own AI");
 
 function FootButton({ icon, label, onClick }: { icon: IconName; label: string; onClick(): void }) {
   return (

@@ -1,5 +1,6 @@
 import type { ReactNode } from "react";
 import { BrandMark } from "../main/brand";
+import { AnimatedLetters } from "./animated-letters";
 
 // The full-window frame of each set-up step: a tone, a strip to drag the window by, the step counter, the body,
 // an optional aside and the mascot.
@@ -59,13 +60,17 @@ function CoverMascot({ pose }: { pose: MascotPose }) {
   );
 }
 
-// The large heading of a step, one or two lines.
-export function CoverTitle({ lines, tone }: { lines: string[]; tone?: CoverTone }) {
+// The large heading of a step, one or two lines, its letters coming in when `motion` is given.
+export function CoverTitle({ lines, tone, motion, size = "large" }: { lines: string[]; tone?: CoverTone; motion?: "wave" | "slam"; size?: "large" | "extra" }) {
+  // Each line's letters follow on from the line before.
+  const starts = lines.map((_, index) => lines.slice(0, index).reduce((sum, line) => sum + line.length, 0));
   return (
-    <h1 className={`text-4xl leading-[1.05] font-semibold tracking-tight sm:text-5xl ${tone === "navy" ? "text-white" : "text-stone-900"}`}>
+    <h1
+      className={`leading-[1.05] font-semibold tracking-tight ${size === "extra" ? "text-6xl sm:text-7xl" : "text-4xl sm:text-5xl"} ${tone === "navy" ? "text-white" : "text-stone-900"}`}
+    >
       {lines.map((line, index) => (
         <span key={index} className="block">
-          {line}
+          {motion ? <AnimatedLetters text={line} motion={motion} offset={starts[index]} /> : line}
         </span>
       ))}
     </h1>

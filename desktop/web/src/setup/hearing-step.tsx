@@ -17,7 +17,7 @@ export function HearingStep({ model }: { model: SetupModel }) {
   const place = os === "windows" ? "Settings › Privacy & security" : "System Settings › Privacy & Security";
   return (
     <CoverFrame tone="ice" label="Let it listen" at={2} of={4} mascot="top">
-      <CoverTitle lines={["Let it listen."]} />
+      <CoverTitle lines={["Let it listen."]} motion="wave" />
       <div
         className={`flex items-center gap-4 rounded-2xl border bg-white p-4 shadow-sm ${look === "blocked" ? "border-amber-300" : look === "ready" ? "border-emerald-300" : "border-stone-200"}`}
       >

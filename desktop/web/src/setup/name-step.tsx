@@ -1,4 +1,4 @@
-import { useState, type KeyboardEvent } from "react";
+import { useEffect, useRef, useState, type KeyboardEvent, type RefObject } from "react";
 import { useStore } from "zustand";
 import { Icon } from "../ui/icon";
 import { Spinner } from "../ui/spinner";
@@ -16,8 +16,25 @@ const lightButton =
 const darkField =
   "h-11 w-full rounded-xl border border-white/15 bg-white/10 px-3.5 text-[15px] text-white placeholder:text-slate-400 focus:border-sky-400 focus:ring-2 focus:ring-sky-400/30 focus:outline-none";
 
+// The stage swap mounts a step out of sight first; the field takes the focus once it can be seen.
+function useFocusWhenShown(field: RefObject<HTMLInputElement | null>) {
+  useEffect(() => {
+    const element = field.current;
+    if (!element || typeof IntersectionObserver === "undefined") return;
+    const observer = new IntersectionObserver((entries) => {
+      if (!entries.some((entry) => entry.isIntersecting)) return;
+      element.focus();
+      observer.disconnect();
+    });
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, [field]);
+}
+
 export function NameStep({ model }: { model: SetupModel }) {
   const { form, saving, status } = useStore(model.store);
+  const nameField = useRef<HTMLInputElement>(null);
+  useFocusWhenShown(nameField);
   const [flipped, setFlipped] = useState(false);
   const save = () => void model.saveName();
   const onReturn = (event: KeyboardEvent) => {
@@ -57,7 +74,7 @@ export function NameStep({ model }: { model: SetupModel }) {
       <label className="flex flex-col gap-3">
         <CoverTitle tone="navy" lines={["What do professors", "call you?"]} />
         <input
-          autoFocus
+          ref={nameField}
           value={form.first}
           placeholder="Your name"
           autoComplete="given-name"

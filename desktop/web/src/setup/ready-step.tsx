@@ -14,7 +14,7 @@ export function ReadyStep({ model }: { model: SetupModel }) {
   const name = form.nickname.trim() || form.first.trim();
   return (
     <CoverFrame tone="white" label="You're set" at={4} of={4} mascot="circle" aside={<ReadyArt name={name} />}>
-      <CoverTitle lines={["You're", "set."]} />
+      <CoverTitle lines={["You're", "set."]} motion="slam" size="extra" />
       <p className="text-xl text-stone-600">See you in class, {name}.</p>
       <p className="flex flex-wrap items-center gap-2 text-stone-600">
         In class, press
