@@ -123,7 +123,7 @@ describe("a new student's set-up", () => {
     await context.close();
   });
 
-  it("a denied microphone shows the blocked tile, offers the system settings and still continues", async () => {
+  it("a denied microphone shows the blocked tile and still continues", async () => {
     await fetch(`${devserver.base}/dev/student/new`, { method: "POST" });
     const shell = new FakeShell();
     shell.answer("request_microphone", "denied");
@@ -132,10 +132,10 @@ describe("a new student's set-up", () => {
     await page.keyboard.press("Enter");
     await page.getByRole("button", { name: "Allow microphone" }).click();
     await page.getByText("Not allowed").waitFor();
-    await page.getByText("Turn it on in System Settings › Privacy & Security › Microphone").waitFor();
+    // Linux has no microphone-privacy page to open: the tile says what to check instead.
+    await page.getByText("No microphone could be opened. Plug one in or check your sound settings.").waitFor();
     await shoot(page, "setup-2-hearing-denied");
-    await page.getByRole("button", { name: "Open mic settings" }).click();
-    await expect.poll(() => opened(shell)).toEqual(["x-apple.systempreferences:com.apple.preference.security?Privacy_Microphone"]);
+    expect(await page.getByRole("button", { name: "Open mic settings" }).count()).toBe(0);
     await page.getByRole("button", { name: "Continue" }).click();
     await page.getByRole("heading", { name: "Bring your classes." }).waitFor();
     await page.getByRole("button", { name: "Skip" }).click();
@@ -185,13 +185,14 @@ describe("the settings dialog", () => {
     await page.getByRole("figure", { name: "A preview of the notch" }).waitFor();
     await shoot(page, "settings-name");
 
-    await tab("Notch").click();
+    await tab("Pill").click();
     for (const [name, field] of [["Lecture time", "notchTime"], ["Transcript", "notchTranscript"]] as const) {
       await page.getByRole("switch", { name }).click();
       await expect.poll(() => stored(shell)[field]).toBe(false);
     }
-    await choose(page, "Pill");
-    await expect.poll(() => stored(shell).island).toBe("pill");
+    // The pill is the look in force on a screen without a notch; choosing the notch look stores it.
+    await choose(page, "Notch");
+    await expect.poll(() => stored(shell).island).toBe("notch");
     await page.getByRole("button", { name: "Help me answer: Super+Alt+Space. Change" }).click();
     await page.keyboard.press("Meta+Shift+KeyJ");
     await expect.poll(() => (stored(shell).keys as Record<string, string>).assist).toBe("Mod+Shift+KeyJ");
