@@ -349,7 +349,7 @@ class GtkApp final : public App {
     WebKitWebContext* web_context_ = nullptr;
     std::function<void(std::span<const std::string>)> open_urls_listener_;
     EventListeners listeners_;  // main thread only
-    CommandRouter router_{*this, hooks_, plugins_, listeners_};
+    CommandRouter router_{*this, hooks_, plugins_, listeners_, config_.version};
     std::mutex windows_mutex_;  // guards windows_ only; never held while calling out
     std::map<std::string, std::shared_ptr<GtkShellWindow>, std::less<>> windows_;
 };
