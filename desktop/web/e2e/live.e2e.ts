@@ -119,4 +119,38 @@ describe("a lecture from the main window", () => {
     await context.close();
   });
 
+
+  it("posts usage events in batches of 100; a batch answered 413 is dropped", async () => {
+    const { shell, context, page } = await openMain();
+    await expect.poll(() => shell.listenerCount("usage://relayed", "main")).toBeGreaterThan(0);
+    const posts: { status: number; actions: string[] }[] = [];
+    page.on("response", (response) => {
+      if (!response.url().endsWith("/v1/usage")) return;
+      const body = JSON.parse(response.request().postData() ?? "{}") as { events: { action: string }[] };
+      posts.push({ status: response.status(), actions: body.events.map((event) => event.action) });
+    });
+    const relay = async (prefix: string, count: number) => {
+      for (let i = 0; i < count; i++) shell.fire("usage://relayed", { event: "ui_action", action: `${prefix}${i}`, from: "notch", at: new Date().toISOString() }, "main");
+      await page.evaluate(() => 0);
+    };
+    await relay("a", 99);
+    shell.fire("usage://relayed", { event: "ui_action", action: "bad", from: "home", at: "yesterday" }, "main");
+    await page.waitForTimeout(300);
+    expect(posts).toHaveLength(0);
+    await relay("b", 1);
+    await expect.poll(() => posts.length).toBe(1);
+    expect(posts[0]).toMatchObject({ status: 200 });
+    expect(posts[0]!.actions).toHaveLength(100);
+    expect(posts[0]!.actions.at(-1)).toBe("b0");
+
+    await fault({ route: "POST /v1/usage", status: 413, code: "too_large", times: 1 });
+    await relay("c", 100);
+    await expect.poll(() => posts.length).toBe(2);
+    expect(posts[1]!.status).toBe(413);
+    await relay("d", 100);
+    await expect.poll(() => posts.length).toBe(3);
+    expect(posts[2]).toMatchObject({ status: 200, actions: expect.arrayContaining(["d0", "d99"]) });
+    expect(posts[2]!.actions).not.toContain("c0");
+    await context.close();
+  });
 });
