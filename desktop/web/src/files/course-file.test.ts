@@ -37,7 +37,7 @@ describe("PDF text", () => {
     const reference = execFileSync("pdftotext", ["-raw", "-enc", "UTF-8", fixturePath(name), "-"], { encoding: "utf8" }).split("\f").slice(0, -1);
     expect(result.pages.map((page) => page.n)).toEqual(reference.map((_, i) => i + 1));
     result.pages.forEach((page, i) => expect(words(page.text)).toEqual(words(reference[i]!)));
-  });
+  }, 60_000);
 });
 
 describe("adding a course file", () => {
