@@ -107,6 +107,18 @@ describe("a lecture from the main window", () => {
       await page.getByText("Now, if they are also independent").waitFor();
       await shoot(page, `live-${layout}`);
     }
+    // Resizing the chat by keys: End gives it the whole body, Enter returns to the default split.
+    const grip = page.getByRole("separator", { name: "Resize the chat" });
+    await grip.focus();
+    await page.keyboard.press("End");
+    await expect.poll(() => grip.getAttribute("aria-valuenow")).toBe("100");
+    await expect.poll(() => page.getByRole("region", { name: "Transcript" }).isVisible()).toBe(false);
+    await page.keyboard.press("Enter");
+    await expect.poll(() => page.getByRole("region", { name: "Transcript" }).isVisible()).toBe(true);
+    await page.keyboard.press("ArrowUp");
+    await expect.poll(async () => Number(await grip.getAttribute("aria-valuenow"))).toBeGreaterThan(20);
+    await page.getByText("So a set of vectors spans the space").waitFor();
+    await shoot(page, "live-mini-chat-share");
 
     // The shell returns the window to its full size with the full layout.
     await page.setViewportSize({ width: 1200, height: 800 });
