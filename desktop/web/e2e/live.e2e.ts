@@ -94,6 +94,14 @@ describe("a lecture from the main window", () => {
     await page.getByText("Slide 4 · Lecture 5").waitFor();
     await page.getByRole("button", { name: /^Help me answer: Question at / }).waitFor();
     await page.getByRole("status", { name: /^Recording, \d+ min$/ }).waitFor();
+    // The service switches decks: the toast offers to undo it, and any key press elsewhere dismisses it.
+    await play(shell, page, [
+      { event: "session://message", payload: { type: "slides", decks: [{ ...DECK, id: "deck-6", title: "Lecture 6 - Dimension", lecture: 6 }, DECK], picked_by: "heard", switched_from: ["deck-5"] } },
+    ]);
+    await page.getByRole("button", { name: "Undo the switch to Lecture 6" }).waitFor();
+    await shoot(page, "live-full-switched");
+    await page.keyboard.press("Escape");
+    await page.getByText("Switched to Lecture 6").waitFor({ state: "detached" });
     await shoot(page, "live-full");
 
     for (const [layout, name, size] of [
@@ -107,6 +115,18 @@ describe("a lecture from the main window", () => {
       await page.getByText("Now, if they are also independent").waitFor();
       await shoot(page, `live-${layout}`);
     }
+    // Resizing the chat by keys: End gives it the whole body, Enter returns to the default split.
+    const grip = page.getByRole("separator", { name: "Resize the chat" });
+    await grip.focus();
+    await page.keyboard.press("End");
+    await expect.poll(() => grip.getAttribute("aria-valuenow")).toBe("100");
+    await expect.poll(() => page.getByRole("region", { name: "Transcript" }).isVisible()).toBe(false);
+    await page.keyboard.press("Enter");
+    await expect.poll(() => page.getByRole("region", { name: "Transcript" }).isVisible()).toBe(true);
+    await page.keyboard.press("ArrowUp");
+    await expect.poll(async () => Number(await grip.getAttribute("aria-valuenow"))).toBeGreaterThan(20);
+    await page.getByText("So a set of vectors spans the space").waitFor();
+    await shoot(page, "live-mini-chat-share");
 
     // The shell returns the window to its full size with the full layout.
     await page.setViewportSize({ width: 1200, height: 800 });
@@ -119,4 +139,38 @@ describe("a lecture from the main window", () => {
     await context.close();
   });
 
+
+  it("posts usage events in batches of 100; a batch answered 413 is dropped", async () => {
+    const { shell, context, page } = await openMain();
+    await expect.poll(() => shell.listenerCount("usage://relayed", "main")).toBeGreaterThan(0);
+    const posts: { status: number; actions: string[] }[] = [];
+    page.on("response", (response) => {
+      if (!response.url().endsWith("/v1/usage")) return;
+      const body = JSON.parse(response.request().postData() ?? "{}") as { events: { action: string }[] };
+      posts.push({ status: response.status(), actions: body.events.map((event) => event.action) });
+    });
+    const relay = async (prefix: string, count: number) => {
+      for (let i = 0; i < count; i++) shell.fire("usage://relayed", { event: "ui_action", action: `${prefix}${i}`, from: "notch", at: new Date().toISOString() }, "main");
+      await page.evaluate(() => 0);
+    };
+    await relay("a", 99);
+    shell.fire("usage://relayed", { event: "ui_action", action: "bad", from: "home", at: "yesterday" }, "main");
+    await page.waitForTimeout(300);
+    expect(posts).toHaveLength(0);
+    await relay("b", 1);
+    await expect.poll(() => posts.length).toBe(1);
+    expect(posts[0]).toMatchObject({ status: 200 });
+    expect(posts[0]!.actions).toHaveLength(100);
+    expect(posts[0]!.actions.at(-1)).toBe("b0");
+
+    await fault({ route: "POST /v1/usage", status: 413, code: "too_large", times: 1 });
+    await relay("c", 100);
+    await expect.poll(() => posts.length).toBe(2);
+    expect(posts[1]!.status).toBe(413);
+    await relay("d", 100);
+    await expect.poll(() => posts.length).toBe(3);
+    expect(posts[2]).toMatchObject({ status: 200, actions: expect.arrayContaining(["d0", "d99"]) });
+    expect(posts[2]!.actions).not.toContain("c0");
+    await context.close();
+  });
 });

@@ -1,6 +1,6 @@
 import * as Menu from "@radix-ui/react-dropdown-menu";
 import clsx from "clsx";
-import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useStore } from "zustand";
 import type { ClassColor, ClassSymbol } from "../api/records";
 import { ChatModel } from "../chat/chat-model";
@@ -11,6 +11,8 @@ import type { Layout, MainScreenProps } from "../main/screen-props";
 import { Icon } from "../ui/icon";
 import { prefersReducedMotion } from "../ui/reduced-motion";
 import { ClassMark } from "../ui/subject-marks";
+import { chatFloor, keyShare, snapShare, splitGeometry, type SplitKey } from "./chat-split";
+import { LectureSlides, slidesToast, type SlidesToast } from "../slides/lecture-slides";
 import { askChips, liveLines, statusText, type AskChip, type LiveLine } from "./live-lines";
 
 export interface LivePageProps extends MainScreenProps {
@@ -56,7 +58,26 @@ export function LivePage(props: LivePageProps) {
   const [lines, setLines] = useState(() => liveLines(lecture.store.getState()));
   useEffect(() => lecture.store.subscribe((next) => setLines((before) => liveLines(next, before))), [lecture]);
   const chatting = chatState.turns.length > 0;
-  const shownLines = layout === "mini" && !chatting ? lines.slice(-2) : lines;
+  const [shares, setShares] = useState<Record<"side" | "mini", number | null>>({ side: null, mini: null });
+  const sharesRead = useRef(false);
+  useEffect(() => {
+    void props.platform.settings.read().then(
+      (settings) => {
+        sharesRead.current = true;
+        setShares((own) => ({ side: own.side ?? settings.liveChatShare.side, mini: own.mini ?? settings.liveChatShare.mini }));
+      },
+      () => (sharesRead.current = true),
+    );
+  }, [props.platform]);
+  const share = layout === "full" ? null : shares[layout];
+  const setShare = (next: number | null) => {
+    if (layout === "full") return;
+    usage.tap("chat_resize");
+    const changed = { ...shares, [layout]: next };
+    setShares(changed);
+    if (sharesRead.current) void props.platform.settings.write({ liveChatShare: changed }).catch(() => undefined);
+  };
+  const shownLines = layout === "mini" && !chatting && share === null ? lines.slice(-2) : lines;
   const chips = askChips(state.cards).slice(0, layout === "mini" ? 2 : 3);
   const recording = state.status === "recording";
   const note = state.error ?? (state.lost === "microphone" ? "The microphone stopped. Check it’s connected." : state.lost === "computer_sound" ? "The computer’s sound stopped reaching Tarvik." : null);
@@ -70,8 +91,15 @@ export function LivePage(props: LivePageProps) {
     void stage.stop();
   };
 
+  const slides = useMemo(() => new LectureSlides(api, lecture), [api, lecture]);
+  const toast = layout === "mini" ? null : slidesToast(state);
   const transcript = (
     <TranscriptList
+      toast={
+        toast && current ? (
+          <Toast toast={toast} onAct={(act) => (act === "undo" ? slides.undo(current.lectureId) : slides.retry(current.lectureId))} onDismiss={() => slides.dismiss()} />
+        ) : null
+      }
       lines={shownLines}
       note={note}
       pin={recording ? (segmentId) => lecture.pinProfessor(segmentId) : null}
@@ -130,12 +158,7 @@ export function LivePage(props: LivePageProps) {
           <section aria-label="Ask" className="min-h-0 border-l border-stone-200 bg-white">{askArea}</section>
         </div>
       ) : (
-        <div className="flex min-h-0 flex-1 flex-col">
-          <section aria-label="Transcript" className="min-h-0 flex-1">{transcript}</section>
-          <section aria-label="Ask" className={clsx("flex min-h-0 flex-col border-t border-stone-200 bg-white", chatting ? "basis-3/5" : "shrink-0")}>
-            {askArea}
-          </section>
-        </div>
+        <SplitBody chatting={chatting} share={share} onShare={setShare} transcript={transcript} ask={askArea} />
       )}
     </div>
   );
@@ -183,7 +206,7 @@ function LayoutMenu({ layout, onLayout }: { layout: Layout; onLayout(layout: Lay
   );
 }
 
-function TranscriptList({ lines, note, pin }: { lines: LiveLine[]; note: string | null; pin: ((segmentId: string) => void) | null }) {
+function TranscriptList({ lines, note, pin, toast }: { lines: LiveLine[]; note: string | null; pin: ((segmentId: string) => void) | null; toast: ReactNode }) {
   const list = useRef<HTMLDivElement | null>(null);
   const [following, setFollowing] = useState(true);
   const followingRef = useRef(true);
@@ -221,6 +244,7 @@ function TranscriptList({ lines, note, pin }: { lines: LiveLine[]; note: string 
         }}
       >
         <div className="mx-auto flex max-w-[760px] flex-col gap-4">
+          {toast}
           {note && <p className="rounded-xl bg-amber-50 px-4 py-3 text-sm text-amber-950">{note}</p>}
           {lines.length === 0 && <p className="py-10 text-center text-sm text-stone-500">Words will appear here as the class begins.</p>}
           {lines.map((line) => (
@@ -358,7 +382,7 @@ function AskArea({ chat, chatting, chips, busy, draft, big, welcome, onChip, act
           </div>
         </div>
       ) : (
-        <div className="flex flex-col gap-2 px-4 pt-3">
+        <div className="flex flex-1 flex-col justify-end gap-2 px-4 pt-3">
           <h2 className="text-sm font-semibold text-stone-900">{welcome}</h2>
           {chipRow}
         </div>
@@ -366,6 +390,129 @@ function AskArea({ chat, chatting, chips, busy, draft, big, welcome, onChip, act
       <div className="p-3">
         <QuestionBox draft={draft} busy={busy} onDraft={(text) => chat.setDraft(text)} onAsk={() => void chat.ask()} />
       </div>
+    </div>
+  );
+}
+
+const DRAG_START_PX = 3;
+const SPLIT_KEYS = new Set<string>(["ArrowUp", "ArrowDown", "Home", "End"]);
+
+// Transcript above, chat below, with a separator that resizes the chat.
+function SplitBody({ chatting, share, onShare, transcript, ask }: { chatting: boolean; share: number | null; onShare(share: number | null): void; transcript: ReactNode; ask: ReactNode }) {
+  const body = useRef<HTMLDivElement | null>(null);
+  const grip = useRef<HTMLDivElement | null>(null);
+  const askBox = useRef<HTMLElement | null>(null);
+  const drag = useRef<{ y: number; chat: number; moved: boolean } | null>(null);
+  const [dragged, setDragged] = useState<number | null>(null);
+  const shown = dragged ?? share;
+  const geometry = () => {
+    const page = body.current?.clientHeight ?? 0;
+    return splitGeometry(page, grip.current?.offsetHeight ?? 0, chatFloor(chatting, askBox.current?.offsetHeight ?? 0, 0));
+  };
+  const chatHeight = () => askBox.current?.offsetHeight ?? 0;
+  // The separator's reported value and minimum, measured whenever the body or the chat changes size.
+  const [measured, setMeasured] = useState({ now: 0, min: 0 });
+  useEffect(() => {
+    const measure = () => {
+      const shape = geometry();
+      const next = shape ? { now: Math.round((chatHeight() / shape.page) * 100), min: Math.round(shape.min * 100) } : { now: 0, min: 0 };
+      setMeasured((before) => (before.now === next.now && before.min === next.min ? before : next));
+    };
+    const observer = new ResizeObserver(measure);
+    for (const node of [body.current, askBox.current]) if (node) observer.observe(node);
+    return () => observer.disconnect();
+    // geometry() reads only refs and `chatting`.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [chatting]);
+  return (
+    <div ref={body} className="flex min-h-0 flex-1 flex-col">
+      <section aria-label="Transcript" className={clsx("min-h-0 flex-1", shown === 1 && "hidden")}>
+        {transcript}
+      </section>
+      <div
+        ref={grip}
+        role="separator"
+        tabIndex={0}
+        aria-orientation="horizontal"
+        aria-label="Resize the chat"
+        aria-valuenow={shown === null ? measured.now : Math.round(shown * 100)}
+        aria-valuemin={measured.min}
+        aria-valuemax={100}
+        className="group flex h-2 shrink-0 cursor-row-resize touch-none items-center justify-center border-t border-stone-200 bg-white outline-none focus-visible:bg-sky-50"
+        onKeyDown={(event) => {
+          const shape = geometry();
+          if (!shape) return;
+          if (SPLIT_KEYS.has(event.key)) {
+            event.preventDefault();
+            onShare(keyShare(shape, chatHeight(), event.key as SplitKey));
+          } else if (event.key === "Enter" && share !== null) onShare(null);
+        }}
+        onDoubleClick={() => share !== null && onShare(null)}
+        onPointerDown={(event) => {
+          if (event.button !== 0) return;
+          event.currentTarget.setPointerCapture(event.pointerId);
+          drag.current = { y: event.clientY, chat: chatHeight(), moved: false };
+        }}
+        onPointerMove={(event) => {
+          const start = drag.current;
+          const shape = geometry();
+          if (!start || !shape) return;
+          if (!start.moved && Math.abs(event.clientY - start.y) < DRAG_START_PX) return;
+          start.moved = true;
+          setDragged(snapShare(shape, (start.chat + start.y - event.clientY) / shape.page));
+        }}
+        onPointerUp={() => {
+          const moved = drag.current?.moved;
+          drag.current = null;
+          if (moved && dragged !== null) onShare(dragged);
+          setDragged(null);
+        }}
+      >
+        <span className="h-1 w-10 rounded-full bg-stone-300 group-hover:bg-stone-400" />
+      </div>
+      <section
+        ref={askBox}
+        aria-label="Ask"
+        style={shown === null ? undefined : { height: `${shown * 100}%` }}
+        className={clsx("flex min-h-0 flex-col bg-white", shown === null ? (chatting ? "basis-3/5" : "shrink-0") : "shrink-0", shown === 1 && "flex-1")}
+      >
+        {ask}
+      </section>
+    </div>
+  );
+}
+
+// Keys that never dismiss the toast: moving focus to it, or holding a modifier.
+const TOAST_KEEP_KEYS = new Set(["Tab", "Shift", "Control", "Alt", "Meta", "CapsLock", "Fn", "OS"]);
+
+function Toast({ toast, onAct, onDismiss }: { toast: SlidesToast; onAct(act: "undo" | "retry"): void; onDismiss(): void }) {
+  const box = useRef<HTMLDivElement | null>(null);
+  useEffect(() => {
+    const outside = (event: Event) => {
+      if (event instanceof KeyboardEvent && TOAST_KEEP_KEYS.has(event.key)) return;
+      if (box.current && event.target instanceof Node && box.current.contains(event.target)) return;
+      onDismiss();
+    };
+    window.addEventListener("pointerdown", outside, true);
+    window.addEventListener("keydown", outside, true);
+    return () => {
+      window.removeEventListener("pointerdown", outside, true);
+      window.removeEventListener("keydown", outside, true);
+    };
+  }, [onDismiss]);
+  return (
+    <div ref={box} role="status" className="sticky top-0 z-10 flex items-center gap-3 self-center rounded-full bg-stone-900 py-1.5 pr-1.5 pl-4 text-sm text-white shadow-lg">
+      <span>{toast.text}</span>
+      {toast.button && (
+        <button
+          type="button"
+          aria-label={toast.button.label}
+          onClick={() => onAct(toast.button!.act)}
+          className="rounded-full bg-white/15 px-3 py-1 text-xs font-semibold hover:bg-white/25"
+        >
+          {toast.button.text}
+        </button>
+      )}
     </div>
   );
 }

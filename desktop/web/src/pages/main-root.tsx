@@ -17,6 +17,8 @@ import { createStage } from "../main/stage";
 import { LectureModel } from "../lecture/lecture-model";
 import { ReadyWhen, StageSwap } from "../main/stage-swap";
 import { TermsScreen } from "../main/terms-screen";
+import { UsageLog } from "../usage/usage-log";
+import { connectUsageLog, usagePoster } from "../usage/usage-sources";
 import { useFullBleed, useSettingsShortcut, useShowWindowOnce } from "../main/window-effects";
 
 // The heavier screens, each loaded when first shown.
@@ -84,8 +86,19 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
     return identity.retryWhenBack(window);
   }, [identity]);
 
-  const usage: UsageTaps = useMemo(() => ({ tap: () => undefined, changed: () => undefined }), []);
+  // Taps name the screen they came from; the log is the one for this window's life.
+  const usageLog = useMemo(() => new UsageLog(clock), [clock]);
+  useEffect(() => usageLog.from(live ? "live" : screen), [usageLog, live, screen]);
+  useEffect(() => connectUsageLog(usageLog, platform, (callback) => stage.onEnded(callback)), [usageLog, platform, stage]);
+  const usage: UsageTaps = useMemo(
+    () => ({ tap: (action) => usageLog.tap(action), changed: (setting, value) => usageLog.changed(setting, String(value)) }),
+    [usageLog],
+  );
   const updates = useUpdates(platform, { stage, phase: who.phase, usage });
+  useEffect(
+    () => usageLog.postWith(usagePoster(api, platform.os, () => updates.model.store.getState().version)),
+    [usageLog, api, platform, updates.model],
+  );
   const legalLinks: LegalLinks = useMemo(() => ({ ...legal, open: (url) => void platform.links.open(url).catch(() => undefined) }), [legal, platform]);
 
   const onScreen = useCallback(
