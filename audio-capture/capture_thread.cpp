@@ -15,6 +15,15 @@ constexpr platform::Log log("capture");
 
 using Clock = std::chrono::steady_clock;
 
+class SteadyBackOffClock final : public BackOffClock {
+  public:
+    Clock::time_point now() override { return Clock::now(); }
+    std::expected<CaptureCommand, platform::ReceiveError> receive_for(
+        platform::Receiver<CaptureCommand>& commands, Clock::duration timeout) override {
+        return commands.receive_for(timeout);
+    }
+};
+
 // Everything the capture thread owns.
 struct CaptureThread {
     std::promise<std::optional<CaptureError>> startup;
@@ -37,7 +46,7 @@ struct CaptureThread {
     std::optional<CaptureCommand> next_command(std::optional<Clock::duration> timeout = std::nullopt) {
         if (!timeout)
             return commands.receive().value_or(CaptureCommand::Stop);
-        auto command = commands.receive_for(*timeout);
+        auto command = schedule.clock->receive_for(commands, *timeout);
         if (command)
             return *command;
         if (command.error() == platform::ReceiveError::closed)
@@ -58,7 +67,7 @@ struct CaptureThread {
 
     // Waits until the deadline, ignoring Restarts; false when Stop arrived first.
     bool wait_out(Clock::time_point deadline) {
-        for (auto now = Clock::now(); now < deadline; now = Clock::now()) {
+        for (auto now = schedule.clock->now(); now < deadline; now = schedule.clock->now()) {
             if (next_command(deadline - now) == CaptureCommand::Stop)
                 return false;
         }
@@ -103,7 +112,7 @@ struct CaptureThread {
             CaptureError latest = reopened.error();
             bool recovered = false;
             for (auto wait : schedule.fast_waits) {
-                if (!wait_out(Clock::now() + wait))
+                if (!wait_out(schedule.clock->now() + wait))
                     return;
                 auto attempt = open();
                 if (attempt) {
@@ -164,6 +173,8 @@ std::expected<CaptureHandle, CaptureError> start_capture(std::shared_ptr<platfor
                                                          DevicePreference preference,
                                                          std::shared_ptr<CaptureEventSink> sink,
                                                          ReopenSchedule schedule) {
+    if (!schedule.clock)
+        schedule.clock = std::make_shared<SteadyBackOffClock>();
     auto [sender, receiver] = platform::make_channel<CaptureCommand>();
     auto resolve = [devices, chain = std::make_shared<DevicePreference>(std::move(preference))] {
         return choose_input_device(*devices, *chain);

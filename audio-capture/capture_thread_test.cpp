@@ -90,6 +90,58 @@ class RecordingSink final : public CaptureEventSink {
     bool gate_open_ = true;
 };
 
+// A back-off clock that lets a wait pass only when the test releases it, and keeps every wait asked for.
+// Time moves only by the waits that passed, so a Restart in the middle of one leaves all of it to wait.
+class ManualBackOffClock final : public BackOffClock {
+  public:
+    Clock::time_point now() override {
+        std::lock_guard lock(mutex_);
+        return now_;
+    }
+    std::expected<CaptureCommand, platform::ReceiveError> receive_for(
+        platform::Receiver<CaptureCommand>& commands, Clock::duration timeout) override {
+        {
+            std::lock_guard lock(mutex_);
+            waits_.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(timeout));
+        }
+        for (;;) {
+            // Polls the commands in short turns so that a release is noticed too; no outcome depends on the
+            // turn.
+            auto command = commands.receive_for(1ms);
+            if (command || command.error() == platform::ReceiveError::closed)
+                return command;
+            std::lock_guard lock(mutex_);
+            if (released_ > 0) {
+                --released_;
+                now_ += timeout;
+                return std::unexpected(platform::ReceiveError::empty);
+            }
+        }
+    }
+
+    void release(int waits) {
+        std::lock_guard lock(mutex_);
+        released_ += waits;
+    }
+    std::vector<std::chrono::milliseconds> waits() {
+        std::lock_guard lock(mutex_);
+        return waits_;
+    }
+    // Whether `n` waits were asked for, bounded generously.
+    bool wait_waits(std::size_t n) {
+        auto deadline = Clock::now() + 20s;
+        while (waits().size() < n && Clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+        return waits().size() >= n;
+    }
+
+  private:
+    std::mutex mutex_;
+    Clock::time_point now_{};
+    int released_ = 0;
+    std::vector<std::chrono::milliseconds> waits_;
+};
+
 class CaptureThreadTest : public ::testing::Test {
   protected:
     CaptureThreadTest() {
@@ -277,46 +329,46 @@ TEST_F(CaptureThreadTest, StopQueuedBehindARestartEndsWithoutReopening) {
 }
 
 TEST_F(CaptureThreadTest, ReopenScheduleFastBackOffThenFailedThenSlowRetries) {
-    ReopenSchedule schedule{{10ms, 20ms, 30ms, 40ms, 50ms}, 50ms, 400ms};
+    auto clock = std::make_shared<ManualBackOffClock>();
+    ReopenSchedule schedule{{10ms, 20ms, 30ms, 40ms, 50ms}, 50ms, 400ms, clock};
     auto handle = start(DevicePreference::system_default(), schedule);
     ASSERT_TRUE(handle.has_value());
     sink->wait_events(1);
 
     layer->fail(Op::DefaultInput, AudioError{});
     layer->fire_error("usb", AudioError{AudioErrorKind::DeviceNotAvailable, {}});
-    wait_attempts(3);
-    handle->commands()->send(CaptureCommand::Restart);  // does not shorten the wait under way
+    ASSERT_TRUE(clock->wait_waits(1));
+    handle->commands()->send(CaptureCommand::Restart);  // does not shorten the wait under way: 10 ms remain
+    ASSERT_TRUE(clock->wait_waits(2));
+    clock->release(5);
     auto events = sink->wait_events(3);
     ASSERT_EQ(events,
               (std::vector<std::string>{
                   "Opened:USB Mic", "Failed:capture stopped, could not reopen: no device: no default input",
                   "Stopped"}));
-    auto fast = attempts_after(1);
-    ASSERT_EQ(fast.size(), 6u);  // the immediate reopen and one after each of the five waits
-    for (std::size_t i = 1; i < fast.size(); ++i)
-        EXPECT_GE(fast[i] - fast[i - 1], schedule.fast_waits[i - 1]);
+    EXPECT_EQ(attempts_after(1).size(), 6u);  // the immediate reopen and one after each of the five waits
 
-    // Slow retries, silent: 50 ms, then min(wait, 400) × 2: 100, 200 ms.
-    wait_attempts(1 + 6 + 3);
-    auto slow = attempts_after(6);
-    EXPECT_GE(slow[1] - slow[0], 50ms);
-    EXPECT_GE(slow[2] - slow[1], 100ms);
-    EXPECT_GE(slow[3] - slow[2], 200ms);
+    // Slow retries, silent: 50 ms, then min(wait, 400) × 2: 100, 200, 400 ms.
+    clock->release(3);
+    ASSERT_TRUE(clock->wait_waits(10));
+    EXPECT_EQ(clock->waits(), (std::vector<std::chrono::milliseconds>{10ms, 10ms, 20ms, 30ms, 40ms, 50ms,
+                                                                      50ms, 100ms, 200ms, 400ms}));
     EXPECT_EQ(sink->events().size(), 3u);
 
-    // The next slow retry (after 400 ms) succeeds.
+    // The next slow retry succeeds.
     layer->clear_failures();
+    clock->release(1);
     sink->wait_events(4);
     EXPECT_EQ(sink->events().back(), "Reopened:USB Mic");
 
     // After a success the next failure runs the whole fast back-off again, and the slow wait starts over.
     layer->fail(Op::DefaultInput, AudioError{});
-    std::size_t before = attempts_after(0).size();
     layer->fire_error("usb", AudioError{AudioErrorKind::StreamInvalidated, {}});
-    sink->wait_events(6);
-    wait_attempts(before + 6 + 1);
-    auto again = attempts_after(before);
-    EXPECT_LT(again[6] - again[5], 500ms);  // 50 ms, not the 800 ms that would follow the old wait
+    clock->release(5);
+    ASSERT_TRUE(clock->wait_waits(16));
+    const auto waits = clock->waits();
+    EXPECT_EQ(std::vector(waits.begin() + 10, waits.end()),
+              (std::vector<std::chrono::milliseconds>{10ms, 20ms, 30ms, 40ms, 50ms, 50ms}));  // not 800 ms
     handle->stop();
     EXPECT_EQ(
         sink->events(),
@@ -327,16 +379,17 @@ TEST_F(CaptureThreadTest, ReopenScheduleFastBackOffThenFailedThenSlowRetries) {
 }
 
 TEST_F(CaptureThreadTest, StopDuringABackOffWaitEndsAtOnceWithoutFailed) {
+    // The clock never lets a wait pass: only the Stop can end it.
+    auto clock = std::make_shared<ManualBackOffClock>();
     auto handle =
-        start(DevicePreference::system_default(), ReopenSchedule{{60s, 60s, 60s, 60s, 60s}, 60s, 60s});
+        start(DevicePreference::system_default(), ReopenSchedule{{60s, 60s, 60s, 60s, 60s}, 60s, 60s, clock});
     ASSERT_TRUE(handle.has_value());
     sink->wait_events(1);
     layer->fail(Op::DefaultInput, AudioError{});
     layer->fire_error("usb", AudioError{AudioErrorKind::DeviceNotAvailable, {}});
-    wait_attempts(2);
-    auto stopping = Clock::now();
+    ASSERT_TRUE(clock->wait_waits(1));
     handle->stop();
-    EXPECT_LT(Clock::now() - stopping, 30s);
+    EXPECT_EQ(clock->waits(), (std::vector<std::chrono::milliseconds>{60s}));
     EXPECT_EQ(sink->events(), (std::vector<std::string>{"Opened:USB Mic", "Stopped"}));
 }
 

@@ -285,7 +285,7 @@ TEST_F(PulseCaptureTest, CaptureDelivers16kHzMonoAtTheSineFrequency) {
 }
 
 TEST_F(PulseCaptureTest, UnloadingTheSourceRunsTheReopenSequence) {
-    ReopenSchedule quick{{10ms, 20ms, 30ms, 40ms, 50ms}, 100ms, 200ms};
+    ReopenSchedule quick{{10ms, 20ms, 30ms, 40ms, 50ms}, 100ms, 200ms, nullptr};
     auto handle = start_capture(devices, DevicePreference::built_in(), sink, quick);
     ASSERT_TRUE(handle.has_value()) << handle.error().display();
     sink->wait_samples(1);

@@ -4,25 +4,10 @@
 #include <cstring>
 #include <string>
 
+#include "platform/audio/pulse_main_loop.hpp"
+
 namespace tarvik::tap {
 namespace {
-
-class MainloopLock {
-  public:
-    explicit MainloopLock(pa_threaded_mainloop* mainloop) : mainloop_(mainloop) {
-        pa_threaded_mainloop_lock(mainloop_);
-    }
-    ~MainloopLock() { pa_threaded_mainloop_unlock(mainloop_); }
-    MainloopLock(const MainloopLock&) = delete;
-    MainloopLock& operator=(const MainloopLock&) = delete;
-
-  private:
-    pa_threaded_mainloop* mainloop_;
-};
-
-void signal_mainloop(void* mainloop) {
-    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(mainloop), 0);
-}
 
 // What the server answers to the two queries of the default output.
 struct DefaultSinkQuery {
@@ -37,7 +22,7 @@ void on_server_info(pa_context*, const pa_server_info* info, void* data) {
     if (info != nullptr && info->default_sink_name != nullptr) {
         query->name = info->default_sink_name;
     }
-    signal_mainloop(query->mainloop);
+    platform::signal_pulse_loop(query->mainloop);
 }
 
 void on_sink_info(pa_context*, const pa_sink_info* info, int /*end_of_list*/, void* data) {
@@ -46,7 +31,7 @@ void on_sink_info(pa_context*, const pa_sink_info* info, int /*end_of_list*/, vo
         query->monitor_source = info->monitor_source_name;
         query->rate_hz = info->sample_spec.rate;
     }
-    signal_mainloop(query->mainloop);
+    platform::signal_pulse_loop(query->mainloop);
 }
 
 }  // namespace
@@ -56,7 +41,7 @@ PulseTapBackend::~PulseTapBackend() {
         return;
     }
     {
-        const MainloopLock lock{mainloop_};
+        const platform::PulseLoopLock lock{mainloop_};
         if (stream_ != nullptr) {
             pa_stream_set_read_callback(stream_, nullptr, nullptr);
             pa_stream_set_state_callback(stream_, nullptr, nullptr);
@@ -74,26 +59,8 @@ PulseTapBackend::~PulseTapBackend() {
 }
 
 bool PulseTapBackend::wait_for(const std::function<bool()>& done) {
-    struct Timer {
-        pa_threaded_mainloop* mainloop = nullptr;
-        bool expired = false;
-    } timer{.mainloop = mainloop_};
-    const auto timeout_us = std::chrono::duration_cast<std::chrono::microseconds>(setup_timeout).count();
-    pa_time_event* event = pa_context_rttime_new(
-        context_, pa_rtclock_now() + static_cast<pa_usec_t>(timeout_us),
-        [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* data) {
-            auto* expiring = static_cast<Timer*>(data);
-            expiring->expired = true;
-            pa_threaded_mainloop_signal(expiring->mainloop, 0);
-        },
-        &timer);
-    while (!done() && !timer.expired) {
-        pa_threaded_mainloop_wait(mainloop_);
-    }
-    if (event != nullptr) {
-        pa_threaded_mainloop_get_api(mainloop_)->time_free(event);
-    }
-    return done();
+    return platform::wait_on_pulse_loop(
+        mainloop_, context_, std::chrono::duration_cast<std::chrono::microseconds>(setup_timeout), done);
 }
 
 bool PulseTapBackend::complete(pa_operation* operation) {
@@ -123,9 +90,9 @@ Result<std::string> PulseTapBackend::default_output_device() {
     if (context_ == nullptr || pa_threaded_mainloop_start(mainloop_) < 0) {
         return std::unexpected("could not start the audio client");
     }
-    const MainloopLock lock{mainloop_};
+    const platform::PulseLoopLock lock{mainloop_};
     pa_context_set_state_callback(
-        context_, [](pa_context*, void* mainloop) { signal_mainloop(mainloop); }, mainloop_);
+        context_, [](pa_context*, void* mainloop) { platform::signal_pulse_loop(mainloop); }, mainloop_);
     if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
         return std::unexpected(std::string{"no audio server: "} + pa_strerror(last_error()));
     }
@@ -160,7 +127,7 @@ Result<std::string> PulseTapBackend::default_output_device() {
 }
 
 std::expected<void, PlatformStatus> PulseTapBackend::create_tap() {
-    const MainloopLock lock{mainloop_};
+    const platform::PulseLoopLock lock{mainloop_};
     const pa_sample_spec spec{.format = PA_SAMPLE_FLOAT32NE, .rate = sink_rate_hz_, .channels = 1};
     pa_channel_map mono;
     pa_channel_map_init_mono(&mono);
@@ -175,7 +142,7 @@ std::expected<void, PlatformStatus> PulseTapBackend::create_tap() {
 }
 
 std::expected<void, PlatformStatus> PulseTapBackend::create_device() {
-    const MainloopLock lock{mainloop_};
+    const platform::PulseLoopLock lock{mainloop_};
     const pa_sample_spec* spec = pa_stream_get_sample_spec(stream_);
     const auto fragment_us = std::chrono::duration_cast<std::chrono::microseconds>(fragment_duration).count();
     pa_buffer_attr attributes;
@@ -198,7 +165,7 @@ std::expected<void, PlatformStatus> PulseTapBackend::create_device() {
 }
 
 std::optional<TapStreamFormat> PulseTapBackend::tap_format() {
-    const MainloopLock lock{mainloop_};
+    const platform::PulseLoopLock lock{mainloop_};
     const pa_sample_spec* spec = pa_stream_get_sample_spec(stream_);
     if (spec == nullptr || spec->format != PA_SAMPLE_FLOAT32NE) {
         return std::nullopt;
@@ -207,7 +174,7 @@ std::optional<TapStreamFormat> PulseTapBackend::tap_format() {
 }
 
 std::expected<void, PlatformStatus> PulseTapBackend::create_io(TapSink& sink) {
-    const MainloopLock lock{mainloop_};
+    const platform::PulseLoopLock lock{mainloop_};
     sink_ = &sink;
     pa_stream_set_read_callback(
         stream_,
@@ -217,7 +184,7 @@ std::expected<void, PlatformStatus> PulseTapBackend::create_io(TapSink& sink) {
 }
 
 std::expected<void, PlatformStatus> PulseTapBackend::start_device() {
-    const MainloopLock lock{mainloop_};
+    const platform::PulseLoopLock lock{mainloop_};
     struct Uncork {
         pa_threaded_mainloop* mainloop = nullptr;
         bool succeeded = false;
@@ -227,7 +194,7 @@ std::expected<void, PlatformStatus> PulseTapBackend::start_device() {
         [](pa_stream*, int success, void* data) {
             auto* answer = static_cast<Uncork*>(data);
             answer->succeeded = success != 0;
-            signal_mainloop(answer->mainloop);
+            platform::signal_pulse_loop(answer->mainloop);
         },
         &uncork));
     if (!ended || !uncork.succeeded) {
@@ -240,7 +207,7 @@ std::expected<void, PlatformStatus> PulseTapBackend::start_device() {
 void PulseTapBackend::stop_device() {
     // The callbacks run on the main loop's thread with its lock held, so once the lock is ours none is
     // running, and with them removed none follows.
-    const MainloopLock lock{mainloop_};
+    const platform::PulseLoopLock lock{mainloop_};
     running_ = false;
     pa_stream_set_read_callback(stream_, nullptr, nullptr);
     pa_stream_set_state_callback(stream_, nullptr, nullptr);
@@ -250,17 +217,17 @@ void PulseTapBackend::stop_device() {
 }
 
 void PulseTapBackend::destroy_io() {
-    const MainloopLock lock{mainloop_};
+    const platform::PulseLoopLock lock{mainloop_};
     sink_ = nullptr;
 }
 
 void PulseTapBackend::destroy_device() {
-    const MainloopLock lock{mainloop_};
+    const platform::PulseLoopLock lock{mainloop_};
     pa_stream_disconnect(stream_);
 }
 
 void PulseTapBackend::destroy_tap() {
-    const MainloopLock lock{mainloop_};
+    const platform::PulseLoopLock lock{mainloop_};
     pa_stream_set_read_callback(stream_, nullptr, nullptr);
     pa_stream_set_state_callback(stream_, nullptr, nullptr);
     pa_stream_unref(stream_);
@@ -285,7 +252,7 @@ void PulseTapBackend::read_available() {
 }
 
 void PulseTapBackend::report_stream_failure() {
-    signal_mainloop(mainloop_);  // set-up may be waiting for this state
+    platform::signal_pulse_loop(mainloop_);  // set-up may be waiting for this state
     if (!running_ || sink_ == nullptr || PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) {
         return;
     }

@@ -91,7 +91,7 @@ ProgramCommands connect_command_bodies(shell::App& app, const std::string& ident
         }
         return recorder::keys_set(*lectures, *read);
     };
-    bodies.keys_try = [&shortcuts](std::string chord) { return recorder::keys_try(shortcuts, chord); };
+    bodies.keys_try = [&shortcuts](const std::string& chord) { return recorder::keys_try(shortcuts, chord); };
     program.on_lecture_key = [lectures](const platform::KeyChord& chord, platform::ShortcutState state) {
         recorder::on_lecture_key(*lectures, chord, state);
     };

@@ -3,7 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,6 +19,7 @@
 #include "desktop/navigation_guard.hpp"
 #include "platform/base/json/reader.hpp"
 #include "platform/base/thread/task_pool.hpp"
+#include "platform/base/tls/tls_config.hpp"
 #include "platform/login_item/login_item_xdg.hpp"
 #include "platform/opener/link_opener_gio.hpp"
 #include "platform/plugins/link_opener_plugin.hpp"
@@ -24,7 +29,6 @@
 #include "platform/shell/gtk/gtk_shell.hpp"
 #include "platform/updater/restart.hpp"
 #include "platform/updater/updater_https.hpp"
-#include "transport/client/tls_config.hpp"
 
 namespace tarvik::desktop {
 namespace {
@@ -57,6 +61,44 @@ bool take_test_flag([[maybe_unused]] std::string_view flag, [[maybe_unused]] int
     return false;
 }
 
+// Removes `option` and the value after it from the arguments; the value when it was there.
+std::optional<std::string> take_test_option([[maybe_unused]] std::string_view option,
+                                            [[maybe_unused]] int& argc, [[maybe_unused]] char** argv) {
+#ifdef TARVIK_TEST_HOOKS
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (argv[i] == option) {
+            std::string value = argv[i + 1];
+            for (int j = i; j + 2 <= argc; ++j) {
+                argv[j] = argv[j + 2];
+            }
+            argc -= 2;
+            return value;
+        }
+    }
+#endif
+    return std::nullopt;
+}
+
+// A test build may take its updates from elsewhere: a manifest address, the key that signs its packages and
+// the CA of the server, all three together (--update-manifest URL --update-key BASE64 --update-ca PEM-FILE).
+struct UpdateSourceOverride {
+    std::string manifest_url;
+    std::string public_key_base64;
+    std::string ca_pem;
+};
+
+std::optional<UpdateSourceOverride> take_update_source(int& argc, char** argv) {
+    auto manifest = take_test_option("--update-manifest", argc, argv);
+    auto key = take_test_option("--update-key", argc, argv);
+    auto ca_file = take_test_option("--update-ca", argc, argv);
+    if (!manifest || !key || !ca_file) {
+        return std::nullopt;
+    }
+    std::ifstream in(*ca_file, std::ios::binary);
+    std::string ca_pem((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return UpdateSourceOverride{std::move(*manifest), std::move(*key), std::move(ca_pem)};
+}
+
 // The "url" member of a command's arguments, for commands the allow-list scopes by URL.
 std::string url_argument(std::string_view args_json) {
     auto parsed = json::read(args_json);
@@ -77,8 +119,9 @@ std::string url_argument(std::string_view args_json) {
 }
 
 // The updater with the context's endpoint and key and the built-in trust anchors; it replaces `program`.
-Result<std::unique_ptr<platform::Updater>> make_updater(const context::AppContext& context,
-                                                        const std::filesystem::path& program) {
+Result<std::unique_ptr<platform::Updater>> make_updater(
+    const context::AppContext& context, const std::filesystem::path& program,
+    const std::optional<UpdateSourceOverride>& test_source) {
     const auto config = context.plugin_config.find("updater");
     if (config == context.plugin_config.end()) {
         return fail("the updater has no configuration");
@@ -87,7 +130,12 @@ Result<std::unique_ptr<platform::Updater>> make_updater(const context::AppContex
     if (!settings) {
         return fail(std::move(settings.error()));
     }
-    auto tls = transport::build_tls_client_config();
+    if (test_source) {
+        settings->manifest_url = test_source->manifest_url;
+        settings->public_key_base64 = test_source->public_key_base64;
+    }
+    auto tls = test_source ? platform::build_tls_client_config_with_extra_anchor(test_source->ca_pem)
+                           : platform::build_tls_client_config();
     if (!tls) {
         return fail(std::move(tls.error()));
     }
@@ -101,6 +149,7 @@ Result<std::unique_ptr<platform::Updater>> make_updater(const context::AppContex
 void run(int argc, char** argv) {
     const bool automation = take_test_flag(kAutomationFlag, argc, argv);
     const bool report_load = take_test_flag(kReportLoadFlag, argc, argv);
+    const auto test_update_source = take_update_source(argc, argv);
 
     // Read before an update can replace the file, so that a restart starts what is installed then.
     const std::filesystem::path program = platform::running_executable();
@@ -118,7 +167,8 @@ void run(int argc, char** argv) {
     std::vector<std::unique_ptr<shell::Plugin>> plugins;
     plugins.push_back(std::make_unique<NavigationGuard>(kAssetScheme));
     plugins.push_back(std::make_unique<platform::LinkOpenerPlugin>(platform::make_gio_link_opener()));
-    plugins.push_back(std::make_unique<platform::UpdaterPlugin>(make_updater(*context, program)));
+    plugins.push_back(
+        std::make_unique<platform::UpdaterPlugin>(make_updater(*context, program, test_update_source)));
     plugins.push_back(std::make_unique<platform::RestartPlugin>());
     plugins.push_back(std::make_unique<platform::LoginItemPlugin>(login_item));
     // The lecture keys' handler comes with the command bodies, which the setup hook makes.

@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 
@@ -77,16 +78,16 @@ void* context_thread_entry(void* data) {
 
 AppContext build_context(AssetTable assets) {
     AppContext context;
-    // The version comes from the build's project version (CMakeLists.txt).
-    context.identity = {"Tarvik",
-                        TARVIK_VERSION,
-                        {TARVIK_VERSION_MAJOR, TARVIK_VERSION_MINOR, TARVIK_VERSION_PATCH},
-                        "app.tarvik.desktop"};
+    // The version text comes from the build's project version (CMakeLists.txt), by way of
+    // program_version.cpp.
+    SemanticVersion semantic;
+    std::sscanf(kProgramVersion, "%u.%u.%u", &semantic.major, &semantic.minor, &semantic.patch);
+    context.identity = {"Tarvik", kProgramVersion, semantic, "app.tarvik.desktop"};
     context.windows.push_back(main_window(context.identity.product_name));
     context.content_security_policy = kContentSecurityPolicy;
     context.plugin_config["deep-link"] = R"({"desktop":{"schemes":["tarvik"]}})";
     context.plugin_config["updater"] = kUpdaterConfig;
-    context.package = {"Tarvik", TARVIK_VERSION, "Tarvik desktop shell", "tarvik-desktop"};
+    context.package = {"Tarvik", kProgramVersion, "Tarvik desktop shell", "tarvik-desktop"};
     context.icon_rgba = make_icon();
     context.allow_list = CommandAllowList::resolved();
     context.assets = std::make_shared<const AssetTable>(std::move(assets));

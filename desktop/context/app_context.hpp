@@ -17,6 +17,10 @@
 
 namespace tarvik::context {
 
+// The program's version text. It is defined alone in its own source file so that it sits once in the
+// read-only data: a package of the next version differs from this build only there.
+extern const char kProgramVersion[];
+
 struct SemanticVersion {
     unsigned major = 0;
     unsigned minor = 0;

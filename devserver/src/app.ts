@@ -1,6 +1,8 @@
 import { createServer, type IncomingMessage, type Server, type ServerResponse } from "node:http";
+import { createServer as createTlsServer } from "node:https";
 import { AuthService } from "./auth.ts";
 import { markImported, pairedStatus, returnPage } from "./course-system.ts";
+import { DOWNLOADS_PATH, sendDownload } from "./downloads.ts";
 import { cutAt, FaultTable, isFault, type Fault } from "./faults.ts";
 import { bearerToken, HttpFailure, readBody, readJson, sendEmpty, sendHtml, sendJson } from "./http.ts";
 import { restRoutes } from "./rest.ts";
@@ -18,6 +20,10 @@ export interface DevServerOptions {
   allowedOrigins?: string[];
   dataFile?: string | null;
   authKey?: string;
+  // A folder whose files are served as the product's downloads (the update manifest and packages).
+  downloads?: string | null;
+  // Serve over HTTPS with this certificate and key (PEM), as the hosted downloads are.
+  tls?: { cert: string; key: string } | null;
 }
 
 export interface DevServer {
@@ -34,7 +40,7 @@ export function createDevServer(options: DevServerOptions = {}): DevServer {
   const faults = new FaultTable();
   const routes: Route[] = [...restRoutes(store), ...auth.routes()];
 
-  const server = createServer((request, response) => {
+  const listener = (request: IncomingMessage, response: ServerResponse) => {
     handle(request, response).catch((failure: unknown) => {
       if (response.headersSent) {
         response.destroy();
@@ -46,7 +52,8 @@ export function createDevServer(options: DevServerOptions = {}): DevServer {
         sendJson(response, 500, { error: "internal" });
       }
     });
-  });
+  };
+  const server: Server = options.tls ? createTlsServer(options.tls, listener) : createServer(listener);
 
   async function handle(request: IncomingMessage, response: ServerResponse) {
     const origin = request.headers.origin;
@@ -65,6 +72,9 @@ export function createDevServer(options: DevServerOptions = {}): DevServer {
     const host = request.headers.host ?? "127.0.0.1";
     const url = new URL(request.url ?? "/", `http://${host}`);
     if (url.pathname.startsWith("/dev/")) return development(request, response, method, url);
+    if (options.downloads && method === "GET" && url.pathname.startsWith(DOWNLOADS_PATH)) {
+      return sendDownload(options.downloads, url.pathname.slice(DOWNLOADS_PATH.length), response);
+    }
 
     const matched = matchRoute(routes, method, url.pathname);
     if (!matched) throw new HttpFailure(404, "not_found");

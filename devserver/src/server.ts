@@ -3,6 +3,8 @@
 // it needs desktop/web's packages installed beside its own.
 //
 //   tsx src/server.ts [--port 8787] [--host 127.0.0.1] [--data FILE] [--allow-origin ORIGIN]... [--auth-key KEY]
+//                     [--downloads DIR] [--tls-cert PEM --tls-key PEM]
+import { readFileSync } from "node:fs";
 import { parseArgs } from "node:util";
 import { createDevServer, DEFAULT_ORIGINS } from "./app.ts";
 import { attachSessionService } from "./session/index.ts";
@@ -14,6 +16,9 @@ const { values } = parseArgs({
     data: { type: "string" },
     "allow-origin": { type: "string", multiple: true, default: [] },
     "auth-key": { type: "string" },
+    downloads: { type: "string" },
+    "tls-cert": { type: "string" },
+    "tls-key": { type: "string" },
   },
 });
 
@@ -27,7 +32,10 @@ const dev = createDevServer({
   allowedOrigins: [...DEFAULT_ORIGINS, ...values["allow-origin"]],
   dataFile: values.data ?? null,
   ...(values["auth-key"] ? { authKey: values["auth-key"] } : {}),
+  downloads: values.downloads ?? null,
+  tls: values["tls-cert"] && values["tls-key"] ? { cert: readFileSync(values["tls-cert"], "utf8"), key: readFileSync(values["tls-key"], "utf8") } : null,
 });
+const scheme = values["tls-cert"] && values["tls-key"] ? "https" : "http";
 
 // Session service: the WebSocket stand-in takes the "/v1/session" upgrade for lectures started through REST.
 attachSessionService(dev.server, { store: dev.store });
@@ -35,7 +43,7 @@ attachSessionService(dev.server, { store: dev.store });
 dev.server.listen(port, values.host, () => {
   const address = dev.server.address();
   const bound = typeof address === "object" && address ? address.port : port;
-  console.log(`devserver listening on http://${values.host}:${bound}`);
+  console.log(`devserver listening on ${scheme}://${values.host}:${bound}`);
 });
 
 for (const signal of ["SIGINT", "SIGTERM"] as const) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/audio/audio_devices_pulse.hpp"
+#include "platform/audio/pulse_main_loop.hpp"
 
 namespace tarvik::platform {
 namespace {
@@ -223,19 +224,7 @@ class PulseAudioDevices final : public AudioDevices, public std::enable_shared_f
         StreamErrorCallback on_error) override;
 
     // The stream registry and helpers below are used with the loop lock held.
-    struct Lock {
-        explicit Lock(pa_threaded_mainloop* loop) : loop_(loop) {
-            if (loop_ != nullptr)
-                pa_threaded_mainloop_lock(loop_);
-        }
-        ~Lock() {
-            if (loop_ != nullptr)
-                pa_threaded_mainloop_unlock(loop_);
-        }
-        Lock(const Lock&) = delete;
-        Lock& operator=(const Lock&) = delete;
-        pa_threaded_mainloop* loop_;
-    };
+    using Lock = PulseLoopLock;
 
     pa_threaded_mainloop* loop() const { return loop_; }
     pa_context* context() const { return context_; }
@@ -245,26 +234,8 @@ class PulseAudioDevices final : public AudioDevices, public std::enable_shared_f
     // Waits until `done` holds, at most the reply timeout. Caller holds the loop lock; `done` is read under
     // it.
     bool wait_until(const std::function<bool()>& done) {
-        if (done() || context_ == nullptr)
-            return done();
-        struct Timer {
-            pa_threaded_mainloop* loop;
-            bool expired = false;
-        } timer{loop_, false};
-        auto on_timer = [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* userdata) {
-            auto* t = static_cast<Timer*>(userdata);
-            t->expired = true;
-            pa_threaded_mainloop_signal(t->loop, 0);
-        };
-        pa_time_event* event = pa_context_rttime_new(
-            context_, pa_rtclock_now() + static_cast<pa_usec_t>(options_.reply_timeout_ms) * PA_USEC_PER_MSEC,
-            on_timer, &timer);
-        // A connection that broke will not answer either; its state change wakes the wait.
-        while (!done() && !timer.expired && PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)))
-            pa_threaded_mainloop_wait(loop_);
-        pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
-        api->time_free(event);
-        return done();
+        return wait_on_pulse_loop(loop_, context_, std::chrono::milliseconds(options_.reply_timeout_ms),
+                                  done);
     }
 
     AudioError timeout_error() const {
@@ -287,11 +258,7 @@ class PulseAudioDevices final : public AudioDevices, public std::enable_shared_f
         if (context_ == nullptr)
             return std::unexpected(AudioError{AudioErrorKind::ResourceLimit, "No context"});
         pa_context_set_state_callback(
-            context_,
-            [](pa_context*, void* loop) {
-                pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
-            },
-            loop_);
+            context_, [](pa_context*, void* loop) { signal_pulse_loop(loop); }, loop_);
         const char* server = options_.server.empty() ? nullptr : options_.server.c_str();
         if (pa_context_connect(context_, server, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
             AudioError error = error_from_pa(pa_context_errno(context_));

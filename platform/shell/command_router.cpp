@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/json/writer.hpp"
+
 namespace tarvik::shell {
 
 void CommandRouter::route(Invoke invoke) {
@@ -61,6 +63,10 @@ bool CommandRouter::run_shell_command(Invoke& invoke) {
         } else {
             invoke.resolver.reject(std::move(sent.error()));
         }
+        return true;
+    }
+    if (command == "app.version") {
+        invoke.resolver.resolve(json::quote(version_));
         return true;
     }
     if (command == "window.is_visible") {

@@ -1,12 +1,14 @@
 // Where a page's command goes, decided without GTK: a name without "." to the program's invoke hook; a
-// "<plug-in>.<command>" past the allow-list check to the shell's own commands (events and window.is_visible,
-// see shell_commands.hpp) or to the plug-in of that name. Anything else is rejected with
+// "<plug-in>.<command>" past the allow-list check to the shell's own commands (events, window.is_visible and
+// app.version, see shell_commands.hpp) or to the plug-in of that name. Anything else is rejected with
 // "command <name> not found".
 //
 // Threads: main thread only, like the hooks and plug-ins it calls.
 #pragma once
 
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/shell/app.hpp"
@@ -20,9 +22,10 @@ namespace tarvik::shell {
 class CommandRouter {
   public:
     // Every reference must outlive the router; the backend owns them all.
+    // `version` is the program's version text, the answer of "app.version".
     CommandRouter(App& app, const ShellHooks& hooks, const std::vector<std::unique_ptr<Plugin>>& plugins,
-                  EventListeners& listeners)
-        : app_(app), hooks_(hooks), plugins_(plugins), listeners_(listeners) {}
+                  EventListeners& listeners, std::string version)
+        : app_(app), hooks_(hooks), plugins_(plugins), listeners_(listeners), version_(std::move(version)) {}
 
     void route(Invoke invoke);
 
@@ -33,6 +36,7 @@ class CommandRouter {
     const ShellHooks& hooks_;
     const std::vector<std::unique_ptr<Plugin>>& plugins_;
     EventListeners& listeners_;
+    std::string version_;
 };
 
 }  // namespace tarvik::shell

@@ -5,6 +5,7 @@
 //   "event.emit"     {event, payload}          to every window that listens
 //   "event.emit_to"  {target, event, payload}  to the window labelled `target`, if it listens
 //   "window.is_visible" {}                     whether the calling window is shown
+//   "app.version"    {}                        the program's version text
 // Pure; any thread.
 
 #include <cstdint>

@@ -187,7 +187,7 @@ TEST(CommandRouter, SendsEachCommandWhereItsNameSaysAfterTheAllowList) {
     std::vector<std::unique_ptr<Plugin>> plugins;
     plugins.push_back(std::make_unique<EchoPlugin>());
     EventListeners listeners;
-    CommandRouter router(app, hooks, plugins, listeners);
+    CommandRouter router(app, hooks, plugins, listeners, "0.1.33");
 
     const struct {
         RoutedCall call;
@@ -204,6 +204,7 @@ TEST(CommandRouter, SendsEachCommandWhereItsNameSaysAfterTheAllowList) {
         {{"event.emit", R"({"event":"e","payload":7})"}, "value null"},
         {{"event.emit_to", R"({"target":"nobody","event":"e"})"}, "rejected no window labelled nobody"},
         {{"window.is_visible", "{}"}, "value true"},
+        {{"app.version", "{}"}, R"(value "0.1.33")"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(answer_of(router, c.call), c.answer) << c.call.command;
@@ -212,7 +213,7 @@ TEST(CommandRouter, SendsEachCommandWhereItsNameSaysAfterTheAllowList) {
     EXPECT_EQ(app.events(), (std::vector<EmittedEvent>{{std::nullopt, "e", "7"}}));
     // Only dotted names meet the allow-list, with the calling window and the page's real origin.
     EXPECT_EQ(checked.front(), "echo.say from main (local)");
-    EXPECT_EQ(checked.size(), 9U);
+    EXPECT_EQ(checked.size(), 10U);
     EXPECT_EQ(checked[4], "echo.say from main (remote)");
 }
 

@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/base/tls/tls_config.hpp"
 #include "platform/updater/updater.hpp"
 #include "platform/updater/updater_https.hpp"
-#include "transport/client/tls_config.hpp"
 
 namespace tarvik::platform {
 namespace {
@@ -44,8 +44,8 @@ class UpdaterHttpsTest : public testing::Test {
     std::unique_ptr<Updater> updater_for(const std::string& manifest, bool trust_test_ca = true) {
         auto tls =
             trust_test_ca
-                ? transport::build_tls_client_config_with_extra_anchor(read_file(env("TARVIK_UPDATE_CA")))
-                : transport::build_tls_client_config();
+                ? platform::build_tls_client_config_with_extra_anchor(read_file(env("TARVIK_UPDATE_CA")))
+                : platform::build_tls_client_config();
         EXPECT_TRUE(tls);
         auto made = make_https_updater({env("TARVIK_UPDATE_BASE") + "/" + manifest, env("TARVIK_UPDATE_KEY"),
                                         "0.1.33", folder / "tarvik-desktop"},

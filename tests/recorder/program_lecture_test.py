@@ -94,13 +94,14 @@ def check_microphones(driver):
     expect_equal(invoke(driver, "request_microphone"), {"value": "granted"}, "request_microphone")
 
 
-# Arguments that every command's reader accepts; capture_start is left out (the lecture above used it).
+# Arguments that every command's reader accepts. Left out: capture_start (the lecture above used it) and the
+# secure store, which the shell's system test checks against an unlocked keyring (here the keyring would wait
+# for a password prompt).
 EVERY_COMMAND = {
     "capture_stop": {}, "assist": {}, "suggest": {}, "catch_up": {"windowMin": 2}, "keep_going": {},
     "set_mode": {"mode": "lecture"}, "card_feedback": {"atMs": 1, "useful": True},
     "card_dismissed": {"atMs": 1, "trigger": "name"}, "pin_professor": {"segmentId": "s"},
     "keys_set": {"keys": {"assist": "Mod+Shift+Space", "tuck": "Mod+Shift+KeyH"}}, "keys_try": {"chord": "Alt+F9"},
-    "secure_get": {"key": "tv.none"}, "secure_set": {"key": "tv.none", "value": "v"}, "secure_delete": {"key": "tv.none"},
     "login_item_get": {}, "login_item_set": {"on": False}, "main_show": {}, "main_hide": {},
     "main_layout": {"layout": "full"}, "main_full_bleed": {"on": False}, "microphones": {}, "request_microphone": {},
     "request_system_audio": {}, "smoke_record_seconds": {}, "mascot_show": {"anchor": "top", "spot": None},

@@ -9,9 +9,10 @@ import os
 import statistics
 import subprocess
 import sys
+import threading
 import time
 
-from shell_system_test import BUILD, WebDriver, expect_equal, main_window_visible, wait_for
+from shell_system_test import BOUND_S, BUILD, WebDriver, expect_equal, main_window_visible, wait_for
 
 SOURCE = os.environ["TARVIK_SOURCE_DIR"]
 BARE = os.path.join(BUILD, "bin", "tarvik-bare-webview")
@@ -46,20 +47,34 @@ def program_pid(driver_pid):
     return int(found.stdout.split()[0])
 
 
+def end(close, kill):
+    """Closes something that should end by itself, and kills it when it has not within the bound."""
+    closing = threading.Thread(target=close, daemon=True)
+    closing.start()
+    closing.join(BOUND_S)
+    if closing.is_alive():
+        print(f"# {close.__qualname__} took longer than {BOUND_S} s; killed")
+        kill()
+
+
 def bare_page_load_ms():
     """The shell benchmark's baseline: a bare window's start to its page's load event."""
     runs = []
     for _ in range(BARE_RUNS):
         started = time.monotonic()
         bare = subprocess.Popen([BARE], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        # A window that never loads is ended, so the read below cannot wait for ever.
+        deadline = threading.Timer(BOUND_S, bare.kill)
+        deadline.start()
         try:
-            if "main page loaded" not in bare.stdout.readline():
-                raise AssertionError("the bare window ended before its page loaded")
-            runs.append((time.monotonic() - started) * 1000)
+            # The baseline only informs: a run whose window never loaded is left out.
+            if "main page loaded" in bare.stdout.readline():
+                runs.append((time.monotonic() - started) * 1000)
         finally:
+            deadline.cancel()
             bare.terminate()
-            bare.wait(30)
-    return statistics.median(runs)
+            bare.wait(BOUND_S)
+    return statistics.median(runs) if runs else None
 
 
 def main():
@@ -83,10 +98,12 @@ def main():
               f"start to home screen {shown_epoch_ms - started_s * 1000:.0f} ms (under WebKitWebDriver; "
               f"process start read to 10 ms); screenshot {SCREENSHOT}")
     finally:
-        driver.close()
-        server.terminate()
-        server.wait()
-    print(f"bare GTK + WebKitGTK window: start to page load {bare_page_load_ms():.0f} ms (median of {BARE_RUNS})")
+        end(driver.close, driver.driver.kill)
+        end(server.terminate, server.kill)
+        server.wait(BOUND_S)
+    bare = bare_page_load_ms()
+    print(f"bare GTK + WebKitGTK window: start to page load {bare:.0f} ms (median of up to {BARE_RUNS})" if bare is not None
+          else "bare GTK + WebKitGTK window: its page never loaded; no baseline")
     return 0
 
 

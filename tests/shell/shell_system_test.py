@@ -37,7 +37,7 @@ def expect_equal(actual, expected, what):
 class WebDriver:
     """A minimal W3C WebDriver client for WebKitWebDriver."""
 
-    def __init__(self):
+    def __init__(self, program=PROGRAM, args=("--automation",)):
         probe = socket.socket()
         probe.bind(("127.0.0.1", 0))
         self.port = probe.getsockname()[1]
@@ -45,7 +45,7 @@ class WebDriver:
         self.driver = subprocess.Popen(["WebKitWebDriver", f"--port={self.port}"], stdout=subprocess.DEVNULL)
         wait_for("WebKitWebDriver to listen", self._listening)
         answer = self._request("POST", "/session", {"capabilities": {"alwaysMatch": {
-            "webkitgtk:browserOptions": {"binary": PROGRAM, "args": ["--automation"]}}}})
+            "webkitgtk:browserOptions": {"binary": program, "args": list(args)}}}})
         self.session = f"/session/{answer['sessionId']}"
 
     def _listening(self):

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "platform/base/channel/channel.hpp"
+#include "platform/base/tls/tls_config.hpp"
 #include "transport/client/replay_buffer.hpp"
 #include "transport/client/requests.hpp"
 #include "transport/client/session_types.hpp"
-#include "transport/client/tls_config.hpp"
 #include "transport/client/transport_config.hpp"
 
 namespace tarvik::transport {
@@ -26,7 +26,7 @@ struct ReplayAck {
 // The session task's state. Owned by the task alone, which runs on one strand: no lock.
 struct ClientTask {
     ClientTask(TransportConfig transport_config, platform::Receiver<SessionCommand> command_receiver,
-               platform::Sender<SessionEvent> event_sender, TlsClientConfig tls_config)
+               platform::Sender<SessionEvent> event_sender, platform::TlsClientConfig tls_config)
         : config(std::move(transport_config)),
           commands(std::move(command_receiver)),
           events(std::move(event_sender)),
@@ -36,7 +36,7 @@ struct ClientTask {
     TransportConfig config;
     platform::Receiver<SessionCommand> commands;
     platform::Sender<SessionEvent> events;
-    TlsClientConfig tls;
+    platform::TlsClientConfig tls;
 
     // The service's timeline offset from the first accepted session; never changed afterwards.
     std::optional<std::uint64_t> timeline_offset;

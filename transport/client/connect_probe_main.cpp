@@ -7,6 +7,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 
+#include "platform/base/tls/tls_config.hpp"
 #include "transport/client/connection.hpp"
 
 int main(int argc, char** argv) {
@@ -18,7 +19,7 @@ int main(int argc, char** argv) {
     std::ifstream ca_file(argv[2]);
     std::stringstream ca_pem;
     ca_pem << ca_file.rdbuf();
-    auto tls = build_tls_client_config_with_extra_anchor(ca_pem.str());
+    auto tls = tarvik::platform::build_tls_client_config_with_extra_anchor(ca_pem.str());
     if (!tls) {
         std::cout << tls.error() << "\n";
         return 1;

@@ -317,7 +317,7 @@ std::string close_text(const std::optional<CloseFrame>& frame) {
 }
 
 asio::awaitable<std::expected<std::unique_ptr<SessionSocket>, OpenFailure>> open_socket(
-    asio::any_io_executor executor, const TransportConfig& config, const TlsClientConfig& tls,
+    asio::any_io_executor executor, const TransportConfig& config, const platform::TlsClientConfig& tls,
     bool with_extra_headers, std::chrono::steady_clock::time_point deadline) {
     auto target = parse_session_target(config.url);
     if (!target) {
@@ -360,7 +360,7 @@ asio::awaitable<std::expected<std::unique_ptr<SessionSocket>, OpenFailure>> open
 }
 
 asio::awaitable<std::expected<std::unique_ptr<SessionSocket>, ConnectFailure>> connect_socket(
-    asio::any_io_executor executor, const TransportConfig& config, const TlsClientConfig& tls,
+    asio::any_io_executor executor, const TransportConfig& config, const platform::TlsClientConfig& tls,
     std::chrono::steady_clock::time_point deadline) {
     const bool with_headers = !config.extra_headers.empty();
     auto opened = co_await open_socket(executor, config, tls, with_headers, deadline);

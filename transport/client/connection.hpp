@@ -14,8 +14,8 @@
 #include <boost/system/error_code.hpp>
 
 #include "platform/base/result/result.hpp"
+#include "platform/base/tls/tls_config.hpp"
 #include "transport/client/outgoing_message.hpp"
-#include "transport/client/tls_config.hpp"
 #include "transport/client/transport_config.hpp"
 
 namespace tarvik::transport {
@@ -97,13 +97,14 @@ struct OpenFailure {
     std::optional<unsigned> http_status;
 };
 boost::asio::awaitable<std::expected<std::unique_ptr<SessionSocket>, OpenFailure>> open_socket(
-    boost::asio::any_io_executor executor, const TransportConfig& config, const TlsClientConfig& tls,
-    bool with_extra_headers, std::chrono::steady_clock::time_point deadline);
+    boost::asio::any_io_executor executor, const TransportConfig& config,
+    const platform::TlsClientConfig& tls, bool with_extra_headers,
+    std::chrono::steady_clock::time_point deadline);
 
 // One or two open_socket attempts (the second without extra headers after an HTTP refusal), both
 // within the deadline.
 boost::asio::awaitable<std::expected<std::unique_ptr<SessionSocket>, ConnectFailure>> connect_socket(
-    boost::asio::any_io_executor executor, const TransportConfig& config, const TlsClientConfig& tls,
-    std::chrono::steady_clock::time_point deadline);
+    boost::asio::any_io_executor executor, const TransportConfig& config,
+    const platform::TlsClientConfig& tls, std::chrono::steady_clock::time_point deadline);
 
 }  // namespace tarvik::transport

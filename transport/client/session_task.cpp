@@ -354,14 +354,14 @@ asio::awaitable<bool> SessionRun::back_off() {
 }  // namespace detail
 
 Result<TransportClient> new_transport_client(TransportConfig config) {
-    auto tls = build_tls_client_config();
+    auto tls = platform::build_tls_client_config();
     if (!tls) {
         return fail(tls.error());
     }
     return new_transport_client_with_tls(std::move(config), std::move(*tls));
 }
 
-TransportClient new_transport_client_with_tls(TransportConfig config, TlsClientConfig tls) {
+TransportClient new_transport_client_with_tls(TransportConfig config, platform::TlsClientConfig tls) {
     auto [command_sender, command_receiver] = platform::make_channel<SessionCommand>();
     auto [event_sender, event_receiver] = platform::make_channel<SessionEvent>();
     return TransportClient{

@@ -20,7 +20,7 @@ struct TransportClient {
 // Builds the channels and the TLS settings; on a TLS error nothing is left open.
 Result<TransportClient> new_transport_client(TransportConfig config);
 // Test builds only: the same with TLS settings of the caller's (for a test CA).
-TransportClient new_transport_client_with_tls(TransportConfig config, TlsClientConfig tls);
+TransportClient new_transport_client_with_tls(TransportConfig config, platform::TlsClientConfig tls);
 
 // The session task: connects, says hello, streams, reconnects with resume and replay, and ends when the
 // session is over (ended, closed for good, stop grace passed, or every command sender gone without a

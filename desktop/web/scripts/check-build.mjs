@@ -45,7 +45,10 @@ for (const page of PAGES.filter((page) => pages.includes(page))) {
   let total = 0;
   for (const script of initial) {
     if (/pdf|course-file/i.test(script)) problems.push(`${page}: course-file code loads at start (${script})`);
-    total += gzipSync(readFileSync(join(dist, script))).length;
+    const code = readFileSync(join(dist, script));
+    // The chat's Markdown and TeX typesetting load with the first answer, never with the page.
+    if (code.includes("KaTeX parse error") || code.includes("micromark")) problems.push(`${page}: Markdown or TeX code loads at start (${script})`);
+    total += gzipSync(code).length;
   }
   const kib = total / 1024;
   console.log(`${page}: initial scripts ${initial.length}, ${kib.toFixed(1)} KiB gzip (${initial.join(", ")})`);

@@ -15,7 +15,8 @@ describe("service addresses", () => {
 
 describe("build configuration", () => {
   it("takes the development server without settings and refuses malformed ones", () => {
-    expect(readBuildConfig({})).toEqual({ restBase: "http://127.0.0.1:8787" });
+    expect(readBuildConfig({})).toEqual({ restBase: "http://127.0.0.1:8787", updates: "on" });
+    expect(readBuildConfig({ VITE_TARVIK_UPDATES: "off" }).updates).toBe("off");
     expect(() => readBuildConfig({ VITE_TARVIK_REST_BASE: "not a url" })).toThrow();
     expect(() => readBuildConfig({ VITE_TARVIK_UPDATES: "yes" })).toThrow();
     expect(readBuildConfig({ VITE_TARVIK_AUTH_URL: "https://auth.example.org", VITE_TARVIK_AUTH_KEY: "k" })).toMatchObject({ authKey: "k" });

@@ -13,7 +13,8 @@ const buildConfig = z.object({
   authUrl: absoluteUrl.optional(),
   authKey: z.string().min(1).optional(),
   errorReportUrl: absoluteUrl.optional(),
-  updates: z.literal("on").optional(),
+  // Updates are on unless a build switches them off.
+  updates: z.enum(["on", "off"]),
 });
 export type BuildConfig = z.infer<typeof buildConfig>;
 
@@ -26,7 +27,7 @@ export function readBuildConfig(values: Record<string, string | undefined> = env
     authUrl: unset(values.VITE_TARVIK_AUTH_URL),
     authKey: unset(values.VITE_TARVIK_AUTH_KEY),
     errorReportUrl: unset(values.VITE_TARVIK_ERROR_REPORT_URL),
-    updates: unset(values.VITE_TARVIK_UPDATES),
+    updates: unset(values.VITE_TARVIK_UPDATES) ?? "on",
   });
 }
 

@@ -75,6 +75,7 @@ const Block = memo(function Block({ text, fadeFrom, components }: { text: string
 
 // While an answer streams, only its last blocks change, so each frame parses only those.
 export default function AnswerMarkdown({ markdown, onOpenLink, fadeFrom = null }: AnswerMarkdownProps) {
+  // Unchanged blocks are rendered again only when the link opener changes: callers keep it the same function.
   const components = useMemo(() => blockComponents(onOpenLink), [onOpenLink]);
   const blocks = markdownBlocks(markdown);
   return (

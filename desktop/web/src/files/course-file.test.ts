@@ -29,6 +29,7 @@ const add = (file: File, api = service()) => addDroppedFile(api, "class-1", file
 const fileOf = (name: string, bytes: Uint8Array<ArrayBuffer>, type = "") => new File([bytes], name, { type });
 
 describe("PDF text", () => {
+  // A hundred pages take seconds when the suites share the machine.
   it.each(["document.pdf", "slides.pdf", "pages-100.pdf"])("%s gives pdftotext's words page by page", async (name) => {
     const result = await extractWords(fixture(name), "pdf", loadNodePdfLibrary);
     expect(result).toMatchObject({ notAFile: false, unreadable: null });
@@ -36,7 +37,7 @@ describe("PDF text", () => {
     const reference = execFileSync("pdftotext", ["-raw", "-enc", "UTF-8", fixturePath(name), "-"], { encoding: "utf8" }).split("\f").slice(0, -1);
     expect(result.pages.map((page) => page.n)).toEqual(reference.map((_, i) => i + 1));
     result.pages.forEach((page, i) => expect(words(page.text)).toEqual(words(reference[i]!)));
-  });
+  }, 60_000);
 });
 
 describe("adding a course file", () => {

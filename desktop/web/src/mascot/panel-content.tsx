@@ -1,11 +1,13 @@
 import clsx from "clsx";
-import { useState, type ReactNode } from "react";
+import { useEffect, useState, type ReactNode } from "react";
 import { answersList, currentCue, LOST_NOTES, type Cue } from "../lecture/card-view";
 import { hudGlow, hudLive, unseenPoints, type LectureState, type Tool } from "../lecture/lecture-model";
 import type { CardMessage } from "../lecture/messages";
+import { realClock } from "../lib/clock";
 import { Icon } from "../ui/icon";
 import { WordSpans } from "../ui/word-spans";
-import { CardCue, CatchUpCue, ClassOverCue, Lit, NoteCue, QuestionsCue, type CueActions } from "./cue-views";
+import { CardCue, CatchUpCue, ClassOverCue, Lit, NoteCue, Question, QuestionsCue, type CueActions } from "./cue-views";
+import { FADE_MS, nextPointRows, withoutFaded } from "./point-rows";
 
 export interface PanelActions extends CueActions {
   openApp(): void;
@@ -47,17 +49,14 @@ export function PanelContent({ lecture, stopAsked, big, wide, showTranscript, as
     return (
       <div className="tv-panel-content">
         <Header onOpen={actions.openApp} />
-        <section className="tv-question" aria-label="Stop recording?">
-          <p className="tv-question-title">Stop recording?</p>
-          <div className="tv-question-buttons">
-            <button type="button" className="tv-button tv-button-primary" onClick={actions.stop}>
-              Stop
-            </button>
-            <button type="button" className="tv-button" onClick={actions.keepRecording}>
-              Keep recording
-            </button>
-          </div>
-        </section>
+        <Question title="Stop recording?">
+          <button type="button" className="tv-button tv-button-primary" onClick={actions.stop}>
+            Stop
+          </button>
+          <button type="button" className="tv-button" onClick={actions.keepRecording}>
+            Keep recording
+          </button>
+        </Question>
       </div>
     );
 
@@ -222,7 +221,17 @@ function ExpandButton({ lecture, wide, actions }: { lecture: LectureState; wide:
 function DiscussionView({ lecture, cue, actions }: { lecture: LectureState; cue: ReactNode; actions: PanelActions }) {
   const [openPoint, setOpenPoint] = useState<string | null>(null);
   const answers = answersList(lecture.cards);
+  // Answers that came since the view opened enter with an animation.
+  const [answersAtOpen] = useState(() => new Set(answers.map((answer) => answer.id)));
   const points = lecture.points;
+  const [rows, setRows] = useState(() => ({ points, shown: nextPointRows(null, points) }));
+  if (rows.points !== points) setRows({ points, shown: nextPointRows(rows.shown, points) });
+  const fading = rows.shown.rows.some((row) => row.fading);
+  useEffect(() => {
+    if (!fading) return;
+    return realClock.schedule(FADE_MS, () => setRows((current) => ({ ...current, shown: withoutFaded(current.shown) })));
+  }, [fading]);
+  const list = rows.shown.rows;
   return (
     <div className="tv-discussion">
       <section className="tv-discussion-col" aria-label="Answers">
@@ -232,7 +241,7 @@ function DiscussionView({ lecture, cue, actions }: { lecture: LectureState; cue:
             <p className="tv-empty">Answers come as questions do</p>
           ) : (
             answers.map((answer) => (
-              <div key={answer.id} className="tv-also">
+              <div key={answer.id} className={clsx("tv-also", !answersAtOpen.has(answer.id) && "tv-enter")}>
                 <p className="tv-asked">
                   {answer.asked ? `“${answer.asked}”` : "Something to say"} <span className="tv-stamp">{answer.stamp}</span>
                 </p>
@@ -245,20 +254,31 @@ function DiscussionView({ lecture, cue, actions }: { lecture: LectureState; cue:
       </section>
       <section className="tv-discussion-col" aria-label="Points">
         <p className="tv-box-label">
-          Points{points && points.items.length > 0 && points.topic ? <span className="tv-topic"> · {points.topic}</span> : null}
+          Points{list.length > 0 && points?.topic ? <span className="tv-topic"> · {points.topic}</span> : null}
         </p>
-        {!points || points.items.length === 0 ? (
+        {list.length === 0 ? (
           <p className="tv-empty">{points?.topic ? `On: ${points.topic}. Nothing worth adding yet` : "Points come as the class gets going"}</p>
         ) : (
-          <ul className="tv-point-rows">
-            {points.items.map((item) => {
+          <ul className="tv-point-rows" key={rows.shown.topic ?? ""}>
+            {list.map(({ item, fading, enter }) => {
               const said = item.state === "said";
               const open = openPoint === item.id;
               return (
-                <li key={item.id} className={clsx("tv-point-row", said && "tv-point-said", points.nudge === item.id && item.state === "open" && "tv-point-nudged")}>
+                <li
+                  key={item.id}
+                  aria-hidden={fading || undefined}
+                  className={clsx(
+                    "tv-point-row",
+                    said && "tv-point-said",
+                    fading && "tv-point-fading",
+                    enter !== "none" && "tv-enter",
+                    enter === "after" && "tv-enter-after",
+                    points?.nudge === item.id && item.state === "open" && "tv-point-nudged",
+                  )}
+                >
                   <button
                     type="button"
-                    disabled={said}
+                    disabled={said || fading}
                     aria-expanded={open}
                     onClick={() => {
                       setOpenPoint(open ? null : item.id);

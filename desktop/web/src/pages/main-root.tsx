@@ -14,8 +14,11 @@ import { useIslandFollowsSettings } from "../main/island-follow";
 import type { Layout, LegalLinks, MainScreenProps, ReviewRequest, Screen, SettingsTab, UsageTaps } from "../main/screen-props";
 import { useUpdates, UpdateNotice } from "../main/screens/updates";
 import { createStage } from "../main/stage";
+import { LectureModel } from "../lecture/lecture-model";
 import { ReadyWhen, StageSwap } from "../main/stage-swap";
 import { TermsScreen } from "../main/terms-screen";
+import { UsageLog } from "../usage/usage-log";
+import { connectUsageLog, usagePoster } from "../usage/usage-sources";
 import { useFullBleed, useSettingsShortcut, useShowWindowOnce } from "../main/window-effects";
 
 // The heavier screens, each loaded when first shown.
@@ -54,7 +57,9 @@ const stageOf = (phase: Phase): StageGroup => (phase === "loading" || phase === 
 export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordSeconds = null, clock = realClock }: MainRootProps) {
   const identity = useMemo(() => new IdentityModel(platform.auth, api), [platform, api]);
   const who = useStore(identity.store);
-  const stage = useMemo(() => createStage(platform, api, sessionUrl), [platform, api, sessionUrl]);
+  const lecture = useMemo(() => new LectureModel(platform.capture, clock), [platform, clock]);
+  useEffect(() => () => lecture.dispose(), [lecture]);
+  const stage = useMemo(() => createStage(platform, api, sessionUrl, lecture), [platform, api, sessionUrl, lecture]);
   useEffect(() => () => stage.dispose(), [stage]);
   const { live } = useStore(stage.store);
   // Per-account models are made afresh whenever the account changes.
@@ -81,8 +86,19 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
     return identity.retryWhenBack(window);
   }, [identity]);
 
-  const usage: UsageTaps = useMemo(() => ({ tap: () => undefined, changed: () => undefined }), []);
+  // Taps name the screen they came from; the log is the one for this window's life.
+  const usageLog = useMemo(() => new UsageLog(clock), [clock]);
+  useEffect(() => usageLog.from(live ? "live" : screen), [usageLog, live, screen]);
+  useEffect(() => connectUsageLog(usageLog, platform, (callback) => stage.onEnded(callback)), [usageLog, platform, stage]);
+  const usage: UsageTaps = useMemo(
+    () => ({ tap: (action) => usageLog.tap(action), changed: (setting, value) => usageLog.changed(setting, String(value)) }),
+    [usageLog],
+  );
   const updates = useUpdates(platform, { stage, phase: who.phase, usage });
+  useEffect(
+    () => usageLog.postWith(usagePoster(api, platform.os, () => updates.model.store.getState().version)),
+    [usageLog, api, platform, updates.model],
+  );
   const legalLinks: LegalLinks = useMemo(() => ({ ...legal, open: (url) => void platform.links.open(url).catch(() => undefined) }), [legal, platform]);
 
   const onScreen = useCallback(
@@ -106,8 +122,8 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
   );
   useEffect(
     () =>
-      stage.onEnded((lecture) => {
-        setReview({ lectureId: lecture.lectureId, title: lecture.title, classId: lecture.classId, cards: [], ended: true });
+      stage.onReview((ended) => {
+        setReview({ lectureId: ended.lectureId, title: ended.title, classId: ended.classId, cards: [], ended: true });
         onScreen("review");
       }),
     [stage, onScreen],
@@ -193,7 +209,7 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
     if (group === "terms") return <TermsScreen agree={identity.agreeToTerms} legal={legalLinks} signOut={platform.auth.required ? signOut : null} />;
     if (group === "setup") return <SetupScreen {...props} />;
     if (who.phase === "loading") return <EmptyFrame />;
-    if (live) return <LiveScreen {...props} layout={layout} onLayout={onLayout} />;
+    if (live) return <LiveScreen {...props} lecture={lecture} layout={layout} onLayout={onLayout} />;
     if (screen === "review" && review) return <ReviewScreen {...props} request={review} />;
     const page = screen === "review" ? "home" : screen;
     return <HomeShell key={`${who.accountKey}:${page}`} screen={props} model={home} page={page} />;

@@ -75,6 +75,13 @@ export default function ReviewScreen(props: ReviewScreenProps) {
   );
 
   const openLink = useCallback((url: string) => void platform.links.open(url).catch(() => undefined), [platform]);
+  const openSource = useCallback(
+    (url: string) => {
+      usage.tap("source_open");
+      openLink(url);
+    },
+    [usage, openLink],
+  );
   const parts = useMemo(() => lectureParts(state.notes), [state.notes]);
   const moments = useMemo(() => lectureMoments(state.moments, state.cardMoments, state.notes), [state.moments, state.cardMoments, state.notes]);
   const sectionsFor = useCallback(
@@ -164,10 +171,7 @@ export default function ReviewScreen(props: ReviewScreenProps) {
               review.openCited(ms);
             }}
             closeCited={() => review.closeCited()}
-            openLink={(url) => {
-              usage.tap("source_open");
-              openLink(url);
-            }}
+            openLink={openSource}
             copy={(text) => platform.clipboard.writeText(text)}
             switchLink={{
               text: outsideNameForSwitch(yourAi.connectedApp() ?? ai.app),

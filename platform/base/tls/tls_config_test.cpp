@@ -1,11 +1,11 @@
-#include "transport/client/tls_config.hpp"
+#include "platform/base/tls/tls_config.hpp"
 
 #include <gtest/gtest.h>
 #include <openssl/ssl.h>
 
-#include "transport/client/trust_anchors.hpp"
+#include "platform/base/tls/trust_anchors.hpp"
 
-namespace tarvik::transport {
+namespace tarvik::platform {
 namespace {
 
 TEST(TlsConfig, HoldsOnlyTheBuiltInAnchorsAndModernSettings) {
@@ -33,4 +33,4 @@ TEST(TlsConfig, ExtraAnchorMustHoldACertificate) {
 }
 
 }  // namespace
-}  // namespace tarvik::transport
+}  // namespace tarvik::platform

@@ -1,13 +1,13 @@
-#include "transport/client/tls_config.hpp"
+#include "platform/base/tls/tls_config.hpp"
 
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
-#include "transport/client/trust_anchors.hpp"
+#include "platform/base/tls/trust_anchors.hpp"
 
-namespace tarvik::transport {
+namespace tarvik::platform {
 namespace {
 
 namespace ssl = boost::asio::ssl;
@@ -108,4 +108,4 @@ Result<TlsClientConfig> build_tls_client_config_with_extra_anchor(std::string_vi
     return build(ca_pem);
 }
 
-}  // namespace tarvik::transport
+}  // namespace tarvik::platform

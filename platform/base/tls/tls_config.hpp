@@ -8,7 +8,7 @@
 
 #include "platform/base/result/result.hpp"
 
-namespace tarvik::transport {
+namespace tarvik::platform {
 
 // The TLS client settings that every "wss" attempt of one transport client shares: TLS 1.2 and 1.3
 // only, ECDHE suites with AEAD ciphers, groups X25519/P-256/P-384, the built-in trust anchors and a
@@ -23,4 +23,4 @@ Result<TlsClientConfig> build_tls_client_config();
 // TLS server with a certificate of their own.
 Result<TlsClientConfig> build_tls_client_config_with_extra_anchor(std::string_view ca_pem);
 
-}  // namespace tarvik::transport
+}  // namespace tarvik::platform

@@ -1,0 +1,63 @@
+import type { CSSProperties } from "react";
+import { initialLectureState, type LectureState } from "../lecture/lecture-model";
+import { Cube } from "./figures/cube";
+import { PanelContent, type PanelActions } from "./panel-content";
+import "../styles/island.css";
+
+const SAMPLE_LECTURE: LectureState = {
+  ...initialLectureState(),
+  status: "recording",
+  startedAt: 0,
+  card: {
+    type: "card",
+    trigger: "question",
+    at_ms: 1_860_000,
+    concept: "photosynthesis",
+    context: "Where does the oxygen in photosynthesis come from?",
+    fragments: [
+      { text: "Water is split in the light reactions", anchor_ms: 1_860_000, key: "split" },
+      { text: "The carbon dioxide ends up in sugar", anchor_ms: 1_860_000, key: "sugar" },
+    ],
+    answer: "From water, not from carbon dioxide",
+    key: "water",
+  },
+};
+
+const noop = () => undefined;
+const NO_ACTIONS = new Proxy({}, { get: () => noop }) as PanelActions;
+
+// The island as a still sample for the settings screens: a notch with the panel open on a sample card.
+export function SampleIsland() {
+  const style = { "--cp-notch-w": "185px", "--cp-notch-h": "32px" } as CSSProperties;
+  return (
+    <div className="cp-stage cp-sample" data-look="notch" data-shape="open" style={style} inert aria-hidden="true">
+      <div className="cp-island">
+        <div className="cp-clip">
+          <div className="cp-measure">
+            <div className="cp-strip">
+              <div className="cp-wing cp-wing-left">
+                <Cube size={26} pose="alert" />
+              </div>
+              <div className="cp-wing cp-wing-right" data-tone="live">
+                <span className="cp-time">31m</span>
+              </div>
+            </div>
+            <div className="cp-panel">
+              <PanelContent
+                lecture={SAMPLE_LECTURE}
+                stopAsked={false}
+                big={false}
+                wide={false}
+                showTranscript={false}
+                assistChord=""
+                now={0}
+                elsewhere={() => false}
+                actions={NO_ACTIONS}
+              />
+            </div>
+          </div>
+        </div>
+      </div>
+    </div>
+  );
+}

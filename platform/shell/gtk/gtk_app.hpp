@@ -1,0 +1,363 @@
+// The GTK backend's own classes, shared by its files: the application with its main-thread dispatch
+// (gtk_app.cpp), the asset scheme (gtk_asset_scheme.cpp), windows (gtk_window.cpp) and the pages' commands
+// (gtk_page_commands.cpp). Not for use outside platform/shell/gtk/.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <jsc/jsc.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <expected>
+#include <functional>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/shell/app.hpp"
+#include "platform/shell/command_router.hpp"
+#include "platform/shell/plugin.hpp"
+#include "platform/shell/shell.hpp"
+#include "platform/shell/shell_commands.hpp"
+
+namespace tarvik::shell::gtk {
+
+inline constexpr const char* kMessageHandler = "tarvik";
+
+struct GFreeDeleter {
+    void operator()(void* pointer) const { g_free(pointer); }
+};
+using GString_ = std::unique_ptr<char, GFreeDeleter>;
+
+// gtk_app.cpp
+std::vector<char*> utf8_arguments(int argc, char** argv);
+
+// gtk_window.cpp
+Monitor monitor_from_gdk(GdkMonitor* monitor);
+
+// gtk_page_commands.cpp
+std::string random_launch_key();
+bool is_plain_identifier(std::string_view text);
+std::optional<std::string> string_property(JSCValue* message, const char* name);
+std::expected<std::string, const char*> args_property_json(JSCValue* message);
+
+class GtkApp;
+
+class GtkShellWindow final : public Window {
+  public:
+    GtkShellWindow(GtkApp& app, std::string label) : app_(app), label_(std::move(label)) {}
+
+    const std::string& label() const override { return label_; }
+    Result<void> show() override;
+    Result<void> hide() override;
+    Result<void> focus() override;
+    Result<bool> is_visible() override;
+    Result<bool> is_minimized() override;
+    Result<void> unminimize() override;
+    Result<Point> position() override;
+    Result<void> set_position(Point position) override;
+    Result<Size> inner_size() override;
+    Result<void> set_inner_size(Size size) override;
+    Result<void> set_min_inner_size(std::optional<Size> size) override;
+    Result<Size> outer_size() override;
+    Result<void> set_outer_size(Size size) override;
+    Result<bool> is_fullscreen() override;
+    Result<void> leave_fullscreen() override;
+    Result<bool> is_maximized() override;
+    Result<void> unmaximize() override;
+    Result<void> set_always_on_top(bool on) override;
+    Result<void> set_decorations(bool on) override;
+    Result<void> set_title(std::string title) override;
+    Result<void> set_opacity(double opacity) override;
+    Result<Monitor> current_monitor() override;
+    Result<void> destroy() override;
+
+    // Main thread only; null once the window is destroyed.
+    GtkWindow* gtk_window = nullptr;
+    WebKitWebView* view = nullptr;
+
+  private:
+    // Runs `operation` on the main thread with the live GTK window and waits for its result.
+    template <class T, class F>
+    Result<T> on_window(F operation);
+
+    // A minimum above the window's present size would make the window manager grow the window to it at
+    // once, racing a size asked for in the same turn (GTK then asks again for the size the manager chose).
+    // So the minimum holds only as far as the window is already large, and rises as the window grows.
+    void hint_min_size(GtkWindow* window, Size present);
+
+    GtkApp& app_;
+    std::string label_;
+    // Main thread only.
+    std::optional<Size> wanted_min_;
+    std::optional<Size> hinted_min_;
+    bool follows_configures_ = false;
+};
+
+class GtkApp final : public App {
+  public:
+    GtkApp(ShellConfig config, ShellHooks hooks, std::vector<std::unique_ptr<Plugin>> plugins)
+        : config_(std::move(config)),
+          hooks_(std::move(hooks)),
+          plugins_(std::move(plugins)),
+          launch_key_(random_launch_key()),
+          main_thread_(std::this_thread::get_id()) {}
+
+    int run(int argc, char** argv) {
+        application_ = gtk_application_new(config_.application_id.c_str(), G_APPLICATION_HANDLES_OPEN);
+        g_signal_connect(application_, "activate", G_CALLBACK(+[](GApplication*, gpointer self) {
+                             static_cast<GtkApp*>(self)->on_activate();
+                         }),
+                         this);
+        g_signal_connect(application_, "open",
+                         G_CALLBACK(+[](GApplication*, GFile** files, gint count, gchar*, gpointer self) {
+                             static_cast<GtkApp*>(self)->on_open(files, count);
+                         }),
+                         this);
+        // Registering on the session bus decides whether this process is the running instance or a later
+        // start that hands its launch over; failing that, nothing can run.
+        GError* error = nullptr;
+        if (!g_application_register(G_APPLICATION(application_), nullptr, &error)) {
+            std::fprintf(stderr, "error while running %s: %s\n", config_.application_name.c_str(),
+                         error->message);
+            g_error_free(error);
+            return 101;
+        }
+        std::vector<char*> arguments = utf8_arguments(argc, argv);
+        const int status = g_application_run(G_APPLICATION(application_), static_cast<int>(arguments.size()),
+                                             arguments.data());
+        loop_ended_ = true;
+        return status;
+    }
+
+    // App
+    std::shared_ptr<Window> window(std::string_view label) override {
+        std::lock_guard lock(windows_mutex_);
+        auto found = windows_.find(label);
+        return found == windows_.end() ? nullptr : found->second;
+    }
+
+    Result<std::shared_ptr<Window>> create_window(const WindowOptions& options) override;
+
+    std::vector<Monitor> monitors() override;
+
+    void on_open_urls(std::function<void(std::span<const std::string>)> listener) override {
+        open_urls_listener_ = std::move(listener);
+    }
+
+    void quit() override {
+        (void)run_on_main([this] { g_application_quit(G_APPLICATION(application_)); });
+    }
+
+    // MainThread
+    Result<void> run_on_main(std::function<void()> task) override {
+        if (is_main_thread()) {
+            task();
+            return {};
+        }
+        if (loop_ended_)
+            return std::unexpected("the main loop has ended");
+        g_idle_add_full(
+            G_PRIORITY_DEFAULT,
+            +[](gpointer data) -> gboolean {
+                (*static_cast<std::function<void()>*>(data))();
+                return G_SOURCE_REMOVE;
+            },
+            new std::function<void()>(std::move(task)),
+            +[](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+        return {};
+    }
+
+    bool is_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
+
+    // EventEmitter
+    Result<void> emit_to(std::string_view window_label, std::string_view event,
+                         std::string_view payload_json) override {
+        if (!window(window_label))
+            return std::unexpected("no window labelled " + std::string(window_label));
+        return run_on_main([this, label = std::string(window_label), event = std::string(event),
+                            payload = std::string(payload_json)] {
+            std::shared_ptr<Window> target = window(label);
+            if (target)
+                deliver_event(static_cast<GtkShellWindow&>(*target), event, payload);
+        });
+    }
+
+    Result<void> emit_all(std::string_view event, std::string_view payload_json) override {
+        return run_on_main([this, event = std::string(event), payload = std::string(payload_json)] {
+            std::vector<std::shared_ptr<GtkShellWindow>> targets;
+            {
+                std::lock_guard lock(windows_mutex_);
+                for (auto& [label, target] : windows_)
+                    targets.push_back(target);
+            }
+            for (auto& target : targets)
+                deliver_event(*target, event, payload);
+        });
+    }
+
+    // Blocks the calling thread until `operation` ran on the main thread.
+    template <class T, class F>
+    Result<T> call_on_main(F operation) {
+        if (is_main_thread())
+            return operation();
+        auto promise = std::make_shared<std::promise<Result<T>>>();
+        auto result = promise->get_future();
+        auto posted = run_on_main(
+            [promise, operation = std::move(operation)]() mutable { promise->set_value(operation()); });
+        if (!posted)
+            return std::unexpected(posted.error());
+        try {
+            return result.get();
+        } catch (const std::future_error&) {
+            return std::unexpected("the main loop has ended");
+        }
+    }
+
+    void forget_window(const std::string& label) {
+        std::lock_guard lock(windows_mutex_);
+        windows_.erase(label);
+    }
+
+  private:
+    void on_activate() {
+        if (started_) {
+            if (hooks_.second_instance)
+                hooks_.second_instance(*this);
+            return;
+        }
+        start();
+    }
+
+    void on_open(GFile** files, int count) {
+        const bool later_start = started_;
+        if (!started_)
+            start();
+        std::vector<std::string> urls;
+        urls.reserve(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+            urls.emplace_back(GString_(g_file_get_uri(files[i])).get());
+        if (later_start && hooks_.second_instance)
+            hooks_.second_instance(*this);
+        if (open_urls_listener_)
+            open_urls_listener_(urls);
+    }
+
+    void start() {
+        started_ = true;
+        // Hidden windows must not let the application end; only a quit does.
+        g_application_hold(G_APPLICATION(application_));
+        set_up_web_context();
+        for (auto& plugin : plugins_) {
+            if (auto done = plugin->setup(*this); !done)
+                fatal("Failed to setup app: " + done.error());
+        }
+        for (const WindowOptions& options : config_.windows) {
+            if (auto made = create_window(options); !made)
+                fatal("Failed to setup app: " + made.error());
+        }
+        if (hooks_.setup) {
+            if (auto done = hooks_.setup(*this); !done)
+                fatal("Failed to setup app: " + done.error());
+        }
+    }
+
+    [[noreturn]] static void fatal(const std::string& message) {
+        std::fprintf(stderr, "%s\n", message.c_str());
+        std::exit(101);
+    }
+
+    void set_up_web_context() {
+        web_context_ = webkit_web_context_new();
+        WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
+        webkit_security_manager_register_uri_scheme_as_secure(security, config_.asset_scheme.c_str());
+        webkit_security_manager_register_uri_scheme_as_cors_enabled(security, config_.asset_scheme.c_str());
+        webkit_web_context_register_uri_scheme(
+            web_context_, config_.asset_scheme.c_str(),
+            +[](WebKitURISchemeRequest* request, gpointer self) {
+                static_cast<GtkApp*>(self)->serve(request);
+            },
+            this, nullptr);
+        if (config_.allow_automation) {
+            webkit_web_context_set_automation_allowed(web_context_, TRUE);
+            g_signal_connect(
+                web_context_, "automation-started",
+                G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+                    static_cast<GtkApp*>(self)->on_automation_started(session);
+                }),
+                this);
+        }
+    }
+
+    void on_automation_started(WebKitAutomationSession* session) {
+        WebKitApplicationInfo* info = webkit_application_info_new();
+        webkit_application_info_set_name(info, config_.application_name.c_str());
+        unsigned major = 0, minor = 0, micro = 0;
+        std::sscanf(config_.version.c_str(), "%u.%u.%u", &major, &minor, &micro);
+        webkit_application_info_set_version(info, major, minor, micro);
+        webkit_automation_session_set_application_info(session, info);
+        webkit_application_info_unref(info);
+        g_signal_connect(session, "create-web-view",
+                         G_CALLBACK(+[](WebKitAutomationSession*, gpointer self) -> WebKitWebView* {
+                             auto& app = *static_cast<GtkApp*>(self);
+                             if (app.config_.windows.empty())
+                                 return nullptr;
+                             auto target = app.window(app.config_.windows.front().label);
+                             return target ? static_cast<GtkShellWindow&>(*target).view : nullptr;
+                         }),
+                         this);
+    }
+
+    // The asset scheme (gtk_asset_scheme.cpp): whether a URI belongs to the program's own origin
+    // ("<scheme>://localhost/"), and the answer to one request of the scheme.
+    bool is_asset_origin(const char* uri) const;
+
+    void serve(WebKitURISchemeRequest* request);
+
+    // Pages (gtk_page_commands.cpp): the first script of every page (its launch key, window label and the
+    // guarded post), events to the pages that listen, and the IPC messages they send.
+    std::string bootstrap_script(const std::string& label) const;
+    void deliver_event(GtkShellWindow& target, const std::string& event, const std::string& payload);
+
+    static gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
+                                      WebKitScriptMessageReply* reply, gpointer data);
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer data);
+
+    void handle_message(GtkShellWindow& source, JSCValue* message, WebKitScriptMessageReply* reply);
+
+    friend class GtkShellWindow;
+
+    ShellConfig config_;
+    ShellHooks hooks_;
+    std::vector<std::unique_ptr<Plugin>> plugins_;
+    const std::string launch_key_;
+    const std::thread::id main_thread_;
+    std::atomic<bool> loop_ended_ = false;
+    bool started_ = false;  // main thread only
+    GtkApplication* application_ = nullptr;
+    WebKitWebContext* web_context_ = nullptr;
+    std::function<void(std::span<const std::string>)> open_urls_listener_;
+    EventListeners listeners_;  // main thread only
+    CommandRouter router_{*this, hooks_, plugins_, listeners_, config_.version};
+    std::mutex windows_mutex_;  // guards windows_ only; never held while calling out
+    std::map<std::string, std::shared_ptr<GtkShellWindow>, std::less<>> windows_;
+};
+
+// Per-window data the GTK signal handlers need.
+struct WindowBinding {
+    GtkApp* app;
+    std::shared_ptr<GtkShellWindow> window;
+};
+
+}  // namespace tarvik::shell::gtk

@@ -1,0 +1,177 @@
+// What pages send and receive: the bootstrap script with the launch key, IPC messages from pages (checked,
+// decoded and routed), and events delivered to them.
+#include "platform/shell/gtk/gtk_app.hpp"
+
+#include <sys/random.h>
+
+namespace tarvik::shell::gtk {
+
+namespace {
+
+// Calls the page's event function with the event name and the payload as arguments; the payload travels as
+// JSON text and is parsed in the page, so no native text ever becomes script source.
+constexpr const char* kEventCall =
+    "if (typeof window.__tarvik_event === 'function') window.__tarvik_event(name, JSON.parse(payload));";
+
+// WebKit leaves a message it cannot copy out of the page undelivered and its promise unsettled (a function
+// member, nesting too deep to copy); the page's post first tries the same copy and rejects when that fails.
+constexpr const char* kPostGuard = R"((() => {
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  const handler = handlers && handlers.tarvik;
+  if (!handler) return;
+  const prototype = Object.getPrototypeOf(handler);
+  const post = prototype.postMessage;
+  Object.defineProperty(prototype, 'postMessage', {configurable: false, writable: false, value: function (message) {
+    try {
+      structuredClone(message);
+    } catch (failure) {
+      return Promise.reject(new Error('an IPC message that cannot be copied to the program: ' +
+        (failure instanceof Error ? failure.message : String(failure))));
+    }
+    return post.call(this, message);
+  }});
+})();)";
+
+}  // namespace
+
+std::string random_launch_key() {
+    unsigned char bytes[32];
+    size_t filled = 0;
+    while (filled < sizeof bytes) {
+        ssize_t got = getrandom(bytes + filled, sizeof bytes - filled, 0);
+        if (got > 0)
+            filled += static_cast<size_t>(got);
+    }
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string key;
+    for (unsigned char byte : bytes) {
+        key += hex[byte >> 4];
+        key += hex[byte & 15];
+    }
+    return key;
+}
+
+// Window labels and launch keys go into the bootstrap script, so they must be plain identifiers.
+bool is_plain_identifier(std::string_view text) {
+    if (text.empty())
+        return false;
+    for (char c : text) {
+        if (!g_ascii_isalnum(c) && c != '_' && c != '-')
+            return false;
+    }
+    return true;
+}
+
+// A string member of a page's message, whole: embedded NUL characters are kept so that callers can refuse
+// them.
+std::optional<std::string> string_property(JSCValue* message, const char* name) {
+    JSCValue* value = jsc_value_object_get_property(message, name);
+    std::optional<std::string> text;
+    if (jsc_value_is_string(value)) {
+        if (GBytes* bytes = jsc_value_to_string_as_bytes(value)) {
+            gsize length = 0;
+            const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &length));
+            text.emplace(data == nullptr ? "" : data, length);
+            g_bytes_unref(bytes);
+        }
+    }
+    g_object_unref(value);
+    return text;
+}
+
+// The `args` member of a page's message as JSON text ("{}" when absent). A value JSON cannot write (one that
+// refers to itself, a BigInt, a throwing toJSON) is refused; the exception it raised is cleared.
+std::expected<std::string, const char*> args_property_json(JSCValue* message) {
+    JSCValue* args = jsc_value_object_get_property(message, "args");
+    std::expected<std::string, const char*> json = "{}";
+    const bool absent = jsc_value_is_undefined(args) || jsc_value_is_null(args);
+    const bool object =
+        jsc_value_is_object(args) && !jsc_value_is_array(args) && !jsc_value_is_function(args);
+    if (object) {
+        GString_ written(jsc_value_to_json(args, 0));
+        if (written) {
+            json = written.get();
+        } else {
+            jsc_context_clear_exception(jsc_value_get_context(args));
+            json = std::unexpected("the arguments of an IPC command cannot be written as JSON");
+        }
+    } else if (!absent) {
+        json = std::unexpected("the arguments of an IPC command are an object");
+    }
+    g_object_unref(args);
+    return json;
+}
+
+std::string GtkApp::bootstrap_script(const std::string& label) const {
+    return "Object.defineProperty(window, '__TARVIK__', {value: Object.freeze({key: '" + launch_key_ +
+           "', label: '" + label + "'}), writable: false, configurable: false});" + kPostGuard;
+}
+
+void GtkApp::deliver_event(GtkShellWindow& target, const std::string& event, const std::string& payload) {
+    if (target.view == nullptr || !listeners_.listens(target.label(), event))
+        return;
+    GVariantBuilder arguments;
+    g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&arguments, "{sv}", "name", g_variant_new_string(event.c_str()));
+    g_variant_builder_add(&arguments, "{sv}", "payload", g_variant_new_string(payload.c_str()));
+    webkit_web_view_call_async_javascript_function(target.view, kEventCall, -1,
+                                                   g_variant_builder_end(&arguments), nullptr, nullptr,
+                                                   nullptr, nullptr, nullptr);
+}
+
+gboolean GtkApp::on_script_message(WebKitUserContentManager*, JSCValue* message,
+                                   WebKitScriptMessageReply* reply, gpointer data) {
+    auto* bound = static_cast<WindowBinding*>(data);
+    bound->app->handle_message(*bound->window, message, reply);
+    return TRUE;
+}
+
+void GtkApp::handle_message(GtkShellWindow& source, JSCValue* message, WebKitScriptMessageReply* reply) {
+    auto refuse = [reply](const char* text) {
+        webkit_script_message_reply_return_error_message(reply, text);
+    };
+    const bool local_origin = source.view != nullptr && is_asset_origin(webkit_web_view_get_uri(source.view));
+    if (!local_origin) {
+        return refuse("IPC is open only to the program's own pages");
+    }
+    if (!jsc_value_is_object(message))
+        return refuse("an IPC message is an object {cmd, args, key}");
+    auto key = string_property(message, "key");
+    if (!key || *key != launch_key_)
+        return refuse("IPC key refused");
+    auto command = string_property(message, "cmd");
+    if (!command)
+        return refuse("an IPC message names its command in cmd");
+    if (command->find('\0') != std::string::npos)
+        return refuse("an IPC command name holds no NUL character");
+    auto args_json = args_property_json(message);
+    if (!args_json)
+        return refuse(args_json.error());
+
+    JSCContext* context = jsc_value_get_context(message);
+    g_object_ref(context);
+    webkit_script_message_reply_ref(reply);
+    Resolver resolver([this, context, reply](Answer answer) {
+        (void)run_on_main([context, reply, answer = std::move(answer)] {
+            if (const auto* resolved = std::get_if<Resolved>(&answer)) {
+                JSCValue* value = jsc_value_new_from_json(context, resolved->json.c_str());
+                if (value != nullptr) {
+                    webkit_script_message_reply_return_value(reply, value);
+                    g_object_unref(value);
+                } else {
+                    webkit_script_message_reply_return_error_message(reply,
+                                                                     "the command's answer is not JSON");
+                }
+            } else {
+                webkit_script_message_reply_return_error_message(reply,
+                                                                 std::get<Rejected>(answer).text.c_str());
+            }
+            webkit_script_message_reply_unref(reply);
+            g_object_unref(context);
+        });
+    });
+    router_.route(Invoke{std::move(*command), std::move(*args_json), source.label(), std::move(resolver),
+                         local_origin});
+}
+
+}  // namespace tarvik::shell::gtk

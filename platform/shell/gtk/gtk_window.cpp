@@ -1,0 +1,419 @@
+// Windows: each a GTK window holding one web view, made and driven on the main thread.
+#include "platform/shell/gtk/gtk_app.hpp"
+
+#include "platform/shell/url.hpp"
+
+namespace tarvik::shell::gtk {
+
+Monitor monitor_from_gdk(GdkMonitor* monitor) {
+    GdkRectangle geometry;
+    GdkRectangle work_area;
+    gdk_monitor_get_geometry(monitor, &geometry);
+    gdk_monitor_get_workarea(monitor, &work_area);
+    const char* model = gdk_monitor_get_model(monitor);
+    return Monitor{model ? model : "", Rect{{geometry.x, geometry.y}, {geometry.width, geometry.height}},
+                   Rect{{work_area.x, work_area.y}, {work_area.width, work_area.height}},
+                   gdk_monitor_get_scale_factor(monitor)};
+}
+
+std::vector<Monitor> GtkApp::monitors() {
+    std::vector<Monitor> result;
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* primary = gdk_display_get_primary_monitor(display);
+    if (primary != nullptr)
+        result.push_back(monitor_from_gdk(primary));
+    for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+        GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+        if (monitor != primary)
+            result.push_back(monitor_from_gdk(monitor));
+    }
+    return result;
+}
+
+Result<std::shared_ptr<Window>> GtkApp::create_window(const WindowOptions& options) {
+    if (!is_plain_identifier(options.label))
+        return std::unexpected("not a window label: " + options.label);
+    if (window(options.label))
+        return std::unexpected("a window labelled " + options.label + " exists");
+    auto shell_window = std::make_shared<GtkShellWindow>(*this, options.label);
+
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    std::vector<std::string> scripts{bootstrap_script(options.label)};
+    for (const auto& plugin : plugins_) {
+        for (std::string& script : plugin->page_scripts())
+            scripts.push_back(std::move(script));
+    }
+    scripts.insert(scripts.end(), options.init_scripts.begin(), options.init_scripts.end());
+    // Only pages of the asset origin get the launch key and the program's scripts.
+    const std::string own_pages = config_.asset_scheme + "://localhost/*";
+    const char* const allow_list[] = {own_pages.c_str(), nullptr};
+    for (const std::string& source : scripts) {
+        WebKitUserScript* script =
+            webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+        webkit_user_content_manager_add_script(content, script);
+        webkit_user_script_unref(script);
+    }
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageHandler, nullptr);
+
+    const bool first_configured = !config_.windows.empty() && config_.windows.front().label == options.label;
+    const bool automated = config_.allow_automation && first_configured;
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
+                                              "user-content-manager", content, "is-controlled-by-automation",
+                                              automated, nullptr));
+    g_object_unref(content);
+
+    GtkWidget* gtk_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(gtk_window), options.title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(gtk_window), options.inner_size.width, options.inner_size.height);
+    gtk_window_set_resizable(GTK_WINDOW(gtk_window), options.resizable);
+    gtk_window_set_decorated(GTK_WINDOW(gtk_window), options.decorations);
+    gtk_window_set_keep_above(GTK_WINDOW(gtk_window), options.always_on_top);
+    gtk_window_set_skip_taskbar_hint(GTK_WINDOW(gtk_window), options.skip_taskbar);
+    gtk_window_set_accept_focus(GTK_WINDOW(gtk_window), options.focusable);
+    gtk_window_set_focus_on_map(GTK_WINDOW(gtk_window), options.focusable);
+    if (options.visible_on_all_workspaces)
+        gtk_window_stick(GTK_WINDOW(gtk_window));
+    if (options.position)
+        gtk_window_move(GTK_WINDOW(gtk_window), options.position->x, options.position->y);
+    if (options.min_inner_size) {
+        GdkGeometry hints{};
+        hints.min_width = options.min_inner_size->width;
+        hints.min_height = options.min_inner_size->height;
+        gtk_window_set_geometry_hints(GTK_WINDOW(gtk_window), nullptr, &hints, GDK_HINT_MIN_SIZE);
+    }
+    if (options.transparent) {
+        if (GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_widget_get_screen(gtk_window))) {
+            gtk_widget_set_visual(gtk_window, rgba);
+        }
+        gtk_widget_set_app_paintable(gtk_window, TRUE);
+        const GdkRGBA clear{0, 0, 0, 0};
+        webkit_web_view_set_background_color(view, &clear);
+    }
+    if (config_.icon_rgba.size() ==
+        static_cast<size_t>(config_.icon_size.width) * static_cast<size_t>(config_.icon_size.height) * 4) {
+        GdkPixbuf* icon = gdk_pixbuf_new_from_data(config_.icon_rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                                   config_.icon_size.width, config_.icon_size.height,
+                                                   config_.icon_size.width * 4, nullptr, nullptr);
+        gtk_window_set_icon(GTK_WINDOW(gtk_window), icon);
+        g_object_unref(icon);
+    }
+    gtk_container_add(GTK_CONTAINER(gtk_window), GTK_WIDGET(view));
+    gtk_widget_show(GTK_WIDGET(view));
+    gtk_application_add_window(application_, GTK_WINDOW(gtk_window));
+
+    shell_window->gtk_window = GTK_WINDOW(gtk_window);
+    shell_window->view = view;
+    auto* binding = new WindowBinding{this, shell_window};
+    g_signal_connect_data(
+        gtk_window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+            auto* bound = static_cast<WindowBinding*>(data);
+            bound->window->gtk_window = nullptr;
+            bound->window->view = nullptr;
+            bound->app->listeners_.forget(bound->window->label());
+            bound->app->forget_window(bound->window->label());
+        }),
+        binding, +[](gpointer data, GClosure*) { delete static_cast<WindowBinding*>(data); },
+        G_CONNECT_DEFAULT);
+    g_signal_connect(gtk_window, "delete-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+                         auto* bound = static_cast<WindowBinding*>(data);
+                         WindowEvent event{WindowEvent::Kind::close_requested};
+                         if (bound->app->hooks_.window_event)
+                             bound->app->hooks_.window_event(*bound->window, event);
+                         return event.close_prevented;
+                     }),
+                     binding);
+    g_signal_connect(content, "script-message-with-reply-received::tarvik", G_CALLBACK(on_script_message),
+                     binding);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), binding);
+    // A crashed page would leave the window blank for good; load it again.
+    g_signal_connect(
+        view, "web-process-terminated",
+        G_CALLBACK(+[](WebKitWebView* crashed, WebKitWebProcessTerminationReason reason, gpointer) {
+            if (reason == WEBKIT_WEB_PROCESS_CRASHED)
+                webkit_web_view_reload(crashed);
+        }),
+        nullptr);
+    // A new document starts without listeners.
+    g_signal_connect(view, "load-changed",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent load, gpointer data) {
+                         auto* bound = static_cast<WindowBinding*>(data);
+                         if (load == WEBKIT_LOAD_COMMITTED)
+                             bound->app->listeners_.forget(bound->window->label());
+                     }),
+                     binding);
+    // No page opens windows of its own: links meant for a new window go to the link opener from the page.
+    g_signal_connect(
+        view, "create",
+        G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* { return nullptr; }),
+        nullptr);
+
+    {
+        std::lock_guard lock(windows_mutex_);
+        windows_.emplace(options.label, shell_window);
+    }
+    const std::string page = config_.asset_scheme + "://localhost/" + options.page;
+    webkit_web_view_load_uri(view, page.c_str());
+    if (config_.report_first_load && first_configured) {
+        g_signal_connect(view, "load-changed",
+                         G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent load, gpointer) {
+                             if (load == WEBKIT_LOAD_FINISHED) {
+                                 std::printf("tarvik: main page loaded\n");
+                                 std::fflush(stdout);
+                             }
+                         }),
+                         nullptr);
+    }
+    if (options.visible)
+        gtk_widget_show(gtk_window);
+    return shell_window;
+}
+
+gboolean GtkApp::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                  WebKitPolicyDecisionType type, gpointer data) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        return FALSE;
+    }
+    auto* bound = static_cast<WindowBinding*>(data);
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    auto parsed = parse_url(uri ? uri : "");
+    bool allowed = parsed.has_value() && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION;
+    for (const auto& plugin : bound->app->plugins_) {
+        if (!allowed)
+            break;
+        allowed = plugin->allow_navigation(bound->window->label(), *parsed);
+    }
+    if (allowed) {
+        webkit_policy_decision_use(decision);
+    } else {
+        webkit_policy_decision_ignore(decision);
+    }
+    return TRUE;
+}
+
+template <class T, class F>
+Result<T> GtkShellWindow::on_window(F operation) {
+    return app_.call_on_main<T>([this, operation = std::move(operation)]() -> Result<T> {
+        if (gtk_window == nullptr)
+            return std::unexpected("the window is gone");
+        return operation(gtk_window);
+    });
+}
+
+Result<void> GtkShellWindow::show() {
+    return on_window<void>([](GtkWindow* window) -> Result<void> {
+        gtk_widget_show(GTK_WIDGET(window));
+        return {};
+    });
+}
+
+Result<void> GtkShellWindow::hide() {
+    return on_window<void>([](GtkWindow* window) -> Result<void> {
+        gtk_widget_hide(GTK_WIDGET(window));
+        return {};
+    });
+}
+
+Result<void> GtkShellWindow::focus() {
+    return on_window<void>([](GtkWindow* window) -> Result<void> {
+        gtk_window_present_with_time(window, GDK_CURRENT_TIME);
+        return {};
+    });
+}
+
+Result<bool> GtkShellWindow::is_visible() {
+    return on_window<bool>(
+        [](GtkWindow* window) -> Result<bool> { return gtk_widget_get_visible(GTK_WIDGET(window)); });
+}
+
+Result<bool> GtkShellWindow::is_minimized() {
+    return on_window<bool>([](GtkWindow* window) -> Result<bool> {
+        GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
+        return surface != nullptr && (gdk_window_get_state(surface) & GDK_WINDOW_STATE_ICONIFIED) != 0;
+    });
+}
+
+Result<void> GtkShellWindow::unminimize() {
+    return on_window<void>([](GtkWindow* window) -> Result<void> {
+        gtk_window_deiconify(window);
+        return {};
+    });
+}
+
+Result<Point> GtkShellWindow::position() {
+    return on_window<Point>([](GtkWindow* window) -> Result<Point> {
+        Point point;
+        gtk_window_get_position(window, &point.x, &point.y);
+        return point;
+    });
+}
+
+Result<void> GtkShellWindow::set_position(Point position) {
+    return on_window<void>([position](GtkWindow* window) -> Result<void> {
+        gtk_window_move(window, position.x, position.y);
+        return {};
+    });
+}
+
+Result<Size> GtkShellWindow::inner_size() {
+    return on_window<Size>([](GtkWindow* window) -> Result<Size> {
+        Size size;
+        gtk_window_get_size(window, &size.width, &size.height);
+        return size;
+    });
+}
+
+Result<void> GtkShellWindow::set_inner_size(Size size) {
+    return on_window<void>([size](GtkWindow* window) -> Result<void> {
+        gtk_window_resize(window, size.width, size.height);
+        return {};
+    });
+}
+
+// What the window manager's frame adds around the window's own surface (nothing before it is mapped).
+Size frame_decorations(GtkWindow* window) {
+    GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
+    if (surface == nullptr || !gtk_widget_get_mapped(GTK_WIDGET(window)))
+        return {0, 0};
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(surface, &frame);
+    return {frame.width - gdk_window_get_width(surface), frame.height - gdk_window_get_height(surface)};
+}
+
+bool has_state(GtkWindow* window, GdkWindowState state) {
+    GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
+    return surface != nullptr && (gdk_window_get_state(surface) & state) != 0;
+}
+
+Result<Size> GtkShellWindow::outer_size() {
+    return on_window<Size>([](GtkWindow* window) -> Result<Size> {
+        Size size;
+        gtk_window_get_size(window, &size.width, &size.height);
+        const Size frame = frame_decorations(window);
+        return Size{size.width + frame.width, size.height + frame.height};
+    });
+}
+
+Result<void> GtkShellWindow::set_outer_size(Size size) {
+    return on_window<void>([size](GtkWindow* window) -> Result<void> {
+        const Size frame = frame_decorations(window);
+        gtk_window_resize(window, std::max(size.width - frame.width, 1),
+                          std::max(size.height - frame.height, 1));
+        return {};
+    });
+}
+
+Result<bool> GtkShellWindow::is_fullscreen() {
+    return on_window<bool>(
+        [](GtkWindow* window) -> Result<bool> { return has_state(window, GDK_WINDOW_STATE_FULLSCREEN); });
+}
+
+Result<void> GtkShellWindow::leave_fullscreen() {
+    return on_window<void>([](GtkWindow* window) -> Result<void> {
+        gtk_window_unfullscreen(window);
+        return {};
+    });
+}
+
+Result<bool> GtkShellWindow::is_maximized() {
+    return on_window<bool>(
+        [](GtkWindow* window) -> Result<bool> { return gtk_window_is_maximized(window) != FALSE; });
+}
+
+Result<void> GtkShellWindow::unmaximize() {
+    return on_window<void>([](GtkWindow* window) -> Result<void> {
+        gtk_window_unmaximize(window);
+        return {};
+    });
+}
+
+void GtkShellWindow::hint_min_size(GtkWindow* window, Size present) {
+    std::optional<Size> hint = wanted_min_;
+    if (hint && gtk_widget_get_mapped(GTK_WIDGET(window))) {
+        hint = Size{std::min(hint->width, present.width), std::min(hint->height, present.height)};
+    }
+    if (hint == hinted_min_)
+        return;
+    hinted_min_ = hint;
+    GdkGeometry hints{};
+    if (hint) {
+        hints.min_width = hint->width;
+        hints.min_height = hint->height;
+    }
+    gtk_window_set_geometry_hints(window, nullptr, &hints, hint ? GDK_HINT_MIN_SIZE : GdkWindowHints{});
+}
+
+Result<void> GtkShellWindow::set_min_inner_size(std::optional<Size> size) {
+    return on_window<void>([this, size](GtkWindow* window) -> Result<void> {
+        wanted_min_ = size;
+        if (!follows_configures_) {
+            follows_configures_ = true;
+            g_signal_connect(window, "configure-event",
+                             G_CALLBACK(+[](GtkWidget* widget, GdkEventConfigure* event, gpointer self) {
+                                 static_cast<GtkShellWindow*>(self)->hint_min_size(
+                                     GTK_WINDOW(widget), Size{event->width, event->height});
+                                 return FALSE;
+                             }),
+                             this);
+        }
+        Size present;
+        gtk_window_get_size(window, &present.width, &present.height);
+        hint_min_size(window, present);
+        return {};
+    });
+}
+
+Result<void> GtkShellWindow::set_always_on_top(bool on) {
+    return on_window<void>([on](GtkWindow* window) -> Result<void> {
+        gtk_window_set_keep_above(window, on);
+        return {};
+    });
+}
+
+Result<void> GtkShellWindow::set_decorations(bool on) {
+    return on_window<void>([on](GtkWindow* window) -> Result<void> {
+        gtk_window_set_decorated(window, on);
+        return {};
+    });
+}
+
+Result<void> GtkShellWindow::set_title(std::string title) {
+    return on_window<void>([title = std::move(title)](GtkWindow* window) -> Result<void> {
+        gtk_window_set_title(window, title.c_str());
+        return {};
+    });
+}
+
+Result<void> GtkShellWindow::set_opacity(double opacity) {
+    return on_window<void>([opacity](GtkWindow* window) -> Result<void> {
+        gtk_widget_set_opacity(GTK_WIDGET(window), opacity);
+        return {};
+    });
+}
+
+Result<Monitor> GtkShellWindow::current_monitor() {
+    return on_window<Monitor>([](GtkWindow* window) -> Result<Monitor> {
+        GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+        GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
+        GdkMonitor* monitor = surface != nullptr ? gdk_display_get_monitor_at_window(display, surface)
+                                                 : gdk_display_get_primary_monitor(display);
+        if (monitor == nullptr && gdk_display_get_n_monitors(display) > 0)
+            monitor = gdk_display_get_monitor(display, 0);
+        if (monitor == nullptr)
+            return std::unexpected("no screen");
+        return monitor_from_gdk(monitor);
+    });
+}
+
+Result<void> GtkShellWindow::destroy() {
+    return on_window<void>([](GtkWindow* window) -> Result<void> {
+        gtk_widget_destroy(GTK_WIDGET(window));
+        return {};
+    });
+}
+
+}  // namespace tarvik::shell::gtk
