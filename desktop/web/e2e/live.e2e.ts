@@ -94,6 +94,14 @@ describe("a lecture from the main window", () => {
     await page.getByText("Slide 4 · Lecture 5").waitFor();
     await page.getByRole("button", { name: /^Help me answer: Question at / }).waitFor();
     await page.getByRole("status", { name: /^Recording, \d+ min$/ }).waitFor();
+    // The service switches decks: the toast offers to undo it, and any key press elsewhere dismisses it.
+    await play(shell, page, [
+      { event: "session://message", payload: { type: "slides", decks: [{ ...DECK, id: "deck-6", title: "Lecture 6 - Dimension", lecture: 6 }, DECK], picked_by: "heard", switched_from: ["deck-5"] } },
+    ]);
+    await page.getByRole("button", { name: "Undo the switch to Lecture 6" }).waitFor();
+    await shoot(page, "live-full-switched");
+    await page.keyboard.press("Escape");
+    await page.getByText("Switched to Lecture 6").waitFor({ state: "detached" });
     await shoot(page, "live-full");
 
     for (const [layout, name, size] of [

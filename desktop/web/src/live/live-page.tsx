@@ -12,6 +12,7 @@ import { Icon } from "../ui/icon";
 import { prefersReducedMotion } from "../ui/reduced-motion";
 import { ClassMark } from "../ui/subject-marks";
 import { chatFloor, keyShare, snapShare, splitGeometry, type SplitKey } from "./chat-split";
+import { LectureSlides, slidesToast, type SlidesToast } from "../slides/lecture-slides";
 import { askChips, liveLines, statusText, type AskChip, type LiveLine } from "./live-lines";
 
 export interface LivePageProps extends MainScreenProps {
@@ -90,8 +91,15 @@ export function LivePage(props: LivePageProps) {
     void stage.stop();
   };
 
+  const slides = useMemo(() => new LectureSlides(api, lecture), [api, lecture]);
+  const toast = layout === "mini" ? null : slidesToast(state);
   const transcript = (
     <TranscriptList
+      toast={
+        toast && current ? (
+          <Toast toast={toast} onAct={(act) => (act === "undo" ? slides.undo(current.lectureId) : slides.retry(current.lectureId))} onDismiss={() => slides.dismiss()} />
+        ) : null
+      }
       lines={shownLines}
       note={note}
       pin={recording ? (segmentId) => lecture.pinProfessor(segmentId) : null}
@@ -198,7 +206,7 @@ function LayoutMenu({ layout, onLayout }: { layout: Layout; onLayout(layout: Lay
   );
 }
 
-function TranscriptList({ lines, note, pin }: { lines: LiveLine[]; note: string | null; pin: ((segmentId: string) => void) | null }) {
+function TranscriptList({ lines, note, pin, toast }: { lines: LiveLine[]; note: string | null; pin: ((segmentId: string) => void) | null; toast: ReactNode }) {
   const list = useRef<HTMLDivElement | null>(null);
   const [following, setFollowing] = useState(true);
   const followingRef = useRef(true);
@@ -236,6 +244,7 @@ function TranscriptList({ lines, note, pin }: { lines: LiveLine[]; note: string 
         }}
       >
         <div className="mx-auto flex max-w-[760px] flex-col gap-4">
+          {toast}
           {note && <p className="rounded-xl bg-amber-50 px-4 py-3 text-sm text-amber-950">{note}</p>}
           {lines.length === 0 && <p className="py-10 text-center text-sm text-stone-500">Words will appear here as the class begins.</p>}
           {lines.map((line) => (
@@ -469,6 +478,41 @@ function SplitBody({ chatting, share, onShare, transcript, ask }: { chatting: bo
       >
         {ask}
       </section>
+    </div>
+  );
+}
+
+// Keys that never dismiss the toast: moving focus to it, or holding a modifier.
+const TOAST_KEEP_KEYS = new Set(["Tab", "Shift", "Control", "Alt", "Meta", "CapsLock", "Fn", "OS"]);
+
+function Toast({ toast, onAct, onDismiss }: { toast: SlidesToast; onAct(act: "undo" | "retry"): void; onDismiss(): void }) {
+  const box = useRef<HTMLDivElement | null>(null);
+  useEffect(() => {
+    const outside = (event: Event) => {
+      if (event instanceof KeyboardEvent && TOAST_KEEP_KEYS.has(event.key)) return;
+      if (box.current && event.target instanceof Node && box.current.contains(event.target)) return;
+      onDismiss();
+    };
+    window.addEventListener("pointerdown", outside, true);
+    window.addEventListener("keydown", outside, true);
+    return () => {
+      window.removeEventListener("pointerdown", outside, true);
+      window.removeEventListener("keydown", outside, true);
+    };
+  }, [onDismiss]);
+  return (
+    <div ref={box} role="status" className="sticky top-0 z-10 flex items-center gap-3 self-center rounded-full bg-stone-900 py-1.5 pr-1.5 pl-4 text-sm text-white shadow-lg">
+      <span>{toast.text}</span>
+      {toast.button && (
+        <button
+          type="button"
+          aria-label={toast.button.label}
+          onClick={() => onAct(toast.button!.act)}
+          className="rounded-full bg-white/15 px-3 py-1 text-xs font-semibold hover:bg-white/25"
+        >
+          {toast.button.text}
+        </button>
+      )}
     </div>
   );
 }
