@@ -88,12 +88,24 @@ describe("a lecture from the main window", () => {
     await play(shell, page, [
       { event: "session://message", payload: { type: "slides", decks: [DECK], picked_by: "guess" } },
       { event: "session://message", payload: { type: "slide_now", deck_id: "deck-5", n: 4, title: null } },
+      { event: "session://message", payload: { type: "mode", mode: "lecture", reason: "class" } },
     ]);
     await page.getByText("So a set of vectors spans the space").waitFor();
     await page.getByText("Question to the room").waitFor();
     await page.getByText("Slide 4 · Lecture 5").waitFor();
     await page.getByRole("button", { name: /^Help me answer: Question at / }).waitFor();
     await page.getByRole("status", { name: /^Recording, \d+ min$/ }).waitFor();
+    // Right after the service said the mode, a change waits a moment; the click is repeated until it goes out.
+    const modes = () => shell.calls.filter((call) => call.cmd === "set_mode").map((call) => call.args.mode);
+    await expect
+      .poll(
+        async () => {
+          if (modes().length === 0) await page.getByRole("group", { name: "This lecture" }).getByRole("button", { name: "Discussion" }).click();
+          return modes();
+        },
+        { timeout: 15_000 },
+      )
+      .toEqual(["discussion"]);
     // The service switches decks: the toast offers to undo it, and any key press elsewhere dismisses it.
     await play(shell, page, [
       { event: "session://message", payload: { type: "slides", decks: [{ ...DECK, id: "deck-6", title: "Lecture 6 - Dimension", lecture: 6 }, DECK], picked_by: "heard", switched_from: ["deck-5"] } },

@@ -6,7 +6,7 @@ import type { ClassColor, ClassSymbol } from "../api/records";
 import { ChatModel } from "../chat/chat-model";
 import { shownTurns } from "../chat/shown-turn";
 import { QuestionBox, Thread, type ThreadActions } from "../chat/thread";
-import type { LectureModel } from "../lecture/lecture-model";
+import type { LectureModel, SessionMode } from "../lecture/lecture-model";
 import type { Layout, MainScreenProps } from "../main/screen-props";
 import { Icon } from "../ui/icon";
 import { prefersReducedMotion } from "../ui/reduced-motion";
@@ -132,6 +132,14 @@ export function LivePage(props: LivePageProps) {
       <header data-drag-region className="flex h-12 shrink-0 items-center gap-2 border-b border-stone-200 bg-white px-3">
         <ClassMark symbol={look.symbol as ClassSymbol} color={look.color as ClassColor} size={layout === "full" ? 20 : 16} />
         <span className={clsx("min-w-0 flex-1 truncate font-semibold", layout === "full" ? "text-[15px]" : "text-sm")}>{look.name}</span>
+        {layout === "full" && recording && state.mode && (
+          <ModeControl
+            mode={state.mode.mode}
+            onMode={(mode) => {
+              if (lecture.setMode(mode)) usage.tap(mode === "discussion" ? "mode_discussion" : "mode_lecture");
+            }}
+          />
+        )}
         <LayoutMenu layout={layout} onLayout={props.onLayout} />
         <button type="button" aria-label="Settings" title="Settings" className={quietIcon} onClick={() => props.openSettings()}>
           <Icon name="gearshape" size={16} />
@@ -513,6 +521,30 @@ function Toast({ toast, onAct, onDismiss }: { toast: SlidesToast; onAct(act: "un
           {toast.button.text}
         </button>
       )}
+    </div>
+  );
+}
+
+const MODES = [
+  { id: "lecture", label: "Lecture", fact: "answers when you’re called on" },
+  { id: "discussion", label: "Discussion", fact: "also questions to the room" },
+] as const;
+
+function ModeControl({ mode, onMode }: { mode: SessionMode; onMode(mode: SessionMode): void }) {
+  return (
+    <div role="group" aria-label="This lecture" className="flex rounded-full bg-stone-100 p-0.5 text-xs font-semibold">
+      {MODES.map((entry) => (
+        <button
+          key={entry.id}
+          type="button"
+          aria-pressed={mode === entry.id}
+          title={`${entry.label}: ${entry.fact}`}
+          onClick={() => mode !== entry.id && onMode(entry.id)}
+          className={clsx("rounded-full px-3 py-1", mode === entry.id ? "bg-white text-stone-900 shadow-xs" : "text-stone-500 hover:text-stone-800")}
+        >
+          {entry.label}
+        </button>
+      ))}
     </div>
   );
 }
