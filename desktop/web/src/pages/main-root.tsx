@@ -94,7 +94,11 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
     () => ({ tap: (action) => usageLog.tap(action), changed: (setting, value) => usageLog.changed(setting, String(value)) }),
     [usageLog],
   );
-  const updates = useUpdates(platform, { stage, phase: who.phase, usage });
+  const beforeRestart = useCallback(async () => {
+    usage.tap("update_restart");
+    await usageLog.flush().catch(() => undefined);
+  }, [usage, usageLog]);
+  const updates = useUpdates(platform, { stage, phase: who.phase, beforeRestart });
   useEffect(
     () => usageLog.postWith(usagePoster(api, platform.os, () => updates.model.store.getState().version)),
     [usageLog, api, platform, updates.model],
