@@ -177,6 +177,16 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
     void stage.start(DEVELOPMENT_CLASS).then(() => clock.schedule(autoRecordSeconds * 1000, () => void stage.stop()));
   }, [autoRecordSeconds, stage, clock]);
 
+  useEffect(() => {
+    const place = (screenName: string, tab: string | null = null, shownLayout: string | null = null) => ({ screen: screenName, tab, layout: shownLayout });
+    if (who.phase === "loading") usageLog.show(null);
+    else if (who.phase === "terms") usageLog.show(place("signin"));
+    else if (who.phase !== "ready") usageLog.show(place(who.phase));
+    else if (settingsTab !== null) usageLog.show(place("settings", settingsTab));
+    else if (live) usageLog.show(place("live", null, layout));
+    else usageLog.show(place(screen === "review" && !review ? "home" : screen));
+  }, [usageLog, who.phase, settingsTab, live, layout, screen, review]);
+
   const stageKey = stageOf(who.phase);
   useShowWindowOnce(platform, clock, who.phase !== "loading" && updates.known);
   useFullBleed(platform, who.phase !== "ready" || live, settledStage === stageKey);
