@@ -6,25 +6,35 @@
 #include <cmath>
 #include <complex>
 #include <numeric>
+#include <optional>
 #include <stdexcept>
 
 namespace tarvik::capture {
 namespace {
 
-// Rough cost of a KISS FFT of complex length n: it factors n and pays about n × p per factor p (radices 2 to
-// 5 have fast paths; larger primes fall to the generic butterfly).
+// Rough cost of a KISS FFT of complex length n: it factors n and pays about n × p per factor p.
 double fft_cost(std::size_t n) {
     double cost = 0;
     std::size_t rest = n;
     for (std::size_t p = 2; p * p <= rest; ++p) {
         while (rest % p == 0) {
-            cost += static_cast<double>(n) * static_cast<double>(p <= 5 ? p : 2 * p);
+            cost += static_cast<double>(n) * static_cast<double>(p);
             rest /= p;
         }
     }
     if (rest > 1)
-        cost += static_cast<double>(n) * static_cast<double>(rest <= 5 ? rest : 2 * rest);
+        cost += static_cast<double>(n) * static_cast<double>(rest);
     return cost;
+}
+
+// The product of n's prime factors above 5. KISS FFT has fast butterflies for 2 to 5 only; its generic one
+// allocates a scratch buffer on every call, which the audio thread must not do.
+std::size_t rough_part(std::size_t n) {
+    for (std::size_t p : {2, 3, 5}) {
+        while (n % p == 0)
+            n /= p;
+    }
+    return n;
 }
 
 // Zeroth-order modified Bessel function of the first kind, for the Kaiser window.
@@ -49,16 +59,133 @@ struct KissFree {
 };
 using KissPlan = std::unique_ptr<std::remove_pointer_t<kiss_fftr_cfg>, KissFree>;
 
+// The lowest bins of the DFT of a real frame of length n whose samples from `support` on are zero. When n has
+// no prime factor above 5, KISS FFT does it. Otherwise n = p × m with p its rough part, and one Cooley–Tukey
+// step by hand keeps KISS FFT's allocating generic radix out: the p decimated sub-frames x[r + p·j] get
+// their m-point DFTs directly (only their first ⌈support / p⌉ samples are nonzero, and being real only half
+// their bins need computing), and bin k is the sum of W_n^(r·k) · Y_r[k mod m] over r. Real and imaginary
+// parts are kept apart, in contiguous rows, so that both stages vectorise.
+class LowBinsRealDft {
+  public:
+    LowBinsRealDft(std::size_t length, std::size_t bins, std::size_t support)
+        : rough_(rough_part(length)), sub_length_(length / rough_), bins_(bins) {
+        if (rough_ == 1) {
+            plan_.reset(kiss_fftr_alloc(static_cast<int>(length), 0, nullptr, nullptr));
+            if (!plan_)
+                throw std::bad_alloc();
+            spectrum_.resize(length / 2 + 1);
+            return;
+        }
+        sub_span_ = std::min(sub_length_, (support + rough_ - 1) / rough_);
+        sub_half_ = sub_length_ / 2 + 1;
+        auto twiddle = [](std::size_t turn, std::size_t period) {
+            return std::polar(1.0,
+                              -2.0 * M_PI * static_cast<double>(turn % period) / static_cast<double>(period));
+        };
+        sub_twiddles_ = Split(sub_span_ * sub_half_);
+        for (std::size_t j = 0; j < sub_span_; ++j) {
+            for (std::size_t q = 0; q < sub_half_; ++q)
+                sub_twiddles_.set(j * sub_half_ + q, twiddle(j * q, sub_length_));
+        }
+        twiddles_ = Split(rough_ * bins_);
+        for (std::size_t r = 0; r < rough_; ++r) {
+            for (std::size_t k = 0; k < bins_; ++k)
+                twiddles_.set(r * bins_ + k, twiddle(r * k, length));
+        }
+        sub_spectrum_ = Split(sub_length_);
+        sums_ = Split(bins_);
+    }
+
+    // Estimated work per frame, in the units of fft_cost.
+    static double cost(std::size_t length, std::size_t bins, std::size_t support) {
+        std::size_t rough = rough_part(length);
+        if (rough == 1)
+            return fft_cost(length / 2);
+        std::size_t sub_length = length / rough;
+        std::size_t sub_span = std::min(sub_length, (support + rough - 1) / rough);
+        return static_cast<double>(rough * (sub_span * sub_length / 2 + bins));
+    }
+
+    // Writes bins [0, bins) of frame's spectrum to out.
+    void transform(const float* frame, std::complex<float>* out) {
+        if (rough_ == 1) {
+            kiss_fftr(plan_.get(), frame, reinterpret_cast<kiss_fft_cpx*>(spectrum_.data()));
+            std::copy_n(spectrum_.begin(), bins_, out);
+            return;
+        }
+        sums_.zero();
+        float* __restrict y_re = sub_spectrum_.re.data();
+        float* __restrict y_im = sub_spectrum_.im.data();
+        for (std::size_t r = 0; r < rough_; ++r) {
+            sub_spectrum_.zero();
+            for (std::size_t j = 0; j < sub_span_; ++j) {
+                const float x = frame[r + rough_ * j];
+                const float* __restrict w_re = &sub_twiddles_.re[j * sub_half_];
+                const float* __restrict w_im = &sub_twiddles_.im[j * sub_half_];
+                for (std::size_t q = 0; q < sub_half_; ++q) {
+                    y_re[q] += x * w_re[q];
+                    y_im[q] += x * w_im[q];
+                }
+            }
+            for (std::size_t q = sub_half_; q < sub_length_; ++q) {
+                y_re[q] = y_re[sub_length_ - q];
+                y_im[q] = -y_im[sub_length_ - q];
+            }
+            for (std::size_t k = 0; k < bins_; k += sub_length_) {
+                const float* __restrict t_re = &twiddles_.re[r * bins_ + k];
+                const float* __restrict t_im = &twiddles_.im[r * bins_ + k];
+                float* __restrict s_re = &sums_.re[k];
+                float* __restrict s_im = &sums_.im[k];
+                const std::size_t count = std::min(sub_length_, bins_ - k);
+                for (std::size_t q = 0; q < count; ++q) {
+                    s_re[q] += t_re[q] * y_re[q] - t_im[q] * y_im[q];
+                    s_im[q] += t_re[q] * y_im[q] + t_im[q] * y_re[q];
+                }
+            }
+        }
+        for (std::size_t k = 0; k < bins_; ++k)
+            out[k] = {sums_.re[k], sums_.im[k]};
+    }
+
+  private:
+    struct Split {
+        Split() = default;
+        explicit Split(std::size_t size) : re(size), im(size) {}
+        void set(std::size_t i, std::complex<double> value) {
+            re[i] = static_cast<float>(value.real());
+            im[i] = static_cast<float>(value.imag());
+        }
+        void zero() {
+            std::fill(re.begin(), re.end(), 0.0f);
+            std::fill(im.begin(), im.end(), 0.0f);
+        }
+        std::vector<float> re;
+        std::vector<float> im;
+    };
+
+    std::size_t rough_;
+    std::size_t sub_length_;
+    std::size_t bins_;
+    std::size_t sub_span_ = 0;
+    std::size_t sub_half_ = 0;
+    KissPlan plan_;
+    std::vector<std::complex<float>> spectrum_;  // KISS FFT's output
+    Split sub_twiddles_;                         // W_m^(j·q), row j, the first half of the bins
+    Split twiddles_;                             // W_n^(r·k), row r
+    Split sub_spectrum_;                         // Y_r
+    Split sums_;
+};
+
 }  // namespace
 
 struct FftRateConverter::Fft {
     std::size_t input_length;   // real transform length on the input side
     std::size_t output_length;  // on the output side; input_length / output_length = input rate / output rate
     std::size_t bins;           // bins carried across: those below both Nyquist frequencies
-    KissPlan forward;
+    std::optional<LowBinsRealDft> forward;
     KissPlan inverse;
     std::vector<std::complex<float>> response;  // the filter's spectrum, scaled for the round trip
-    std::vector<kiss_fft_cpx> input_spectrum;
+    std::vector<std::complex<float>> input_spectrum;
     std::vector<kiss_fft_cpx> output_spectrum;  // bins at and above `bins` stay zero
     std::vector<float> output_frame;
 };
@@ -76,12 +203,15 @@ FftRateConverter::FftRateConverter(std::uint32_t input_rate_hz, std::uint32_t ou
     // The filter has input_block + 1 taps, so one block's linear convolution spans 2 × input_block + 1 frames
     // and must fit the transform without wrapping: t ≥ 2k + 1 units. Among the lengths from there up to twice
     // that, take the cheapest pair; 48 kHz, for example, runs on 540/180 instead of the awkward 2·3·43 sizes.
+    // t itself takes no factor above 5 (a power of two is always in range), so the output side, a divisor of
+    // 16000's multiples, never has one and the input side has only the rate's own (7² at 44.1 kHz).
     std::size_t best_t = 0;
     double best_cost = 0;
     for (std::size_t t = 2 * k + 1; t <= 4 * k + 2; ++t) {
-        if ((t * in_unit) % 2 != 0 || (t * out_unit) % 2 != 0)
-            continue;  // real transforms need even lengths
-        double cost = fft_cost(t * in_unit / 2) + fft_cost(t * out_unit / 2);
+        if ((t * in_unit) % 2 != 0 || (t * out_unit) % 2 != 0 || rough_part(t) != 1)
+            continue;  // real transforms need even lengths, and KISS FFT radices up to 5
+        const std::size_t bins = std::min(t * in_unit, t * out_unit) / 2;
+        double cost = LowBinsRealDft::cost(t * in_unit, bins, input_block_ + 1) + fft_cost(t * out_unit / 2);
         if (best_t == 0 || cost < best_cost) {
             best_t = t;
             best_cost = cost;
@@ -93,9 +223,9 @@ FftRateConverter::FftRateConverter(std::uint32_t input_rate_hz, std::uint32_t ou
     fft.output_length = best_t * out_unit;
     fft.bins =
         std::min(fft.input_length, fft.output_length) / 2;  // the Nyquist bin of the smaller side is left out
-    fft.forward.reset(kiss_fftr_alloc(static_cast<int>(fft.input_length), 0, nullptr, nullptr));
+    fft.forward.emplace(fft.input_length, fft.bins, input_block_ + 1);  // the filter's taps reach that far
     fft.inverse.reset(kiss_fftr_alloc(static_cast<int>(fft.output_length), 1, nullptr, nullptr));
-    if (!fft.forward || !fft.inverse)
+    if (!fft.inverse)
         throw std::bad_alloc();
 
     // Windowed-sinc low-pass at the input rate, centred on input_block / 2 so the delay is exactly half a
@@ -120,13 +250,12 @@ FftRateConverter::FftRateConverter(std::uint32_t input_rate_hz, std::uint32_t ou
     }
     // Unity gain at DC, and the 1 / input_length of the unnormalised round trip folded in.
     const float scale = static_cast<float>(1.0 / (gain * static_cast<double>(fft.input_length)));
-    std::vector<kiss_fft_cpx> spectrum(fft.input_length / 2 + 1);
-    kiss_fftr(fft.forward.get(), impulse.data(), spectrum.data());
     fft.response.resize(fft.bins);
-    for (std::size_t b = 0; b < fft.bins; ++b)
-        fft.response[b] = {spectrum[b].r * scale, spectrum[b].i * scale};
+    fft.forward->transform(impulse.data(), fft.response.data());
+    for (auto& bin : fft.response)
+        bin *= scale;
 
-    fft.input_spectrum.resize(fft.input_length / 2 + 1);
+    fft.input_spectrum.resize(fft.bins);
     fft.output_spectrum.assign(fft.output_length / 2 + 1, kiss_fft_cpx{0.0f, 0.0f});
     fft.output_frame.resize(fft.output_length);
     frame_.assign(fft.input_length, 0.0f);
@@ -153,10 +282,9 @@ void FftRateConverter::process(std::span<const float> input, std::vector<float>&
 void FftRateConverter::run_block(std::vector<float>& output) {
     Fft& fft = *fft_;
     // frame_ beyond input_block_ is always zero: the padding that keeps the convolution linear.
-    kiss_fftr(fft.forward.get(), frame_.data(), fft.input_spectrum.data());
+    fft.forward->transform(frame_.data(), fft.input_spectrum.data());
     for (std::size_t b = 0; b < fft.bins; ++b) {
-        std::complex<float> x{fft.input_spectrum[b].r, fft.input_spectrum[b].i};
-        std::complex<float> y = x * fft.response[b];
+        std::complex<float> y = fft.input_spectrum[b] * fft.response[b];
         fft.output_spectrum[b] = {y.real(), y.imag()};
     }
     kiss_fftri(fft.inverse.get(), fft.output_spectrum.data(), fft.output_frame.data());

@@ -1,5 +1,7 @@
-// 10 minutes of 48 kHz mono audio resampled to 16 kHz: our resampler fed in 20 ms device blocks, beside sox
-// on the same samples (whole process, file in and out). The x_realtime counter is audio time over wall time.
+// 10 minutes of mono audio at 44.1 and 48 kHz resampled to 16 kHz: our resampler fed in 20 ms device blocks,
+// beside sox on the same samples (whole process, file in and out). The x_realtime counter is audio time over
+// wall time; allocs_per_s counts the heap allocations per second of audio, of which lists_per_s are the
+// sample lists handed on (the only ones the audio callback may make).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -10,59 +12,75 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <numbers>
 #include <random>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "audio-capture/allocation_counter.hpp"
 #include "audio-capture/mono_resampler.hpp"
 
 namespace {
 
-constexpr std::uint32_t kRateHz = 48000;
 constexpr double kAudioSeconds = 600;
 
 // Speech-like content: a few drifting tones and some noise, so neither path sees trivial input.
-const std::vector<float>& ten_minutes() {
-    static const std::vector<float> audio = [] {
-        std::vector<float> samples(static_cast<std::size_t>(kAudioSeconds * kRateHz));
-        std::mt19937 random(7);
-        std::normal_distribution<float> noise(0.0f, 0.02f);
-        for (std::size_t n = 0; n < samples.size(); ++n) {
-            double t = static_cast<double>(n) / kRateHz;
-            samples[n] =
-                static_cast<float>(0.3 * std::sin(2 * std::numbers::pi * (220 + 30 * std::sin(t)) * t) +
-                                   0.1 * std::sin(2 * std::numbers::pi * 3100 * t)) +
-                noise(random);
-        }
+const std::vector<float>& ten_minutes(std::uint32_t rate_hz) {
+    static std::map<std::uint32_t, std::vector<float>> audio;
+    auto& samples = audio[rate_hz];
+    if (!samples.empty())
         return samples;
-    }();
-    return audio;
+    samples.resize(static_cast<std::size_t>(kAudioSeconds * rate_hz));
+    std::mt19937 random(7);
+    std::normal_distribution<float> noise(0.0f, 0.02f);
+    for (std::size_t n = 0; n < samples.size(); ++n) {
+        double t = static_cast<double>(n) / rate_hz;
+        samples[n] = static_cast<float>(0.3 * std::sin(2 * std::numbers::pi * (220 + 30 * std::sin(t)) * t) +
+                                        0.1 * std::sin(2 * std::numbers::pi * 3100 * t)) +
+                     noise(random);
+    }
+    return samples;
 }
 
-void BM_MonoResampler48kTo16k(benchmark::State& state) {
-    const auto& audio = ten_minutes();
-    constexpr std::size_t kBlockFrames = kRateHz / 50;  // 20 ms, as the device delivers it
+void BM_MonoResamplerTo16k(benchmark::State& state) {
+    const auto rate_hz = static_cast<std::uint32_t>(state.range(0));
+    const auto& audio = ten_minutes(rate_hz);
+    const std::size_t block_frames = rate_hz / 50;  // 20 ms, as the device delivers it
     std::size_t produced = 0;
+    std::size_t lists = 0;
+    std::size_t allocations = 0;
     double seconds = 0;
     for (auto _ : state) {
         auto started = std::chrono::steady_clock::now();
-        tarvik::capture::MonoResampler resampler(kRateHz);
-        for (std::size_t at = 0; at + kBlockFrames <= audio.size(); at += kBlockFrames) {
-            auto out = resampler.process(std::span(audio).subspan(at, kBlockFrames));
+        tarvik::capture::MonoResampler resampler(rate_hz);
+        tarvik::capture::CountedAllocations counted;
+        for (std::size_t at = 0; at + block_frames <= audio.size(); at += block_frames) {
+            auto out = resampler.process(std::span(audio).subspan(at, block_frames));
             produced += out.size();
+            lists += out.empty() ? 0 : 1;
             benchmark::DoNotOptimize(out.data());
         }
+        allocations += counted.count();
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     }
-    state.counters["x_realtime"] = kAudioSeconds * static_cast<double>(state.iterations()) / seconds;
+    const double audio_seconds = kAudioSeconds * static_cast<double>(state.iterations());
+    state.counters["x_realtime"] = audio_seconds / seconds;
     state.counters["out_samples"] = static_cast<double>(produced / state.iterations());
+    state.counters["allocs_per_s"] = static_cast<double>(allocations) / audio_seconds;
+    state.counters["lists_per_s"] = static_cast<double>(lists) / audio_seconds;
 }
-BENCHMARK(BM_MonoResampler48kTo16k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_MonoResamplerTo16k)
+    ->Arg(44100)
+    ->Arg(48000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 // A 32-bit float WAV holding exactly the samples our resampler gets.
-void write_float_wav(const std::filesystem::path& path, const std::vector<float>& samples) {
+void write_float_wav(const std::filesystem::path& path, const std::vector<float>& samples,
+                     std::uint32_t rate_hz) {
     std::ofstream out(path, std::ios::binary);
     auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
     auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
@@ -73,8 +91,8 @@ void write_float_wav(const std::filesystem::path& path, const std::vector<float>
     u32(16);
     u16(3);  // IEEE float
     u16(1);
-    u32(kRateHz);
-    u32(kRateHz * 4);
+    u32(rate_hz);
+    u32(rate_hz * 4);
     u16(4);
     u16(32);
     out.write("data", 4);
@@ -82,14 +100,15 @@ void write_float_wav(const std::filesystem::path& path, const std::vector<float>
     out.write(reinterpret_cast<const char*>(samples.data()), data_bytes);
 }
 
-void BM_Sox48kTo16k(benchmark::State& state) {
+void BM_SoxTo16k(benchmark::State& state) {
+    const auto rate_hz = static_cast<std::uint32_t>(state.range(0));
     if (std::system("command -v sox >/dev/null 2>&1") != 0) {
         state.SkipWithError("sox is not installed");
         return;
     }
     auto dir = std::filesystem::temp_directory_path() / ("tarvik-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
-    write_float_wav(dir / "in.wav", ten_minutes());
+    write_float_wav(dir / "in.wav", ten_minutes(rate_hz), rate_hz);
     const std::string command =
         "sox -V1 '" + (dir / "in.wav").string() + "' -r 16000 '" + (dir / "out.wav").string() + "'";
     double seconds = 0;
@@ -106,7 +125,7 @@ void BM_Sox48kTo16k(benchmark::State& state) {
     std::filesystem::remove_all(dir);
     state.counters["x_realtime"] = kAudioSeconds * static_cast<double>(state.iterations()) / seconds;
 }
-BENCHMARK(BM_Sox48kTo16k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_SoxTo16k)->Arg(44100)->Arg(48000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "platform/log/log.hpp"
 
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
@@ -23,17 +24,9 @@ Installed& installed() {
 }  // namespace
 
 std::string_view level_name(LogLevel level) {
-    switch (level) {
-        case LogLevel::error:
-            return "error";
-        case LogLevel::warning:
-            return "warning";
-        case LogLevel::info:
-            return "info";
-        case LogLevel::debug:
-            return "debug";
-    }
-    return "?";
+    // Indexed by the level's value; 0 is no level.
+    static constexpr std::array<std::string_view, 5> names{"?", "error", "warning", "info", "debug"};
+    return names[static_cast<std::size_t>(level)];
 }
 
 bool verbose_log_requested() {

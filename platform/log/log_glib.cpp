@@ -2,40 +2,25 @@
 
 #include <glib.h>
 
+#include <array>
 #include <cstdio>
 #include <string>
 
 namespace tarvik::platform {
 namespace {
 
-GLogLevelFlags glib_level(LogLevel level) {
-    switch (level) {
-        case LogLevel::error:
-            return G_LOG_LEVEL_CRITICAL;  // G_LOG_LEVEL_ERROR would abort the program
-        case LogLevel::warning:
-            return G_LOG_LEVEL_WARNING;
-        case LogLevel::info:
-            return G_LOG_LEVEL_INFO;
-        case LogLevel::debug:
-            return G_LOG_LEVEL_DEBUG;
-    }
-    return G_LOG_LEVEL_DEBUG;
-}
-
-// syslog priorities, as the journal files them.
-const char* priority(LogLevel level) {
-    switch (level) {
-        case LogLevel::error:
-            return "3";
-        case LogLevel::warning:
-            return "4";
-        case LogLevel::info:
-            return "6";
-        case LogLevel::debug:
-            return "7";
-    }
-    return "7";
-}
+// GLib's level and the syslog priority the journal files a record under, indexed by the level's value.
+struct GlibLevel {
+    GLogLevelFlags flags;
+    const char* priority;
+};
+constexpr std::array<GlibLevel, 5> kGlibLevels{{
+    {G_LOG_LEVEL_DEBUG, "7"},
+    {G_LOG_LEVEL_CRITICAL, "3"},  // error: G_LOG_LEVEL_ERROR would abort the program
+    {G_LOG_LEVEL_WARNING, "4"},
+    {G_LOG_LEVEL_INFO, "6"},
+    {G_LOG_LEVEL_DEBUG, "7"},
+}};
 
 }  // namespace
 
@@ -46,11 +31,11 @@ void GlibLogSink::write(LogLevel level, std::string_view component, std::string_
     const std::string component_text(component);
     const GLogField fields[] = {
         {"GLIB_DOMAIN", "tarvik", -1},
-        {"PRIORITY", priority(level), -1},
+        {"PRIORITY", kGlibLevels[static_cast<std::size_t>(level)].priority, -1},
         {"TARVIK_COMPONENT", component_text.c_str(), -1},
         {"MESSAGE", text.c_str(), -1},
     };
-    const GLogLevelFlags flags = glib_level(level);
+    const GLogLevelFlags flags = kGlibLevels[static_cast<std::size_t>(level)].flags;
     // The writers are called directly: the process-wide default writer would drop info and debug records
     // unless G_MESSAGES_DEBUG is set, and would print them on standard output.
     if (journal_ &&

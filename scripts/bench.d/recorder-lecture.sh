@@ -2,8 +2,8 @@
 # A one-minute room lecture through the real recorder against the session stand-in, with speech playing into
 # a private PulseAudio microphone. Prints the recorder test program's figures: the delay from microphone
 # samples reaching the recorder to the hand-over of their Ogg packets to the session task (p50, p99; target
-# p99 under 150 ms), the program's CPU per minute of lecture (target under 2% of one core), and the CPU time
-# of each of its threads.
+# p99 under 150 ms), the program's CPU per minute of lecture (target under 2% of one core), the CPU time of
+# each of its threads and their wake-ups per second.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${TARVIK_BUILD_DIR:-$root/build}
@@ -33,7 +33,20 @@ paplay --latency-msec=20 -d room "$work/speech.wav" &
 "$build/tests/recorder/lecture_recorder" --url "ws://127.0.0.1:$port/v1/session" --session-id bench-1 \
   --seconds "$seconds" >"$work/out.jsonl" &
 recorder=$!
-sleep $((seconds - 2))
+# Wake-ups of each thread: its context switches, counted between two snapshots once the lecture runs.
+switches() {
+  for task in /proc/"$recorder"/task/*; do
+    awk -v tid="${task##*/}" -v name="$(cat "$task/comm")" \
+      '/^(voluntary|nonvoluntary)_ctxt_switches/ { n += $2 } END { print tid, name, n }' "$task/status"
+  done
+}
+sleep 5
+before=$(switches)
+sleep $((seconds - 7))
+after=$(switches)
+echo "Wake-ups per second by thread over $((seconds - 7)) s (target: at most 60 on the audio callback thread):"
+join <(sort <<<"$before") <(sort <<<"$after") |
+  awk -v s=$((seconds - 7)) '{ printf "  %-16s %.1f\n", $2, ($5 - $3) / s }'
 echo "CPU seconds by thread after $((seconds - 2)) s:"
 for task in /proc/"$recorder"/task/*; do
   awk -v name="$(cat "$task/comm")" '{ printf "  %-16s %.2f\n", name, ($14 + $15) / 100 }' "$task/stat"

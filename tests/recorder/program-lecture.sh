@@ -30,4 +30,4 @@ export TARVIK_STAND_IN="http://127.0.0.1:$port"
 
 mkdir -m 700 "$work/config" "$work/data" "$work/run"
 export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_RUNTIME_DIR=$work/run
-dbus-run-session -- "$source_dir/scripts/lib/with-xvfb" python3 "$here/program_lecture_test.py"
+"$source_dir/tests/lib/desktop-session" python3 "$here/program_lecture_test.py"

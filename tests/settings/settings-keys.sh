@@ -28,7 +28,4 @@ export TARVIK_STAND_IN="http://127.0.0.1:$STAND_IN_PORT"
 
 mkdir -m 700 "$work/config" "$work/data" "$work/run"
 export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_RUNTIME_DIR=$work/run
-# A keyring unlocked with a password (an empty one would ask through a prompt, which fails without a desktop).
-dbus-run-session -- bash -c '
-  printf "system-test-password" | gnome-keyring-daemon --unlock --components=secrets >/dev/null
-  exec "$0" python3 "$1"' "$source_dir/scripts/lib/with-xvfb" "$here/settings_keys_test.py"
+"$source_dir/tests/lib/desktop-session" python3 "$here/settings_keys_test.py"

@@ -8,7 +8,7 @@ home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 mkdir -m 700 "$home/config" "$home/data" "$home/run"
 export XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data XDG_RUNTIME_DIR=$home/run HOME=$home
-run=(dbus-run-session -- "$TARVIK_SOURCE_DIR/scripts/lib/with-xvfb" python3 "$here/main_home_test.py")
+run=("$TARVIK_SOURCE_DIR/tests/lib/desktop-session" python3 "$here/main_home_test.py")
 if unshare --net true 2>/dev/null; then
   exec unshare --net -- bash -c 'ip link set lo up && exec "$@"' main-home "${run[@]}"
 fi

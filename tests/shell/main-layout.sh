@@ -7,4 +7,4 @@ home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 mkdir -m 700 "$home/config" "$home/data" "$home/run"
 export XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data XDG_RUNTIME_DIR=$home/run HOME=$home
-dbus-run-session -- "$TARVIK_SOURCE_DIR/scripts/lib/with-xvfb" python3 "$here/main_layout_test.py"
+"$TARVIK_SOURCE_DIR/tests/lib/desktop-session" python3 "$here/main_layout_test.py"

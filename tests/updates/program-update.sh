@@ -67,7 +67,5 @@ for run in updated tampered; do
   mkdir -m 700 -p "$work/$run/config" "$work/$run/data" "$work/$run/run" "$work/$run/installed"
   cp "$build/bin/tarvik-desktop" "$work/$run/installed/tarvik-desktop"
   XDG_CONFIG_HOME=$work/$run/config XDG_DATA_HOME=$work/$run/data XDG_RUNTIME_DIR=$work/$run/run \
-    dbus-run-session -- bash -c '
-      printf "system-test-password" | gnome-keyring-daemon --unlock --components=secrets >/dev/null
-      exec "$0" python3 "$1" "$2"' "$source_dir/scripts/lib/with-xvfb" "$here/program_update_test.py" "$run"
+    "$source_dir/tests/lib/desktop-session" python3 "$here/program_update_test.py" "$run"
 done

@@ -15,11 +15,10 @@ let devserver: Awaited<ReturnType<typeof startDevServer>>;
 
 beforeAll(async () => {
   outDir = mkdtempSync(join(tmpdir(), "tarvik-course-file-"));
-  // The pages' own build settings, with the test page as the only input.
+  // The pages' own build settings (and style sources), with the test page as the only input.
   await build({
     configFile: new URL("../vite.config.ts", import.meta.url).pathname,
     logLevel: "error",
-    root: new URL("course-file/", import.meta.url).pathname,
     build: { outDir, rollupOptions: { input: new URL("course-file/index.html", import.meta.url).pathname } },
   });
   const files: Record<string, Uint8Array> = {};
@@ -53,8 +52,8 @@ describe("adding a course file in the browser", () => {
     page.on("pageerror", (error) => errors.push(error.message));
     const requested: string[] = [];
     page.on("request", (request) => requested.push(new URL(request.url()).pathname));
-    await page.goto(`${site.origin}/course-file/index.html?api=${encodeURIComponent(devserver.base)}&class=${classes.classes[0]!.id}`);
-    await page.getByRole("button", { name: "Choose a file" }).waitFor();
+    await page.goto(`${site.origin}/course-file/e2e/course-file/index.html?api=${encodeURIComponent(devserver.base)}&class=${classes.classes[0]!.id}`);
+    await page.getByRole("button", { name: "Drop a file" }).waitFor();
     expect(requested.filter((path) => CODE.test(path))).toEqual([]);
 
     await page.getByLabel("Course file").setInputFiles(new URL("../src/files/fixtures/document.pdf", import.meta.url).pathname);
@@ -67,6 +66,7 @@ describe("adding a course file in the browser", () => {
     // A file it cannot read leaves the reason as the note.
     await page.getByLabel("Course file").setInputFiles(new URL("../src/files/fixtures/locked.pdf", import.meta.url).pathname);
     await page.getByRole("status").filter({ hasText: "It has a password" }).waitFor();
+    await page.screenshot({ path: new URL("../test-results/course-file-drop.png", import.meta.url).pathname });
     expect(errors).toEqual([]);
     await page.close();
   });

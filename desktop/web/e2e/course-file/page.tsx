@@ -3,6 +3,7 @@ import { useState } from "react";
 import { createRoot } from "react-dom/client";
 import { ApiClient } from "../../src/api/client";
 import { CourseFileDrop } from "../../src/files/course-file-drop";
+import "../../src/styles/app.css";
 
 const base = new URLSearchParams(location.search).get("api") ?? "";
 const api = new ApiClient({ baseUrl: base, getToken: async () => "dev:phase-0-student" });
@@ -10,7 +11,7 @@ const api = new ApiClient({ baseUrl: base, getToken: async () => "dev:phase-0-st
 function Page() {
   const [added, setAdded] = useState<string | null>(null);
   return (
-    <main>
+    <main className="p-6">
       <CourseFileDrop api={api} classId={new URLSearchParams(location.search).get("class") ?? ""} onAdded={(outcome) => setAdded(`${outcome.title}: ${outcome.pages} pages (${outcome.kind})`)} />
       {added && <p data-testid="added">{added}</p>}
     </main>

@@ -11,8 +11,8 @@ interface CourseFileDropProps {
   onAdded(outcome: Extract<AddOutcome, { added: true }>): void;
 }
 
-// Where a student drops or chooses a course file for a class: one file at a time, a note while it is read, and
-// the reason when it was not added.
+// The deck picker's "Drop a file": a course file dropped on it or chosen through it is added to the class, one
+// at a time, with the reading text while it is read and the reason as a note when it was not added.
 export function CourseFileDrop({ api, classId, onAdded }: CourseFileDropProps) {
   const [note, setNote] = useState<Note>(null);
   const [over, setOver] = useState(false);
@@ -44,22 +44,18 @@ export function CourseFileDrop({ api, classId, onAdded }: CourseFileDropProps) {
     else void add(file);
   };
 
+  const reading = note !== null && "reading" in note;
   return (
-    <div
-      onDragOver={onDragOver}
-      onDragLeave={() => setOver(false)}
-      onDrop={onDrop}
-      data-over={over || undefined}
-      className="flex flex-col items-center gap-2 rounded-2xl border border-dashed border-stone-300 bg-white px-5 py-6 text-center transition-colors data-[over]:border-sky-500 data-[over]:bg-sky-50"
-    >
-      <p className="text-sm text-stone-600">Drop slides, a PDF or a Word file here</p>
+    <div onDragOver={onDragOver} onDragLeave={() => setOver(false)} onDrop={onDrop} className="flex flex-col items-start gap-1.5">
       <button
         type="button"
+        title="Drop a PDF, PowerPoint or Word file here, or choose one"
         onClick={() => chooser.current?.click()}
-        disabled={note !== null && "reading" in note}
-        className="h-9 rounded-lg border border-stone-300 bg-white px-3 text-sm font-medium text-stone-800 hover:bg-stone-50 disabled:text-stone-400"
+        disabled={reading}
+        data-over={over || undefined}
+        className="inline-flex h-9 items-center gap-2 rounded-lg border border-dashed border-stone-300 bg-white px-3 text-sm font-medium text-stone-700 transition-colors hover:bg-stone-50 disabled:text-stone-400 data-[over]:border-sky-500 data-[over]:bg-sky-50 data-[over]:text-sky-800"
       >
-        Choose a file
+        {reading ? `Reading ${note.reading}…` : over ? "Drop it here" : "Drop a file"}
       </button>
       <input
         ref={chooser}
@@ -73,7 +69,7 @@ export function CourseFileDrop({ api, classId, onAdded }: CourseFileDropProps) {
         }}
       />
       <p role="status" className="min-h-5 text-sm text-stone-500">
-        {note !== null && ("reading" in note ? `Reading ${note.reading}…` : note.problem)}
+        {note !== null && "problem" in note ? note.problem : ""}
       </p>
     </div>
   );

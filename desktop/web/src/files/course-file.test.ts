@@ -30,7 +30,7 @@ const fileOf = (name: string, bytes: Uint8Array<ArrayBuffer>, type = "") => new 
 
 describe("PDF text", () => {
   // A hundred pages take seconds when the suites share the machine.
-  it.each(["document.pdf", "slides.pdf", "pages-100.pdf"])("%s gives pdftotext's words page by page", { timeout: 60_000 }, async (name) => {
+  it.each(["document.pdf", "slides.pdf", "pages-100.pdf"])("%s gives pdftotext's words page by page", async (name) => {
     const result = await extractWords(fixture(name), "pdf", loadNodePdfLibrary);
     expect(result).toMatchObject({ notAFile: false, unreadable: null });
     if (result.notAFile) return;

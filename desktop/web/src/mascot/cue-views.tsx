@@ -130,17 +130,7 @@ export function CardCue({ card, lecture, big, expand, actions }: CardCueProps) {
   const also = page > 0 && !big ? view.also[page - 1] : undefined;
   const meta =
     view.also.length > 0 && !big ? (
-      <span className="tv-pager">
-        <button type="button" className="tv-icon-button" aria-label="The question before" disabled={page === 0} onClick={() => setPage(page - 1)}>
-          <Icon name="chevron.left" size={12} />
-        </button>
-        <span>
-          {page + 1} of {pages}
-        </span>
-        <button type="button" className="tv-icon-button" aria-label="The next question" disabled={page === pages - 1} onClick={() => setPage(page + 1)}>
-          <Icon name="chevron.right" size={12} />
-        </button>
-      </span>
+      <Pager page={page} count={pages} onPage={setPage} />
     ) : (
       view.stamp
     );
@@ -397,17 +387,7 @@ export function QuestionsCue({ tool, big, actions }: { tool: ReadySuggest; big: 
   const meta = big ? (
     `${questions.length} questions`
   ) : questions.length > 1 ? (
-    <span className="tv-pager">
-      <button type="button" className="tv-icon-button" aria-label="The question before" disabled={page === 0} onClick={() => setPage(page - 1)}>
-        <Icon name="chevron.left" size={12} />
-      </button>
-      <span>
-        {page + 1} of {questions.length}
-      </span>
-      <button type="button" className="tv-icon-button" aria-label="The next question" disabled={page === questions.length - 1} onClick={() => setPage(page + 1)}>
-        <Icon name="chevron.right" size={12} />
-      </button>
-    </span>
+    <Pager page={page} count={questions.length} onPage={setPage} />
   ) : (
     `from ${stamp(current.anchorMs)}`
   );
@@ -456,17 +436,41 @@ export function QuestionsCue({ tool, big, actions }: { tool: ReadySuggest; big: 
 
 export function ClassOverCue({ stopsAt, now, actions }: { stopsAt: number; now: number; actions: CueActions }) {
   return (
-    <section className="tv-question" aria-label="Class is over">
-      <p className="tv-question-title">Class is over</p>
-      <p className="tv-question-detail">stops by itself in {minutesLeft(stopsAt, now)} min</p>
-      <div className="tv-question-buttons">
-        <button type="button" className="tv-button" onClick={actions.stop}>
-          Stop
-        </button>
-        <button type="button" className="tv-button tv-button-primary" onClick={actions.keepGoing}>
-          Keep going
-        </button>
-      </div>
+    <Question title="Class is over" detail={`stops by itself in ${minutesLeft(stopsAt, now)} min`}>
+      <button type="button" className="tv-button" onClick={actions.stop}>
+        Stop
+      </button>
+      <button type="button" className="tv-button tv-button-primary" onClick={actions.keepGoing}>
+        Keep going
+      </button>
+    </Question>
+  );
+}
+
+// A question the panel asks in place of its content, with its answers as buttons.
+export function Question({ title, detail, children }: { title: string; detail?: string; children: ReactNode }) {
+  return (
+    <section className="tv-question" aria-label={title}>
+      <p className="tv-question-title">{title}</p>
+      {detail && <p className="tv-question-detail">{detail}</p>}
+      <div className="tv-question-buttons">{children}</div>
     </section>
+  );
+}
+
+// "2 of 3" between the buttons that turn the pages.
+function Pager({ page, count, onPage }: { page: number; count: number; onPage: (page: number) => void }) {
+  return (
+    <span className="tv-pager">
+      <button type="button" className="tv-icon-button" aria-label="The question before" disabled={page === 0} onClick={() => onPage(page - 1)}>
+        <Icon name="chevron.left" size={12} />
+      </button>
+      <span>
+        {page + 1} of {count}
+      </span>
+      <button type="button" className="tv-icon-button" aria-label="The next question" disabled={page === count - 1} onClick={() => onPage(page + 1)}>
+        <Icon name="chevron.right" size={12} />
+      </button>
+    </span>
   );
 }

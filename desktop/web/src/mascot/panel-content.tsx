@@ -6,7 +6,7 @@ import type { CardMessage } from "../lecture/messages";
 import { realClock } from "../lib/clock";
 import { Icon } from "../ui/icon";
 import { WordSpans } from "../ui/word-spans";
-import { CardCue, CatchUpCue, ClassOverCue, Lit, NoteCue, QuestionsCue, type CueActions } from "./cue-views";
+import { CardCue, CatchUpCue, ClassOverCue, Lit, NoteCue, Question, QuestionsCue, type CueActions } from "./cue-views";
 import { FADE_MS, nextPointRows, withoutFaded } from "./point-rows";
 
 export interface PanelActions extends CueActions {
@@ -49,17 +49,14 @@ export function PanelContent({ lecture, stopAsked, big, wide, showTranscript, as
     return (
       <div className="tv-panel-content">
         <Header onOpen={actions.openApp} />
-        <section className="tv-question" aria-label="Stop recording?">
-          <p className="tv-question-title">Stop recording?</p>
-          <div className="tv-question-buttons">
-            <button type="button" className="tv-button tv-button-primary" onClick={actions.stop}>
-              Stop
-            </button>
-            <button type="button" className="tv-button" onClick={actions.keepRecording}>
-              Keep recording
-            </button>
-          </div>
-        </section>
+        <Question title="Stop recording?">
+          <button type="button" className="tv-button tv-button-primary" onClick={actions.stop}>
+            Stop
+          </button>
+          <button type="button" className="tv-button" onClick={actions.keepRecording}>
+            Keep recording
+          </button>
+        </Question>
       </div>
     );
 

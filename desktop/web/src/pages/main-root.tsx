@@ -17,6 +17,8 @@ import { createStage } from "../main/stage";
 import { LectureModel } from "../lecture/lecture-model";
 import { ReadyWhen, StageSwap } from "../main/stage-swap";
 import { TermsScreen } from "../main/terms-screen";
+import { UsageLog } from "../usage/usage-log";
+import { connectUsageLog, usagePoster } from "../usage/usage-sources";
 import { useFullBleed, useSettingsShortcut, useShowWindowOnce } from "../main/window-effects";
 
 // The heavier screens, each loaded when first shown.
@@ -84,8 +86,23 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
     return identity.retryWhenBack(window);
   }, [identity]);
 
-  const usage: UsageTaps = useMemo(() => ({ tap: () => undefined, changed: () => undefined }), []);
-  const updates = useUpdates(platform, { stage, phase: who.phase, usage });
+  // Taps name the screen they came from; the log is the one for this window's life.
+  const usageLog = useMemo(() => new UsageLog(clock), [clock]);
+  useEffect(() => usageLog.from(live ? "live" : screen), [usageLog, live, screen]);
+  useEffect(() => connectUsageLog(usageLog, platform, (callback) => stage.onEnded(callback)), [usageLog, platform, stage]);
+  const usage: UsageTaps = useMemo(
+    () => ({ tap: (action) => usageLog.tap(action), changed: (setting, value) => usageLog.changed(setting, String(value)) }),
+    [usageLog],
+  );
+  const beforeRestart = useCallback(async () => {
+    usage.tap("update_restart");
+    await usageLog.flush().catch(() => undefined);
+  }, [usage, usageLog]);
+  const updates = useUpdates(platform, { stage, phase: who.phase, beforeRestart });
+  useEffect(
+    () => usageLog.postWith(usagePoster(api, platform.os, () => updates.model.store.getState().version)),
+    [usageLog, api, platform, updates.model],
+  );
   const legalLinks: LegalLinks = useMemo(() => ({ ...legal, open: (url) => void platform.links.open(url).catch(() => undefined) }), [legal, platform]);
 
   const onScreen = useCallback(
@@ -159,6 +176,16 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
     autoRecorded.current = true;
     void stage.start(DEVELOPMENT_CLASS).then(() => clock.schedule(autoRecordSeconds * 1000, () => void stage.stop()));
   }, [autoRecordSeconds, stage, clock]);
+
+  useEffect(() => {
+    const place = (screenName: string, tab: string | null = null, shownLayout: string | null = null) => ({ screen: screenName, tab, layout: shownLayout });
+    if (who.phase === "loading") usageLog.show(null);
+    else if (who.phase === "terms") usageLog.show(place("signin"));
+    else if (who.phase !== "ready") usageLog.show(place(who.phase));
+    else if (settingsTab !== null) usageLog.show(place("settings", settingsTab));
+    else if (live) usageLog.show(place("live", null, layout));
+    else usageLog.show(place(screen === "review" && !review ? "home" : screen));
+  }, [usageLog, who.phase, settingsTab, live, layout, screen, review]);
 
   const stageKey = stageOf(who.phase);
   useShowWindowOnce(platform, clock, who.phase !== "loading" && updates.known);

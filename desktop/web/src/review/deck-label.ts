@@ -19,7 +19,8 @@ function headAndTopic(title: string): { head: string | null; topic: string } {
 function shorten(text: string, max: number): string {
   if (text.length <= max) return text;
   const cut = text.slice(0, max - 1);
-  const space = cut.lastIndexOf(" ");
+  // A cut right before a space already ends on a whole word.
+  const space = text[max - 1] === " " ? cut.length : cut.lastIndexOf(" ");
   return (space > 0 ? cut.slice(0, space) : cut).trimEnd() + "…";
 }
 

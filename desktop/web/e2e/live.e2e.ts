@@ -1,0 +1,188 @@
+import { mkdirSync, readFileSync } from "node:fs";
+import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import type { Browser, Page } from "playwright-core";
+import { FakeShell } from "../src/platform/fake-shell";
+import { buildPages, freePort, launchChromium, openWindow, SCREENSHOTS, serveDist, startDevServer, type Site } from "./harness";
+
+// A lecture started from the main window against the development server's REST stand-in, its live page fed by
+// the scripted lecture feed through the shell's events.
+
+let browser: Browser;
+let devserver: Awaited<ReturnType<typeof startDevServer>>;
+let site: Site;
+
+beforeAll(async () => {
+  mkdirSync(SCREENSHOTS, { recursive: true });
+  const port = await freePort();
+  const base = `http://127.0.0.1:${port}`;
+  site = await serveDist({}, await buildPages("dev-identity", { VITE_TARVIK_REST_BASE: base }));
+  devserver = await startDevServer([site.origin], port);
+  site.connectTo(devserver.base);
+  browser = await launchChromium();
+}, 120_000);
+afterEach(() => fault(null));
+afterAll(async () => {
+  await browser?.close();
+  devserver?.stop();
+  await site?.close();
+});
+
+async function fault(body: Record<string, unknown> | null) {
+  await fetch(`${devserver.base}/dev/faults`, body ? { method: "POST", body: JSON.stringify(body) } : { method: "DELETE" });
+}
+
+interface FeedLine {
+  event: string;
+  payload: unknown;
+}
+const feed = (name: string): FeedLine[] =>
+  readFileSync(new URL(`./feeds/${name}`, import.meta.url), "utf8")
+    .split("\n")
+    .filter((line) => line.trim() !== "")
+    .map((line) => JSON.parse(line) as FeedLine)
+    .filter((line) => line.event !== "mascot://placement");
+
+const DECK = { id: "deck-5", title: "Lecture 5 - Bases", module: null, kind: "slides", pages: 30, readable: true, source: "canvas", url: null, lecture: 5 };
+
+async function openMain(size = { width: 1200, height: 800 }) {
+  const shell = new FakeShell();
+  const context = await browser.newContext({ viewport: size, reducedMotion: "reduce" });
+  const { page, errors } = await openWindow(context, shell, "main", `${site.origin}/index.html`);
+  await page.getByRole("heading", { name: "Linear Algebra" }).waitFor();
+  return { shell, context, page, errors };
+}
+
+async function play(shell: FakeShell, page: Page, lines: FeedLine[]) {
+  for (const line of lines) {
+    shell.fire(line.event, line.payload, "main");
+    await page.evaluate(() => 0);
+  }
+}
+
+const shoot = (page: Page, name: string) => page.screenshot({ path: `${SCREENSHOTS}${name}.png` });
+
+describe("a lecture from the main window", () => {
+  // First: the lecture started below stays live at the service, which would refuse any later start.
+  it("a second running lecture at the service shows its text", async () => {
+    await fault({ route: "POST /v1/lectures", status: 409, code: "too_many_live", times: 1 });
+    const { shell, context, page } = await openMain();
+    await page.getByRole("button", { name: "Start recording" }).first().click();
+    await page.getByText("Two recordings of yours are running. Stop one, then start this class.").waitFor();
+    expect(shell.callsOf("capture_start")).toHaveLength(0);
+    await context.close();
+  });
+
+  it("starts with the exact capture options, then shows the mascot and flies the window; the feed fills the live page; ended opens the review", async () => {
+    const { shell, context, page } = await openMain();
+    await page.getByRole("button", { name: "Start recording" }).first().click();
+    await expect.poll(() => shell.callsOf("main_fly_to_notch").length).toBe(1);
+    const order = shell.calls.map((call) => call.cmd).filter((cmd) => ["capture_start", "mascot_show", "main_fly_to_notch"].includes(cmd));
+    expect(order).toEqual(["capture_start", "mascot_show", "main_fly_to_notch"]);
+    const options = shell.callsOf("capture_start")[0]!.args.options as Record<string, unknown>;
+    expect(options).toMatchObject({ venue: "room", microphone: "built-in", sessionUrl: devserver.base.replace(/^http/, "ws") + "/v1/session" });
+    expect(options.sessionToken).toEqual(expect.any(String));
+    expect(options.sessionId).toBe(`session-${String(options.lectureId)}`);
+    expect(shell.callsOf("mascot_show")[0]!.args).toMatchObject({ anchor: "top", spot: { look: "pill" } });
+
+    await play(shell, page, feed("lecture.jsonl"));
+    await play(shell, page, [
+      { event: "session://message", payload: { type: "slides", decks: [DECK], picked_by: "guess" } },
+      { event: "session://message", payload: { type: "slide_now", deck_id: "deck-5", n: 4, title: null } },
+      { event: "session://message", payload: { type: "mode", mode: "lecture", reason: "class" } },
+    ]);
+    await page.getByText("So a set of vectors spans the space").waitFor();
+    await page.getByText("Question to the room").waitFor();
+    await page.getByText("Slide 4 · Lecture 5").waitFor();
+    await page.getByRole("button", { name: /^Help me answer: Question at / }).waitFor();
+    await page.getByRole("status", { name: /^Recording, \d+ min$/ }).waitFor();
+    // Right after the service said the mode, a change waits a moment; the click is repeated until it goes out.
+    const modes = () => shell.calls.filter((call) => call.cmd === "set_mode").map((call) => call.args.mode);
+    await expect
+      .poll(
+        async () => {
+          if (modes().length === 0) await page.getByRole("group", { name: "This lecture" }).getByRole("button", { name: "Discussion" }).click();
+          return modes();
+        },
+        { timeout: 15_000 },
+      )
+      .toEqual(["discussion"]);
+    // The service switches decks: the toast offers to undo it, and any key press elsewhere dismisses it.
+    await play(shell, page, [
+      { event: "session://message", payload: { type: "slides", decks: [{ ...DECK, id: "deck-6", title: "Lecture 6 - Dimension", lecture: 6 }, DECK], picked_by: "heard", switched_from: ["deck-5"] } },
+    ]);
+    await page.getByRole("button", { name: "Undo the switch to Lecture 6" }).waitFor();
+    await shoot(page, "live-full-switched");
+    await page.keyboard.press("Escape");
+    await page.getByText("Switched to Lecture 6").waitFor({ state: "detached" });
+    await shoot(page, "live-full");
+
+    for (const [layout, name, size] of [
+      ["side", /Side panel/, { width: 420, height: 860 }],
+      ["mini", /Mini window/, { width: 360, height: 420 }],
+    ] as const) {
+      await page.getByRole("button", { name: /^Layout: / }).click();
+      await page.getByRole("menuitem", { name }).click();
+      await expect.poll(() => shell.callsOf("main_layout").map((call) => call.args.layout)).toContain(layout);
+      await page.setViewportSize(size);
+      await page.getByText("Now, if they are also independent").waitFor();
+      await shoot(page, `live-${layout}`);
+    }
+    // Resizing the chat by keys: End gives it the whole body, Enter returns to the default split.
+    const grip = page.getByRole("separator", { name: "Resize the chat" });
+    await grip.focus();
+    await page.keyboard.press("End");
+    await expect.poll(() => grip.getAttribute("aria-valuenow")).toBe("100");
+    await expect.poll(() => page.getByRole("region", { name: "Transcript" }).isVisible()).toBe(false);
+    await page.keyboard.press("Enter");
+    await expect.poll(() => page.getByRole("region", { name: "Transcript" }).isVisible()).toBe(true);
+    await page.keyboard.press("ArrowUp");
+    await expect.poll(async () => Number(await grip.getAttribute("aria-valuenow"))).toBeGreaterThan(20);
+    await page.getByText("So a set of vectors spans the space").waitFor();
+    await shoot(page, "live-mini-chat-share");
+
+    // The shell returns the window to its full size with the full layout.
+    await page.setViewportSize({ width: 1200, height: 800 });
+    await play(shell, page, [{ event: "session://message", payload: { type: "ended", reason: "stopped" } }, { event: "capture://state", payload: { status: "idle" } }]);
+    await expect.poll(() => shell.callsOf("main_show").length).toBeGreaterThan(1);
+    await page.getByRole("status", { name: /^Recording, / }).waitFor({ state: "detached" });
+    await page.getByRole("heading", { name: "Linear Algebra" }).first().waitFor();
+    await shoot(page, "live-ended-review");
+    await expect.poll(() => shell.calls.map((call) => call.cmd).filter((cmd) => cmd === "mascot_hide").length).toBe(1);
+    await context.close();
+  });
+
+
+  it("posts usage events in batches of 100; a batch answered 413 is dropped", async () => {
+    const { shell, context, page } = await openMain();
+    await expect.poll(() => shell.listenerCount("usage://relayed", "main")).toBeGreaterThan(0);
+    const posts: { status: number; actions: string[] }[] = [];
+    page.on("response", (response) => {
+      if (!response.url().endsWith("/v1/usage")) return;
+      const body = JSON.parse(response.request().postData() ?? "{}") as { events: { action: string }[] };
+      posts.push({ status: response.status(), actions: body.events.map((event) => event.action) });
+    });
+    const relay = async (prefix: string, count: number) => {
+      for (let i = 0; i < count; i++) shell.fire("usage://relayed", { event: "ui_action", action: `${prefix}${i}`, from: "notch", at: new Date().toISOString() }, "main");
+      await page.evaluate(() => 0);
+    };
+    await relay("a", 99);
+    shell.fire("usage://relayed", { event: "ui_action", action: "bad", from: "home", at: "yesterday" }, "main");
+    await page.waitForTimeout(300);
+    expect(posts).toHaveLength(0);
+    await relay("b", 1);
+    await expect.poll(() => posts.length).toBe(1);
+    expect(posts[0]).toMatchObject({ status: 200 });
+    expect(posts[0]!.actions).toHaveLength(100);
+    expect(posts[0]!.actions.at(-1)).toBe("b0");
+
+    await fault({ route: "POST /v1/usage", status: 413, code: "too_large", times: 1 });
+    await relay("c", 100);
+    await expect.poll(() => posts.length).toBe(2);
+    expect(posts[1]!.status).toBe(413);
+    await relay("d", 100);
+    await expect.poll(() => posts.length).toBe(3);
+    expect(posts[2]).toMatchObject({ status: 200, actions: expect.arrayContaining(["d0", "d99"]) });
+    expect(posts[2]!.actions).not.toContain("c0");
+    await context.close();
+  });
+});

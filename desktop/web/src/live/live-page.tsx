@@ -1,0 +1,550 @@
+import * as Menu from "@radix-ui/react-dropdown-menu";
+import clsx from "clsx";
+import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { useStore } from "zustand";
+import type { ClassColor, ClassSymbol } from "../api/records";
+import { ChatModel } from "../chat/chat-model";
+import { shownTurns } from "../chat/shown-turn";
+import { QuestionBox, Thread, type ThreadActions } from "../chat/thread";
+import type { LectureModel, SessionMode } from "../lecture/lecture-model";
+import type { Layout, MainScreenProps } from "../main/screen-props";
+import { Icon } from "../ui/icon";
+import { prefersReducedMotion } from "../ui/reduced-motion";
+import { ClassMark } from "../ui/subject-marks";
+import { chatFloor, keyShare, snapShare, splitGeometry, type SplitKey } from "./chat-split";
+import { LectureSlides, slidesToast, type SlidesToast } from "../slides/lecture-slides";
+import { askChips, liveLines, statusText, type AskChip, type LiveLine } from "./live-lines";
+
+export interface LivePageProps extends MainScreenProps {
+  lecture: LectureModel;
+  layout: Layout;
+  onLayout(layout: Layout): void;
+}
+
+const LAYOUTS: { id: Layout; name: string; fact: string }[] = [
+  { id: "full", name: "Full window", fact: "Everything, big" },
+  { id: "side", name: "Side panel", fact: "Next to your slides" },
+  { id: "mini", name: "Mini window", fact: "Floats on top, in a corner" },
+];
+const DEFAULT_LOOK = { name: "Your lecture", color: "blue", symbol: "math" };
+// Within this distance of the bottom the transcript keeps following the newest line.
+const FOLLOW_SLACK_PX = 32;
+const MINUTE_TICK_MS = 15_000;
+
+// The live lecture page: status bar, running transcript and a chat with the lecture.
+export function LivePage(props: LivePageProps) {
+  const { lecture, stage, layout, api, clock, usage } = props;
+  const state = useStore(lecture.store);
+  const current = useStore(stage.store, (stageState) => stageState.current);
+  const look = current?.look ?? DEFAULT_LOOK;
+  const chat = useMemo(() => new ChatModel(api), [api]);
+  const chatState = useStore(chat.store);
+  useEffect(() => {
+    if (current) chat.open(current.lectureId);
+  }, [chat, current]);
+
+  const [now, setNow] = useState(() => clock.now());
+  useEffect(() => {
+    let cancel = () => undefined as void;
+    const tick = () => {
+      setNow(clock.now());
+      cancel = clock.schedule(MINUTE_TICK_MS, tick);
+    };
+    cancel = clock.schedule(MINUTE_TICK_MS, tick);
+    return () => cancel();
+  }, [clock]);
+
+  // Rebuilt on each change of the lecture, keeping unchanged lines' objects so they do not redraw.
+  const [lines, setLines] = useState(() => liveLines(lecture.store.getState()));
+  useEffect(() => lecture.store.subscribe((next) => setLines((before) => liveLines(next, before))), [lecture]);
+  const chatting = chatState.turns.length > 0;
+  const [shares, setShares] = useState<Record<"side" | "mini", number | null>>({ side: null, mini: null });
+  const sharesRead = useRef(false);
+  useEffect(() => {
+    void props.platform.settings.read().then(
+      (settings) => {
+        sharesRead.current = true;
+        setShares((own) => ({ side: own.side ?? settings.liveChatShare.side, mini: own.mini ?? settings.liveChatShare.mini }));
+      },
+      () => (sharesRead.current = true),
+    );
+  }, [props.platform]);
+  const share = layout === "full" ? null : shares[layout];
+  const setShare = (next: number | null) => {
+    if (layout === "full") return;
+    usage.tap("chat_resize");
+    const changed = { ...shares, [layout]: next };
+    setShares(changed);
+    if (sharesRead.current) void props.platform.settings.write({ liveChatShare: changed }).catch(() => undefined);
+  };
+  const shownLines = layout === "mini" && !chatting && share === null ? lines.slice(-2) : lines;
+  const chips = askChips(state.cards).slice(0, layout === "mini" ? 2 : 3);
+  const recording = state.status === "recording";
+  const note = state.error ?? (state.lost === "microphone" ? "The microphone stopped. Check it’s connected." : state.lost === "computer_sound" ? "The computer’s sound stopped reaching Tarvik." : null);
+
+  const ask = (chip: AskChip) => {
+    usage.tap(`ask_${chip.key}`);
+    void chat.ask(chip.message);
+  };
+  const stop = () => {
+    usage.tap("record_stop");
+    void stage.stop();
+  };
+
+  const slides = useMemo(() => new LectureSlides(api, lecture), [api, lecture]);
+  const toast = layout === "mini" ? null : slidesToast(state);
+  const transcript = (
+    <TranscriptList
+      toast={
+        toast && current ? (
+          <Toast toast={toast} onAct={(act) => (act === "undo" ? slides.undo(current.lectureId) : slides.retry(current.lectureId))} onDismiss={() => slides.dismiss()} />
+        ) : null
+      }
+      lines={shownLines}
+      note={note}
+      pin={recording ? (segmentId) => lecture.pinProfessor(segmentId) : null}
+    />
+  );
+  const askArea = (
+    <AskArea
+      chat={chat}
+      chatting={chatting}
+      chips={chips}
+      busy={chatState.busy}
+      draft={chatState.draft}
+      big={layout === "full"}
+      welcome={state.mode?.mode === "discussion" ? "Your turn to talk?" : "Stuck on something?"}
+      onChip={ask}
+      actions={{
+        clock,
+        sheetMs: null,
+        retry: () => chat.retry(),
+        openCited: () => undefined,
+        openLink: (url) => void props.platform.links.open(url).catch(() => undefined),
+        copy: (text) => props.platform.clipboard.writeText(text),
+        elsewhere: null,
+      }}
+    />
+  );
+
+  return (
+    <div className="flex h-screen flex-col bg-stone-50 text-stone-900">
+      <header data-drag-region className="flex h-12 shrink-0 items-center gap-2 border-b border-stone-200 bg-white px-3">
+        <ClassMark symbol={look.symbol as ClassSymbol} color={look.color as ClassColor} size={layout === "full" ? 20 : 16} />
+        <span className={clsx("min-w-0 flex-1 truncate font-semibold", layout === "full" ? "text-[15px]" : "text-sm")}>{look.name}</span>
+        {layout === "full" && recording && state.mode && (
+          <ModeControl
+            mode={state.mode.mode}
+            onMode={(mode) => {
+              if (lecture.setMode(mode)) usage.tap(mode === "discussion" ? "mode_discussion" : "mode_lecture");
+            }}
+          />
+        )}
+        <LayoutMenu layout={layout} onLayout={props.onLayout} />
+        <button type="button" aria-label="Settings" title="Settings" className={quietIcon} onClick={() => props.openSettings()}>
+          <Icon name="gearshape" size={16} />
+        </button>
+        <span role="status" aria-label={`Recording, ${statusText(state, now)}`} className="flex items-center gap-1.5 rounded-full bg-red-50 px-2.5 py-1 text-xs font-semibold text-red-700 tabular-nums">
+          <span className="size-2 rounded-full bg-red-500" />
+          {statusText(state, now)}
+        </span>
+        {layout !== "mini" && (
+          <button
+            type="button"
+            title="Stop recording"
+            disabled={state.status === "stopping"}
+            onClick={stop}
+            className="rounded-full bg-stone-900 px-3.5 py-1.5 text-sm font-semibold text-white hover:bg-stone-700 disabled:opacity-60"
+          >
+            {state.status === "stopping" ? "Stopping…" : "Stop"}
+          </button>
+        )}
+      </header>
+      {layout === "full" ? (
+        <div className="grid min-h-0 flex-1 grid-cols-[minmax(0,1fr)_minmax(340px,420px)]">
+          <section aria-label="Transcript" className="min-h-0">{transcript}</section>
+          <section aria-label="Ask" className="min-h-0 border-l border-stone-200 bg-white">{askArea}</section>
+        </div>
+      ) : (
+        <SplitBody chatting={chatting} share={share} onShare={setShare} transcript={transcript} ask={askArea} />
+      )}
+    </div>
+  );
+}
+
+const quietIcon = "grid size-8 place-items-center rounded-lg text-stone-500 hover:bg-stone-100 hover:text-stone-900";
+
+function LayoutDrawing({ layout }: { layout: Layout }) {
+  return (
+    <svg viewBox="0 0 24 16" width={22} height={15} aria-hidden className="text-stone-500">
+      <rect x={0.75} y={0.75} width={22.5} height={14.5} rx={2.5} fill="none" stroke="currentColor" strokeWidth={1.5} />
+      {layout === "full" && <rect x={3} y={3} width={18} height={10} rx={1} fill="currentColor" opacity={0.5} />}
+      {layout === "side" && <rect x={15} y={3} width={6} height={10} rx={1} fill="currentColor" opacity={0.5} />}
+      {layout === "mini" && <rect x={15} y={9} width={6} height={4} rx={1} fill="currentColor" opacity={0.5} />}
+    </svg>
+  );
+}
+
+function LayoutMenu({ layout, onLayout }: { layout: Layout; onLayout(layout: Layout): void }) {
+  const name = LAYOUTS.find((entry) => entry.id === layout)!.name;
+  return (
+    <Menu.Root modal={false}>
+      <Menu.Trigger aria-label={`Layout: ${name}`} title="Change the layout" className={clsx(quietIcon, "w-10")}>
+        <LayoutDrawing layout={layout} />
+      </Menu.Trigger>
+      <Menu.Portal>
+        <Menu.Content align="end" sideOffset={6} className="z-50 w-64 rounded-xl border border-stone-200 bg-white p-1.5 shadow-lg">
+          {LAYOUTS.map((entry) => (
+            <Menu.Item
+              key={entry.id}
+              onSelect={() => entry.id !== layout && onLayout(entry.id)}
+              className="flex cursor-default items-center gap-3 rounded-lg px-2.5 py-2 outline-none data-[highlighted]:bg-stone-100"
+            >
+              <LayoutDrawing layout={entry.id} />
+              <span className="flex min-w-0 flex-1 flex-col">
+                <span className="text-sm font-medium text-stone-900">{entry.name}</span>
+                <span className="text-xs text-stone-500">{entry.fact}</span>
+              </span>
+              {entry.id === layout && <Icon name="checkmark" size={14} className="text-stone-700" />}
+            </Menu.Item>
+          ))}
+        </Menu.Content>
+      </Menu.Portal>
+    </Menu.Root>
+  );
+}
+
+function TranscriptList({ lines, note, pin, toast }: { lines: LiveLine[]; note: string | null; pin: ((segmentId: string) => void) | null; toast: ReactNode }) {
+  const list = useRef<HTMLDivElement | null>(null);
+  const [following, setFollowing] = useState(true);
+  const followingRef = useRef(true);
+  const lastTop = useRef(0);
+  const scrolledOnce = useRef(false);
+  const follow = (on: boolean) => {
+    followingRef.current = on;
+    setFollowing(on);
+  };
+  const toBottom = () => {
+    const node = list.current;
+    if (!node || !followingRef.current) return;
+    node.scrollTo({ top: node.scrollHeight, behavior: scrolledOnce.current && !prefersReducedMotion() ? "smooth" : "auto" });
+    scrolledOnce.current = true;
+  };
+  useLayoutEffect(toBottom, [lines]);
+  useEffect(() => {
+    const node = list.current;
+    if (!node) return;
+    const observer = new ResizeObserver(() => toBottom());
+    observer.observe(node);
+    return () => observer.disconnect();
+  });
+  return (
+    <div className="relative h-full">
+      <div
+        ref={list}
+        className="h-full overflow-y-auto px-6 py-5"
+        onScroll={(event) => {
+          const node = event.currentTarget;
+          const nearBottom = node.scrollHeight - node.scrollTop - node.clientHeight <= FOLLOW_SLACK_PX;
+          if (nearBottom) follow(true);
+          else if (node.scrollTop < lastTop.current) follow(false);
+          lastTop.current = node.scrollTop;
+        }}
+      >
+        <div className="mx-auto flex max-w-[760px] flex-col gap-4">
+          {toast}
+          {note && <p className="rounded-xl bg-amber-50 px-4 py-3 text-sm text-amber-950">{note}</p>}
+          {lines.length === 0 && <p className="py-10 text-center text-sm text-stone-500">Words will appear here as the class begins.</p>}
+          {lines.map((line) => (
+            <Line key={line.id} line={line} pin={pin} />
+          ))}
+        </div>
+      </div>
+      {!following && (
+        <button
+          type="button"
+          onClick={() => {
+            follow(true);
+            toBottom();
+          }}
+          className="absolute bottom-4 left-1/2 flex -translate-x-1/2 items-center gap-1 rounded-full bg-stone-900 px-3 py-1.5 text-xs font-semibold text-white shadow-md"
+        >
+          <Icon name="chevron.down" size={13} />
+          Back to now
+        </button>
+      )}
+    </div>
+  );
+}
+
+const Line = memo(function Line({ line, pin }: { line: LiveLine; pin: ((segmentId: string) => void) | null }) {
+  return (
+    <div className="flex flex-col gap-2">
+      {line.slide && (
+        <span
+          className={clsx(
+            "self-start rounded-full px-2.5 py-0.5 text-xs font-medium",
+            line.slide.current ? "bg-sky-100 text-sky-900" : "bg-stone-200/70 text-stone-600",
+          )}
+        >
+          {line.slide.text}
+        </span>
+      )}
+      <div className="flex gap-4">
+        <span className="w-11 shrink-0 pt-0.5 text-xs text-stone-400 tabular-nums">{line.stamp}</span>
+        <div className="flex min-w-0 flex-1 flex-col gap-1.5">
+          {(line.speaker || line.moments.length > 0) && (
+            <div className="flex flex-wrap items-center gap-1.5">
+              {line.speaker && <span className="text-xs font-semibold text-stone-600">{line.speaker}</span>}
+              {line.speaker && line.segmentId && pin && (
+                <button type="button" onClick={() => pin(line.segmentId!)} className="text-xs text-sky-700 hover:underline">
+                  This is the professor
+                </button>
+              )}
+              {line.moments.map((moment) => (
+                <span key={moment.id} className="rounded-full bg-amber-100 px-2 py-0.5 text-[11px] font-semibold text-amber-900">
+                  {moment.label}
+                </span>
+              ))}
+            </div>
+          )}
+          <p className="text-[15px] leading-relaxed text-stone-800">
+            {line.text}
+            {line.tail && <span className="text-stone-400">{line.text ? " " : ""}{line.tail}</span>}
+          </p>
+        </div>
+      </div>
+    </div>
+  );
+});
+
+interface AskAreaProps {
+  chat: ChatModel;
+  chatting: boolean;
+  chips: AskChip[];
+  busy: boolean;
+  draft: string;
+  big: boolean;
+  welcome: string;
+  onChip(chip: AskChip): void;
+  actions: ThreadActions;
+}
+
+function AskArea({ chat, chatting, chips, busy, draft, big, welcome, onChip, actions }: AskAreaProps) {
+  const turns = useStore(chat.store, (state) => state.turns);
+  const shown = useMemo(() => shownTurns(turns), [turns]);
+  const chipRow = (
+    <div className="flex flex-wrap gap-1.5">
+      {chips.map((chip) => (
+        <button
+          key={chip.key}
+          type="button"
+          aria-label={`${chip.label}: ${chip.fact}`}
+          disabled={busy}
+          onClick={() => onChip(chip)}
+          className="flex items-center gap-1.5 rounded-full border border-stone-200 bg-white px-3 py-1 text-[13px] text-stone-700 hover:border-stone-300 hover:text-stone-900 disabled:opacity-50"
+        >
+          <Icon name={chip.icon} size={13} />
+          {chip.label}
+        </button>
+      ))}
+    </div>
+  );
+  return (
+    <div className="flex h-full min-h-0 flex-col">
+      {chatting ? (
+        <>
+          <div className="flex items-center justify-between px-4 pt-3">
+            <h2 className="text-sm font-semibold text-stone-900">Ask</h2>
+            <button type="button" onClick={() => chat.newChat()} className="rounded-lg px-2 py-1 text-xs font-medium text-stone-600 hover:bg-stone-100">
+              New chat
+            </button>
+          </div>
+          <div className="min-h-0 flex-1 overflow-y-auto">
+            <Thread turns={shown} actions={actions} />
+          </div>
+          <div className="px-4 pt-2">{chipRow}</div>
+        </>
+      ) : big ? (
+        <div className="flex flex-1 flex-col justify-center gap-4 px-6 py-6">
+          <h2 className="text-xl font-semibold tracking-tight text-stone-900">{welcome}</h2>
+          <div className="flex flex-col gap-2">
+            {chips.map((chip) => (
+              <button
+                key={chip.key}
+                type="button"
+                aria-label={`${chip.label}: ${chip.fact}`}
+                disabled={busy}
+                onClick={() => onChip(chip)}
+                className="flex items-center gap-3 rounded-2xl border border-stone-200 bg-white p-3 text-left shadow-xs hover:border-stone-300 hover:shadow-sm disabled:opacity-50"
+              >
+                <span className="grid size-9 place-items-center rounded-xl bg-stone-100 text-stone-700">
+                  <Icon name={chip.icon} size={17} />
+                </span>
+                <span className="flex flex-col">
+                  <span className="text-sm font-semibold text-stone-900">{chip.label}</span>
+                  <span className="text-xs text-stone-500">{chip.fact}</span>
+                </span>
+              </button>
+            ))}
+          </div>
+        </div>
+      ) : (
+        <div className="flex flex-1 flex-col justify-end gap-2 px-4 pt-3">
+          <h2 className="text-sm font-semibold text-stone-900">{welcome}</h2>
+          {chipRow}
+        </div>
+      )}
+      <div className="p-3">
+        <QuestionBox draft={draft} busy={busy} onDraft={(text) => chat.setDraft(text)} onAsk={() => void chat.ask()} />
+      </div>
+    </div>
+  );
+}
+
+const DRAG_START_PX = 3;
+const SPLIT_KEYS = new Set<string>(["ArrowUp", "ArrowDown", "Home", "End"]);
+
+// Transcript above, chat below, with a separator that resizes the chat.
+function SplitBody({ chatting, share, onShare, transcript, ask }: { chatting: boolean; share: number | null; onShare(share: number | null): void; transcript: ReactNode; ask: ReactNode }) {
+  const body = useRef<HTMLDivElement | null>(null);
+  const grip = useRef<HTMLDivElement | null>(null);
+  const askBox = useRef<HTMLElement | null>(null);
+  const drag = useRef<{ y: number; chat: number; moved: boolean } | null>(null);
+  const [dragged, setDragged] = useState<number | null>(null);
+  const shown = dragged ?? share;
+  const geometry = () => {
+    const page = body.current?.clientHeight ?? 0;
+    return splitGeometry(page, grip.current?.offsetHeight ?? 0, chatFloor(chatting, askBox.current?.offsetHeight ?? 0, 0));
+  };
+  const chatHeight = () => askBox.current?.offsetHeight ?? 0;
+  // The separator's reported value and minimum, measured whenever the body or the chat changes size.
+  const [measured, setMeasured] = useState({ now: 0, min: 0 });
+  useEffect(() => {
+    const measure = () => {
+      const shape = geometry();
+      const next = shape ? { now: Math.round((chatHeight() / shape.page) * 100), min: Math.round(shape.min * 100) } : { now: 0, min: 0 };
+      setMeasured((before) => (before.now === next.now && before.min === next.min ? before : next));
+    };
+    const observer = new ResizeObserver(measure);
+    for (const node of [body.current, askBox.current]) if (node) observer.observe(node);
+    return () => observer.disconnect();
+    // geometry() reads only refs and `chatting`.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [chatting]);
+  return (
+    <div ref={body} className="flex min-h-0 flex-1 flex-col">
+      <section aria-label="Transcript" className={clsx("min-h-0 flex-1", shown === 1 && "hidden")}>
+        {transcript}
+      </section>
+      <div
+        ref={grip}
+        role="separator"
+        tabIndex={0}
+        aria-orientation="horizontal"
+        aria-label="Resize the chat"
+        aria-valuenow={shown === null ? measured.now : Math.round(shown * 100)}
+        aria-valuemin={measured.min}
+        aria-valuemax={100}
+        className="group flex h-2 shrink-0 cursor-row-resize touch-none items-center justify-center border-t border-stone-200 bg-white outline-none focus-visible:bg-sky-50"
+        onKeyDown={(event) => {
+          const shape = geometry();
+          if (!shape) return;
+          if (SPLIT_KEYS.has(event.key)) {
+            event.preventDefault();
+            onShare(keyShare(shape, chatHeight(), event.key as SplitKey));
+          } else if (event.key === "Enter" && share !== null) onShare(null);
+        }}
+        onDoubleClick={() => share !== null && onShare(null)}
+        onPointerDown={(event) => {
+          if (event.button !== 0) return;
+          event.currentTarget.setPointerCapture(event.pointerId);
+          drag.current = { y: event.clientY, chat: chatHeight(), moved: false };
+        }}
+        onPointerMove={(event) => {
+          const start = drag.current;
+          const shape = geometry();
+          if (!start || !shape) return;
+          if (!start.moved && Math.abs(event.clientY - start.y) < DRAG_START_PX) return;
+          start.moved = true;
+          setDragged(snapShare(shape, (start.chat + start.y - event.clientY) / shape.page));
+        }}
+        onPointerUp={() => {
+          const moved = drag.current?.moved;
+          drag.current = null;
+          if (moved && dragged !== null) onShare(dragged);
+          setDragged(null);
+        }}
+      >
+        <span className="h-1 w-10 rounded-full bg-stone-300 group-hover:bg-stone-400" />
+      </div>
+      <section
+        ref={askBox}
+        aria-label="Ask"
+        style={shown === null ? undefined : { height: `${shown * 100}%` }}
+        className={clsx("flex min-h-0 flex-col bg-white", shown === null ? (chatting ? "basis-3/5" : "shrink-0") : "shrink-0", shown === 1 && "flex-1")}
+      >
+        {ask}
+      </section>
+    </div>
+  );
+}
+
+// Keys that never dismiss the toast: moving focus to it, or holding a modifier.
+const TOAST_KEEP_KEYS = new Set(["Tab", "Shift", "Control", "Alt", "Meta", "CapsLock", "Fn", "OS"]);
+
+function Toast({ toast, onAct, onDismiss }: { toast: SlidesToast; onAct(act: "undo" | "retry"): void; onDismiss(): void }) {
+  const box = useRef<HTMLDivElement | null>(null);
+  useEffect(() => {
+    const outside = (event: Event) => {
+      if (event instanceof KeyboardEvent && TOAST_KEEP_KEYS.has(event.key)) return;
+      if (box.current && event.target instanceof Node && box.current.contains(event.target)) return;
+      onDismiss();
+    };
+    window.addEventListener("pointerdown", outside, true);
+    window.addEventListener("keydown", outside, true);
+    return () => {
+      window.removeEventListener("pointerdown", outside, true);
+      window.removeEventListener("keydown", outside, true);
+    };
+  }, [onDismiss]);
+  return (
+    <div ref={box} role="status" className="sticky top-0 z-10 flex items-center gap-3 self-center rounded-full bg-stone-900 py-1.5 pr-1.5 pl-4 text-sm text-white shadow-lg">
+      <span>{toast.text}</span>
+      {toast.button && (
+        <button
+          type="button"
+          aria-label={toast.button.label}
+          onClick={() => onAct(toast.button!.act)}
+          className="rounded-full bg-white/15 px-3 py-1 text-xs font-semibold hover:bg-white/25"
+        >
+          {toast.button.text}
+        </button>
+      )}
+    </div>
+  );
+}
+
+const MODES = [
+  { id: "lecture", label: "Lecture", fact: "answers when you’re called on" },
+  { id: "discussion", label: "Discussion", fact: "also questions to the room" },
+] as const;
+
+function ModeControl({ mode, onMode }: { mode: SessionMode; onMode(mode: SessionMode): void }) {
+  return (
+    <div role="group" aria-label="This lecture" className="flex rounded-full bg-stone-100 p-0.5 text-xs font-semibold">
+      {MODES.map((entry) => (
+        <button
+          key={entry.id}
+          type="button"
+          aria-pressed={mode === entry.id}
+          title={`${entry.label}: ${entry.fact}`}
+          onClick={() => mode !== entry.id && onMode(entry.id)}
+          className={clsx("rounded-full px-3 py-1", mode === entry.id ? "bg-white text-stone-900 shadow-xs" : "text-stone-500 hover:text-stone-800")}
+        >
+          {entry.label}
+        </button>
+      ))}
+    </div>
+  );
+}
