@@ -17,7 +17,7 @@ from program_lecture_test import ASSIST, STAND_IN, SESSION_ID, statuses, texts_r
 # recorder. Radix tabs select on focus.
 OPEN_SETTINGS = """
 if (!document.querySelector('[role="dialog"]')) {
-  window.dispatchEvent(new KeyboardEvent("keydown", {key: ",", code: "Comma", metaKey: true, bubbles: true}));
+  window.dispatchEvent(new KeyboardEvent("keydown", {key: ",", code: "Comma", ctrlKey: true, bubbles: true}));
 }
 return !!document.querySelector('[role="dialog"]');
 """
@@ -26,9 +26,10 @@ const tab = [...document.querySelectorAll('[role="tab"]')].find((element) => ele
 if (tab) tab.focus();
 return !!tab && tab.getAttribute("aria-selected") === "true";
 """
-RECORDER = """return [...document.querySelectorAll("button")].find((b) => (b.getAttribute("aria-label") || "").startsWith(arguments[0]));"""
+# The recorder rows are found in the settings dialog: the live page behind it has buttons named alike.
+RECORDER = """return [...document.querySelectorAll("[role=dialog] button")].find((b) => (b.getAttribute("aria-label") || "").startsWith(arguments[0]));"""
 PRESS_ON_RECORDER = """
-const button = [...document.querySelectorAll("button")].find((b) => (b.getAttribute("aria-label") || "").startsWith(arguments[0]));
+const button = [...document.querySelectorAll("[role=dialog] button")].find((b) => (b.getAttribute("aria-label") || "").startsWith(arguments[0]));
 button.click();
 button.dispatchEvent(new KeyboardEvent("keydown", {key: "J", code: "KeyJ", metaKey: true, shiftKey: true, bubbles: true}));
 """
@@ -71,7 +72,7 @@ def main():
 
         # The shortcut works once the app is on screen (the live page, during a lecture).
         wait_for("the settings dialog", lambda: driver.run(OPEN_SETTINGS))
-        wait_for("the Notch tab", lambda: driver.run(SELECT_TAB, "Notch"))
+        wait_for("the Pill tab", lambda: driver.run(SELECT_TAB, "Pill"))
         wait_for("the assist key's recorder", lambda: recorder_label(driver, "Help me answer:") == "Help me answer: Super+Alt+Space. Change")
         driver.run(PRESS_ON_RECORDER, "Help me answer:")
         wait_for("the recorder to keep the new chord", lambda: recorder_label(driver, "Help me answer:") == "Help me answer: Super+Shift+J. Change")

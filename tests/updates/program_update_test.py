@@ -26,7 +26,7 @@ ARGS = ["--automation", "--update-manifest", f"{os.environ['UPDATE_DOWNLOADS']}/
 STATUS_TEXT = "return [...document.querySelectorAll('[role=status]')].map((e) => e.textContent).join('|')"
 OPEN_SETTINGS = """
 if (!document.querySelector('[role="dialog"]')) {
-  window.dispatchEvent(new KeyboardEvent("keydown", {key: ",", code: "Comma", metaKey: true, bubbles: true}));
+  window.dispatchEvent(new KeyboardEvent("keydown", {key: ",", code: "Comma", ctrlKey: true, bubbles: true}));
 }
 return !!document.querySelector('[role="dialog"]');
 """
