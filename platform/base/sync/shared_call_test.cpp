@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <latch>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -38,11 +39,10 @@ TEST(SharedCall, CallersDuringARunShareItsAnswerAndALaterCallerRunsAgain) {
         thread.join();
     }
     EXPECT_EQ(answers[0], "granted");
-    int shared = 0;
-    for (const std::string& answer : answers) {
-        shared += answer == "granted" ? 1 : 0;
-    }
-    EXPECT_EQ(runs, 1 + static_cast<int>(answers.size()) - shared);
+    // Every run answers a text of its own, and every caller got the answer of some run: as many runs as texts.
+    // (A caller after the first run may start a second run that others then share.)
+    const std::set<std::string> distinct(answers.begin(), answers.end());
+    EXPECT_EQ(runs, static_cast<int>(distinct.size()));
     EXPECT_EQ(probe.run([] { return std::string("again"); }), "again");
 }
 
