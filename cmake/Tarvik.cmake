@@ -16,8 +16,13 @@ endif()
 target_include_directories(tarvik_options INTERFACE ${PROJECT_SOURCE_DIR})
 
 if(TARVIK_SANITIZE STREQUAL "address")
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
+  # -fno-sanitize=vptr: the desktop program exports its copies of libstdc++'s templates (shared_ptr's release,
+  # say), and WebKit's JavaScriptCore, built without RTTI, calls them on its own objects, which the vptr check
+  # would take for objects of the wrong type. Every library here is also the program's, so the check is off for
+  # the whole build.
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined -fno-sanitize=vptr)
 elseif(TARVIK_SANITIZE STREQUAL "thread")
   # -Wno-tsan: Boost.Asio uses std::atomic_thread_fence, which g++ refuses to compile under TSan with -Werror.
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -Wno-tsan)

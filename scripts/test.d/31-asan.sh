@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # runs in the background
 # Every unit test under AddressSanitizer, LeakSanitizer and UBSan, in a build folder of their own: a leak, an
-# out-of-bounds access or undefined behaviour fails the test that caused it. System tests stay in the main run.
+# out-of-bounds access or undefined behaviour fails the test that caused it. Then the shell's system tests drive
+# that build of the desktop program through WebDriver, so that what a page can post meets the sanitizers too.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${TARVIK_ASAN_BUILD_DIR:-$root/build-asan}
@@ -10,3 +11,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIK
   -DTARVIK_BENCHMARKS=OFF >/dev/null
 cmake --build "$build" -j "$jobs"
 UBSAN_OPTIONS="print_stacktrace=1" ctest --test-dir "$build" -L unit -j "$jobs" --output-on-failure --timeout 600
+# GTK, fontconfig and WebKit keep allocations for the life of the process, which LeakSanitizer would report as
+# leaks of the program's; memory errors and undefined behaviour still end the run.
+ASAN_OPTIONS="detect_leaks=0" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+  ctest --test-dir "$build" -R '^shell_system$' --output-on-failure --timeout 600

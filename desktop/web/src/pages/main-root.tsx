@@ -50,6 +50,8 @@ export const DEVELOPMENT_CLASS: ClassRecord = {
   tone: "natural",
 };
 
+const SIGN_OUT_FLUSH_MS = 3000;
+
 type StageGroup = "signin" | "terms" | "setup" | "app";
 const stageOf = (phase: Phase): StageGroup => (phase === "loading" || phase === "ready" ? "app" : phase);
 
@@ -94,7 +96,11 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
     () => ({ tap: (action) => usageLog.tap(action), changed: (setting, value) => usageLog.changed(setting, String(value)) }),
     [usageLog],
   );
-  const updates = useUpdates(platform, { stage, phase: who.phase, usage });
+  const beforeRestart = useCallback(async () => {
+    usage.tap("update_restart");
+    await usageLog.flush().catch(() => undefined);
+  }, [usage, usageLog]);
+  const updates = useUpdates(platform, { stage, phase: who.phase, beforeRestart });
   useEffect(
     () => usageLog.postWith(usagePoster(api, platform.os, () => updates.model.store.getState().version)),
     [usageLog, api, platform, updates.model],
@@ -136,10 +142,12 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
     },
     [usage],
   );
+  // The sign-out is reported before the account's token goes; a service that does not answer delays it briefly.
   const signOut = useCallback(() => {
     usage.tap("sign_out");
-    void identity.signOut();
-  }, [usage, identity]);
+    const bounded = new Promise<void>((resolve) => clock.schedule(SIGN_OUT_FLUSH_MS, resolve));
+    void Promise.race([usageLog.flush(), bounded]).finally(() => void identity.signOut());
+  }, [usage, usageLog, identity, clock]);
   const startRecording = useCallback(
     (cls: ClassRecord, slides?: readonly string[]) => {
       if (updates.offer.installing) return;
@@ -172,6 +180,16 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
     autoRecorded.current = true;
     void stage.start(DEVELOPMENT_CLASS).then(() => clock.schedule(autoRecordSeconds * 1000, () => void stage.stop()));
   }, [autoRecordSeconds, stage, clock]);
+
+  useEffect(() => {
+    const place = (screenName: string, tab: string | null = null, shownLayout: string | null = null) => ({ screen: screenName, tab, layout: shownLayout });
+    if (who.phase === "loading") usageLog.show(null);
+    else if (who.phase === "terms") usageLog.show(place("signin"));
+    else if (who.phase !== "ready") usageLog.show(place(who.phase));
+    else if (settingsTab !== null) usageLog.show(place("settings", settingsTab));
+    else if (live) usageLog.show(place("live", null, layout));
+    else usageLog.show(place(screen === "review" && !review ? "home" : screen));
+  }, [usageLog, who.phase, settingsTab, live, layout, screen, review]);
 
   const stageKey = stageOf(who.phase);
   useShowWindowOnce(platform, clock, who.phase !== "loading" && updates.known);

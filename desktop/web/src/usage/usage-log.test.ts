@@ -121,3 +121,20 @@ describe("sending", () => {
     expect(log.size).toBe(0);
   });
 });
+
+it("counts screen time while the window is seen, the live screen also unfocused", async () => {
+  const { log, posts, advance } = setup();
+  log.share(true);
+  log.show({ screen: "home", tab: null, layout: null });
+  advance(4000);
+  log.setPresence({ visible: true, focused: false });
+  advance(9000);
+  log.show({ screen: "live", tab: null, layout: "side" });
+  advance(7000);
+  log.show({ screen: "review", tab: "notes", layout: null });
+  await log.flush();
+  expect(posts[0]!.map(({ event, screen, layout, ms }) => ({ event, screen, layout, ms }))).toEqual([
+    { event: "screen_time", screen: "home", layout: null, ms: 4000 },
+    { event: "screen_time", screen: "live", layout: "side", ms: 7000 },
+  ]);
+});

@@ -1,6 +1,7 @@
 import { ApiError } from "../api/errors";
 import type { Clock } from "../lib/clock";
 import type { UsageEvent } from "../platform/bridge";
+import { Meter } from "./meter";
 
 // The main window's usage log: events queued with the student's consent and posted to the service in batches.
 
@@ -10,6 +11,15 @@ export const BATCH_MAX = 100;
 export const LEFT_SEND_AGE_MS = 600_000;
 // Answers that say the batch itself is bad: it is dropped rather than kept for another try.
 const BAD_REQUEST = new Set([400, 404, 413]);
+
+export interface ScreenPlace {
+  screen: string;
+  tab: string | null;
+  layout: string | null;
+}
+
+const SCREEN_LIMITS = { minMs: 1000, idleMs: 300_000, maxMs: 14_400_000 };
+const LIVE_LIMITS = { minMs: 1000, idleMs: null, maxMs: 14_400_000 };
 
 export type SendReason = "added" | "left" | "hidden" | "asked" | "ended";
 
@@ -29,6 +39,9 @@ export class UsageLog {
   private lastSendFailed = false;
   private post: UsagePost | null = null;
   private screen = "home";
+  private place: ScreenPlace | null = null;
+  private presence = { visible: true, focused: true };
+  private readonly screenMeter = new Meter<ScreenPlace>((place) => (place.screen === "live" ? LIVE_LIMITS : SCREEN_LIMITS));
 
   constructor(private readonly clock: Clock) {}
 
@@ -46,11 +59,32 @@ export class UsageLog {
     return this.queue.length;
   }
 
+  // The place the window shows (null: none yet); it counts only while the window is seen.
+  show(place: ScreenPlace | null) {
+    this.place = place;
+    this.stepScreen();
+  }
+
+  setPresence(presence: { visible: boolean; focused: boolean }) {
+    this.presence = presence;
+    this.stepScreen();
+  }
+
+  private stepScreen() {
+    const place = this.place;
+    const counted = this.consent === true && place && this.presence.visible && (this.presence.focused || place.screen === "live") ? place : null;
+    const span = this.screenMeter.step(counted, this.clock.now());
+    if (span) this.add({ event: "screen_time", ...span.place, ms: span.ms, at: new Date(span.since).toISOString() });
+  }
+
   share(consent: boolean) {
     if (consent === this.consent) return;
     const known = this.consent !== null;
     this.consent = consent;
-    if (!consent) this.forget();
+    if (!consent) {
+      this.screenMeter.reset();
+      this.forget();
+    }
     else if (known) this.add({ event: "setting_changed", setting: "usage_stats", value: "on", at: this.isoNow() });
   }
 
@@ -75,6 +109,7 @@ export class UsageLog {
   }
 
   flush() {
+    this.stepScreen();
     return this.send("asked");
   }
 

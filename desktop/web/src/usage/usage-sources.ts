@@ -33,7 +33,10 @@ export function connectUsageLog(log: UsageLog, platform: Platform, onEnded: (cal
     platform.capture.onRejected((type) =>
       log.add({ event: "message_rejected", message: typeof type === "string" && MESSAGE_TYPES.has(type) ? type : "unknown", at: new Date().toISOString() }),
     ),
-    platform.mainWindow.onPresence((presence) => void log.send(!presence.visible ? "hidden" : presence.focused ? "added" : "left")),
+    platform.mainWindow.onPresence((presence) => {
+      log.setPresence(presence);
+      void log.send(!presence.visible ? "hidden" : presence.focused ? "added" : "left");
+    }),
     onEnded(() => void log.lectureEnded()),
   ];
   return () => stops.forEach((stop) => stop());

@@ -6,7 +6,7 @@ import type { Platform } from "../../platform/bridge";
 import { UpdatesModel } from "../../updates/updates-model";
 import { BrandMark } from "../brand";
 import type { Phase } from "../identity";
-import type { UpdateOffer, UsageTaps } from "../screen-props";
+import type { UpdateOffer } from "../screen-props";
 import type { Stage } from "../stage";
 
 export interface Updates {
@@ -19,14 +19,12 @@ export interface Updates {
 interface UpdatesInputs {
   stage: Stage;
   phase: Phase;
-  usage: UsageTaps;
+  // Runs before every restart for an update: the usage reporter records it and sends its queue.
+  beforeRestart(): Promise<void>;
 }
 
-export function useUpdates(platform: Platform, { stage, phase, usage }: UpdatesInputs): Updates {
-  const model = useMemo(
-    () => new UpdatesModel({ source: platform.updates, beforeRestart: async () => usage.tap("update_restart") }),
-    [platform, usage],
-  );
+export function useUpdates(platform: Platform, { stage, phase, beforeRestart }: UpdatesInputs): Updates {
+  const model = useMemo(() => new UpdatesModel({ source: platform.updates, beforeRestart }), [platform, beforeRestart]);
   const known = phase !== "loading";
   useEffect(() => {
     if (!known) return;
