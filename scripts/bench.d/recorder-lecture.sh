@@ -33,11 +33,12 @@ paplay --latency-msec=20 -d room "$work/speech.wav" &
 "$build/tests/recorder/lecture_recorder" --url "ws://127.0.0.1:$port/v1/session" --session-id bench-1 \
   --seconds "$seconds" >"$work/out.jsonl" &
 recorder=$!
-# Wake-ups of each thread: its context switches, counted between two snapshots once the lecture runs.
+# Wake-ups of each thread: the times it went to sleep and woke again (its voluntary context switches),
+# counted between two snapshots once the lecture runs.
 switches() {
   for task in /proc/"$recorder"/task/*; do
     awk -v tid="${task##*/}" -v name="$(cat "$task/comm")" \
-      '/^(voluntary|nonvoluntary)_ctxt_switches/ { n += $2 } END { print tid, name, n }' "$task/status"
+      '/^voluntary_ctxt_switches/ { n = $2 } END { print tid, name, n }' "$task/status"
   done
 }
 sleep 5

@@ -50,6 +50,8 @@ export const DEVELOPMENT_CLASS: ClassRecord = {
   tone: "natural",
 };
 
+const SIGN_OUT_FLUSH_MS = 3000;
+
 type StageGroup = "signin" | "terms" | "setup" | "app";
 const stageOf = (phase: Phase): StageGroup => (phase === "loading" || phase === "ready" ? "app" : phase);
 
@@ -140,10 +142,12 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
     },
     [usage],
   );
+  // The sign-out is reported before the account's token goes; a service that does not answer delays it briefly.
   const signOut = useCallback(() => {
     usage.tap("sign_out");
-    void identity.signOut();
-  }, [usage, identity]);
+    const bounded = new Promise<void>((resolve) => clock.schedule(SIGN_OUT_FLUSH_MS, resolve));
+    void Promise.race([usageLog.flush(), bounded]).finally(() => void identity.signOut());
+  }, [usage, usageLog, identity, clock]);
   const startRecording = useCallback(
     (cls: ClassRecord, slides?: readonly string[]) => {
       if (updates.offer.installing) return;
