@@ -15,8 +15,9 @@ namespace tarvik::platform {
 struct PulseOptions {
     std::string server;
     std::uint32_t reply_timeout_ms = 5000;
-    // Requested size of one delivered block; about 20 ms keeps latency low without waking too often.
-    std::uint32_t fragment_ms = 20;
+    // Requested size of one delivered block. 30 ms keeps the callback thread near 45 wake-ups a second (the
+    // blocks plus the server's timing updates) and adds at most 10 ms to the lecture delay over 20 ms.
+    std::uint32_t fragment_ms = 30;
 };
 std::shared_ptr<AudioDevices> make_pulse_audio_devices(PulseOptions options = {});
 
