@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# runs in the background
+# runs last, beside the other long suites
 # The recorder's unit tests under ThreadSanitizer, in a build folder of their own: its capture sinks, pipeline,
 # answer window and stop run on several threads at once. Only the recorder's test target is built there.
 set -euo pipefail

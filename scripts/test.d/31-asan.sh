@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# runs in the background
+# runs last, beside the other long suites
 # Every unit test under AddressSanitizer, LeakSanitizer and UBSan, in a build folder of their own: a leak, an
 # out-of-bounds access or undefined behaviour fails the test that caused it. Then the shell's system tests drive
 # that build of the desktop program through WebDriver, so that what a page can post meets the sanitizers too.

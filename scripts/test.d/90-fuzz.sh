@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# runs in the background
+# runs last, beside the other long suites
 # Fuzzes the parsers that read outside input for one minute each.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
