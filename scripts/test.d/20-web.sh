@@ -9,4 +9,6 @@ npx eslint .
 npx vitest run
 bash "$root/scripts/build.d/10-web.sh"
 node scripts/check-build.mjs
-npx vitest run --config vitest.e2e.config.ts
+# Headless chromium needs neither the X server nor the D-Bus session the system tests share, and an accessibility
+# bus that they left behind can stall its pages: the browser tests run without both.
+env -u DISPLAY -u DBUS_SESSION_BUS_ADDRESS npx vitest run --config vitest.e2e.config.ts
