@@ -41,9 +41,11 @@ cp www/package www/package.unversioned
 minisign -S -s update.key -m www/package.unversioned >/dev/null
 # A signature whose trusted comment was edited after signing.
 sed '3s/.*/trusted comment: tarvik-desktop 9.9.9/' www/package.minisig >www/package.comment.minisig
-# The same package with one byte changed, under the original signature.
+# The same package with one byte flipped, under the original signature (flipped, so a random byte that
+# already held the new value cannot leave the package unchanged).
 cp www/package www/package.tampered
-printf '\x5a' | dd of=www/package.tampered bs=1 seek=1000 conv=notrunc status=none
+byte=$(od -An -tu1 -j1000 -N1 www/package)
+printf "\\$(printf '%03o' $((255 - byte)))" | dd of=www/package.tampered bs=1 seek=1000 conv=notrunc status=none
 cmp -s www/package www/package.tampered && { echo "tampering changed nothing" >&2; exit 1; }
 
 node "$here/test_https_server.mjs" server.pem server.key www >port &
