@@ -13,8 +13,9 @@ thread_local int counting_depth = 0;
 thread_local std::size_t allocations = 0;
 
 void note_allocation() {
-    if (counting_depth > 0)
+    if (counting_depth > 0) {
         ++allocations;
+    }
 }
 
 }  // namespace

@@ -10,7 +10,8 @@
 
 namespace tarvik::capture {
 
-// The one sample rate of lecture audio, from capture through the mixer to the Opus encoder and the tap helper.
+// The one sample rate of lecture audio, from capture through the mixer to the Opus encoder and the tap
+// helper.
 inline constexpr std::uint32_t kSampleRateHz = 16000;
 
 // Where audio comes from. Its text names capture threads ("tv-capture-Mic") and appears in notices.

@@ -44,13 +44,16 @@ struct CaptureThread {
     // The next command, waiting at most `timeout` (forever without one); none when the time ran out. A queue
     // without senders reads as Stop: nobody could stop the thread otherwise.
     std::optional<CaptureCommand> next_command(std::optional<Clock::duration> timeout = std::nullopt) {
-        if (!timeout)
+        if (!timeout) {
             return commands.receive().value_or(CaptureCommand::Stop);
+        }
         auto command = schedule.clock->receive_for(commands, *timeout);
-        if (command)
+        if (command) {
             return *command;
-        if (command.error() == platform::ReceiveError::closed)
+        }
+        if (command.error() == platform::ReceiveError::closed) {
             return CaptureCommand::Stop;
+        }
         return std::nullopt;
     }
 
@@ -58,18 +61,21 @@ struct CaptureThread {
     bool drain_finds_stop() {
         for (;;) {
             auto command = commands.try_receive();
-            if (!command)
+            if (!command) {
                 return command.error() == platform::ReceiveError::closed;
-            if (*command == CaptureCommand::Stop)
+            }
+            if (*command == CaptureCommand::Stop) {
                 return true;
+            }
         }
     }
 
     // Waits until the deadline, ignoring Restarts; false when Stop arrived first.
     bool wait_out(Clock::time_point deadline) {
         for (auto now = schedule.clock->now(); now < deadline; now = schedule.clock->now()) {
-            if (next_command(deadline - now) == CaptureCommand::Stop)
+            if (next_command(deadline - now) == CaptureCommand::Stop) {
                 return false;
+            }
         }
         return true;
     }
@@ -93,11 +99,13 @@ struct CaptureThread {
         auto slow_wait = schedule.slow_first;
         for (;;) {
             auto command = fast ? next_command() : next_command(slow_wait);
-            if (command == CaptureCommand::Stop)
+            if (command == CaptureCommand::Stop) {
                 return;
+            }
             // A Restart, or the end of a slow wait. Restarts that arrived together cause one reopen.
-            if (drain_finds_stop())
+            if (drain_finds_stop()) {
                 return;
+            }
             stream.reset();
             auto reopened = open();
             if (reopened) {
@@ -112,8 +120,9 @@ struct CaptureThread {
             CaptureError latest = reopened.error();
             bool recovered = false;
             for (auto wait : schedule.fast_waits) {
-                if (!wait_out(schedule.clock->now() + wait))
+                if (!wait_out(schedule.clock->now() + wait)) {
                     return;
+                }
                 auto attempt = open();
                 if (attempt) {
                     keep(std::move(*attempt));
@@ -122,8 +131,9 @@ struct CaptureThread {
                 }
                 latest = attempt.error();
             }
-            if (recovered)
+            if (recovered) {
                 continue;
+            }
             sink->on_event(Failed{source, "capture stopped, could not reopen: " + latest.display()});
             sink->on_event(Stopped{source});
             slow_wait = schedule.slow_first;
@@ -162,10 +172,12 @@ CaptureHandle::~CaptureHandle() {
 }
 
 void CaptureHandle::stop() {
-    if (commands_)
+    if (commands_) {
         commands_->send(CaptureCommand::Stop);  // a thread that already ended ignores it
-    if (thread_.joinable())
+    }
+    if (thread_.joinable()) {
         thread_.join();
+    }
     commands_.reset();
 }
 
@@ -173,8 +185,9 @@ std::expected<CaptureHandle, CaptureError> start_capture(std::shared_ptr<platfor
                                                          DevicePreference preference,
                                                          std::shared_ptr<CaptureEventSink> sink,
                                                          ReopenSchedule schedule) {
-    if (!schedule.clock)
+    if (!schedule.clock) {
         schedule.clock = std::make_shared<SteadyBackOffClock>();
+    }
     auto [sender, receiver] = platform::make_channel<CaptureCommand>();
     auto resolve = [devices, chain = std::make_shared<DevicePreference>(std::move(preference))] {
         return choose_input_device(*devices, *chain);
@@ -203,8 +216,9 @@ std::expected<CaptureHandle, CaptureError> start_capture(std::shared_ptr<platfor
         body.reset();  // releases the sink and the promise before the thread ends
     });
     body.reset();
-    if (!thread)
+    if (!thread) {
         return std::unexpected(CaptureError{CaptureErrorKind::Io, thread.error()});
+    }
     try {
         if (auto error = started.get()) {
             thread->join();

@@ -73,12 +73,15 @@ class RecordingSink final : public CaptureEventSink {
 
   private:
     static std::string describe(const CaptureEvent& event) {
-        if (auto* e = std::get_if<Opened>(&event))
+        if (auto* e = std::get_if<Opened>(&event)) {
             return "Opened:" + e->device_name;
-        if (auto* e = std::get_if<Reopened>(&event))
+        }
+        if (auto* e = std::get_if<Reopened>(&event)) {
             return "Reopened:" + e->device_name;
-        if (auto* e = std::get_if<Failed>(&event))
+        }
+        if (auto* e = std::get_if<Failed>(&event)) {
             return "Failed:" + e->text;
+        }
         return "Stopped";
     }
 
@@ -108,8 +111,9 @@ class ManualBackOffClock final : public BackOffClock {
             // Polls the commands in short turns so that a release is noticed too; no outcome depends on the
             // turn.
             auto command = commands.receive_for(1ms);
-            if (command || command.error() == platform::ReceiveError::closed)
+            if (command || command.error() == platform::ReceiveError::closed) {
                 return command;
+            }
             std::lock_guard lock(mutex_);
             if (released_ > 0) {
                 --released_;
@@ -130,8 +134,9 @@ class ManualBackOffClock final : public BackOffClock {
     // Whether `n` waits were asked for, bounded generously.
     bool wait_waits(std::size_t n) {
         auto deadline = Clock::now() + 20s;
-        while (waits().size() < n && Clock::now() < deadline)
+        while (waits().size() < n && Clock::now() < deadline) {
             std::this_thread::sleep_for(1ms);
+        }
         return waits().size() >= n;
     }
 
@@ -160,8 +165,9 @@ class CaptureThreadTest : public ::testing::Test {
     std::vector<Clock::time_point> attempts_after(std::size_t skip) {
         std::vector<Clock::time_point> times;
         for (const auto& call : layer->calls()) {
-            if (call.operation == Op::DefaultInput)
+            if (call.operation == Op::DefaultInput) {
                 times.push_back(call.at);
+            }
         }
         times.erase(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(std::min(skip, times.size())));
         return times;
@@ -174,8 +180,9 @@ class CaptureThreadTest : public ::testing::Test {
     // Waits until `n` resolutions of the default happened, bounded generously.
     void wait_attempts(std::size_t n) {
         auto deadline = Clock::now() + 20s;
-        while (attempts_after(0).size() < n && Clock::now() < deadline)
+        while (attempts_after(0).size() < n && Clock::now() < deadline) {
             std::this_thread::sleep_for(1ms);
+        }
         ASSERT_GE(attempts_after(0).size(), n);
     }
 
@@ -307,8 +314,9 @@ TEST_F(CaptureThreadTest, RestartsQueuedTogetherCauseOneReopen) {
     sink->close_gate();  // holds the thread in Opened while the commands queue up
     auto handle = start(DevicePreference::system_default());
     ASSERT_TRUE(handle.has_value());
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         handle->commands()->send(CaptureCommand::Restart);
+    }
     sink->open_gate();
     sink->wait_events(2);
     handle->stop();

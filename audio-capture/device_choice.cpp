@@ -51,15 +51,17 @@ std::vector<AudioDeviceId> input_devices(AudioDevices& devices, const std::vecto
 
 std::expected<AudioDeviceId, CaptureError> system_default(AudioDevices& devices) {
     auto device = devices.default_input();
-    if (!device)
+    if (!device) {
         return std::unexpected(CaptureError{CaptureErrorKind::NoDevice, "no default input"});
+    }
     return *device;
 }
 
 std::expected<AudioDeviceId, CaptureError> best_built_in(AudioDevices& devices) {
     auto all = devices.devices();
-    if (!all)
+    if (!all) {
         return system_default(devices);
+    }
     std::optional<AudioDeviceId> best;
     int best_score = 0;
     for (const auto& device : input_devices(devices, *all)) {
@@ -70,28 +72,33 @@ std::expected<AudioDeviceId, CaptureError> best_built_in(AudioDevices& devices) 
             best_score = score;
         }
     }
-    if (!best)
+    if (!best) {
         return system_default(devices);
+    }
     return *best;
 }
 
 std::optional<AudioDeviceId> device_named(AudioDevices& devices, const std::string& name) {
     auto all = devices.devices();
-    if (!all)
+    if (!all) {
         return std::nullopt;
+    }
     auto inputs = input_devices(devices, *all);
     std::vector<std::string> names;
     names.reserve(inputs.size());
-    for (const auto& device : inputs)
+    for (const auto& device : inputs) {
         names.push_back(device_display_name(devices, device));
+    }
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-        if (names[i] == name)
+        if (names[i] == name) {
             return inputs[i];
+        }
     }
     const std::string wanted = lower(valid_utf8(name));
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-        if (lower(names[i]) == wanted)
+        if (lower(names[i]) == wanted) {
             return inputs[i];
+        }
     }
     return std::nullopt;
 }
@@ -102,8 +109,9 @@ DevicePreference clone_device_preference(const DevicePreference& preference) {
     if (const auto* named = std::get_if<DevicePreference::Named>(&preference.choice)) {
         return DevicePreference::named(named->name, clone_device_preference(*named->otherwise));
     }
-    if (std::holds_alternative<DevicePreference::BuiltIn>(preference.choice))
+    if (std::holds_alternative<DevicePreference::BuiltIn>(preference.choice)) {
         return DevicePreference::built_in();
+    }
     return DevicePreference::system_default();
 }
 
@@ -111,30 +119,36 @@ std::expected<AudioDeviceId, CaptureError> choose_input_device(AudioDevices& dev
                                                                const DevicePreference& preference) {
     const DevicePreference* head = &preference;
     while (const auto* named = std::get_if<DevicePreference::Named>(&head->choice)) {
-        if (auto device = device_named(devices, named->name))
+        if (auto device = device_named(devices, named->name)) {
             return *device;
+        }
         head = named->otherwise.get();
     }
-    if (std::holds_alternative<DevicePreference::BuiltIn>(head->choice))
+    if (std::holds_alternative<DevicePreference::BuiltIn>(head->choice)) {
         return best_built_in(devices);
+    }
     return system_default(devices);
 }
 
 int score_input_device(AudioDevices& devices, const AudioDeviceId& device) {
     const std::string name = lower(device_display_name(devices, device));
-    if (contains_any(name, kExcludedWords))
+    if (contains_any(name, kExcludedWords)) {
         return 0;
-    if (contains_any(name, kBuiltInNameWords))
+    }
+    if (contains_any(name, kBuiltInNameWords)) {
         return 3;
-    if (contains_any(lower(read_device_uid(devices, device)), kBuiltInUidWords))
+    }
+    if (contains_any(lower(read_device_uid(devices, device)), kBuiltInUidWords)) {
         return 2;
+    }
     return 0;
 }
 
 std::string device_display_name(AudioDevices& devices, const AudioDeviceId& device) {
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (auto name = devices.device_name(device))
+        if (auto name = devices.device_name(device)) {
             return valid_utf8(*name);
+        }
     }
     return {};
 }

@@ -24,8 +24,9 @@ struct Dev {
 std::shared_ptr<AudioDevicesDouble> layer_with(const std::vector<Dev>& list,
                                                const char* default_id = "default-mic") {
     auto layer = std::make_shared<AudioDevicesDouble>();
-    for (const auto& d : list)
+    for (const auto& d : list) {
         layer->add_device({d.id, d.name, d.uid, d.input, {}});
+    }
     layer->set_default_input(default_id);
     return layer;
 }

@@ -22,8 +22,9 @@ double fft_cost(std::size_t n) {
             rest /= p;
         }
     }
-    if (rest > 1)
+    if (rest > 1) {
         cost += static_cast<double>(n) * static_cast<double>(rest);
+    }
     return cost;
 }
 
@@ -31,8 +32,9 @@ double fft_cost(std::size_t n) {
 // allocates a scratch buffer on every call, which the audio thread must not do.
 std::size_t rough_part(std::size_t n) {
     for (std::size_t p : {2, 3, 5}) {
-        while (n % p == 0)
+        while (n % p == 0) {
             n /= p;
+        }
     }
     return n;
 }
@@ -44,8 +46,9 @@ double bessel_i0(double x) {
     for (int k = 1; k < 50; ++k) {
         term *= (x / (2.0 * k)) * (x / (2.0 * k));
         sum += term;
-        if (term < sum * 1e-12)
+        if (term < sum * 1e-12) {
             break;
+        }
     }
     return sum;
 }
@@ -71,8 +74,9 @@ class LowBinsRealDft {
         : rough_(rough_part(length)), sub_length_(length / rough_), bins_(bins) {
         if (rough_ == 1) {
             plan_.reset(kiss_fftr_alloc(static_cast<int>(length), 0, nullptr, nullptr));
-            if (!plan_)
+            if (!plan_) {
                 throw std::bad_alloc();
+            }
             spectrum_.resize(length / 2 + 1);
             return;
         }
@@ -84,13 +88,15 @@ class LowBinsRealDft {
         };
         sub_twiddles_ = Split(sub_span_ * sub_half_);
         for (std::size_t j = 0; j < sub_span_; ++j) {
-            for (std::size_t q = 0; q < sub_half_; ++q)
+            for (std::size_t q = 0; q < sub_half_; ++q) {
                 sub_twiddles_.set(j * sub_half_ + q, twiddle(j * q, sub_length_));
+            }
         }
         twiddles_ = Split(rough_ * bins_);
         for (std::size_t r = 0; r < rough_; ++r) {
-            for (std::size_t k = 0; k < bins_; ++k)
+            for (std::size_t k = 0; k < bins_; ++k) {
                 twiddles_.set(r * bins_ + k, twiddle(r * k, length));
+            }
         }
         sub_spectrum_ = Split(sub_length_);
         sums_ = Split(bins_);
@@ -99,8 +105,9 @@ class LowBinsRealDft {
     // Estimated work per frame, in the units of fft_cost.
     static double cost(std::size_t length, std::size_t bins, std::size_t support) {
         std::size_t rough = rough_part(length);
-        if (rough == 1)
+        if (rough == 1) {
             return fft_cost(length / 2);
+        }
         std::size_t sub_length = length / rough;
         std::size_t sub_span = std::min(sub_length, (support + rough - 1) / rough);
         return static_cast<double>(rough * (sub_span * sub_length / 2 + bins));
@@ -143,8 +150,9 @@ class LowBinsRealDft {
                 }
             }
         }
-        for (std::size_t k = 0; k < bins_; ++k)
+        for (std::size_t k = 0; k < bins_; ++k) {
             out[k] = {sums_.re[k], sums_.im[k]};
+        }
     }
 
   private:
@@ -191,8 +199,9 @@ struct FftRateConverter::Fft {
 };
 
 FftRateConverter::FftRateConverter(std::uint32_t input_rate_hz, std::uint32_t output_rate_hz) {
-    if (input_rate_hz == 0 || output_rate_hz == 0)
+    if (input_rate_hz == 0 || output_rate_hz == 0) {
         throw std::invalid_argument("sample rate 0");
+    }
     const std::size_t g = std::gcd(input_rate_hz, output_rate_hz);
     const std::size_t in_unit = input_rate_hz / g;
     const std::size_t out_unit = output_rate_hz / g;
@@ -208,8 +217,9 @@ FftRateConverter::FftRateConverter(std::uint32_t input_rate_hz, std::uint32_t ou
     std::size_t best_t = 0;
     double best_cost = 0;
     for (std::size_t t = 2 * k + 1; t <= 4 * k + 2; ++t) {
-        if ((t * in_unit) % 2 != 0 || (t * out_unit) % 2 != 0 || rough_part(t) != 1)
+        if ((t * in_unit) % 2 != 0 || (t * out_unit) % 2 != 0 || rough_part(t) != 1) {
             continue;  // real transforms need even lengths, and KISS FFT radices up to 5
+        }
         const std::size_t bins = std::min(t * in_unit, t * out_unit) / 2;
         double cost = LowBinsRealDft::cost(t * in_unit, bins, input_block_ + 1) + fft_cost(t * out_unit / 2);
         if (best_t == 0 || cost < best_cost) {
@@ -225,8 +235,9 @@ FftRateConverter::FftRateConverter(std::uint32_t input_rate_hz, std::uint32_t ou
         std::min(fft.input_length, fft.output_length) / 2;  // the Nyquist bin of the smaller side is left out
     fft.forward.emplace(fft.input_length, fft.bins, input_block_ + 1);  // the filter's taps reach that far
     fft.inverse.reset(kiss_fftr_alloc(static_cast<int>(fft.output_length), 1, nullptr, nullptr));
-    if (!fft.inverse)
+    if (!fft.inverse) {
         throw std::bad_alloc();
+    }
 
     // Windowed-sinc low-pass at the input rate, centred on input_block / 2 so the delay is exactly half a
     // block. Its stop band starts at the lower Nyquist frequency; the transition width follows from the
@@ -252,8 +263,9 @@ FftRateConverter::FftRateConverter(std::uint32_t input_rate_hz, std::uint32_t ou
     const float scale = static_cast<float>(1.0 / (gain * static_cast<double>(fft.input_length)));
     fft.response.resize(fft.bins);
     fft.forward->transform(impulse.data(), fft.response.data());
-    for (auto& bin : fft.response)
+    for (auto& bin : fft.response) {
         bin *= scale;
+    }
 
     fft.input_spectrum.resize(fft.bins);
     fft.output_spectrum.assign(fft.output_length / 2 + 1, kiss_fft_cpx{0.0f, 0.0f});
@@ -288,8 +300,9 @@ void FftRateConverter::run_block(std::vector<float>& output) {
         fft.output_spectrum[b] = {y.real(), y.imag()};
     }
     kiss_fftri(fft.inverse.get(), fft.output_spectrum.data(), fft.output_frame.data());
-    for (std::size_t i = 0; i < fft.output_length; ++i)
+    for (std::size_t i = 0; i < fft.output_length; ++i) {
         overlap_[i] += fft.output_frame[i];
+    }
     output.insert(output.end(), overlap_.begin(),
                   overlap_.begin() + static_cast<std::ptrdiff_t>(output_block_));
     std::copy(overlap_.begin() + static_cast<std::ptrdiff_t>(output_block_), overlap_.end(),

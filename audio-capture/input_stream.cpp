@@ -23,8 +23,9 @@ class InputDataHandler {
         convert_block(block, scratch_);
         downmix(scratch_, channels_, mono_);
         auto samples = resampler_.process(mono_);
-        if (!samples.empty())
+        if (!samples.empty()) {
             sink_->on_event(Samples{source_, std::move(samples)});
+        }
     }
 
   private:
@@ -59,11 +60,13 @@ std::expected<OpenStream, CaptureError> open_capture_stream(
     platform::AudioDevices& devices, const DeviceResolver& resolve, CaptureSource source,
     const std::shared_ptr<CaptureEventSink>& sink, const platform::Sender<CaptureCommand>& commands) {
     auto device = resolve();
-    if (!device)
+    if (!device) {
         return std::unexpected(device.error());
+    }
     auto format = devices.input_format(*device);
-    if (!format)
+    if (!format) {
         return std::unexpected(backend_error(format.error()));
+    }
     if (format->rate_hz == 0 || format->channels == 0) {
         return std::unexpected(CaptureError{
             CaptureErrorKind::Format,
@@ -84,10 +87,12 @@ std::expected<OpenStream, CaptureError> open_capture_stream(
         }
     };
     auto stream = devices.build_input_stream(*device, *format, std::move(on_data), std::move(on_error));
-    if (!stream)
+    if (!stream) {
         return std::unexpected(backend_error(stream.error()));
-    if (auto started = (*stream)->start(); !started)
+    }
+    if (auto started = (*stream)->start(); !started) {
         return std::unexpected(backend_error(started.error()));
+    }
     return OpenStream{std::move(*stream), device_display_name(devices, *device)};
 }
 

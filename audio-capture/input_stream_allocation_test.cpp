@@ -54,8 +54,9 @@ class CallbackDevices final : public platform::AudioDevices {
 class CountingSink final : public CaptureEventSink {
   public:
     void on_event(CaptureEvent event) override {
-        if (std::holds_alternative<Samples>(event))
+        if (std::holds_alternative<Samples>(event)) {
             ++samples_events;
+        }
     }
     std::size_t samples_events = 0;
 };
@@ -96,15 +97,17 @@ TEST(InputStreamAllocations, SteadyStateAllocatesOnlyTheSamplesHandedOn) {
                 frame += frames;
             }
             // Warm-up: the callback's buffers grow to their working size once.
-            for (int i = 0; i < 50; ++i)
+            for (int i = 0; i < 50; ++i) {
                 devices.deliver(blocks[i % 2]);
+            }
 
             const std::size_t events_before = sink->samples_events;
             std::size_t allocations = 0;
             {
                 CountedAllocations counted;
-                for (int i = 0; i < 400; ++i)
+                for (int i = 0; i < 400; ++i) {
                     devices.deliver(blocks[i % 2]);
+                }
                 allocations = counted.count();
             }
             const std::size_t handed_on = sink->samples_events - events_before;

@@ -24,8 +24,9 @@ std::vector<std::int16_t> MonoResampler::process(std::span<const float> mono) {
     }
     pending_.insert(pending_.end(), mono.begin(), mono.end());
     const std::size_t steps = pending_.size() / kStepFrames;
-    if (steps == 0)
+    if (steps == 0) {
         return result;
+    }
     result.reserve(steps * converted_.capacity());
     std::size_t offset = 0;
     while (pending_.size() - offset >= kStepFrames) {

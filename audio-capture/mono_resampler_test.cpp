@@ -50,8 +50,9 @@ TEST(MonoResampler, At48kHzStepsOf1024AndTheDelayIsDropped) {
     EXPECT_EQ(resampler.process(std::vector<float>(1, 0.1f)).size(), 215u);
     // Over many steps the output averages a third of the input.
     std::size_t total = 215;
-    for (int step = 0; step < 299; ++step)
+    for (int step = 0; step < 299; ++step) {
         total += resampler.process(std::vector<float>(1024, 0.1f)).size();
+    }
     std::size_t blocks = 300 * 1024 / 258;
     EXPECT_EQ(total, blocks * 86 - 43);
 }
@@ -78,8 +79,9 @@ double snr_db(const std::vector<std::int16_t>& out, double frequency_hz, std::si
 
 double rms(const std::vector<std::int16_t>& out, std::size_t from, std::size_t to) {
     double sum = 0;
-    for (std::size_t n = from; n < to; ++n)
+    for (std::size_t n = from; n < to; ++n) {
         sum += static_cast<double>(out[n]) * out[n];
+    }
     return std::sqrt(sum / static_cast<double>(to - from));
 }
 
@@ -112,8 +114,9 @@ TEST(MonoResamplerQuality, TenKilohertzAt48kHzIsAttenuatedBy60Decibels) {
     std::vector<float> converted;
     converter.process(sine(10000, 48000, 96000, 0.9), converted);
     double sum = 0;
-    for (std::size_t n = 1000; n < converted.size() - 1000; ++n)
+    for (std::size_t n = 1000; n < converted.size() - 1000; ++n) {
         sum += double{converted[n]} * converted[n];
+    }
     double float_gain_db = 20 * std::log10(std::sqrt(sum / static_cast<double>(converted.size() - 2000)) /
                                            (0.9 / std::sqrt(2.0)));
     RecordProperty("float_gain_db", std::to_string(float_gain_db));

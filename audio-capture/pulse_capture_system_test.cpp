@@ -36,15 +36,18 @@ constexpr const char* kMicDescription = "Built-in Microphone";
 std::string run(const std::string& command) {
     std::string output;
     FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
+    if (pipe == nullptr) {
         return output;
+    }
     char buffer[512];
-    while (fgets(buffer, sizeof(buffer), pipe) != nullptr)
+    while (fgets(buffer, sizeof(buffer), pipe) != nullptr) {
         output += buffer;
+    }
     int status = pclose(pipe);
     EXPECT_EQ(status, 0) << command << "\n" << output;
-    while (!output.empty() && (output.back() == '\n' || output.back() == ' '))
+    while (!output.empty() && (output.back() == '\n' || output.back() == ' ')) {
         output.pop_back();
+    }
     return output;
 }
 
@@ -85,8 +88,9 @@ class SineFeeder {
         // s16le, or s24-32le: a 24-bit value in the low bytes of a 32-bit word.
         const bool wide = name == "s24-32le";
         auto v = static_cast<std::int32_t>(std::lround(x * ((wide ? 1 << 23 : 1 << 15) - 1)));
-        for (int b = 0; b < (wide ? 4 : 2); ++b)
+        for (int b = 0; b < (wide ? 4 : 2); ++b) {
             out.push_back(static_cast<std::uint8_t>(v >> (8 * b)));
+        }
     }
 
     void feed() {
@@ -96,14 +100,16 @@ class SineFeeder {
         int fd = -1;
         auto next = Clock::now();
         while (!stop_) {
-            if (fd < 0)
+            if (fd < 0) {
                 fd = open(fifo_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            }
             chunk.clear();
             for (std::size_t i = 0; i < chunk_frames; ++i, ++phase) {
                 double x = 0.37 * std::sin(2 * std::numbers::pi * kSineHz * static_cast<double>(phase) /
                                            format_.rate_hz);
-                for (int c = 0; c < format_.channels; ++c)
+                for (int c = 0; c < format_.channels; ++c) {
                     append_sample(chunk, x);
+                }
             }
             if (fd >= 0 && write(fd, chunk.data(), chunk.size()) < 0 && errno != EAGAIN) {
                 close(fd);
@@ -112,8 +118,9 @@ class SineFeeder {
             next += 20ms;
             std::this_thread::sleep_until(next);  // pacing the feed, not waiting for a result
         }
-        if (fd >= 0)
+        if (fd >= 0) {
             close(fd);
+        }
     }
 
     std::string fifo_;
@@ -178,8 +185,9 @@ class PulseCaptureTest : public ::testing::Test {
     }
 
     static void TearDownTestSuite() {
-        if (daemon_pid_ == 0)
+        if (daemon_pid_ == 0) {
             return;
+        }
         run(env_or_empty("TARVIK_SOURCE_DIR") + "/tests/lib/pulse-daemon --stop " +
             std::to_string(daemon_pid_) + " " + daemon_dir_);
     }
@@ -191,8 +199,9 @@ class PulseCaptureTest : public ::testing::Test {
 
     void TearDown() override {
         feeder_.reset();
-        if (!module_.empty())
+        if (!module_.empty()) {
             run("pactl unload-module " + module_);
+        }
     }
 
     static std::string fifo() { return daemon_dir_ + "/mic.fifo"; }
@@ -200,8 +209,9 @@ class PulseCaptureTest : public ::testing::Test {
     // Loads the pipe source in `format`, makes it the default source and feeds it.
     void load_microphone(FeedFormat format) {
         feeder_.reset();
-        if (!module_.empty())
+        if (!module_.empty()) {
             run("pactl unload-module " + module_);
+        }
         module_ = run(std::string("pactl load-module module-pipe-source source_name=") + kMicSource +
                       " file=" + fifo() + " format=" + format.sample_format + " rate=" +
                       std::to_string(format.rate_hz) + " channels=" + std::to_string(format.channels) +
@@ -272,8 +282,9 @@ TEST_F(PulseCaptureTest, CaptureDelivers16kHzMonoAtTheSineFrequency) {
         int rising = 0;
         double energy = 0;
         for (std::size_t i = 1; i < second.size(); ++i) {
-            if (second[i - 1] < 0 && second[i] >= 0)
+            if (second[i - 1] < 0 && second[i] >= 0) {
                 ++rising;
+            }
             energy += static_cast<double>(second[i]) * second[i];
         }
         EXPECT_NEAR(rising, 1000, 20);  // rising zero crossings in one second of audio = frequency in Hz

@@ -30,8 +30,9 @@ constexpr double kAudioSeconds = 600;
 const std::vector<float>& ten_minutes(std::uint32_t rate_hz) {
     static std::map<std::uint32_t, std::vector<float>> audio;
     auto& samples = audio[rate_hz];
-    if (!samples.empty())
+    if (!samples.empty()) {
         return samples;
+    }
     samples.resize(static_cast<std::size_t>(kAudioSeconds * rate_hz));
     std::mt19937 random(7);
     std::normal_distribution<float> noise(0.0f, 0.02f);

@@ -15,10 +15,12 @@ T read_sample(const std::byte* at) {
 }
 
 float sanitize(float x) {
-    if (std::isnan(x))
+    if (std::isnan(x)) {
         return 0.0f;
-    if (std::isinf(x))
+    }
+    if (std::isinf(x)) {
         return x > 0 ? 1.0f : -1.0f;
+    }
     return x;
 }
 
@@ -27,8 +29,9 @@ template <typename T, typename Convert>
 void convert_all(std::span<const std::byte> bytes, std::vector<float>& out, Convert convert) {
     std::size_t count = bytes.size() / sizeof(T);
     out.resize(count);
-    for (std::size_t i = 0; i < count; ++i)
+    for (std::size_t i = 0; i < count; ++i) {
         out[i] = convert(read_sample<T>(bytes.data() + i * sizeof(T)));
+    }
 }
 
 }  // namespace
@@ -73,8 +76,9 @@ void convert_block(const platform::InputBlock& block, std::vector<float>& out) {
 
 void downmix(std::span<const float> interleaved, std::uint16_t channels, std::vector<float>& mono) {
     mono.clear();
-    if (channels == 0)
+    if (channels == 0) {
         return;
+    }
     std::size_t frames = interleaved.size() / channels;
     mono.resize(frames);
     if (channels == 1) {
@@ -85,15 +89,17 @@ void downmix(std::span<const float> interleaved, std::uint16_t channels, std::ve
     for (std::size_t frame = 0; frame < frames; ++frame) {
         const float* samples = interleaved.data() + frame * channels;
         float sum = 0.0f;
-        for (std::uint16_t c = 0; c < channels; ++c)
+        for (std::uint16_t c = 0; c < channels; ++c) {
             sum += samples[c];
+        }
         mono[frame] = sum * reciprocal;
     }
 }
 
 std::int16_t to_pcm16(float x) {
-    if (std::isnan(x))
+    if (std::isnan(x)) {
         return 0;
+    }
     return static_cast<std::int16_t>(std::round(std::clamp(x, -1.0f, 1.0f) * 32767.0f));
 }
 

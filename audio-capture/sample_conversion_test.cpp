@@ -61,8 +61,9 @@ TEST(ConvertBlock, EachFormatScalesToFloat) {
          bytes_of<std::uint8_t>({0x00, 0x40, 0x01}),
          {0.5f}},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(convert(c.format, c.bytes), c.expected) << c.name;
+    }
 }
 
 TEST(Downmix, AveragesCompleteFramesAndDropsATrailingPart) {

@@ -33,23 +33,28 @@ std::string decode_lossy(std::string_view bytes) {
             length = 2;
         } else if (lead >= 0xE0 && lead <= 0xEF) {
             length = 3;
-            if (lead == 0xE0)
+            if (lead == 0xE0) {
                 low = 0xA0;
-            if (lead == 0xED)
+            }
+            if (lead == 0xED) {
                 high = 0x9F;  // no surrogates
+            }
         } else if (lead >= 0xF0 && lead <= 0xF4) {
             length = 4;
-            if (lead == 0xF0)
+            if (lead == 0xF0) {
                 low = 0x90;
-            if (lead == 0xF4)
+            }
+            if (lead == 0xF4) {
                 high = 0x8F;
+            }
         }
         std::size_t valid = length == 0 ? 0 : 1;
         while (valid > 0 && valid < length && i + valid < bytes.size()) {
             unsigned char next = byte(i + valid);
             bool ok = valid == 1 ? (next >= low && next <= high) : (next >= 0x80 && next <= 0xBF);
-            if (!ok)
+            if (!ok) {
                 break;
+            }
             ++valid;
         }
         if (length != 0 && valid == length) {
@@ -74,12 +79,15 @@ bool is_white_space(char32_t c) {
 std::pair<char32_t, std::size_t> code_point_at(std::string_view text, std::size_t at) {
     auto b = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(text[at + k])); };
     char32_t lead = b(0);
-    if (lead < 0x80)
+    if (lead < 0x80) {
         return {lead, 1};
-    if (lead < 0xE0)
+    }
+    if (lead < 0xE0) {
         return {((lead & 0x1F) << 6) | (b(1) & 0x3F), 2};
-    if (lead < 0xF0)
+    }
+    if (lead < 0xF0) {
         return {((lead & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F), 3};
+    }
     return {((lead & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F), 4};
 }
 
@@ -87,17 +95,20 @@ std::string_view trim(std::string_view text) {
     std::size_t begin = 0;
     while (begin < text.size()) {
         auto [c, length] = code_point_at(text, begin);
-        if (!is_white_space(c))
+        if (!is_white_space(c)) {
             break;
+        }
         begin += length;
     }
     std::size_t end = text.size();
     while (end > begin) {
         std::size_t start = end - 1;
-        while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+        while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) {
             --start;
-        if (!is_white_space(code_point_at(text, start).first))
+        }
+        if (!is_white_space(code_point_at(text, start).first)) {
             break;
+        }
         end = start;
     }
     return text.substr(begin, end - begin);
@@ -143,8 +154,9 @@ template <class Event, std::size_t N>
 Result<TapEvent> read_event(json::Value&& fields, std::string_view expected,
                             const std::array<Field<Event>, N>& list) {
     auto event = json::read_record(std::move(fields), expected, list);
-    if (!event)
+    if (!event) {
         return fail(std::move(event.error()));
+    }
     return TapEvent{std::move(*event)};
 }
 
@@ -165,40 +177,49 @@ Result<TapEvent> read_variant(std::size_t type, json::Value&& fields) {
 
 Result<std::size_t> read_type(const json::Value& value) {
     const auto* text = value.get_if<std::string>();
-    if (text == nullptr)
+    if (text == nullptr) {
         return fail(json::invalid_type(value, "variant identifier"));
+    }
     auto found = std::ranges::find(kTypes, *text);
-    if (found == kTypes.end())
+    if (found == kTypes.end()) {
         return fail(json::unknown_variant(*text, kTypes));
+    }
     return static_cast<std::size_t>(found - kTypes.begin());
 }
 
 Result<TapEvent> read_tap_event(std::string_view text) {
     auto value = json::read(text);
-    if (!value)
+    if (!value) {
         return fail(std::move(value.error()));
+    }
     if (auto* members = value->get_if<json::Object>()) {
         const json::Member* type_member = nullptr;
         for (const auto& member : *members) {
-            if (member.key != "type")
+            if (member.key != "type") {
                 continue;
-            if (type_member != nullptr)
+            }
+            if (type_member != nullptr) {
                 return fail("duplicate field `type`");
+            }
             type_member = &member;
         }
-        if (type_member == nullptr)
+        if (type_member == nullptr) {
             return fail("missing field `type`");
+        }
         auto type = read_type(type_member->value);
-        if (!type)
+        if (!type) {
             return fail(std::move(type.error()));
+        }
         return read_variant(*type, std::move(*value));
     }
     if (auto* elements = value->get_if<json::Array>()) {
-        if (elements->empty())
+        if (elements->empty()) {
             return fail("invalid length 0, expected tagged enum TapEvent");
+        }
         auto type = read_type(elements->front());
-        if (!type)
+        if (!type) {
             return fail(std::move(type.error()));
+        }
         elements->erase(elements->begin());
         return read_variant(*type, std::move(*value));
     }
@@ -208,11 +229,13 @@ Result<TapEvent> read_tap_event(std::string_view text) {
 std::optional<TapLine> read_line(std::string_view raw) {
     std::string line = decode_lossy(raw);
     std::string_view trimmed = trim(line);
-    if (trimmed.empty())
+    if (trimmed.empty()) {
         return std::nullopt;
+    }
     auto event = read_tap_event(trimmed);
-    if (!event)
+    if (!event) {
         return TapLine{UnparsedTapLine{std::move(line), std::move(event.error())}};
+    }
     return TapLine{std::move(*event)};
 }
 
@@ -232,8 +255,9 @@ std::vector<TapLine> parse_tap_lines(TapLineBuffer& buffer, std::span<const std:
         std::string_view piece = rest.substr(0, feed == std::string_view::npos ? rest.size() : feed + 1);
         rest.remove_prefix(piece.size());
         if (buffer.dropping_long_line) {
-            if (feed != std::string_view::npos)
+            if (feed != std::string_view::npos) {
                 buffer.dropping_long_line = false;
+            }
             continue;
         }
         if (buffer.pending.size() + piece.size() > TapLineBuffer::kMaxLineBytes) {
@@ -244,10 +268,12 @@ std::vector<TapLine> parse_tap_lines(TapLineBuffer& buffer, std::span<const std:
             continue;
         }
         buffer.pending.append(piece);
-        if (feed == std::string_view::npos)
+        if (feed == std::string_view::npos) {
             break;
-        if (auto line = read_line(buffer.pending))
+        }
+        if (auto line = read_line(buffer.pending)) {
             lines.push_back(std::move(*line));
+        }
         buffer.pending.clear();
     }
     return lines;

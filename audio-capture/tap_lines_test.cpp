@@ -67,8 +67,9 @@ TEST(ParseTapLines, EventsThatRead) {
         {"{\"type\":\"error\",\"message\":\"bad \xff\xfe byte \xe2\x82\"}",
          TapError{"bad \uFFFD\uFFFD byte \uFFFD", {}, {}}},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(one(c.line), std::vector{event(c.expected)}) << c.line;
+    }
 }
 
 TEST(ParseTapLines, LinesThatDoNotRead) {
@@ -110,8 +111,9 @@ TEST(ParseTapLines, AnEndlessLineIsGivenUpWithoutGrowingTheBuffer) {
     const std::string block(64 * 1024, 'x');
     std::vector<TapLine> lines;
     for (int i = 0; i < 40; ++i) {  // 2.5 MiB without a line feed
-        for (auto& line : feed(buffer, block))
+        for (auto& line : feed(buffer, block)) {
             lines.push_back(std::move(line));
+        }
         ASSERT_LE(buffer.pending.size(), TapLineBuffer::kMaxLineBytes);
     }
     ASSERT_EQ(lines.size(), 1u);

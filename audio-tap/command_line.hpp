@@ -11,7 +11,7 @@ namespace tarvik::tap {
 
 // What the command line asks for. Values are kept as read; their meaning is given by the functions below.
 struct TapOptions {
-    double seconds = 0;             // "--seconds": time limit; 0, negative, NaN or infinite: none
+    double seconds = 0;  // "--seconds": time limit; 0, negative, NaN or infinite: none
     double target_rate_hz = capture::kSampleRateHz;  // "--rate": sample rate of the PCM16 on stdout
 };
 

@@ -11,8 +11,9 @@ namespace tarvik::desktop {
 void on_deep_link(shell::App& app, std::span<const std::string> urls) {
     for (const std::string& text : urls) {
         auto url = shell::parse_url(text);
-        if (!url)
+        if (!url) {
             continue;
+        }
         const std::string_view scheme = std::string_view(url->text).substr(0, url->text.find("://"));
         if (scheme.size() != std::string_view(kLinkScheme).size() ||
             strncasecmp(scheme.data(), kLinkScheme, scheme.size()) != 0) {

@@ -5,10 +5,12 @@ namespace tarvik::desktop {
 bool allow_navigation(const shell::ParsedUrl& url, std::string_view asset_scheme) {
     // The assets are served under the custom scheme only; no http origin, "<scheme>.localhost" included, is
     // ours.
-    if (url.scheme == asset_scheme)
+    if (url.scheme == asset_scheme) {
         return url.host == "localhost";
-    if (url.scheme == "about")
+    }
+    if (url.scheme == "about") {
         return url.text == "about:blank";
+    }
     return false;
 }
 

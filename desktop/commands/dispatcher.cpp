@@ -75,14 +75,14 @@ auto enum_reader(const std::array<std::string_view, N>& names) {
     }
 
 // Without arguments: the body's unit result as null.
-#define UNIT_COMMAND(command, runs)                                                            \
-    Command {                                                                                  \
-#command, runs, [](shell::App&, const CommandBodies& b, Arguments&) -> Result<std::string> { \
-            if (!b.command) {                                                                    \
-                return not_available(#command);                                                  \
-            }                                                                                    \
-            return as_null(b.command());                                                         \
-        } \
+#define UNIT_COMMAND(command, runs)                                                                  \
+    Command {                                                                                        \
+        #command, runs, [](shell::App&, const CommandBodies& b, Arguments&) -> Result<std::string> { \
+            if (!b.command) {                                                                        \
+                return not_available(#command);                                                      \
+            }                                                                                        \
+            return as_null(b.command());                                                             \
+        }                                                                                            \
     }
 
 constexpr auto kTable =

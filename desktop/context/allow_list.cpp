@@ -129,11 +129,13 @@ CommandAllowList CommandAllowList::resolved() {
 
 bool CommandAllowList::is_url_scoped(std::string_view command) const {
     auto found = grants_.find(command);
-    if (found == grants_.end())
+    if (found == grants_.end()) {
         return false;
+    }
     for (const CommandGrant& grant : found->second) {
-        if (grant.url_scoped)
+        if (grant.url_scoped) {
             return true;
+        }
     }
     return false;
 }
@@ -141,13 +143,16 @@ bool CommandAllowList::is_url_scoped(std::string_view command) const {
 Result<void> CommandAllowList::check(std::string_view command, std::string_view window_label,
                                      bool local_origin, std::string_view url) const {
     auto found = grants_.find(command);
-    if (found == grants_.end())
+    if (found == grants_.end()) {
         return std::unexpected(std::string(command) + " not allowed: no grant names it");
+    }
     for (const CommandGrant& grant : found->second) {
-        if (grant.local_origin_only && !local_origin)
+        if (grant.local_origin_only && !local_origin) {
             continue;
-        if (std::ranges::find(grant.window_labels, window_label) == grant.window_labels.end())
+        }
+        if (std::ranges::find(grant.window_labels, window_label) == grant.window_labels.end()) {
             continue;
+        }
         if (grant.url_scoped && !platform::opener_scope_allows(url)) {
             return std::unexpected("not allowed to open " + std::string(url) +
                                    ": outside the opener's scope");

@@ -102,9 +102,10 @@ Result<AppContext> build_context_on_thread(AssetTable assets) {
     pthread_t thread;
     const int started = pthread_create(&thread, &attributes, context_thread_entry, &job);
     pthread_attr_destroy(&attributes);
-    if (started != 0)
+    if (started != 0) {
         return std::unexpected(std::string("unable to create thread with 8MiB stack: ") +
                                std::strerror(started));
+    }
     pthread_setname_np(thread, "tv-context");
     if (const int joined = pthread_join(thread, nullptr); joined != 0) {
         return std::unexpected(std::string("failed to join the context thread: ") + std::strerror(joined));

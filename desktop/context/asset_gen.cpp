@@ -26,8 +26,9 @@ std::string read_file(const fs::path& path) {
 std::string quoted(const std::string& text) {
     std::string out = "\"";
     for (char c : text) {
-        if (c == '"' || c == '\\')
+        if (c == '"' || c == '\\') {
             out += '\\';
+        }
         out += c;
     }
     return out + "\"";
@@ -43,8 +44,9 @@ int main(int argc, char** argv) {
     const fs::path dist = argv[1];
     std::vector<std::string> paths;
     for (const auto& entry : fs::recursive_directory_iterator(dist)) {
-        if (entry.is_regular_file())
+        if (entry.is_regular_file()) {
             paths.push_back("/" + entry.path().lexically_relative(dist).generic_string());
+        }
     }
     std::ranges::sort(paths);
     if (!std::ranges::binary_search(paths, std::string("/index.html"))) {

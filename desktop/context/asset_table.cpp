@@ -11,13 +11,15 @@ AssetTable::AssetTable(std::span<const AssetEntry> entries, std::span<const unsi
 
 std::optional<std::string> AssetTable::get(std::string_view path) const {
     auto found = std::ranges::lower_bound(entries_, path, {}, &AssetEntry::path);
-    if (found == entries_.end() || found->path != path)
+    if (found == entries_.end() || found->path != path) {
         return std::nullopt;
+    }
     const std::string_view compressed(reinterpret_cast<const char*>(blob_.data()) + found->offset,
                                       found->compressed_size);
     auto bytes = brotli_decompress(compressed, found->size);
-    if (!bytes)
+    if (!bytes) {
         return std::nullopt;
+    }
     return std::move(*bytes);
 }
 

@@ -37,8 +37,9 @@ TEST(AssetTable, EmbedsTheThreePagesSortedByPath) {
         EXPECT_NE(html->find("<title>Tarvik</title>"), std::string::npos) << page;
     }
     EXPECT_TRUE(std::ranges::is_sorted(table.entries(), {}, &AssetEntry::path));
-    for (const AssetEntry& entry : table.entries())
+    for (const AssetEntry& entry : table.entries()) {
         EXPECT_TRUE(table.get(entry.path)) << entry.path;
+    }
 }
 
 }  // namespace

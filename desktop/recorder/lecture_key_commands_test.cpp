@@ -20,12 +20,15 @@ const KeyChord kX = KeyChord::make(modifier::kAlt, key_code::kF1);
 const KeyChord kY = KeyChord::make(modifier::kCtrl | modifier::kAlt, key_code::kKeyA + 24);
 
 std::string text_of(const KeyChord& chord) {
-    if (chord == kA)
+    if (chord == kA) {
         return "Mod+Alt+Space";
-    if (chord == kT)
+    }
+    if (chord == kT) {
         return "Mod+Alt+KeyH";
-    if (chord == kX)
+    }
+    if (chord == kX) {
         return "Alt+F1";
+    }
     return "Ctrl+Alt+KeyY";
 }
 

@@ -18,10 +18,12 @@ namespace modifier = platform::modifier;
 namespace key_code = platform::key_code;
 using KeyChord = platform::KeyChord;
 
-// "Mod+Alt+Space" and "Mod+Alt+KeyH": Mod is Super here, and GNOME holds Super+Shift+Space (the previous input
-// source); neither GNOME nor KDE Plasma binds Super+Alt with Space or H. The web UI has the same pair.
-inline constexpr KeyChord kDefaultAssistChord = KeyChord::make(modifier::kMod | modifier::kAlt, key_code::kSpace);
-inline constexpr KeyChord kDefaultTuckChord = KeyChord::make(modifier::kMod | modifier::kAlt, key_code::kKeyA + 7);
+// "Mod+Alt+Space" and "Mod+Alt+KeyH": Mod is Super here, and GNOME holds Super+Shift+Space (the previous
+// input source); neither GNOME nor KDE Plasma binds Super+Alt with Space or H. The web UI has the same pair.
+inline constexpr KeyChord kDefaultAssistChord =
+    KeyChord::make(modifier::kMod | modifier::kAlt, key_code::kSpace);
+inline constexpr KeyChord kDefaultTuckChord =
+    KeyChord::make(modifier::kMod | modifier::kAlt, key_code::kKeyA + 7);
 
 // Parses a chord text; the error is "not a lecture key: " followed by the whole text.
 Result<KeyChord> parse_lecture_key(std::string_view text);

@@ -161,7 +161,8 @@ std::string probe_system_audio(platform::ProcessSpawner& spawner, Result<platfor
     if (!command) {
         return "unsupported";
     }
-    command->args.insert(command->args.end(), {"--seconds", "1", "--rate", std::to_string(capture::kSampleRateHz)});
+    command->args.insert(command->args.end(),
+                         {"--seconds", "1", "--rate", std::to_string(capture::kSampleRateHz)});
     auto state = std::make_shared<ProbeState>();
     auto guard = std::make_shared<ProbeEndGuard>(state);
     auto child = spawner.spawn(*command, [state, guard](platform::ProcessEvent event) {

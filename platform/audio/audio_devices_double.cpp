@@ -52,8 +52,9 @@ void AudioDevicesDouble::remove_device(const AudioDeviceId& device) {
 void AudioDevicesDouble::set_format(const AudioDeviceId& device, InputFormat format) {
     std::lock_guard lock(mutex_);
     for (auto& d : devices_) {
-        if (d.id == device)
+        if (d.id == device) {
             d.format = format;
+        }
     }
 }
 
@@ -78,8 +79,9 @@ std::vector<std::shared_ptr<AudioDevicesDouble::StreamState>> AudioDevicesDouble
     std::vector<std::shared_ptr<StreamState>> live;
     for (const auto& weak : streams_) {
         auto stream = weak.lock();
-        if (stream && stream->device == device && (stream->started || !started_only))
+        if (stream && stream->device == device && (stream->started || !started_only)) {
             live.push_back(stream);
+        }
     }
     return live;
 }
@@ -88,8 +90,9 @@ int AudioDevicesDouble::push(const AudioDeviceId& device, const InputBlock& bloc
     int delivered = 0;
     for (const auto& stream : live_streams(device, true)) {
         std::lock_guard lock(stream->callback_mutex);
-        if (!stream->open)
+        if (!stream->open) {
             continue;
+        }
         stream->on_data(block);
         ++delivered;
     }
@@ -100,8 +103,9 @@ int AudioDevicesDouble::fire_error(const AudioDeviceId& device, const AudioError
     int delivered = 0;
     for (const auto& stream : live_streams(device, false)) {
         std::lock_guard lock(stream->callback_mutex);
-        if (!stream->open)
+        if (!stream->open) {
             continue;
+        }
         stream->on_error(error);
         ++delivered;
     }
@@ -124,10 +128,12 @@ std::vector<AudioDevicesDouble::Call> AudioDevicesDouble::calls() const {
 std::optional<AudioError> AudioDevicesDouble::enter(Operation operation, const AudioDeviceId& device) {
     calls_.push_back(Call{operation, device, std::chrono::steady_clock::now()});
     auto failure = failures_.find(operation);
-    if (failure == failures_.end() || failure->second.remaining <= 0)
+    if (failure == failures_.end() || failure->second.remaining <= 0) {
         return std::nullopt;
-    if (failure->second.remaining != kAlways)
+    }
+    if (failure->second.remaining != kAlways) {
         --failure->second.remaining;
+    }
     return failure->second.error;
 }
 
@@ -144,41 +150,49 @@ AudioError no_such_device() {
 
 std::expected<std::vector<AudioDeviceId>, AudioError> AudioDevicesDouble::devices() {
     std::lock_guard lock(mutex_);
-    if (auto failure = enter(Operation::Devices, {}))
+    if (auto failure = enter(Operation::Devices, {})) {
         return std::unexpected(*failure);
+    }
     std::vector<AudioDeviceId> ids;
     ids.reserve(devices_.size());
-    for (const auto& d : devices_)
+    for (const auto& d : devices_) {
         ids.push_back(d.id);
+    }
     return ids;
 }
 
 std::expected<AudioDeviceId, AudioError> AudioDevicesDouble::default_input() {
     std::lock_guard lock(mutex_);
-    if (auto failure = enter(Operation::DefaultInput, {}))
+    if (auto failure = enter(Operation::DefaultInput, {})) {
         return std::unexpected(*failure);
-    if (!default_input_)
+    }
+    if (!default_input_) {
         return std::unexpected(AudioError{AudioErrorKind::Other, "No default input"});
+    }
     return *default_input_;
 }
 
 std::expected<std::string, AudioError> AudioDevicesDouble::device_name(const AudioDeviceId& device) {
     std::lock_guard lock(mutex_);
-    if (auto failure = enter(Operation::DeviceName, device))
+    if (auto failure = enter(Operation::DeviceName, device)) {
         return std::unexpected(*failure);
+    }
     const Device* d = find(device);
-    if (d == nullptr)
+    if (d == nullptr) {
         return std::unexpected(no_such_device());
+    }
     return d->name;
 }
 
 std::expected<std::string, AudioError> AudioDevicesDouble::device_uid(const AudioDeviceId& device) {
     std::lock_guard lock(mutex_);
-    if (auto failure = enter(Operation::DeviceUid, device))
+    if (auto failure = enter(Operation::DeviceUid, device)) {
         return std::unexpected(*failure);
+    }
     const Device* d = find(device);
-    if (d == nullptr)
+    if (d == nullptr) {
         return std::unexpected(no_such_device());
+    }
     return d->uid;
 }
 
@@ -190,11 +204,13 @@ bool AudioDevicesDouble::offers_input(const AudioDeviceId& device) {
 
 std::expected<InputFormat, AudioError> AudioDevicesDouble::input_format(const AudioDeviceId& device) {
     std::lock_guard lock(mutex_);
-    if (auto failure = enter(Operation::InputFormat, device))
+    if (auto failure = enter(Operation::InputFormat, device)) {
         return std::unexpected(*failure);
+    }
     const Device* d = find(device);
-    if (d == nullptr)
+    if (d == nullptr) {
         return std::unexpected(no_such_device());
+    }
     return d->format;
 }
 
@@ -202,13 +218,16 @@ std::expected<std::unique_ptr<InputStream>, AudioError> AudioDevicesDouble::buil
     const AudioDeviceId& device, const InputFormat& format, InputDataCallback on_data,
     StreamErrorCallback on_error) {
     std::lock_guard lock(mutex_);
-    if (auto failure = enter(Operation::BuildStream, device))
+    if (auto failure = enter(Operation::BuildStream, device)) {
         return std::unexpected(*failure);
+    }
     const Device* d = find(device);
-    if (d == nullptr)
+    if (d == nullptr) {
         return std::unexpected(no_such_device());
-    if (format != d->format)
+    }
+    if (format != d->format) {
         return std::unexpected(AudioError{AudioErrorKind::UnsupportedConfiguration, {}});
+    }
     auto state = std::make_shared<StreamState>();
     state->device = device;
     state->on_data = std::move(on_data);
@@ -217,8 +236,9 @@ std::expected<std::unique_ptr<InputStream>, AudioError> AudioDevicesDouble::buil
     streams_.push_back(state);
     auto start = [this, state, device]() -> std::expected<void, AudioError> {
         std::lock_guard start_lock(mutex_);
-        if (auto failure = enter(Operation::StartStream, device))
+        if (auto failure = enter(Operation::StartStream, device)) {
             return std::unexpected(*failure);
+        }
         state->started = true;
         return {};
     };

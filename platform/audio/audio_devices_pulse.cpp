@@ -141,8 +141,9 @@ class PulseAudioDevices final : public AudioDevices, public std::enable_shared_f
     }
 
     ~PulseAudioDevices() override {
-        if (loop_ == nullptr)
+        if (loop_ == nullptr) {
             return;
+        }
         pa_threaded_mainloop_lock(loop_);
         drop_context();
         pa_threaded_mainloop_unlock(loop_);
@@ -152,26 +153,30 @@ class PulseAudioDevices final : public AudioDevices, public std::enable_shared_f
 
     std::expected<std::vector<AudioDeviceId>, AudioError> devices() override {
         auto sources = list_sources();
-        if (!sources)
+        if (!sources) {
             return std::unexpected(sources.error());
+        }
         std::vector<AudioDeviceId> ids;
-        for (const auto& source : *sources)
+        for (const auto& source : *sources) {
             ids.push_back(source.name);
+        }
         return ids;
     }
 
     std::expected<AudioDeviceId, AudioError> default_input() override {
         Lock lock(loop_);
-        if (auto ready = connect(); !ready)
+        if (auto ready = connect(); !ready) {
             return std::unexpected(ready.error());
+        }
         struct Reply {
             bool done = false;
             std::string name;
         } reply;
         auto on_info = [](pa_context*, const pa_server_info* info, void* userdata) {
             auto* r = static_cast<std::pair<Reply*, pa_threaded_mainloop*>*>(userdata);
-            if (info != nullptr && info->default_source_name != nullptr)
+            if (info != nullptr && info->default_source_name != nullptr) {
                 r->first->name = info->default_source_name;
+            }
             r->first->done = true;
             pa_threaded_mainloop_signal(r->second, 0);
         };
@@ -181,29 +186,34 @@ class PulseAudioDevices final : public AudioDevices, public std::enable_shared_f
             !waited) {
             return std::unexpected(waited.error());
         }
-        if (reply.name.empty())
+        if (reply.name.empty()) {
             return std::unexpected(AudioError{AudioErrorKind::Other, "No default source"});
+        }
         // A monitor is the loopback of an output, never a microphone, even when the server makes it the
         // default.
         auto facts = source_locked(reply.name);
-        if (!facts)
+        if (!facts) {
             return std::unexpected(facts.error());
-        if (facts->is_monitor)
+        }
+        if (facts->is_monitor) {
             return std::unexpected(AudioError{AudioErrorKind::Other, "The default source is a monitor"});
+        }
         return reply.name;
     }
 
     std::expected<std::string, AudioError> device_name(const AudioDeviceId& device) override {
         auto facts = source(device);
-        if (!facts)
+        if (!facts) {
             return std::unexpected(facts.error());
+        }
         return facts->description;
     }
 
     std::expected<std::string, AudioError> device_uid(const AudioDeviceId& device) override {
         auto facts = source(device);
-        if (!facts)
+        if (!facts) {
             return std::unexpected(facts.error());
+        }
         return facts->name;
     }
 
@@ -214,8 +224,9 @@ class PulseAudioDevices final : public AudioDevices, public std::enable_shared_f
 
     std::expected<InputFormat, AudioError> input_format(const AudioDeviceId& device) override {
         auto facts = source(device);
-        if (!facts)
+        if (!facts) {
             return std::unexpected(facts.error());
+        }
         return InputFormat{facts->spec.rate, facts->spec.channels, reported_format(facts->spec.format)};
     }
 
@@ -249,14 +260,17 @@ class PulseAudioDevices final : public AudioDevices, public std::enable_shared_f
   private:
     // Connects the context when it is not ready. Caller holds the loop lock.
     std::expected<void, AudioError> connect() {
-        if (loop_ == nullptr)
+        if (loop_ == nullptr) {
             return std::unexpected(AudioError{AudioErrorKind::ResourceLimit, "No main loop"});
-        if (context_ != nullptr && pa_context_get_state(context_) == PA_CONTEXT_READY)
+        }
+        if (context_ != nullptr && pa_context_get_state(context_) == PA_CONTEXT_READY) {
             return {};
+        }
         drop_context();
         context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "Tarvik");
-        if (context_ == nullptr)
+        if (context_ == nullptr) {
             return std::unexpected(AudioError{AudioErrorKind::ResourceLimit, "No context"});
+        }
         pa_context_set_state_callback(
             context_, [](pa_context*, void* loop) { signal_pulse_loop(loop); }, loop_);
         const char* server = options_.server.empty() ? nullptr : options_.server.c_str();
@@ -283,14 +297,16 @@ class PulseAudioDevices final : public AudioDevices, public std::enable_shared_f
         pa_context_set_subscribe_callback(context_, &PulseAudioDevices::on_server_event, this);
         pa_operation* subscribing =
             pa_context_subscribe(context_, PA_SUBSCRIPTION_MASK_SOURCE, nullptr, nullptr);
-        if (subscribing != nullptr)
+        if (subscribing != nullptr) {
             pa_operation_unref(subscribing);
+        }
         return {};
     }
 
     void drop_context() {
-        if (context_ == nullptr)
+        if (context_ == nullptr) {
             return;
+        }
         pa_context_set_state_callback(context_, nullptr, nullptr);
         pa_context_set_subscribe_callback(context_, nullptr, nullptr);
         pa_context_disconnect(context_);
@@ -300,11 +316,13 @@ class PulseAudioDevices final : public AudioDevices, public std::enable_shared_f
 
     // Runs one operation to its end (bounded). Caller holds the loop lock and has connected.
     std::expected<void, AudioError> run(pa_operation* operation, const std::function<bool()>& done) {
-        if (operation == nullptr)
+        if (operation == nullptr) {
             return std::unexpected(error_from_pa(pa_context_errno(context_)));
+        }
         bool finished = wait_until(done);
-        if (!finished)
+        if (!finished) {
             pa_operation_cancel(operation);
+        }
         pa_operation_unref(operation);
         if (!finished) {
             AudioError error = timeout_error();
@@ -332,26 +350,30 @@ class PulseAudioDevices final : public AudioDevices, public std::enable_shared_f
             pa_threaded_mainloop_signal(reply->loop, 0);
             return;
         }
-        if (info != nullptr)
+        if (info != nullptr) {
             reply->sources.push_back(facts_of(*info));
+        }
     }
 
     std::expected<std::vector<SourceFacts>, AudioError> list_sources() {
         Lock lock(loop_);
-        if (auto ready = connect(); !ready)
+        if (auto ready = connect(); !ready) {
             return std::unexpected(ready.error());
+        }
         SourceReply reply{loop_, false, {}};
         auto waited =
             run(pa_context_get_source_info_list(context_, &on_source, &reply), [&] { return reply.done; });
-        if (!waited)
+        if (!waited) {
             return std::unexpected(waited.error());
+        }
         return std::move(reply.sources);
     }
 
     std::expected<SourceFacts, AudioError> source(const AudioDeviceId& device) {
         Lock lock(loop_);
-        if (auto ready = connect(); !ready)
+        if (auto ready = connect(); !ready) {
             return std::unexpected(ready.error());
+        }
         return source_locked(device);
     }
 
@@ -359,10 +381,12 @@ class PulseAudioDevices final : public AudioDevices, public std::enable_shared_f
         SourceReply reply{loop_, false, {}};
         auto waited = run(pa_context_get_source_info_by_name(context_, device.c_str(), &on_source, &reply),
                           [&] { return reply.done; });
-        if (!waited)
+        if (!waited) {
             return std::unexpected(waited.error());
-        if (reply.sources.empty())
+        }
+        if (reply.sources.empty()) {
             return std::unexpected(no_such_device());
+        }
         return reply.sources.front();
     }
 
@@ -404,13 +428,15 @@ class PulseInputStream final : public InputStream {
                                             const pa_channel_map& channel_map) {
         pa_sample_spec spec{pulse_sample_format, format_.rate_hz,
                             static_cast<std::uint8_t>(format_.channels)};
-        if (!pa_sample_spec_valid(&spec))
+        if (!pa_sample_spec_valid(&spec)) {
             return std::unexpected(AudioError{AudioErrorKind::UnsupportedConfiguration, {}});
+        }
         // The source's own channel map, so the server passes its channels through unmixed.
         const pa_channel_map* map = channel_map.channels == spec.channels ? &channel_map : nullptr;
         stream_ = pa_stream_new(owner_->context(), "Tarvik microphone", &spec, map);
-        if (stream_ == nullptr)
+        if (stream_ == nullptr) {
             return std::unexpected(error_from_pa(pa_context_errno(owner_->context())));
+        }
         pa_stream_set_state_callback(stream_, &PulseInputStream::on_state, this);
         pa_stream_set_read_callback(stream_, &PulseInputStream::on_readable, this);
         pa_stream_set_overflow_callback(stream_, &PulseInputStream::on_overflow, this);
@@ -430,8 +456,9 @@ class PulseInputStream final : public InputStream {
             pa_stream_state_t state = pa_stream_get_state(stream_);
             return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
         };
-        if (!owner_->wait_until(settled))
+        if (!owner_->wait_until(settled)) {
             return std::unexpected(owner_->timeout_error());
+        }
         if (pa_stream_get_state(stream_) != PA_STREAM_READY) {
             return std::unexpected(error_from_pa(pa_context_errno(owner_->context())));
         }
@@ -453,16 +480,20 @@ class PulseInputStream final : public InputStream {
             pa_threaded_mainloop_signal(r->loop, 0);
         };
         pa_operation* operation = pa_stream_cork(stream_, 0, on_done, &reply);
-        if (operation == nullptr)
+        if (operation == nullptr) {
             return std::unexpected(error_from_pa(pa_context_errno(owner_->context())));
+        }
         bool finished = owner_->wait_until([&] { return reply.done; });
-        if (!finished)
+        if (!finished) {
             pa_operation_cancel(operation);
+        }
         pa_operation_unref(operation);
-        if (!finished)
+        if (!finished) {
             return std::unexpected(owner_->timeout_error());
-        if (!reply.ok)
+        }
+        if (!reply.ok) {
             return std::unexpected(error_from_pa(pa_context_errno(owner_->context())));
+        }
         return {};
     }
 
@@ -471,8 +502,9 @@ class PulseInputStream final : public InputStream {
 
     // Reports the device gone or changed once; the owner rebuilds the stream after that.
     void report(const AudioError& error) {
-        if (reported_)
+        if (reported_) {
             return;
+        }
         reported_ = true;
         on_error_(error);
     }
@@ -491,8 +523,9 @@ class PulseInputStream final : public InputStream {
         while (pa_stream_readable_size(stream) > 0) {
             const void* data = nullptr;
             std::size_t size = 0;
-            if (pa_stream_peek(stream, &data, &size) < 0 || size == 0)
+            if (pa_stream_peek(stream, &data, &size) < 0 || size == 0) {
                 return;
+            }
             // A hole (data absent) is audio the server lost; there is nothing to deliver for it.
             if (data != nullptr) {
                 self->on_data_(InputBlock{self->format_.sample_format,
@@ -519,8 +552,9 @@ class PulseInputStream final : public InputStream {
 void PulseAudioDevices::on_server_event(pa_context* context, pa_subscription_event_type_t type,
                                         std::uint32_t index, void* userdata) {
     auto* self = static_cast<PulseAudioDevices*>(userdata);
-    if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) != PA_SUBSCRIPTION_EVENT_SOURCE)
+    if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) != PA_SUBSCRIPTION_EVENT_SOURCE) {
         return;
+    }
     auto event = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
     if (event == PA_SUBSCRIPTION_EVENT_REMOVE) {
         for (auto* stream : std::vector(self->streams_)) {
@@ -531,14 +565,16 @@ void PulseAudioDevices::on_server_event(pa_context* context, pa_subscription_eve
     } else if (event == PA_SUBSCRIPTION_EVENT_CHANGE &&
                std::ranges::any_of(self->streams_, [&](auto* s) { return s->source_index() == index; })) {
         pa_operation* reading = pa_context_get_source_info_by_index(context, index, &on_changed_source, self);
-        if (reading != nullptr)
+        if (reading != nullptr) {
             pa_operation_unref(reading);
+        }
     }
 }
 
 void PulseAudioDevices::on_changed_source(pa_context*, const pa_source_info* info, int eol, void* userdata) {
-    if (eol != 0 || info == nullptr)
+    if (eol != 0 || info == nullptr) {
         return;
+    }
     auto* self = static_cast<PulseAudioDevices*>(userdata);
     for (auto* stream : std::vector(self->streams_)) {
         if (stream->source_index() == info->index && stream->rate_hz() != info->sample_spec.rate) {
@@ -551,14 +587,17 @@ std::expected<std::unique_ptr<InputStream>, AudioError> PulseAudioDevices::build
     const AudioDeviceId& device, const InputFormat& format, InputDataCallback on_data,
     StreamErrorCallback on_error) {
     auto pulse_sample_format = pulse_format(format.sample_format);
-    if (!pulse_sample_format)
+    if (!pulse_sample_format) {
         return std::unexpected(AudioError{AudioErrorKind::UnsupportedConfiguration, {}});
+    }
     Lock lock(loop_);
-    if (auto ready = connect(); !ready)
+    if (auto ready = connect(); !ready) {
         return std::unexpected(ready.error());
+    }
     auto facts = source_locked(device);
-    if (!facts)
+    if (!facts) {
         return std::unexpected(facts.error());
+    }
     auto stream = std::make_unique<PulseInputStream>(shared_from_this(), format, facts->index,
                                                      std::move(on_data), std::move(on_error));
     add_stream(stream.get());

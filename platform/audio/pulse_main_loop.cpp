@@ -3,13 +3,15 @@
 namespace tarvik::platform {
 
 PulseLoopLock::PulseLoopLock(pa_threaded_mainloop* loop) : loop_(loop) {
-    if (loop_ != nullptr)
+    if (loop_ != nullptr) {
         pa_threaded_mainloop_lock(loop_);
+    }
 }
 
 PulseLoopLock::~PulseLoopLock() {
-    if (loop_ != nullptr)
+    if (loop_ != nullptr) {
         pa_threaded_mainloop_unlock(loop_);
+    }
 }
 
 void signal_pulse_loop(void* loop) {
@@ -18,8 +20,9 @@ void signal_pulse_loop(void* loop) {
 
 bool wait_on_pulse_loop(pa_threaded_mainloop* loop, pa_context* context, std::chrono::microseconds timeout,
                         const std::function<bool()>& done) {
-    if (done() || context == nullptr)
+    if (done() || context == nullptr) {
         return done();
+    }
     struct Timer {
         pa_threaded_mainloop* loop = nullptr;
         bool expired = false;
@@ -32,10 +35,12 @@ bool wait_on_pulse_loop(pa_threaded_mainloop* loop, pa_context* context, std::ch
             signal_pulse_loop(expiring->loop);
         },
         &timer);
-    while (!done() && !timer.expired && PA_CONTEXT_IS_GOOD(pa_context_get_state(context)))
+    while (!done() && !timer.expired && PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) {
         pa_threaded_mainloop_wait(loop);
-    if (event != nullptr)
+    }
+    if (event != nullptr) {
         pa_threaded_mainloop_get_api(loop)->time_free(event);
+    }
     return done();
 }
 

@@ -26,8 +26,9 @@ std::string_view mime_type_for(std::string_view path) {
         {".map", "application/json"},
     }};
     for (const auto& [extension, type] : types) {
-        if (path.ends_with(extension))
+        if (path.ends_with(extension)) {
             return type;
+        }
     }
     return "application/octet-stream";
 }

@@ -23,13 +23,15 @@ void CommandRouter::route(Invoke invoke) {
             return invoke.resolver.reject(granted.error());
         }
     }
-    if (run_shell_command(invoke))
+    if (run_shell_command(invoke)) {
         return;
+    }
     const std::string_view plugin_name = std::string_view(invoke.command).substr(0, dot);
     const std::string_view plugin_command = std::string_view(invoke.command).substr(dot + 1);
     for (const auto& plugin : plugins_) {
-        if (plugin->name() == plugin_name && plugin->handle_command(plugin_command, invoke))
+        if (plugin->name() == plugin_name && plugin->handle_command(plugin_command, invoke)) {
             return;
+        }
     }
     invoke.resolver.reject("command " + invoke.command + " not found");
 }

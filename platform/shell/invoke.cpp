@@ -10,21 +10,24 @@ Resolver::Resolver(Resolver&& other) noexcept : deliver_(std::exchange(other.del
 
 Resolver& Resolver::operator=(Resolver&& other) noexcept {
     if (this != &other) {
-        if (deliver_)
+        if (deliver_) {
             deliver_(Rejected{"the command ended without an answer"});
+        }
         deliver_ = std::exchange(other.deliver_, nullptr);
     }
     return *this;
 }
 
 Resolver::~Resolver() {
-    if (deliver_)
+    if (deliver_) {
         deliver_(Rejected{"the command ended without an answer"});
+    }
 }
 
 void Resolver::answer(Answer answer) {
-    if (auto deliver = std::exchange(deliver_, nullptr))
+    if (auto deliver = std::exchange(deliver_, nullptr)) {
         deliver(std::move(answer));
+    }
 }
 
 void Resolver::resolve(std::string json) {

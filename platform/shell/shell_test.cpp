@@ -17,8 +17,9 @@ class MapAssets final : public AssetSource {
   public:
     std::optional<std::string> get(std::string_view path) const override {
         auto found = files.find(std::string(path));
-        if (found == files.end())
+        if (found == files.end()) {
             return std::nullopt;
+        }
         return found->second;
     }
     std::map<std::string, std::string> files{{"/index.html", "main"},
@@ -136,8 +137,9 @@ class EchoPlugin final : public Plugin {
   public:
     std::string_view name() const override { return "echo"; }
     bool handle_command(std::string_view command, Invoke& invoke) override {
-        if (command != "say")
+        if (command != "say") {
             return false;
+        }
         invoke.resolver.resolve(invoke.args_json);
         return true;
     }
@@ -170,8 +172,9 @@ TEST(CommandRouter, SendsEachCommandWhereItsNameSaysAfterTheAllowList) {
     ASSERT_TRUE(app.create_window(main_window));
     ShellHooks hooks;
     hooks.invoke = [](App&, Invoke& invoke) {
-        if (invoke.command != "ping")
+        if (invoke.command != "ping") {
             return false;
+        }
         invoke.resolver.resolve(R"("pong")");
         return true;
     };
@@ -180,8 +183,9 @@ TEST(CommandRouter, SendsEachCommandWhereItsNameSaysAfterTheAllowList) {
                                      bool local_origin, std::string_view) -> Result<void> {
         checked.push_back(std::string(command) + " from " + std::string(window_label) +
                           (local_origin ? " (local)" : " (remote)"));
-        if (!local_origin || command == "echo.forbidden")
+        if (!local_origin || command == "echo.forbidden") {
             return fail("not allowed: " + std::string(command));
+        }
         return {};
     };
     std::vector<std::unique_ptr<Plugin>> plugins;

@@ -189,7 +189,7 @@ Result<SpeakerRoster> read_roster(json::Value&& value);
 
 // The same records written back in their compact wire form, from the tables the readers use.
 template <class E>
-requires std::is_enum_v<E>
+    requires std::is_enum_v<E>
 void write_json(json::Writer& out, E value) {
     out.value(to_string(value));
 }

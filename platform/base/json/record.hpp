@@ -64,9 +64,7 @@ template <class T>
 struct ValueWriter;
 
 template <class T>
-concept Writable = requires(Writer& out, const T& value) {
-    ValueWriter<T>::write(out, value);
-};
+concept Writable = requires(Writer& out, const T& value) { ValueWriter<T>::write(out, value); };
 
 template <>
 struct ValueWriter<std::string> {
@@ -102,9 +100,7 @@ struct ValueWriter<std::map<std::string, T>> {
     }
 };
 template <class T>
-requires requires(Writer& out, const T& value) {
-    write_json(out, value);
-}
+    requires requires(Writer& out, const T& value) { write_json(out, value); }
 struct ValueWriter<T> {
     static void write(Writer& out, const T& value) { write_json(out, value); }
 };

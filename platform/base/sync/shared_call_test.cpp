@@ -39,8 +39,8 @@ TEST(SharedCall, CallersDuringARunShareItsAnswerAndALaterCallerRunsAgain) {
         thread.join();
     }
     EXPECT_EQ(answers[0], "granted");
-    // Every run answers a text of its own, and every caller got the answer of some run: as many runs as texts.
-    // (A caller after the first run may start a second run that others then share.)
+    // Every run answers a text of its own, and every caller got the answer of some run: as many runs as
+    // texts. (A caller after the first run may start a second run that others then share.)
     const std::set<std::string> distinct(answers.begin(), answers.end());
     EXPECT_EQ(runs, static_cast<int>(distinct.size()));
     EXPECT_EQ(probe.run([] { return std::string("again"); }), "again");

@@ -17,10 +17,12 @@ void FakeWindow::fail(const std::string& operation, std::string text) {
 
 Result<void> FakeWindow::enter(const std::string& operation) {
     calls.push_back(operation);
-    if (destroyed)
+    if (destroyed) {
         return std::unexpected("the window is gone");
-    if (auto found = failures_.find(operation); found != failures_.end())
+    }
+    if (auto found = failures_.find(operation); found != failures_.end()) {
         return std::unexpected(found->second);
+    }
     return {};
 }
 
@@ -137,14 +139,16 @@ std::shared_ptr<Window> FakeApp::window(std::string_view label) {
 std::shared_ptr<FakeWindow> FakeApp::fake_window(std::string_view label) {
     std::lock_guard lock(mutex_);
     auto found = windows_.find(label);
-    if (found == windows_.end() || found->second->destroyed)
+    if (found == windows_.end() || found->second->destroyed) {
         return nullptr;
+    }
     return found->second;
 }
 
 Result<std::shared_ptr<Window>> FakeApp::create_window(const WindowOptions& options) {
-    if (fake_window(options.label))
+    if (fake_window(options.label)) {
         return std::unexpected("a window labelled " + options.label + " exists");
+    }
     auto made = std::make_shared<FakeWindow>(options);
     std::lock_guard lock(mutex_);
     windows_[options.label] = made;
@@ -156,8 +160,9 @@ void FakeApp::on_open_urls(std::function<void(std::span<const std::string>)> lis
 }
 
 void FakeApp::open_urls(std::vector<std::string> urls) {
-    if (open_urls_listener_)
+    if (open_urls_listener_) {
         open_urls_listener_(urls);
+    }
 }
 
 Result<void> FakeApp::run_on_main(std::function<void()> task) {
@@ -175,8 +180,9 @@ void FakeApp::run_pending() {
         std::function<void()> task;
         {
             std::lock_guard lock(mutex_);
-            if (pending_.empty())
+            if (pending_.empty()) {
                 return;
+            }
             task = std::move(pending_.front());
             pending_.pop_front();
         }
@@ -186,8 +192,9 @@ void FakeApp::run_pending() {
 
 Result<void> FakeApp::emit_to(std::string_view window_label, std::string_view event,
                               std::string_view payload_json) {
-    if (!fake_window(window_label))
+    if (!fake_window(window_label)) {
         return std::unexpected("no window labelled " + std::string(window_label));
+    }
     std::lock_guard lock(mutex_);
     events_.push_back({std::string(window_label), std::string(event), std::string(payload_json)});
     return {};

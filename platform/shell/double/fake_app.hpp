@@ -68,8 +68,9 @@ class FakeWindow final : public Window {
     // Logs the operation and, unless it fails, applies `change` and answers its result.
     template <class F>
     auto act(const std::string& operation, F change) -> Result<decltype(change())> {
-        if (auto entered = enter(operation); !entered)
+        if (auto entered = enter(operation); !entered) {
             return std::unexpected(entered.error());
+        }
         if constexpr (std::is_void_v<decltype(change())>) {
             change();
             return {};

@@ -165,8 +165,9 @@ class GtkApp final : public App {
             task();
             return {};
         }
-        if (loop_ended_)
+        if (loop_ended_) {
             return std::unexpected("the main loop has ended");
+        }
         g_idle_add_full(
             G_PRIORITY_DEFAULT,
             +[](gpointer data) -> gboolean {
@@ -183,13 +184,15 @@ class GtkApp final : public App {
     // EventEmitter
     Result<void> emit_to(std::string_view window_label, std::string_view event,
                          std::string_view payload_json) override {
-        if (!window(window_label))
+        if (!window(window_label)) {
             return std::unexpected("no window labelled " + std::string(window_label));
+        }
         return run_on_main([this, label = std::string(window_label), event = std::string(event),
                             payload = std::string(payload_json)] {
             std::shared_ptr<Window> target = window(label);
-            if (target)
+            if (target) {
                 deliver_event(static_cast<GtkShellWindow&>(*target), event, payload);
+            }
         });
     }
 
@@ -198,25 +201,29 @@ class GtkApp final : public App {
             std::vector<std::shared_ptr<GtkShellWindow>> targets;
             {
                 std::lock_guard lock(windows_mutex_);
-                for (auto& [label, target] : windows_)
+                for (auto& [label, target] : windows_) {
                     targets.push_back(target);
+                }
             }
-            for (auto& target : targets)
+            for (auto& target : targets) {
                 deliver_event(*target, event, payload);
+            }
         });
     }
 
     // Blocks the calling thread until `operation` ran on the main thread.
     template <class T, class F>
     Result<T> call_on_main(F operation) {
-        if (is_main_thread())
+        if (is_main_thread()) {
             return operation();
+        }
         auto promise = std::make_shared<std::promise<Result<T>>>();
         auto result = promise->get_future();
         auto posted = run_on_main(
             [promise, operation = std::move(operation)]() mutable { promise->set_value(operation()); });
-        if (!posted)
+        if (!posted) {
             return std::unexpected(posted.error());
+        }
         try {
             return result.get();
         } catch (const std::future_error&) {
@@ -232,8 +239,9 @@ class GtkApp final : public App {
   private:
     void on_activate() {
         if (started_) {
-            if (hooks_.second_instance)
+            if (hooks_.second_instance) {
                 hooks_.second_instance(*this);
+            }
             return;
         }
         start();
@@ -241,16 +249,20 @@ class GtkApp final : public App {
 
     void on_open(GFile** files, int count) {
         const bool later_start = started_;
-        if (!started_)
+        if (!started_) {
             start();
+        }
         std::vector<std::string> urls;
         urls.reserve(static_cast<size_t>(count));
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count; ++i) {
             urls.emplace_back(GString_(g_file_get_uri(files[i])).get());
-        if (later_start && hooks_.second_instance)
+        }
+        if (later_start && hooks_.second_instance) {
             hooks_.second_instance(*this);
-        if (open_urls_listener_)
+        }
+        if (open_urls_listener_) {
             open_urls_listener_(urls);
+        }
     }
 
     void start() {
@@ -259,16 +271,19 @@ class GtkApp final : public App {
         g_application_hold(G_APPLICATION(application_));
         set_up_web_context();
         for (auto& plugin : plugins_) {
-            if (auto done = plugin->setup(*this); !done)
+            if (auto done = plugin->setup(*this); !done) {
                 fatal("Failed to setup app: " + done.error());
+            }
         }
         for (const WindowOptions& options : config_.windows) {
-            if (auto made = create_window(options); !made)
+            if (auto made = create_window(options); !made) {
                 fatal("Failed to setup app: " + made.error());
+            }
         }
         if (hooks_.setup) {
-            if (auto done = hooks_.setup(*this); !done)
+            if (auto done = hooks_.setup(*this); !done) {
                 fatal("Failed to setup app: " + done.error());
+            }
         }
     }
 
@@ -310,8 +325,9 @@ class GtkApp final : public App {
         g_signal_connect(session, "create-web-view",
                          G_CALLBACK(+[](WebKitAutomationSession*, gpointer self) -> WebKitWebView* {
                              auto& app = *static_cast<GtkApp*>(self);
-                             if (app.config_.windows.empty())
+                             if (app.config_.windows.empty()) {
                                  return nullptr;
+                             }
                              auto target = app.window(app.config_.windows.front().label);
                              return target ? static_cast<GtkShellWindow&>(*target).view : nullptr;
                          }),

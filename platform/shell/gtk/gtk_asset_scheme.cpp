@@ -7,8 +7,9 @@
 namespace tarvik::shell::gtk {
 
 bool GtkApp::is_asset_origin(const char* uri) const {
-    if (uri == nullptr)
+    if (uri == nullptr) {
         return false;
+    }
     auto parsed = parse_url(uri);
     return parsed && parsed->scheme == config_.asset_scheme && parsed->host == "localhost";
 }
@@ -19,11 +20,13 @@ void GtkApp::serve(WebKitURISchemeRequest* request) {
         webkit_uri_scheme_request_finish_error(request, error);
         g_error_free(error);
     };
-    if (!is_asset_origin(webkit_uri_scheme_request_get_uri(request)))
+    if (!is_asset_origin(webkit_uri_scheme_request_get_uri(request))) {
         return fail("no such asset host");
+    }
     auto served = serve_asset(*config_.assets, webkit_uri_scheme_request_get_path(request));
-    if (!served)
+    if (!served) {
         return fail("no such asset");
+    }
     const gsize length = served->bytes.size();
     GBytes* bytes = g_bytes_new(served->bytes.data(), length);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);

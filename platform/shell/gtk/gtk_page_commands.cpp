@@ -39,8 +39,9 @@ std::string random_launch_key() {
     size_t filled = 0;
     while (filled < sizeof bytes) {
         ssize_t got = getrandom(bytes + filled, sizeof bytes - filled, 0);
-        if (got > 0)
+        if (got > 0) {
             filled += static_cast<size_t>(got);
+        }
     }
     static constexpr char hex[] = "0123456789abcdef";
     std::string key;
@@ -53,11 +54,13 @@ std::string random_launch_key() {
 
 // Window labels and launch keys go into the bootstrap script, so they must be plain identifiers.
 bool is_plain_identifier(std::string_view text) {
-    if (text.empty())
+    if (text.empty()) {
         return false;
+    }
     for (char c : text) {
-        if (!g_ascii_isalnum(c) && c != '_' && c != '-')
+        if (!g_ascii_isalnum(c) && c != '_' && c != '-') {
             return false;
+        }
     }
     return true;
 }
@@ -108,8 +111,9 @@ std::string GtkApp::bootstrap_script(const std::string& label) const {
 }
 
 void GtkApp::deliver_event(GtkShellWindow& target, const std::string& event, const std::string& payload) {
-    if (target.view == nullptr || !listeners_.listens(target.label(), event))
+    if (target.view == nullptr || !listeners_.listens(target.label(), event)) {
         return;
+    }
     GVariantBuilder arguments;
     g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
     g_variant_builder_add(&arguments, "{sv}", "name", g_variant_new_string(event.c_str()));
@@ -134,19 +138,24 @@ void GtkApp::handle_message(GtkShellWindow& source, JSCValue* message, WebKitScr
     if (!local_origin) {
         return refuse("IPC is open only to the program's own pages");
     }
-    if (!jsc_value_is_object(message))
+    if (!jsc_value_is_object(message)) {
         return refuse("an IPC message is an object {cmd, args, key}");
+    }
     auto key = string_property(message, "key");
-    if (!key || *key != launch_key_)
+    if (!key || *key != launch_key_) {
         return refuse("IPC key refused");
+    }
     auto command = string_property(message, "cmd");
-    if (!command)
+    if (!command) {
         return refuse("an IPC message names its command in cmd");
-    if (command->find('\0') != std::string::npos)
+    }
+    if (command->find('\0') != std::string::npos) {
         return refuse("an IPC command name holds no NUL character");
+    }
     auto args_json = args_property_json(message);
-    if (!args_json)
+    if (!args_json) {
         return refuse(args_json.error());
+    }
 
     JSCContext* context = jsc_value_get_context(message);
     g_object_ref(context);

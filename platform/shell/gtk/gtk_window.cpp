@@ -20,28 +20,33 @@ std::vector<Monitor> GtkApp::monitors() {
     std::vector<Monitor> result;
     GdkDisplay* display = gdk_display_get_default();
     GdkMonitor* primary = gdk_display_get_primary_monitor(display);
-    if (primary != nullptr)
+    if (primary != nullptr) {
         result.push_back(monitor_from_gdk(primary));
+    }
     for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
         GdkMonitor* monitor = gdk_display_get_monitor(display, i);
-        if (monitor != primary)
+        if (monitor != primary) {
             result.push_back(monitor_from_gdk(monitor));
+        }
     }
     return result;
 }
 
 Result<std::shared_ptr<Window>> GtkApp::create_window(const WindowOptions& options) {
-    if (!is_plain_identifier(options.label))
+    if (!is_plain_identifier(options.label)) {
         return std::unexpected("not a window label: " + options.label);
-    if (window(options.label))
+    }
+    if (window(options.label)) {
         return std::unexpected("a window labelled " + options.label + " exists");
+    }
     auto shell_window = std::make_shared<GtkShellWindow>(*this, options.label);
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     std::vector<std::string> scripts{bootstrap_script(options.label)};
     for (const auto& plugin : plugins_) {
-        for (std::string& script : plugin->page_scripts())
+        for (std::string& script : plugin->page_scripts()) {
             scripts.push_back(std::move(script));
+        }
     }
     scripts.insert(scripts.end(), options.init_scripts.begin(), options.init_scripts.end());
     // Only pages of the asset origin get the launch key and the program's scripts.
@@ -72,10 +77,12 @@ Result<std::shared_ptr<Window>> GtkApp::create_window(const WindowOptions& optio
     gtk_window_set_skip_taskbar_hint(GTK_WINDOW(gtk_window), options.skip_taskbar);
     gtk_window_set_accept_focus(GTK_WINDOW(gtk_window), options.focusable);
     gtk_window_set_focus_on_map(GTK_WINDOW(gtk_window), options.focusable);
-    if (options.visible_on_all_workspaces)
+    if (options.visible_on_all_workspaces) {
         gtk_window_stick(GTK_WINDOW(gtk_window));
-    if (options.position)
+    }
+    if (options.position) {
         gtk_window_move(GTK_WINDOW(gtk_window), options.position->x, options.position->y);
+    }
     if (options.min_inner_size) {
         GdkGeometry hints{};
         hints.min_width = options.min_inner_size->width;
@@ -119,8 +126,9 @@ Result<std::shared_ptr<Window>> GtkApp::create_window(const WindowOptions& optio
                      G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
                          auto* bound = static_cast<WindowBinding*>(data);
                          WindowEvent event{WindowEvent::Kind::close_requested};
-                         if (bound->app->hooks_.window_event)
+                         if (bound->app->hooks_.window_event) {
                              bound->app->hooks_.window_event(*bound->window, event);
+                         }
                          return event.close_prevented;
                      }),
                      binding);
@@ -131,16 +139,18 @@ Result<std::shared_ptr<Window>> GtkApp::create_window(const WindowOptions& optio
     g_signal_connect(
         view, "web-process-terminated",
         G_CALLBACK(+[](WebKitWebView* crashed, WebKitWebProcessTerminationReason reason, gpointer) {
-            if (reason == WEBKIT_WEB_PROCESS_CRASHED)
+            if (reason == WEBKIT_WEB_PROCESS_CRASHED) {
                 webkit_web_view_reload(crashed);
+            }
         }),
         nullptr);
     // A new document starts without listeners.
     g_signal_connect(view, "load-changed",
                      G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent load, gpointer data) {
                          auto* bound = static_cast<WindowBinding*>(data);
-                         if (load == WEBKIT_LOAD_COMMITTED)
+                         if (load == WEBKIT_LOAD_COMMITTED) {
                              bound->app->listeners_.forget(bound->window->label());
+                         }
                      }),
                      binding);
     // No page opens windows of its own: links meant for a new window go to the link opener from the page.
@@ -165,8 +175,9 @@ Result<std::shared_ptr<Window>> GtkApp::create_window(const WindowOptions& optio
                          }),
                          nullptr);
     }
-    if (options.visible)
+    if (options.visible) {
         gtk_widget_show(gtk_window);
+    }
     return shell_window;
 }
 
@@ -183,8 +194,9 @@ gboolean GtkApp::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision
     auto parsed = parse_url(uri ? uri : "");
     bool allowed = parsed.has_value() && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION;
     for (const auto& plugin : bound->app->plugins_) {
-        if (!allowed)
+        if (!allowed) {
             break;
+        }
         allowed = plugin->allow_navigation(bound->window->label(), *parsed);
     }
     if (allowed) {
@@ -198,8 +210,9 @@ gboolean GtkApp::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision
 template <class T, class F>
 Result<T> GtkShellWindow::on_window(F operation) {
     return app_.call_on_main<T>([this, operation = std::move(operation)]() -> Result<T> {
-        if (gtk_window == nullptr)
+        if (gtk_window == nullptr) {
             return std::unexpected("the window is gone");
+        }
         return operation(gtk_window);
     });
 }
@@ -277,8 +290,9 @@ Result<void> GtkShellWindow::set_inner_size(Size size) {
 // What the window manager's frame adds around the window's own surface (nothing before it is mapped).
 Size frame_decorations(GtkWindow* window) {
     GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
-    if (surface == nullptr || !gtk_widget_get_mapped(GTK_WIDGET(window)))
+    if (surface == nullptr || !gtk_widget_get_mapped(GTK_WIDGET(window))) {
         return {0, 0};
+    }
     GdkRectangle frame;
     gdk_window_get_frame_extents(surface, &frame);
     return {frame.width - gdk_window_get_width(surface), frame.height - gdk_window_get_height(surface)};
@@ -336,8 +350,9 @@ void GtkShellWindow::hint_min_size(GtkWindow* window, Size present) {
     if (hint && gtk_widget_get_mapped(GTK_WIDGET(window))) {
         hint = Size{std::min(hint->width, present.width), std::min(hint->height, present.height)};
     }
-    if (hint == hinted_min_)
+    if (hint == hinted_min_) {
         return;
+    }
     hinted_min_ = hint;
     GdkGeometry hints{};
     if (hint) {
@@ -401,10 +416,12 @@ Result<Monitor> GtkShellWindow::current_monitor() {
         GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
         GdkMonitor* monitor = surface != nullptr ? gdk_display_get_monitor_at_window(display, surface)
                                                  : gdk_display_get_primary_monitor(display);
-        if (monitor == nullptr && gdk_display_get_n_monitors(display) > 0)
+        if (monitor == nullptr && gdk_display_get_n_monitors(display) > 0) {
             monitor = gdk_display_get_monitor(display, 0);
-        if (monitor == nullptr)
+        }
+        if (monitor == nullptr) {
             return std::unexpected("no screen");
+        }
         return monitor_from_gdk(monitor);
     });
 }
