@@ -163,10 +163,7 @@ Result<std::shared_ptr<Window>> GtkApp::create_window(const WindowOptions& optio
         G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* { return nullptr; }),
         nullptr);
 
-    {
-        std::lock_guard lock(windows_mutex_);
-        windows_.emplace(options.label, shell_window);
-    }
+    windows_.put(options.label, shell_window);
     const std::string page = config_.asset_scheme + "://localhost/" + options.page;
     webkit_web_view_load_uri(view, page.c_str());
     if (config_.report_first_load && first_configured) {
