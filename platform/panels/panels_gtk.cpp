@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
+#include <X11/extensions/shape.h>
 #include <gdk/gdkx.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -76,6 +77,21 @@ class GtkPanel final : public Panel, public std::enable_shared_from_this<GtkPane
     GtkPanel(const GtkPanel&) = delete;
     GtkPanel& operator=(const GtkPanel&) = delete;
 
+    // A window manager that frames the panel copies the input shape to its frame only when the shape changes
+    // after it took the window on; so the shape is set again each time the window has been mapped.
+    void follow_maps() {
+        using Weak = std::weak_ptr<GtkPanel>;
+        g_signal_connect_data(
+            *window_, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+                if (auto panel = static_cast<Weak*>(data)->lock(); panel && *panel->window_ != nullptr) {
+                    panel->apply_input_region(true);
+                }
+                return FALSE;
+            }),
+            new Weak(weak_from_this()), +[](gpointer data, GClosure*) { delete static_cast<Weak*>(data); },
+            G_CONNECT_DEFAULT);
+    }
+
     const std::string& label() const override { return label_; }
 
     Result<Frame> frame() override {
@@ -147,21 +163,8 @@ class GtkPanel final : public Panel, public std::enable_shared_from_this<GtkPane
         if (*window_ == nullptr) {
             return fail("the window is gone");
         }
-        if (!areas) {
-            gtk_widget_input_shape_combine_region(GTK_WIDGET(*window_), nullptr);
-            return {};
-        }
-        cairo_region_t* region = cairo_region_create();
-        for (const Frame& area : *areas) {
-            // Whole pixels that cover the area.
-            const int left = static_cast<int>(std::floor(area.x));
-            const int top = static_cast<int>(std::floor(area.y));
-            const cairo_rectangle_int_t rect{left, top, static_cast<int>(std::ceil(area.x + area.width)) - left,
-                                             static_cast<int>(std::ceil(area.y + area.height)) - top};
-            cairo_region_union_rectangle(region, &rect);
-        }
-        gtk_widget_input_shape_combine_region(GTK_WIDGET(*window_), region);
-        cairo_region_destroy(region);
+        input_ = std::move(areas);
+        apply_input_region();
         return {};
     }
 
@@ -191,10 +194,44 @@ class GtkPanel final : public Panel, public std::enable_shared_from_this<GtkPane
     Result<void> destroy() override;
 
   private:
+    // The region goes to the X server directly as the window's input shape: GTK keeps a shape asked for
+    // before the window is shown but does not always hand it to the server when the window maps.
+    void apply_input_region(bool after_map = false) {
+        GtkWidget* widget = GTK_WIDGET(*window_);
+        gtk_widget_realize(widget);
+        GdkWindow* surface = gtk_widget_get_window(widget);
+        if (surface == nullptr || !GDK_IS_X11_WINDOW(surface)) {
+            return;
+        }
+        Display* display = GDK_WINDOW_XDISPLAY(surface);
+        const ::Window xid = GDK_WINDOW_XID(surface);
+        if (after_map && input_) {
+            XShapeCombineMask(display, xid, ShapeInput, 0, 0, None, ShapeSet);
+        }
+        if (!input_) {
+            XShapeCombineMask(display, xid, ShapeInput, 0, 0, None, ShapeSet);
+            return;
+        }
+        const int scale = gdk_window_get_scale_factor(surface);
+        std::vector<XRectangle> rects;
+        for (const Frame& area : *input_) {
+            // Whole device pixels that cover the area.
+            const double left = std::floor(area.x * scale);
+            const double top = std::floor(area.y * scale);
+            rects.push_back(
+                XRectangle{static_cast<short>(left), static_cast<short>(top),
+                           static_cast<unsigned short>(std::ceil((area.x + area.width) * scale) - left),
+                           static_cast<unsigned short>(std::ceil((area.y + area.height) * scale) - top)});
+        }
+        XShapeCombineRectangles(display, xid, ShapeInput, 0, 0, rects.data(), static_cast<int>(rects.size()),
+                                ShapeSet, Unsorted);
+    }
+
     GtkPanels& owner_;
     std::string label_;
     std::shared_ptr<GtkWindow*> window_;  // null once the window is destroyed
     Frame frame_;
+    std::optional<std::vector<Frame>> input_;
 };
 
 // The X connection of the pointer watch: raw pointer events from the whole screen.
@@ -206,10 +243,13 @@ class RawPointer {
             open_raw_events(DisplayString(GDK_DISPLAY_XDISPLAY(gdk_display)));
         }
         last_ = position();
-        poll_ = g_timeout_add(kPointerPollMs, +[](gpointer self) -> gboolean {
-            static_cast<RawPointer*>(self)->report_move();
-            return G_SOURCE_CONTINUE;
-        }, this);
+        poll_ = g_timeout_add(
+            kPointerPollMs,
+            +[](gpointer self) -> gboolean {
+                static_cast<RawPointer*>(self)->report_move();
+                return G_SOURCE_CONTINUE;
+            },
+            this);
     }
     ~RawPointer() {
         g_source_remove(poll_);
@@ -255,10 +295,13 @@ class RawPointer {
         XIEventMask mask{XIAllMasterDevices, sizeof(mask_bits), mask_bits};
         XISelectEvents(display_, DefaultRootWindow(display_), &mask, 1);
         XFlush(display_);
-        watch_ = g_unix_fd_add(ConnectionNumber(display_), G_IO_IN, +[](gint, GIOCondition, gpointer self) -> gboolean {
-            static_cast<RawPointer*>(self)->drain();
-            return G_SOURCE_CONTINUE;
-        }, this);
+        watch_ = g_unix_fd_add(
+            ConnectionNumber(display_), G_IO_IN,
+            +[](gint, GIOCondition, gpointer self) -> gboolean {
+                static_cast<RawPointer*>(self)->drain();
+                return G_SOURCE_CONTINUE;
+            },
+            this);
     }
 
     void drain() {
@@ -282,8 +325,8 @@ class RawPointer {
             // A press or release is told where the pointer is now, after any move before it.
             report_move();
             moved = false;
-            deliver_({kind == XI_RawButtonPress ? PointerEvent::Kind::press : PointerEvent::Kind::release, button,
-                      last_});
+            deliver_({kind == XI_RawButtonPress ? PointerEvent::Kind::press : PointerEvent::Kind::release,
+                      button, last_});
         }
         if (moved) {
             report_move();
@@ -339,6 +382,7 @@ class GtkPanels final : public Panels {
         }
         apply_style(native, style);
         auto made = std::make_shared<GtkPanel>(*this, window.label(), native);
+        made->follow_maps();
         panels_[window.label()] = made;
         return made;
     }
@@ -354,8 +398,8 @@ class GtkPanels final : public Panels {
         use_rgba_visual(window);
         apply_style(GTK_WINDOW(window), style);
         auto* drawn = new ImageSurface{nullptr, std::move(image.pixels)};
-        drawn->surface = cairo_image_surface_create_for_data(drawn->pixels.data(), CAIRO_FORMAT_ARGB32, image.width,
-                                                             image.height, image.width * 4);
+        drawn->surface = cairo_image_surface_create_for_data(drawn->pixels.data(), CAIRO_FORMAT_ARGB32,
+                                                             image.width, image.height, image.width * 4);
         GtkWidget* area = gtk_drawing_area_new();
         g_signal_connect_data(
             area, "draw", G_CALLBACK(+[](GtkWidget* widget, cairo_t* cr, gpointer data) -> gboolean {
@@ -369,7 +413,8 @@ class GtkPanels final : public Panels {
                 cairo_paint(cr);
                 return TRUE;
             }),
-            drawn, +[](gpointer data, GClosure*) {
+            drawn,
+            +[](gpointer data, GClosure*) {
                 auto* shown = static_cast<ImageSurface*>(data);
                 cairo_surface_destroy(shown->surface);
                 delete shown;
@@ -378,6 +423,7 @@ class GtkPanels final : public Panels {
         gtk_container_add(GTK_CONTAINER(window), area);
         gtk_widget_show(area);
         auto made = std::make_shared<GtkPanel>(*this, label, GTK_WINDOW(window));
+        made->follow_maps();
         (void)made->set_frame(frame);
         panels_[label] = made;
         return made;
@@ -420,13 +466,14 @@ class GtkPanels final : public Panels {
         for (const shell::Monitor& monitor : app_.monitors()) {
             const auto& g = monitor.geometry;
             const auto& w = monitor.work_area;
-            screens.push_back(Screen{monitor.name,
-                                     {double(g.origin.x), double(g.origin.y), double(g.size.width), double(g.size.height)},
-                                     {double(w.origin.x), double(w.origin.y), double(w.size.width), double(w.size.height)},
-                                     double(monitor.scale_factor),
-                                     0,
-                                     0,
-                                     0});
+            screens.push_back(
+                Screen{monitor.name,
+                       {double(g.origin.x), double(g.origin.y), double(g.size.width), double(g.size.height)},
+                       {double(w.origin.x), double(w.origin.y), double(w.size.width), double(w.size.height)},
+                       double(monitor.scale_factor),
+                       0,
+                       0,
+                       0});
         }
         return screens;
     }
@@ -456,7 +503,8 @@ class GtkPanels final : public Panels {
             std::shared_ptr<std::atomic<bool>> cancelled;
         };
         auto cancelled = std::make_shared<std::atomic<bool>>(false);
-        const auto ms = std::chrono::ceil<std::chrono::milliseconds>(std::max(delay, std::chrono::nanoseconds{0}));
+        const auto ms =
+            std::chrono::ceil<std::chrono::milliseconds>(std::max(delay, std::chrono::nanoseconds{0}));
         g_timeout_add_full(
             G_PRIORITY_DEFAULT, static_cast<guint>(ms.count()),
             +[](gpointer data) -> gboolean {
@@ -466,7 +514,8 @@ class GtkPanels final : public Panels {
                 }
                 return G_SOURCE_REMOVE;
             },
-            new Pending{std::move(task), cancelled}, +[](gpointer data) { delete static_cast<Pending*>(data); });
+            new Pending{std::move(task), cancelled},
+            +[](gpointer data) { delete static_cast<Pending*>(data); });
         return [cancelled] { cancelled->store(true); };
     }
 
