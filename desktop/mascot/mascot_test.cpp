@@ -10,7 +10,7 @@
 
 #include "platform/base/json/reader.hpp"
 #include "platform/panels/panels_double.hpp"
-#include "platform/shell/double/fake_app.hpp"
+#include "platform/shell/shell_double.hpp"
 
 namespace tarvik::mascot {
 namespace {
@@ -30,7 +30,7 @@ class MascotTest : public ::testing::Test {
         app.create_window(main).value();
         EXPECT_TRUE(mascot.set_up("Tarvik"));
         panel = panels.fake_panel(kMascotLabel);
-        window = app.fake_window(kMascotLabel);
+        window = app.window_double(kMascotLabel);
     }
 
     // The events the mascot page received with that name, payloads in order.
@@ -48,11 +48,11 @@ class MascotTest : public ::testing::Test {
     // The hit rectangle's height while the island hangs from the top: the island plus the open panel.
     double hit_height() { return mascot.hit().value().height; }
 
-    shell::FakeApp app;
+    shell::ShellDouble app;
     platform::PanelsDouble panels;
     Mascot mascot{app, panels};
     std::shared_ptr<platform::PanelDouble> panel;
-    std::shared_ptr<shell::FakeWindow> window;
+    std::shared_ptr<shell::WindowDouble> window;
 };
 
 TEST_F(MascotTest, SetUpMakesAHiddenFloatingPanelThatSharesTheMainWebProcess) {
