@@ -64,9 +64,11 @@ struct FeedFormat {
 };
 
 constexpr FeedFormat kUsualMicrophone{"s16le", 48000, 2};
+constexpr auto kLead = 100ms;
 
-// Writes a sine into the pipe source's FIFO at the pace of real time, reopening the FIFO when the source goes
-// away and comes back. Each write stays below the pipe's atomic size, so frames are never split.
+// Writes a sine into the pipe source's FIFO at the pace of real time, kLead ahead of it, reopening the FIFO
+// when the source goes away and comes back. Each write stays below the pipe's atomic size, so frames are
+// never split.
 class SineFeeder {
   public:
     SineFeeder(std::string fifo, FeedFormat format)
@@ -102,6 +104,11 @@ class SineFeeder {
         while (!stop_) {
             if (fd < 0) {
                 fd = open(fifo_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) {
+                    // PipeWire's pipe source reads on its graph's clock, not as data comes: a lead of a few
+                    // chunks in the FIFO keeps its reads from finding it empty.
+                    next = Clock::now() - kLead;
+                }
             }
             chunk.clear();
             for (std::size_t i = 0; i < chunk_frames; ++i, ++phase) {

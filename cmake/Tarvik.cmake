@@ -58,16 +58,28 @@ function(tarvik_add_benchmark name)
   target_link_libraries(${name} PRIVATE tarvik_options benchmark::benchmark ${B_LIBS})
 endfunction()
 
-# tarvik_add_system_test(NAME COMMAND cmd... [LABELS label...] [TIMEOUT seconds])
-# A test that runs a script against real services (PulseAudio, Xvfb, D-Bus, Node peers).
+# tarvik_add_system_test(NAME COMMAND cmd... [LABELS label...] [TIMEOUT seconds] [PIPEWIRE_TOO])
+# A test that runs a script against real services (PulseAudio, Xvfb, D-Bus, Node peers). With PIPEWIRE_TOO it
+# runs a second time as NAME_pipewire, where tests/lib/pulse-daemon starts a private PipeWire.
 function(tarvik_add_system_test name)
-  cmake_parse_arguments(S "" "TIMEOUT" "COMMAND;LABELS" ${ARGN})
+  cmake_parse_arguments(S "PIPEWIRE_TOO" "TIMEOUT" "COMMAND;LABELS" ${ARGN})
   if(NOT S_TIMEOUT)
     set(S_TIMEOUT 300)
   endif()
-  add_test(NAME ${name} COMMAND ${S_COMMAND})
-  set_tests_properties(${name} PROPERTIES LABELS "system;${S_LABELS}" TIMEOUT ${S_TIMEOUT}
-    ENVIRONMENT "TARVIK_BUILD_DIR=${CMAKE_BINARY_DIR};TARVIK_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  set(servers pulseaudio)
+  if(S_PIPEWIRE_TOO)
+    list(APPEND servers pipewire)
+  endif()
+  foreach(server IN LISTS servers)
+    set(test_name ${name})
+    if(server STREQUAL "pipewire")
+      set(test_name ${name}_pipewire)
+    endif()
+    add_test(NAME ${test_name} COMMAND ${S_COMMAND})
+    set_tests_properties(${test_name} PROPERTIES LABELS "system;${S_LABELS}" TIMEOUT ${S_TIMEOUT}
+      ENVIRONMENT
+      "TARVIK_BUILD_DIR=${CMAKE_BINARY_DIR};TARVIK_SOURCE_DIR=${CMAKE_SOURCE_DIR};TARVIK_AUDIO_SERVER=${server}")
+  endforeach()
 endfunction()
 
 # tarvik_add_subfolders(): adds every sub-folder of the current one that has a CMakeLists.txt, in name order,

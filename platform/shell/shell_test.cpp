@@ -5,9 +5,9 @@
 
 #include "platform/shell/assets.hpp"
 #include "platform/shell/command_router.hpp"
-#include "platform/shell/double/fake_app.hpp"
 #include "platform/shell/invoke.hpp"
 #include "platform/shell/shell_commands.hpp"
+#include "platform/shell/shell_double.hpp"
 #include "platform/shell/url.hpp"
 
 namespace tarvik::shell {
@@ -85,8 +85,8 @@ TEST(Resolver, AnswersOnceAndRejectsWhenDroppedUnanswered) {
     EXPECT_EQ(std::get<Rejected>(answers[0]).text, "the command ended without an answer");
 }
 
-TEST(FakeApp, RunsMainThreadTasksInlineThereAndQueuesThemFromOtherThreads) {
-    FakeApp app;
+TEST(ShellDouble, RunsMainThreadTasksInlineThereAndQueuesThemFromOtherThreads) {
+    ShellDouble app;
     std::vector<int> order;
     ASSERT_TRUE(app.run_on_main([&] { order.push_back(1); }));
     EXPECT_EQ(order, std::vector<int>{1});
@@ -166,7 +166,7 @@ std::string answer_of(CommandRouter& router, const RoutedCall& call) {
 }
 
 TEST(CommandRouter, SendsEachCommandWhereItsNameSaysAfterTheAllowList) {
-    FakeApp app;
+    ShellDouble app;
     WindowOptions main_window;
     main_window.label = "main";
     ASSERT_TRUE(app.create_window(main_window));
