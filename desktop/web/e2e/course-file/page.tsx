@@ -2,7 +2,7 @@
 // pages are.
 import { createRoot } from "react-dom/client";
 import { useStore } from "zustand";
-import { ApiClient } from "../../src/api/client";
+import { ApiClient } from "@tarvik/api/client";
 import { CourseFileDrop } from "../../src/files/course-file-drop";
 import { SlidesPicker } from "../../src/slides/slides-picker";
 import "../../src/styles/app.css";

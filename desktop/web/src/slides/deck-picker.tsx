@@ -2,7 +2,7 @@ import * as Popover from "@radix-ui/react-popover";
 import clsx from "clsx";
 import { useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
 import { useStore } from "zustand";
-import type { Deck } from "../api/records";
+import type { Deck } from "@tarvik/api/records";
 import { CourseFileDrop } from "../files/course-file-drop";
 import { displayTitle, shortTitle } from "../review/deck-label";
 import { Icon } from "../ui/icon";
