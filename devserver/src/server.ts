@@ -1,6 +1,6 @@
 // The development server: stand-ins of the product's REST service (/v1), its sign-in service (/auth/v1) and
-// its session service (/v1/session). Request bodies are checked with the web UI's own forms, so
-// it needs desktop/web's packages installed beside its own.
+// its session service (/v1/session). Request bodies are checked with the web UI's own forms, from the shared
+// @tarvik/api package (desktop/api).
 //
 //   tsx src/server.ts [--port 8787] [--host 127.0.0.1] [--data FILE] [--allow-origin ORIGIN]... [--auth-key KEY]
 //                     [--downloads DIR] [--tls-cert PEM --tls-key PEM]

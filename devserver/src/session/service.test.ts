@@ -5,7 +5,7 @@ import os from "node:os";
 import path from "node:path";
 import { after, before, describe, it } from "node:test";
 import { WebSocket } from "ws";
-import { ApiClient } from "../../../desktop/web/src/api/client.ts";
+import { ApiClient } from "@tarvik/api/client";
 import { startDevServer } from "../test-server.ts";
 import { attachSessionService, type SessionService } from "./index.ts";
 
