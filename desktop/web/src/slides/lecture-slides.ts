@@ -1,4 +1,4 @@
-import type { ApiClient } from "../api/client";
+import type { ApiClient } from "@tarvik/api/client";
 import type { LectureModel, LectureState } from "../lecture/lecture-model";
 import { deckLabel } from "../review/deck-label";
 import { SlidesPicker } from "./slides-picker";
@@ -10,7 +10,7 @@ export class LectureSlides {
   private requests = 0;
 
   constructor(
-    private readonly api: Pick<ApiClient, "getClassSlides" | "pickLectureSlides">,
+    private readonly api: Pick<ApiClient, "getClassSlides" | "pickLectureSlides" | "addMaterial">,
     private readonly lecture: LectureModel,
   ) {
     this.picker = new SlidesPicker(api);
