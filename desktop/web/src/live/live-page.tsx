@@ -457,8 +457,10 @@ function SplitBody({ chatting, share, onShare, transcript, ask }: { chatting: bo
   const body = useRef<HTMLDivElement | null>(null);
   const grip = useRef<HTMLDivElement | null>(null);
   const askBox = useRef<HTMLElement | null>(null);
-  const drag = useRef<{ y: number; chat: number; moved: boolean } | null>(null);
+  const drag = useRef<{ y: number; lastY: number; chat: number; moved: boolean } | null>(null);
   const [dragged, setDragged] = useState<number | null>(null);
+  // A snap that jumps further than the pointer moved glides there instead of leaping.
+  const [gliding, setGliding] = useState(false);
   const shown = dragged ?? share;
   const geometry = () => {
     const page = body.current?.clientHeight ?? 0;
@@ -506,7 +508,7 @@ function SplitBody({ chatting, share, onShare, transcript, ask }: { chatting: bo
         onPointerDown={(event) => {
           if (event.button !== 0) return;
           event.currentTarget.setPointerCapture(event.pointerId);
-          drag.current = { y: event.clientY, chat: chatHeight(), moved: false };
+          drag.current = { y: event.clientY, lastY: event.clientY, chat: chatHeight(), moved: false };
         }}
         onPointerMove={(event) => {
           const start = drag.current;
@@ -514,13 +516,18 @@ function SplitBody({ chatting, share, onShare, transcript, ask }: { chatting: bo
           if (!start || !shape) return;
           if (!start.moved && Math.abs(event.clientY - start.y) < DRAG_START_PX) return;
           start.moved = true;
-          setDragged(snapShare(shape, (start.chat + start.y - event.clientY) / shape.page));
+          const next = snapShare(shape, (start.chat + start.y - event.clientY) / shape.page);
+          const jumpPx = Math.abs(next * shape.page - chatHeight());
+          setGliding(jumpPx > Math.abs(event.clientY - start.lastY) + 1 && !prefersReducedMotion());
+          start.lastY = event.clientY;
+          setDragged(next);
         }}
         onPointerUp={() => {
           const moved = drag.current?.moved;
           drag.current = null;
           if (moved && dragged !== null) onShare(dragged);
           setDragged(null);
+          setGliding(false);
         }}
       >
         <span className="h-1 w-10 rounded-full bg-stone-300 group-hover:bg-stone-400" />
@@ -528,7 +535,7 @@ function SplitBody({ chatting, share, onShare, transcript, ask }: { chatting: bo
       <section
         ref={askBox}
         aria-label="Ask"
-        style={shown === null ? undefined : { height: `${shown * 100}%` }}
+        style={shown === null ? undefined : { height: `${shown * 100}%`, transition: gliding ? "height 160ms ease-out" : undefined }}
         className={clsx("flex min-h-0 flex-col bg-white", shown === null ? (chatting ? "basis-3/5" : "shrink-0") : "shrink-0", shown === 1 && "flex-1")}
       >
         {ask}
