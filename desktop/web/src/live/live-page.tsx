@@ -8,6 +8,8 @@ import { shownTurns } from "../chat/shown-turn";
 import { QuestionBox, Thread, type ThreadActions } from "../chat/thread";
 import type { LectureModel, SessionMode } from "../lecture/lecture-model";
 import type { Clock } from "../lib/clock";
+import { Cube } from "../mascot/figures/cube";
+import { Flame } from "../mascot/figures/flame";
 import type { Layout, MainScreenProps } from "../main/screen-props";
 import { Icon } from "../ui/icon";
 import { prefersReducedMotion } from "../ui/reduced-motion";
@@ -118,7 +120,7 @@ export function LivePage(props: LivePageProps) {
       busy={chatState.busy}
       draft={chatState.draft}
       big={layout === "full"}
-      welcome={state.mode?.mode === "discussion" ? "Your turn to talk?" : "Stuck on something?"}
+      discussion={state.mode?.mode === "discussion"}
       onChip={ask}
       actions={{
         clock,
@@ -373,12 +375,15 @@ interface AskAreaProps {
   busy: boolean;
   draft: string;
   big: boolean;
-  welcome: string;
+  discussion: boolean;
   onChip(chip: AskChip): void;
   actions: ThreadActions;
 }
 
-function AskArea({ chat, chatting, turns, chips, busy, draft, big, welcome, onChip, actions }: AskAreaProps) {
+const WELCOME_FIGURE_PX = 64;
+
+function AskArea({ chat, chatting, turns, chips, busy, draft, big, discussion, onChip, actions }: AskAreaProps) {
+  const welcome = discussion ? "Your turn to talk?" : "Stuck on something?";
   const shown = useMemo(() => shownTurns(turns), [turns]);
   const chipRow = (
     <div className="flex flex-wrap gap-1.5">
@@ -414,6 +419,7 @@ function AskArea({ chat, chatting, turns, chips, busy, draft, big, welcome, onCh
         </>
       ) : big ? (
         <div className="flex flex-1 flex-col justify-center gap-4 px-6 py-6">
+          {discussion ? <Flame size={WELCOME_FIGURE_PX} /> : <Cube size={WELCOME_FIGURE_PX} />}
           <h2 className="text-xl font-semibold tracking-tight text-stone-900">{welcome}</h2>
           <div className="flex flex-col gap-2">
             {chips.map((chip) => (
