@@ -136,10 +136,17 @@ describe("a lecture from the main window", () => {
     await page.getByRole("dialog", { name: "Today’s slides" }).getByRole("checkbox", { name: /Week 3 · Subspaces/, checked: false }).waitFor();
     await shoot(page, "picker-live");
     await page.keyboard.press("Escape");
+    // The full layout at the window's smallest size.
+    await page.setViewportSize({ width: 820, height: 560 });
+    await shoot(page, "live-full-narrow");
+    await page.getByRole("button", { name: /^Today’s slides: / }).click();
+    await page.getByRole("dialog", { name: "Today’s slides" }).waitFor();
+    await shoot(page, "picker-live-narrow");
+    await page.keyboard.press("Escape");
 
     for (const [layout, name, size] of [
-      ["side", /Side panel/, { width: 420, height: 860 }],
-      ["mini", /Mini window/, { width: 360, height: 420 }],
+      ["side", /Side panel/, { width: 388, height: 875 }],
+      ["mini", /Mini window/, { width: 360, height: 520 }],
     ] as const) {
       await page.getByRole("button", { name: /^Layout: / }).click();
       await page.getByRole("menuitem", { name }).click();
@@ -164,7 +171,7 @@ describe("a lecture from the main window", () => {
     // Back in the side layout the student stops; the service answers with ended and the review opens.
     await page.getByRole("button", { name: /^Layout: / }).click();
     await page.getByRole("menuitem", { name: /Side panel/ }).click();
-    await page.setViewportSize({ width: 420, height: 860 });
+    await page.setViewportSize({ width: 388, height: 875 });
     await page.getByRole("button", { name: "Stop", exact: true }).click();
     await expect.poll(() => recorder.received.map((message) => message.type)).toContain("ended");
     await page.setViewportSize({ width: 1200, height: 800 });

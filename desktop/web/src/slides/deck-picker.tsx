@@ -29,10 +29,28 @@ export function DeckPicker({ picker, place, onOpen }: DeckPickerProps) {
   const state = useStore(picker.store);
   const chosen: readonly Pick<Deck, "id" | "title">[] =
     place.on === "live" ? place.decks : state.picked.flatMap((id) => state.decks.filter((deck) => deck.id === id));
-  const onOpenChange = (open: boolean) => (open ? onOpen() : picker.close());
   return (
-    <Popover.Root open={state.open} onOpenChange={onOpenChange}>
+    <PickerRoot picker={picker} onOpen={onOpen}>
       <Chip place={place} chosen={chosen} loading={place.on === "class" && state.status === "loading" && chosen.length === 0} />
+    </PickerRoot>
+  );
+}
+
+// The picker opened from a button of the caller's, as the review's "Add slides" and "Change slides".
+export function DeckPickerButton({ picker, onOpen, className, children }: { picker: SlidesPicker; onOpen(): void; className: string; children: ReactNode }) {
+  return (
+    <PickerRoot picker={picker} onOpen={onOpen}>
+      <Popover.Trigger className={className}>{children}</Popover.Trigger>
+    </PickerRoot>
+  );
+}
+
+// The popover; `children` holds its trigger.
+function PickerRoot({ picker, onOpen, children }: { picker: SlidesPicker; onOpen(): void; children: ReactNode }) {
+  const open = useStore(picker.store, (state) => state.open);
+  return (
+    <Popover.Root open={open} onOpenChange={(next) => (next ? onOpen() : picker.close())}>
+      {children}
       <Popover.Portal>
         <Popover.Content
           align="start"
