@@ -106,7 +106,8 @@ def main():
             "return document.querySelector('.cp-stage[data-placed]') !== null"))
         time.sleep(0.5)  # the shape's entry transition
         screenshot("mascot-island.png")
-        wait_for("the panel to be mapped", lambda: viewable(panel_window()))
+        panel = panel_window()
+        wait_for("the panel to be mapped", lambda: viewable(panel))
         if not recorder.focused():
             raise AssertionError("showing the mascot took the keyboard focus")
 
@@ -142,8 +143,8 @@ def main():
         print("ok - the panel never took the keyboard focus")
 
         expect_equal(invoke(driver, "mascot_hide"), {"value": None}, "mascot_hide")
-        expect_equal(seen_events(driver, "mascot://hover")[-1], False, "the hover after a hide")
-        wait_for("the panel to be tucked away", lambda: not viewable(panel_window()))
+        wait_for("hover false after the hide", lambda: seen_events(driver, "mascot://hover")[-1:] == [False])
+        wait_for("the panel to be tucked away", lambda: not viewable(panel))
         print("ok - hiding tucks the panel away")
         return 0
     except AssertionError as failure:
