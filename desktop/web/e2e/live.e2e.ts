@@ -1,4 +1,4 @@
-import { mkdirSync } from "node:fs";
+import { mkdirSync, readFileSync } from "node:fs";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import type { Browser, Page } from "playwright-core";
 import { FakeShell } from "../src/platform/fake-shell";
@@ -77,7 +77,16 @@ describe("a lecture from the main window", () => {
     const picker = page.getByRole("dialog", { name: "Today’s slides" });
     await picker.getByRole("checkbox", { name: /Week 3 · Subspaces/, checked: true }).waitFor();
     await shoot(page, "picker-class");
-    await picker.getByLabel("Course file").setInputFiles(new URL("../src/files/fixtures/document.pdf", import.meta.url).pathname);
+    // A course file dragged over the picker and dropped on it.
+    const pdf = [...readFileSync(new URL("../src/files/fixtures/document.pdf", import.meta.url))];
+    const dragged = await page.evaluateHandle((bytes) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([new Uint8Array(bytes)], "document.pdf", { type: "application/pdf" }));
+      return transfer;
+    }, pdf);
+    await picker.getByRole("heading", { name: "Today’s slides" }).dispatchEvent("dragover", { dataTransfer: dragged });
+    await picker.getByRole("button", { name: "Drop it here" }).waitFor();
+    await picker.getByRole("heading", { name: "Today’s slides" }).dispatchEvent("drop", { dataTransfer: dragged });
     await picker.getByRole("checkbox", { name: /^document/, checked: true }).waitFor();
     await page.keyboard.press("Escape");
     await picker.waitFor({ state: "detached" });
