@@ -169,7 +169,9 @@ ProgramCommands connect_command_bodies(shell::App& app, const std::string& ident
     // This build never asks the page for an automatic test recording.
     bodies.smoke_record_seconds = [] { return Result<void>(); };
 
-    connect_mascot_commands(bodies, mascot);
+    if (mascot) {
+        connect_mascot_commands(bodies, mascot);
+    }
 
     commands::connect_plugin_commands(bodies, {std::make_shared<commands::SecureStoreCommands>(
                                                    identifier, platform::make_secret_service_store),

@@ -21,7 +21,7 @@ struct ProgramCommands {
 
 // Main thread, once, from the setup hook. `identifier` is the program's identifier (the credential store's
 // service name); `login_item` is the login-item plug-in's; `shortcuts` is the global-shortcut plug-in, which
-// lives as long as the process; `mascot` is the set-up mascot panel.
+// lives as long as the process; `mascot` is the set-up mascot panel (null in a test run without it).
 ProgramCommands connect_command_bodies(shell::App& app, const std::string& identifier,
                                        std::shared_ptr<platform::LoginItem> login_item,
                                        platform::GlobalShortcuts& shortcuts,
