@@ -64,11 +64,46 @@ void connect_live_requests(commands::CommandBodies& bodies,
     };
 }
 
+// The island and its card panel, on the main thread.
+void connect_mascot_commands(commands::CommandBodies& bodies, const std::shared_ptr<mascot::Mascot>& mascot) {
+    bodies.check_spot = [](const json::Value& spot) -> Result<void> {
+        auto read = mascot::read_spot(json::Value(spot));
+        if (!read) {
+            return fail(std::move(read.error()));
+        }
+        return {};
+    };
+    bodies.mascot_show = [mascot](commands::MascotAnchor anchor,
+                                  std::optional<json::Value> spot) -> Result<void> {
+        auto read = spot ? mascot::read_spot(std::move(*spot)) : Result<std::optional<mascot::Spot>>();
+        if (!read) {
+            return fail(std::move(read.error()));
+        }
+        return mascot->show(
+            anchor == commands::MascotAnchor::top ? mascot::Anchor::top : mascot::Anchor::notch, *read);
+    };
+    bodies.mascot_hide = [mascot] { return mascot->hide(); };
+    bodies.mascot_slide_json = [mascot](double dx, double dy) { return mascot->slide(dx, dy); };
+    bodies.mascot_slide_end_json = [mascot] { return mascot->slide_end(); };
+    bodies.mascot_placement_json = [mascot] { return mascot->placement(); };
+    bodies.check_page_size = [](const json::Value& big) -> Result<void> {
+        auto read = mascot::read_page_size(big);
+        if (!read) {
+            return fail(std::move(read.error()));
+        }
+        return {};
+    };
+    bodies.panel_open = [mascot](json::Value big) { return mascot->panel_open(big); };
+    bodies.panel_fit = [mascot](double body, json::Value big) { return mascot->panel_fit(body, big); };
+    bodies.panel_close = [mascot] { return mascot->panel_close(); };
+}
+
 }  // namespace
 
 ProgramCommands connect_command_bodies(shell::App& app, const std::string& identifier,
                                        std::shared_ptr<platform::LoginItem> login_item,
-                                       platform::GlobalShortcuts& shortcuts) {
+                                       platform::GlobalShortcuts& shortcuts,
+                                       std::shared_ptr<mascot::Mascot> mascot) {
     ProgramCommands program;
     commands::CommandBodies& bodies = program.bodies;
 
@@ -133,6 +168,8 @@ ProgramCommands connect_command_bodies(shell::App& app, const std::string& ident
     };
     // This build never asks the page for an automatic test recording.
     bodies.smoke_record_seconds = [] { return Result<void>(); };
+
+    connect_mascot_commands(bodies, mascot);
 
     commands::connect_plugin_commands(bodies, {std::make_shared<commands::SecureStoreCommands>(
                                                    identifier, platform::make_secret_service_store),

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "desktop/commands/dispatcher.hpp"
+#include "desktop/mascot/mascot.hpp"
 #include "platform/login_item/login_item.hpp"
 #include "platform/shell/app.hpp"
 #include "platform/shortcuts/global_shortcuts.hpp"
@@ -20,9 +21,10 @@ struct ProgramCommands {
 
 // Main thread, once, from the setup hook. `identifier` is the program's identifier (the credential store's
 // service name); `login_item` is the login-item plug-in's; `shortcuts` is the global-shortcut plug-in, which
-// lives as long as the process.
+// lives as long as the process; `mascot` is the set-up mascot panel.
 ProgramCommands connect_command_bodies(shell::App& app, const std::string& identifier,
                                        std::shared_ptr<platform::LoginItem> login_item,
-                                       platform::GlobalShortcuts& shortcuts);
+                                       platform::GlobalShortcuts& shortcuts,
+                                       std::shared_ptr<mascot::Mascot> mascot);
 
 }  // namespace tarvik::desktop

@@ -22,6 +22,7 @@
 #include "platform/base/tls/tls_config.hpp"
 #include "platform/login_item/login_item_xdg.hpp"
 #include "platform/opener/link_opener_gio.hpp"
+#include "platform/panels/panels_gtk.hpp"
 #include "platform/plugins/link_opener_plugin.hpp"
 #include "platform/plugins/login_item_plugin.hpp"
 #include "platform/plugins/shortcuts_plugin.hpp"
@@ -161,7 +162,7 @@ void run(int argc, char** argv) {
 
     // Single instance and deep links are the shell's own (one application on the session bus, URLs handed to
     // it by a later start); the plug-ins below follow them in this order. The process spawner is the
-    // recorder's and has no page commands; the panel manager comes with the native panels.
+    // recorder's and has no page commands; the panels service is made with the mascot in the setup hook.
     std::shared_ptr<platform::LoginItem> login_item =
         platform::make_xdg_autostart_login_item({"tarvik-desktop", context->identity.product_name, program});
     std::vector<std::unique_ptr<shell::Plugin>> plugins;
@@ -199,9 +200,15 @@ void run(int argc, char** argv) {
     // Lives as long as the process: the shell calls into it until the end.
     static std::unique_ptr<commands::Dispatcher> dispatcher;
     shell::ShellHooks hooks;
-    hooks.setup = [identifier = context->identity.identifier, login_item, shortcut_service,
-                   lecture_key_handler](shell::App& app) -> Result<void> {
-        ProgramCommands made = connect_command_bodies(app, identifier, login_item, *shortcut_service);
+    hooks.setup = [identifier = context->identity.identifier, product_name = context->identity.product_name,
+                   login_item, shortcut_service, lecture_key_handler](shell::App& app) -> Result<void> {
+        // The panels live as long as the process: their timers and pointer watch run until the end.
+        static platform::Panels* panels = platform::make_gtk_panels(app).release();
+        auto island = std::make_shared<mascot::Mascot>(app, *panels);
+        if (auto made = island->set_up(product_name); !made) {
+            return made;
+        }
+        ProgramCommands made = connect_command_bodies(app, identifier, login_item, *shortcut_service, island);
         *lecture_key_handler = std::move(made.on_lecture_key);
         // Lives as long as the process, like the dispatcher: a job may still run when the main loop ends.
         static auto* command_pool = new platform::TaskPool("tv-command", kCommandThreads);

@@ -5,11 +5,17 @@
 //   tarvik-x11-tool hold-key CHORD        grabs a key chord such as ctrl+alt+y on the root window, as another
 //                                         program holding that shortcut would; prints "held" and keeps it
 //                                         until its standard input ends
+//   tarvik-x11-tool clicks X Y W H        maps a plain window with that frame, takes the keyboard focus and
+//                                         prints "ready WINDOW_ID", then "press BUTTON X Y" (root
+//                                         coordinates) for every button press it receives and "focus
+//                                         in"/"focus out" as the focus comes and goes, until its standard
+//                                         input ends
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <gdk/gdk.h>
 
+#include <sys/select.h>
 #include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
@@ -90,6 +96,62 @@ int hold_key(const char* chord) {
     return 0;
 }
 
+int record_clicks(int x, int y, int width, int height) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        std::fprintf(stderr, "tarvik-x11-tool: no display\n");
+        return 1;
+    }
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = 0x4060a0;
+    attributes.event_mask = ButtonPressMask | FocusChangeMask | StructureNotifyMask;
+    const Window window =
+        XCreateWindow(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(width),
+                      static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                      CWBackPixel | CWEventMask, &attributes);
+    XSizeHints hints{};
+    hints.flags = PPosition | USPosition;
+    hints.x = x;
+    hints.y = y;
+    XSetWMNormalHints(display, window, &hints);
+    XStoreName(display, window, "click-recorder");
+    XMapWindow(display, window);
+    XEvent event;
+    do {
+        XNextEvent(display, &event);
+    } while (event.type != MapNotify);
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    XSync(display, False);
+    std::printf("ready 0x%lx\n", window);
+    std::fflush(stdout);
+    const int connection = ConnectionNumber(display);
+    while (true) {
+        while (XPending(display) > 0) {
+            XNextEvent(display, &event);
+            if (event.type == ButtonPress) {
+                std::printf("press %u %d %d\n", event.xbutton.button, event.xbutton.x_root,
+                            event.xbutton.y_root);
+            } else if (event.type == FocusIn || event.type == FocusOut) {
+                std::printf("focus %s\n", event.type == FocusIn ? "in" : "out");
+            }
+            std::fflush(stdout);
+        }
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(connection, &readable);
+        FD_SET(STDIN_FILENO, &readable);
+        if (select(connection + 1, &readable, nullptr, nullptr, nullptr) < 0) {
+            break;
+        }
+        char byte = 0;
+        if (FD_ISSET(STDIN_FILENO, &readable) && read(STDIN_FILENO, &byte, 1) <= 0) {
+            break;
+        }
+    }
+    XCloseDisplay(display);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -103,6 +165,11 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "hold-key") == 0) {
         return hold_key(argv[2]);
     }
-    std::fprintf(stderr, "usage: tarvik-x11-tool screenshot FILE.png | close WINDOW_ID | hold-key CHORD\n");
+    if (argc == 6 && std::strcmp(argv[1], "clicks") == 0) {
+        return record_clicks(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
+    }
+    std::fprintf(
+        stderr,
+        "usage: tarvik-x11-tool screenshot FILE.png | close WINDOW_ID | hold-key CHORD | clicks X Y W H\n");
     return 2;
 }

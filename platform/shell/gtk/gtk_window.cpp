@@ -62,14 +62,19 @@ Result<std::shared_ptr<Window>> GtkApp::create_window(const WindowOptions& optio
     webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageHandler, nullptr);
 
     const bool first_configured = !config_.windows.empty() && config_.windows.front().label == options.label;
-    const bool automated = config_.allow_automation && first_configured;
+    // Every window of a test build under automation, so that WebDriver can reach the panels' pages too.
+    const bool automated = config_.allow_automation;
     WebKitWebView* related = nullptr;
     if (auto shared = window(options.shares_process_with)) {
         related = static_cast<GtkShellWindow&>(*shared).view;
     }
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
-                                              "user-content-manager", content, "is-controlled-by-automation",
-                                              automated, "related-view", related, nullptr));
+    // A related view takes its web context and automation from the view it shares a process with.
+    auto* view = related != nullptr
+                     ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
+                                                    "user-content-manager", content, nullptr))
+                     : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
+                                                    "user-content-manager", content,
+                                                    "is-controlled-by-automation", automated, nullptr));
     g_object_unref(content);
 
     GtkWidget* gtk_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
