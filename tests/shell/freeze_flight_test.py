@@ -1,0 +1,290 @@
+#!/usr/bin/env python3
+"""The freeze overlay and the main window's flight to the island in the real tarvik-desktop under xcompmgr: the
+overlay covers the screen under the pointer and its page holds the view it was shown with; its opacity, read from
+the X server, rises over the fade-in and the window is gone a fade-out after a hide; a race of shows and hides at
+random intervals leaves no window behind; the flight's picture shrinks toward the island and is gone by the
+flight's end, the main window hidden from its start; with animations off no picture flies. Run by
+freeze-flight.sh, also against the AddressSanitizer build."""
+
+import ctypes
+import os
+import re
+import subprocess
+import sys
+import threading
+import time
+
+from shell_system_test import X11_TOOL, WebDriver, expect_equal, invoke, main_window_visible, wait_for
+
+SCREEN = (1920, 1080)  # with-xvfb's screen
+FADE_IN_S = 0.45
+FADE_OUT_S = 0.25
+FLIGHT_END_S = 0.87
+LOOPS = int(os.environ.get("FREEZE_LOOPS", "200"))
+SHOTS = os.environ.get("TARVIK_SCREENSHOTS", ".")
+VIEW = {"name": "Ada Lovelace", "asked": "What is a loop?", "answer": "Repeating steps", "preview": False}
+
+
+def compositor_running():
+    """Whether a compositing manager owns the screen's _NET_WM_CM_S0 selection."""
+    x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XGetSelectionOwner.restype = ctypes.c_ulong
+    x11.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(None)
+    try:
+        return x11.XGetSelectionOwner(display, x11.XInternAtom(display, b"_NET_WM_CM_S0", 0)) != 0
+    finally:
+        x11.XCloseDisplay(display)
+
+
+def run(*command):
+    return subprocess.run(command, capture_output=True, text=True).stdout
+
+
+def geometry(window):
+    """(x, y, width, height, viewable) of an X window; None once it is gone."""
+    info = run("xwininfo", "-id", window)
+    fields = dict(re.findall(r"^\s*(Absolute upper-left [XY]|Width|Height):\s+(-?\d+)", info, re.M))
+    if len(fields) < 4:
+        return None
+    x, y, width, height = (int(fields[key]) for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width",
+                                                        "Height"))
+    return x, y, width, height, "IsViewable" in info
+
+
+def opacity(window):
+    """The window's opacity as the compositor reads it; None once the window is gone."""
+    answer = subprocess.run(["xprop", "-id", window, "_NET_WM_WINDOW_OPACITY"], capture_output=True, text=True)
+    if answer.returncode != 0:
+        return None
+    found = re.search(r"= (\d+)", answer.stdout)
+    return int(found.group(1)) / 0xFFFFFFFF if found else 1.0
+
+
+def screenshot(name):
+    path = os.path.join(SHOTS, name)
+    subprocess.run([X11_TOOL, "screenshot", path], check=True)
+    print(f"saved {path}")
+
+
+def windows_named(pattern):
+    return run("xdotool", "search", "--name", pattern).split()
+
+
+def overlay_window():
+    """The freeze overlay: the program's full-screen window, once it is mapped."""
+    for window in windows_named("^Tarvik$"):
+        found = geometry(window)
+        if found and found[2:] == (*SCREEN, True):
+            return window
+    return None
+
+
+def top_level_windows():
+    """Windows on the root of this test's own X server: the program's, and the compositor's overlay."""
+    return len(re.findall(r"^\s+0x[0-9a-f]+", run("xwininfo", "-root", "-children"), re.M))
+
+
+def sample(read, until_s):
+    """(seconds, value) pairs of read() as often as it answers, for until_s seconds or until it answers None."""
+    start = time.monotonic()
+    samples = []
+    while time.monotonic() - start < until_s:
+        value = read()
+        samples.append((time.monotonic() - start, value))
+        if value is None:
+            break
+    return samples
+
+
+def switch_to_other_page(driver, main_handle, url_end):
+    """Switches the session to the program's page whose address ends in url_end; answers its handle."""
+    def found():
+        for handle in driver.get("window/handles"):
+            if handle == main_handle:
+                continue
+            driver.post("window", {"handle": handle})
+            if driver.get("url").endswith(url_end):
+                return handle
+        driver.post("window", {"handle": main_handle})
+        return None
+    return wait_for(f"the page {url_end}", found)
+
+
+def check_overlay(driver, main_handle):
+    # The main page shows its window by itself; the overlay comes above it after that.
+    wait_for("the main window to show", main_window_visible)
+    subprocess.run(["xdotool", "mousemove", "400", "300"], check=True)
+    expect_equal(invoke(driver, "freeze_show", {"view": VIEW}), {"value": None}, "freeze_show")
+    window = wait_for("the overlay to be mapped", overlay_window)
+    expect_equal(geometry(window)[:4], (0, 0, *SCREEN), "the overlay's frame")
+
+    rising = sample(lambda: opacity(window), 5)
+    reached = next((at for at, value in rising if value is not None and value >= 0.999), None)
+    if reached is None:
+        raise AssertionError(f"the overlay never became opaque: {rising[-5:]}")
+    between = [value for at, value in rising if value is not None and 0.02 < value < 0.98]
+    if not between:
+        raise AssertionError(f"no step between clear and opaque: {rising[:10]}")
+    values = [value for at, value in rising if value is not None]
+    if any(later < earlier - 1e-3 for earlier, later in zip(values, values[1:])):
+        raise AssertionError(f"the opacity fell while fading in: {values}")
+    if reached < FADE_IN_S * 0.4:
+        raise AssertionError(f"opaque after {reached:.2f} s, the fade-in takes {FADE_IN_S} s")
+    print(f"ok - the overlay covers the screen and fades in: {len(between)} steps, opaque after {reached:.2f} s")
+
+    screenshot("freeze-overlay.png")
+
+    freeze_page = switch_to_other_page(driver, main_handle, "/freeze.html")
+    expect_equal(driver.run("return window.__TV_FREEZE__"), VIEW, "the view in the freeze page's global")
+    wait_for("the page to draw the name", lambda: driver.run(
+        "return document.querySelector('h1')?.textContent") == VIEW["name"])
+    driver.post("window", {"handle": main_handle})
+    print("ok - the freeze page holds the injected view and draws it")
+
+    hidden_at = time.monotonic()
+    expect_equal(invoke(driver, "freeze_hide"), {"value": None}, "freeze_hide")
+    falling = sample(lambda: opacity(window), 5)
+    gone = time.monotonic() - hidden_at
+    if falling[-1][1] is not None:
+        raise AssertionError("the overlay is still there 5 s after the hide")
+    if gone < FADE_OUT_S * 0.6:
+        raise AssertionError(f"the overlay went {gone:.2f} s after the hide, before its {FADE_OUT_S} s fade-out")
+    print(f"ok - the overlay is gone {gone:.2f} s after the hide")
+    return freeze_page
+
+
+RACE = """
+const [rounds] = arguments;
+const call = (cmd, args) => window.webkit.messageHandlers.tarvik
+  .postMessage({cmd, args: args || {}, key: window.__TARVIK__.key});
+const pause = () => new Promise((resolve) => setTimeout(resolve, Math.random() * 40));
+const failures = [];
+const note = (promise) => promise.catch((failure) => failures.push(String(failure)));
+(async () => {
+  for (let round = 0; round < rounds; round++) {
+    // Some calls are not awaited, so that a show and a hide overtake each other's main-thread steps.
+    for (const [cmd, args] of [["freeze_show", {view: {name: `Round ${round}`}}], ["freeze_hide"],
+                               ["freeze_show", {view: {name: `Again ${round}`}}], ["freeze_hide"]]) {
+      const sent = note(call(cmd, args));
+      if (Math.random() < 0.7) await sent;
+      await pause();
+    }
+  }
+  await note(call("freeze_hide"));
+  done(failures);
+})();
+"""
+
+
+def check_show_hide_race(driver):
+    before = top_level_windows()
+    driver.post("timeouts", {"script": 600000})
+    started = time.monotonic()
+    failures = driver.run_async(RACE, LOOPS)
+    expect_equal(failures, [], "failed freeze commands in the race")
+    wait_for("the last overlay to go", lambda: overlay_window() is None)
+    wait_for(f"the program's windows to come back to {before}", lambda: top_level_windows() == before)
+    print(f"ok - {LOOPS} rounds of show, hide, show, hide in {time.monotonic() - started:.1f} s leave "
+          f"{top_level_windows()} windows, as before")
+
+
+def flight_windows():
+    return [window for window in windows_named("^flight-[0-9]+$")]
+
+
+def check_flight(driver):
+    expect_equal(invoke(driver, "main_show"), {"value": None}, "main_show")
+    wait_for("the main window to show", main_window_visible)
+    frames = []
+    main_hidden_at_first_frame = []
+    shot = []
+    stop = threading.Event()
+
+    def watch():
+        while not stop.is_set():
+            for window in flight_windows():
+                found = geometry(window)
+                if found and found[4]:
+                    if not frames:
+                        main_hidden_at_first_frame.append(not main_window_visible())
+                    frames.append((time.monotonic(), found[:4]))
+                    if not shot and found[2] < frames[0][1][2] * 0.8:
+                        shot.append(True)
+                        screenshot("flight-midway.png")
+            time.sleep(0.005)
+
+    watcher = threading.Thread(target=watch)
+    watcher.start()
+    started = time.monotonic()
+    try:
+        expect_equal(invoke(driver, "main_fly_to_notch"), {"value": None}, "main_fly_to_notch")
+        wait_for("the flight's picture", lambda: frames, 5)
+        wait_for("the picture to go", lambda: not flight_windows(), 10)
+        ended = time.monotonic() - started
+    finally:
+        stop.set()
+        watcher.join()
+    if main_window_visible():
+        raise AssertionError("the main window is shown after the flight")
+    expect_equal(main_hidden_at_first_frame, [True], "the main window hidden when the picture first shows")
+    widths = [frame[2] for _, frame in frames]
+    if any(later > earlier for earlier, later in zip(widths, widths[1:])):
+        raise AssertionError(f"the picture grew on its way: {widths}")
+    target = (SCREEN[0] // 2 - 200, 0, 400, 118)  # the small panel under the 0 x 30 island, 6 in on each side
+    last = frames[-1][1]
+    if not (len(set(widths)) >= 3 and abs(last[0] - target[0]) < 80 and last[1] < 80 and last[2] < 700):
+        raise AssertionError(f"the picture did not shrink toward the island {target}: {frames[0][1]} ... {last}")
+    if ended > FLIGHT_END_S + 3:
+        raise AssertionError(f"the picture went {ended:.2f} s after the command, the flight takes {FLIGHT_END_S} s")
+    print(f"ok - the picture shrinks from {frames[0][1]} to {last} in {len(set(widths))} sizes and is gone after "
+          f"{ended:.2f} s, the main window hidden from the start")
+
+
+def check_no_flight_without_animations():
+    """A second run of the program with the desktop's animations off."""
+    config = os.path.join(os.environ["XDG_CONFIG_HOME"], "gtk-3.0")
+    os.makedirs(config, exist_ok=True)
+    with open(os.path.join(config, "settings.ini"), "w") as settings:
+        settings.write("[Settings]\ngtk-enable-animations=0\n")
+    driver = WebDriver()
+    try:
+        wait_for("the main page to load", lambda: driver.run("return document.readyState") == "complete")
+        expect_equal(invoke(driver, "main_show"), {"value": None}, "main_show")
+        wait_for("the main window to show", main_window_visible)
+        expect_equal(invoke(driver, "main_fly_to_notch"), {"value": None}, "main_fly_to_notch")
+        # The command answers once the flight has decided; a picture would exist by then.
+        expect_equal(flight_windows(), [], "flight windows with animations off")
+        wait_for("the main window to hide", lambda: not main_window_visible())
+        print("ok - with animations off the main window hides without a flight")
+    finally:
+        driver.close()
+        os.remove(os.path.join(config, "settings.ini"))
+
+
+def main():
+    wait_for("the compositing manager to own the screen", compositor_running)
+    try:
+        driver = WebDriver()
+        try:
+            wait_for("the main page to load", lambda: driver.run("return document.readyState") == "complete")
+            main_handle = driver.get("window")
+            check_overlay(driver, main_handle)
+            check_show_hide_race(driver)
+            check_flight(driver)
+        finally:
+            driver.close()
+        check_no_flight_without_animations()
+        return 0
+    except AssertionError as failure:
+        print(f"FAIL - {failure}")
+        return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
