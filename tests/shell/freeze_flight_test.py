@@ -116,6 +116,13 @@ def switch_to_other_page(driver, main_handle, url_end):
     return wait_for(f"the page {url_end}", found)
 
 
+def wait_until_drawn(driver, main_handle):
+    """Switches the session to the freeze page and waits until it draws the view's name."""
+    switch_to_other_page(driver, main_handle, "/freeze.html")
+    wait_for("the freeze page to draw the name", lambda: driver.run(
+        "return document.querySelector('h1')?.textContent") == VIEW["name"])
+
+
 def check_overlay(driver, main_handle):
     # The main page shows its window by itself; the overlay comes above it after that.
     wait_for("the main window to show", main_window_visible)
@@ -140,10 +147,8 @@ def check_overlay(driver, main_handle):
 
     screenshot("freeze-overlay.png")
 
-    freeze_page = switch_to_other_page(driver, main_handle, "/freeze.html")
+    wait_until_drawn(driver, main_handle)
     expect_equal(driver.run("return window.__TV_FREEZE__"), VIEW, "the view in the freeze page's global")
-    wait_for("the page to draw the name", lambda: driver.run(
-        "return document.querySelector('h1')?.textContent") == VIEW["name"])
     driver.post("window", {"handle": main_handle})
     print("ok - the freeze page holds the injected view and draws it")
 
@@ -156,7 +161,16 @@ def check_overlay(driver, main_handle):
     if gone < FADE_OUT_S * 0.6:
         raise AssertionError(f"the overlay went {gone:.2f} s after the hide, before its {FADE_OUT_S} s fade-out")
     print(f"ok - the overlay is gone {gone:.2f} s after the hide")
-    return freeze_page
+
+    # The overlay holds the keyboard: the student's Escape melts the page, which then puts it away.
+    expect_equal(invoke(driver, "freeze_show", {"view": VIEW}), {"value": None}, "freeze_show again")
+    window = wait_for("the overlay to be mapped again", overlay_window)
+    wait_until_drawn(driver, main_handle)
+    driver.post("window", {"handle": main_handle})
+    wait_for("the overlay to take the keyboard", lambda: run("xdotool", "getwindowfocus").strip() == window)
+    subprocess.run(["xdotool", "key", "Escape"], check=True)
+    wait_for("the page to put the overlay away", lambda: geometry(window) is None)
+    print("ok - Escape on the overlay puts it away")
 
 
 RACE = """
@@ -215,8 +229,8 @@ def check_flight(driver):
                         main_hidden_at_first_frame.append(not main_window_visible())
                     frames.append((time.monotonic(), found[:4]))
                     if not shot and found[2] < frames[0][1][2] * 0.8:
-                        shot.append(True)
-                        screenshot("flight-midway.png")
+                        shot.append(threading.Thread(target=screenshot, args=("flight-midway.png",)))
+                        shot[0].start()
             time.sleep(0.005)
 
     watcher = threading.Thread(target=watch)
@@ -230,6 +244,8 @@ def check_flight(driver):
     finally:
         stop.set()
         watcher.join()
+        for thread in shot:
+            thread.join()
     if main_window_visible():
         raise AssertionError("the main window is shown after the flight")
     expect_equal(main_hidden_at_first_frame, [True], "the main window hidden when the picture first shows")
@@ -237,9 +253,16 @@ def check_flight(driver):
     if any(later > earlier for earlier, later in zip(widths, widths[1:])):
         raise AssertionError(f"the picture grew on its way: {widths}")
     target = (SCREEN[0] // 2 - 200, 0, 400, 118)  # the small panel under the 0 x 30 island, 6 in on each side
-    last = frames[-1][1]
-    if not (len(set(widths)) >= 3 and abs(last[0] - target[0]) < 80 and last[1] < 80 and last[2] < 700):
-        raise AssertionError(f"the picture did not shrink toward the island {target}: {frames[0][1]} ... {last}")
+
+    def off_target(frame):
+        return sum(abs(a - b) for a, b in zip(frame, target))
+
+    first, last = frames[0][1], frames[-1][1]
+    # A busy machine may draw or sample few frames; every frame seen must still come closer to the island.
+    distances = [off_target(frame) for _, frame in frames]
+    if any(later > earlier for earlier, later in zip(distances, distances[1:])) or \
+            len(set(widths)) < 3 or off_target(last) > off_target(first) / 2:
+        raise AssertionError(f"the picture did not shrink toward the island {target}: {first} ... {last}")
     if ended > FLIGHT_END_S + 3:
         raise AssertionError(f"the picture went {ended:.2f} s after the command, the flight takes {FLIGHT_END_S} s")
     print(f"ok - the picture shrinks from {frames[0][1]} to {last} in {len(set(widths))} sizes and is gone after "
