@@ -189,8 +189,11 @@ def process_tree(pid):
     found = {}
     for child in subprocess.run(["pgrep", "-P", str(pid)], capture_output=True, text=True).stdout.split():
         found.update(process_tree(int(child)))
-    with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
-        found[pid] = os.path.basename(cmdline.read().split(b"\0")[0].decode())
+    try:
+        with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
+            found[pid] = os.path.basename(cmdline.read().split(b"\0")[0].decode())
+    except FileNotFoundError:  # ended meanwhile
+        pass
     return found
 
 

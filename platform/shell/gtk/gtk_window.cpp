@@ -1,7 +1,7 @@
 // Windows: each a GTK window holding one web view, made and driven on the main thread.
 #include "platform/shell/gtk/gtk_app.hpp"
 
-#include "platform/shell/url.hpp"
+#include "platform/base/url/url.hpp"
 
 namespace tarvik::shell::gtk {
 

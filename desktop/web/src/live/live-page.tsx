@@ -8,6 +8,8 @@ import { shownTurns } from "../chat/shown-turn";
 import { QuestionBox, Thread, type ThreadActions } from "../chat/thread";
 import type { LectureModel, SessionMode } from "../lecture/lecture-model";
 import type { Clock } from "../lib/clock";
+import { Cube } from "../mascot/figures/cube";
+import { Flame } from "../mascot/figures/flame";
 import type { Layout, MainScreenProps } from "../main/screen-props";
 import { Icon } from "../ui/icon";
 import { prefersReducedMotion } from "../ui/reduced-motion";
@@ -118,7 +120,7 @@ export function LivePage(props: LivePageProps) {
       busy={chatState.busy}
       draft={chatState.draft}
       big={layout === "full"}
-      welcome={state.mode?.mode === "discussion" ? "Your turn to talk?" : "Stuck on something?"}
+      discussion={state.mode?.mode === "discussion"}
       onChip={ask}
       actions={{
         clock,
@@ -373,12 +375,15 @@ interface AskAreaProps {
   busy: boolean;
   draft: string;
   big: boolean;
-  welcome: string;
+  discussion: boolean;
   onChip(chip: AskChip): void;
   actions: ThreadActions;
 }
 
-function AskArea({ chat, chatting, turns, chips, busy, draft, big, welcome, onChip, actions }: AskAreaProps) {
+const WELCOME_FIGURE_PX = 64;
+
+function AskArea({ chat, chatting, turns, chips, busy, draft, big, discussion, onChip, actions }: AskAreaProps) {
+  const welcome = discussion ? "Your turn to talk?" : "Stuck on something?";
   const shown = useMemo(() => shownTurns(turns), [turns]);
   const chipRow = (
     <div className="flex flex-wrap gap-1.5">
@@ -414,6 +419,7 @@ function AskArea({ chat, chatting, turns, chips, busy, draft, big, welcome, onCh
         </>
       ) : big ? (
         <div className="flex flex-1 flex-col justify-center gap-4 px-6 py-6">
+          {discussion ? <Flame size={WELCOME_FIGURE_PX} /> : <Cube size={WELCOME_FIGURE_PX} />}
           <h2 className="text-xl font-semibold tracking-tight text-stone-900">{welcome}</h2>
           <div className="flex flex-col gap-2">
             {chips.map((chip) => (
@@ -457,8 +463,10 @@ function SplitBody({ chatting, share, onShare, transcript, ask }: { chatting: bo
   const body = useRef<HTMLDivElement | null>(null);
   const grip = useRef<HTMLDivElement | null>(null);
   const askBox = useRef<HTMLElement | null>(null);
-  const drag = useRef<{ y: number; chat: number; moved: boolean } | null>(null);
+  const drag = useRef<{ y: number; lastY: number; chat: number; moved: boolean } | null>(null);
   const [dragged, setDragged] = useState<number | null>(null);
+  // A snap that jumps further than the pointer moved glides there instead of leaping.
+  const [gliding, setGliding] = useState(false);
   const shown = dragged ?? share;
   const geometry = () => {
     const page = body.current?.clientHeight ?? 0;
@@ -506,7 +514,7 @@ function SplitBody({ chatting, share, onShare, transcript, ask }: { chatting: bo
         onPointerDown={(event) => {
           if (event.button !== 0) return;
           event.currentTarget.setPointerCapture(event.pointerId);
-          drag.current = { y: event.clientY, chat: chatHeight(), moved: false };
+          drag.current = { y: event.clientY, lastY: event.clientY, chat: chatHeight(), moved: false };
         }}
         onPointerMove={(event) => {
           const start = drag.current;
@@ -514,13 +522,18 @@ function SplitBody({ chatting, share, onShare, transcript, ask }: { chatting: bo
           if (!start || !shape) return;
           if (!start.moved && Math.abs(event.clientY - start.y) < DRAG_START_PX) return;
           start.moved = true;
-          setDragged(snapShare(shape, (start.chat + start.y - event.clientY) / shape.page));
+          const next = snapShare(shape, (start.chat + start.y - event.clientY) / shape.page);
+          const jumpPx = Math.abs(next * shape.page - chatHeight());
+          setGliding(jumpPx > Math.abs(event.clientY - start.lastY) + 1 && !prefersReducedMotion());
+          start.lastY = event.clientY;
+          setDragged(next);
         }}
         onPointerUp={() => {
           const moved = drag.current?.moved;
           drag.current = null;
           if (moved && dragged !== null) onShare(dragged);
           setDragged(null);
+          setGliding(false);
         }}
       >
         <span className="h-1 w-10 rounded-full bg-stone-300 group-hover:bg-stone-400" />
@@ -528,7 +541,7 @@ function SplitBody({ chatting, share, onShare, transcript, ask }: { chatting: bo
       <section
         ref={askBox}
         aria-label="Ask"
-        style={shown === null ? undefined : { height: `${shown * 100}%` }}
+        style={shown === null ? undefined : { height: `${shown * 100}%`, transition: gliding ? "height 160ms ease-out" : undefined }}
         className={clsx("flex min-h-0 flex-col bg-white", shown === null ? (chatting ? "basis-3/5" : "shrink-0") : "shrink-0", shown === 1 && "flex-1")}
       >
         {ask}
