@@ -105,10 +105,16 @@ void connect_overlay_commands(commands::CommandBodies& bodies, shell::App& app, 
     auto overlay = freeze::FreezeOverlay::make(app, panels.service, panels.product_name);
     bodies.freeze_show = [overlay](json::Value view) { return overlay->show(view); };
     bodies.freeze_hide = [overlay] { return overlay->hide(); };
-    bodies.main_fly_to_notch =
-        [services = flight::FlightServices{&app, &panels.service, [mascot = panels.mascot] {
-                                               return mascot->notch_layout();
-                                           }}] { return flight::main_fly_to_notch(services); };
+    // Without the mascot the flight has no island to aim at, and the command only hides the main window.
+    auto island = [shown = panels.mascot]() -> Result<mascot::IslandLayout> {
+        if (!shown) {
+            return fail("no mascot window");
+        }
+        return shown->notch_layout();
+    };
+    bodies.main_fly_to_notch = [services = flight::FlightServices{&app, &panels.service, std::move(island)}] {
+        return flight::main_fly_to_notch(services);
+    };
 }
 
 }  // namespace
@@ -181,7 +187,9 @@ ProgramCommands connect_command_bodies(shell::App& app, const std::string& ident
     // This build never asks the page for an automatic test recording.
     bodies.smoke_record_seconds = [] { return Result<void>(); };
 
-    connect_mascot_commands(bodies, panels.mascot);
+    if (panels.mascot) {
+        connect_mascot_commands(bodies, panels.mascot);
+    }
     connect_overlay_commands(bodies, app, panels);
 
     commands::connect_plugin_commands(bodies, {std::make_shared<commands::SecureStoreCommands>(

@@ -23,7 +23,7 @@ struct ProgramCommands {
 // The native panels, made by the setup hook; they live as long as the process.
 struct NativePanels {
     platform::Panels& service;
-    std::shared_ptr<mascot::Mascot> mascot;  // set up
+    std::shared_ptr<mascot::Mascot> mascot;  // set up; null in a test run without it
     std::string product_name;                // the title of the panels' windows
 };
 

@@ -41,9 +41,11 @@ constexpr std::size_t kCommandThreads = 8;
 constexpr const char* kAssetScheme = "tarvik";
 
 // Flags only a test build accepts (a release build refuses them as unknown options): --automation lets
-// WebDriver drive the main window; --report-load prints a line when the main page has loaded.
+// WebDriver drive the program's windows; --report-load prints a line when a window's page has loaded;
+// --without-mascot leaves the mascot panel out (memory benchmarks compare the two).
 constexpr std::string_view kAutomationFlag = "--automation";
 constexpr std::string_view kReportLoadFlag = "--report-load";
+constexpr std::string_view kWithoutMascotFlag = "--without-mascot";
 
 // Removes `flag` from the arguments; true when it was there.
 bool take_test_flag([[maybe_unused]] std::string_view flag, [[maybe_unused]] int& argc,
@@ -150,6 +152,7 @@ Result<std::unique_ptr<platform::Updater>> make_updater(
 void run(int argc, char** argv) {
     const bool automation = take_test_flag(kAutomationFlag, argc, argv);
     const bool report_load = take_test_flag(kReportLoadFlag, argc, argv);
+    const bool without_mascot = take_test_flag(kWithoutMascotFlag, argc, argv);
     const auto test_update_source = take_update_source(argc, argv);
 
     // Read before an update can replace the file, so that a restart starts what is installed then.
@@ -195,18 +198,22 @@ void run(int argc, char** argv) {
     config.icon_rgba = context->icon_rgba;
     config.icon_size = {context::kIconSide, context::kIconSide};
     config.allow_automation = automation;
-    config.report_first_load = report_load;
+    config.report_loads = report_load;
 
     // Lives as long as the process: the shell calls into it until the end.
     static std::unique_ptr<commands::Dispatcher> dispatcher;
     shell::ShellHooks hooks;
     hooks.setup = [identifier = context->identity.identifier, product_name = context->identity.product_name,
-                   login_item, shortcut_service, lecture_key_handler](shell::App& app) -> Result<void> {
+                   login_item, shortcut_service, lecture_key_handler,
+                   without_mascot](shell::App& app) -> Result<void> {
         // The panels live as long as the process: their timers and pointer watch run until the end.
         static platform::Panels* panels = platform::make_gtk_panels(app).release();
-        auto island = std::make_shared<mascot::Mascot>(app, *panels);
-        if (auto made = island->set_up(product_name); !made) {
-            return made;
+        std::shared_ptr<mascot::Mascot> island;
+        if (!without_mascot) {
+            island = std::make_shared<mascot::Mascot>(app, *panels);
+            if (auto made = island->set_up(product_name); !made) {
+                return made;
+            }
         }
         ProgramCommands made = connect_command_bodies(app, identifier, login_item, *shortcut_service,
                                                       {*panels, island, product_name});

@@ -488,17 +488,16 @@ class GtkPanels final : public Panels {
     Result<DesktopPoint> pointer() override { return RawPointer::position(); }
 
     Cancel watch_pointer(std::function<void(const PointerEvent&)> on_event) override {
-        const std::uint64_t id = next_watch_++;
-        watchers_.emplace(id, std::move(on_event));
+        Cancel cancel = watchers_.add(std::move(on_event));
         if (!raw_) {
-            raw_ = std::make_unique<RawPointer>([this](const PointerEvent& event) { tell_watchers(event); });
+            raw_ = std::make_unique<RawPointer>([this](const PointerEvent& event) { watchers_.tell(event); });
         }
-        return [this, id, alive = std::weak_ptr<bool>(alive_)] {
+        return [this, cancel = std::move(cancel), alive = std::weak_ptr<bool>(alive_)] {
             if (!alive.lock()) {
                 return;
             }
-            watchers_.erase(id);
-            if (watchers_.empty()) {
+            cancel();
+            if (watchers_.size() == 0) {
                 raw_.reset();
             }
         };
@@ -539,24 +538,9 @@ class GtkPanels final : public Panels {
     }
 
   private:
-    void tell_watchers(const PointerEvent& event) {
-        // A watcher may cancel itself or others while it runs.
-        std::vector<std::uint64_t> ids;
-        for (const auto& [id, watcher] : watchers_) {
-            ids.push_back(id);
-        }
-        for (std::uint64_t id : ids) {
-            if (auto found = watchers_.find(id); found != watchers_.end()) {
-                auto watcher = found->second;
-                watcher(event);
-            }
-        }
-    }
-
     shell::App& app_;
     std::map<std::string, std::shared_ptr<GtkPanel>, std::less<>> panels_;
-    std::map<std::uint64_t, std::function<void(const PointerEvent&)>> watchers_;
-    std::uint64_t next_watch_ = 1;
+    PointerWatchers watchers_;
     std::unique_ptr<RawPointer> raw_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

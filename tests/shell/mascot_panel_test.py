@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The mascot panel in the real tarvik-desktop under openbox and xcompmgr: the island shows as a pill, hovering it
-with the pointer tells the page and opens the small card panel, presses outside an open panel tell the page once each
+with the pointer tells the page and opens the small card panel, a lecture's card opens it and its "Bigger"
+button makes it big, presses outside an open panel tell the page once each
 (wheel steps never), presses outside the hit rectangle reach the X window below, and the panel never takes the
 keyboard focus from that window. Screenshots go to $TARVIK_SCREENSHOTS (default: the working directory). Run by
 mascot-panel.sh."""
@@ -20,6 +21,13 @@ SHOTS = os.environ.get("TARVIK_SCREENSHOTS", ".")
 PILL = (960, 20)
 INSIDE_WINDOW_OUTSIDE_HIT = (610, 300)  # in the panel's window, beside the widest hit rectangle
 AWAY = (200, 900)
+ASSIST_CARD = {"type": "card", "trigger": "assist", "at_ms": 3000, "concept": "Aliasing",
+               "context": "What happens below the Nyquist rate?",
+               "fragments": [{"text": "Below twice the highest frequency the samples cannot tell tones apart.",
+                              "anchor_ms": 1800}],
+               "answer": "Frequencies above half the sampling rate fold back and show up as lower ones: a 5 kHz "
+                         "tone sampled at 8 kHz sounds like 3 kHz. Sample at least twice the highest frequency, "
+                         "or filter the highest frequencies out before sampling."}
 
 
 def pointer_to(point):
@@ -106,7 +114,8 @@ def main():
             "return document.querySelector('.cp-stage[data-placed]') !== null"))
         time.sleep(0.5)  # the shape's entry transition
         screenshot("mascot-island.png")
-        wait_for("the panel to be mapped", lambda: viewable(panel_window()))
+        panel = panel_window()
+        wait_for("the panel to be mapped", lambda: viewable(panel))
         if not recorder.focused():
             raise AssertionError("showing the mascot took the keyboard focus")
 
@@ -141,9 +150,28 @@ def main():
             raise AssertionError("the mascot panel took the keyboard focus")
         print("ok - the panel never took the keyboard focus")
 
+        # A card of a lecture opens the panel for it, and its "Bigger" button makes the panel big. The lecture's
+        # state and card come as the recorder and the session would send them to the mascot window.
+        for event, payload in (("capture://state", {"status": "starting"}),
+                               ("capture://state", {"status": "recording", "elapsedMs": 0}),
+                               ("session://message", ASSIST_CARD)):
+            expect_equal(invoke(driver, "event.emit_to", {"target": "mascot", "event": event, "payload": payload}),
+                         {"value": None}, f"{event} to the mascot")
+        bigger = "//button[@aria-label='Bigger: see all of it']"
+        wait_for("the card in the panel", lambda: driver.run(
+            "return document.evaluate(arguments[0], document, null, 9, null).singleNodeValue !== null", bigger))
+        time.sleep(0.8)  # the opening spring and the content's fade
+        screenshot("mascot-panel-card.png")
+        driver.run("document.evaluate(arguments[0], document, null, 9, null).singleNodeValue.click()", bigger)
+        wait_for("the big panel", lambda: driver.run(
+            "return document.querySelector('[aria-label=\"Smaller\"]') !== null"))
+        time.sleep(0.8)
+        screenshot("mascot-panel-big.png")
+        print("ok - a card opens the panel, and its Bigger button makes the panel big")
+
         expect_equal(invoke(driver, "mascot_hide"), {"value": None}, "mascot_hide")
-        expect_equal(seen_events(driver, "mascot://hover")[-1], False, "the hover after a hide")
-        wait_for("the panel to be tucked away", lambda: not viewable(panel_window()))
+        wait_for("hover false after the hide", lambda: seen_events(driver, "mascot://hover")[-1:] == [False])
+        wait_for("the panel to be tucked away", lambda: not viewable(panel))
         print("ok - hiding tucks the panel away")
         return 0
     except AssertionError as failure:

@@ -187,6 +187,8 @@ describe("a lecture from the main window", () => {
     await expect.poll(() => shell.callsOf("main_show").length).toBeGreaterThan(1);
     await page.getByRole("status", { name: /^Recording, / }).waitFor({ state: "detached" });
     await page.getByRole("heading", { name: "Linear Algebra" }).first().waitFor();
+    // The live card goes over to the review.
+    await page.getByText(/· 1 card$/).waitFor();
     await shoot(page, "live-ended-review");
     expect(shell.callsOf("mascot_hide")).toHaveLength(1);
     expect(errors.slice(loadErrors)).toEqual([]);

@@ -61,7 +61,6 @@ Result<std::shared_ptr<Window>> GtkApp::create_window(const WindowOptions& optio
     }
     webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageHandler, nullptr);
 
-    const bool first_configured = !config_.windows.empty() && config_.windows.front().label == options.label;
     // Every window of a test build under automation, so that WebDriver can reach the panels' pages too.
     const bool automated = config_.allow_automation;
     WebKitWebView* related = nullptr;
@@ -171,15 +170,16 @@ Result<std::shared_ptr<Window>> GtkApp::create_window(const WindowOptions& optio
     windows_.put(options.label, shell_window);
     const std::string page = config_.asset_scheme + "://localhost/" + options.page;
     webkit_web_view_load_uri(view, page.c_str());
-    if (config_.report_first_load && first_configured) {
-        g_signal_connect(view, "load-changed",
-                         G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent load, gpointer) {
-                             if (load == WEBKIT_LOAD_FINISHED) {
-                                 std::printf("tarvik: main page loaded\n");
-                                 std::fflush(stdout);
-                             }
-                         }),
-                         nullptr);
+    if (config_.report_loads) {
+        g_signal_connect_data(
+            view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent load, gpointer label) {
+                if (load == WEBKIT_LOAD_FINISHED) {
+                    std::printf("tarvik: %s page loaded\n", static_cast<const char*>(label));
+                    std::fflush(stdout);
+                }
+            }),
+            g_strdup(options.label.c_str()), +[](gpointer label, GClosure*) { g_free(label); },
+            G_CONNECT_DEFAULT);
     }
     if (options.visible) {
         gtk_widget_show(gtk_window);

@@ -11,9 +11,11 @@ import type { Clock } from "../lib/clock";
 import { Cube } from "../mascot/figures/cube";
 import { Flame } from "../mascot/figures/flame";
 import type { Layout, MainScreenProps } from "../main/screen-props";
+import type { Arrival } from "../lecture/transcript";
 import { Icon } from "../ui/icon";
 import { prefersReducedMotion } from "../ui/reduced-motion";
 import { ClassMark } from "../ui/subject-marks";
+import { WordSpans, type SpokenWord } from "../ui/word-spans";
 import { chatFloor, keyShare, snapShare, splitGeometry, type SplitKey } from "./chat-split";
 import { DeckPicker } from "../slides/deck-picker";
 import { LectureSlides, slidesToast, type SlidesToast } from "../slides/lecture-slides";
@@ -106,6 +108,7 @@ export function LivePage(props: LivePageProps) {
         ) : null
       }
       lines={shownLines}
+      arrival={state.arrival}
       cited={cited}
       note={note}
       pin={recording ? (segmentId) => lecture.pinProfessor(segmentId) : null}
@@ -244,13 +247,15 @@ function LayoutMenu({ layout, onLayout }: { layout: Layout; onLayout(layout: Lay
 
 interface TranscriptListProps {
   lines: LiveLine[];
+  // The newest line's words as they arrive.
+  arrival: Arrival;
   cited: { ms: number; jump: number } | null;
   note: string | null;
   pin: ((segmentId: string) => void) | null;
   toast: ReactNode;
 }
 
-function TranscriptList({ lines, cited, note, pin, toast }: TranscriptListProps) {
+function TranscriptList({ lines, arrival, cited, note, pin, toast }: TranscriptListProps) {
   const list = useRef<HTMLDivElement | null>(null);
   const [lit, setLit] = useState<string | null>(null);
   const [following, setFollowing] = useState(true);
@@ -304,8 +309,8 @@ function TranscriptList({ lines, cited, note, pin, toast }: TranscriptListProps)
           {toast}
           {note && <p className="rounded-xl bg-amber-50 px-4 py-3 text-sm text-amber-950">{note}</p>}
           {lines.length === 0 && <p className="py-10 text-center text-sm text-stone-500">Words will appear here as the class begins.</p>}
-          {lines.map((line) => (
-            <Line key={line.id} line={line} pin={pin} lit={line.id === lit} />
+          {lines.map((line, index) => (
+            <Line key={line.id} line={line} pin={pin} lit={line.id === lit} words={index === lines.length - 1 ? arrivingWords(line, arrival) : null} />
           ))}
         </div>
       </div>
@@ -326,7 +331,20 @@ function TranscriptList({ lines, cited, note, pin, toast }: TranscriptListProps)
   );
 }
 
-const Line = memo(function Line({ line, pin, lit }: { line: LiveLine; pin: ((segmentId: string) => void) | null; lit: boolean }) {
+// The arrival's words when they belong to this line (the tail alone belongs to the line that stands for it).
+function arrivingWords(line: LiveLine, arrival: Arrival): SpokenWord[] | null {
+  if (arrival.words.length === 0 || (arrival.lineId ?? "tail") !== line.id) return null;
+  return arrival.words.map((word) => ({ key: word.key, text: word.text, tentative: word.tail }));
+}
+
+interface LineProps {
+  line: LiveLine;
+  pin: ((segmentId: string) => void) | null;
+  lit: boolean;
+  words: SpokenWord[] | null;
+}
+
+const Line = memo(function Line({ line, pin, lit, words }: LineProps) {
   return (
     <div data-line={line.id} className={clsx("-mx-2 flex flex-col gap-2 rounded-xl px-2 transition-colors", lit && "bg-amber-50 ring-1 ring-amber-200")}>
       {line.slide && (
@@ -358,8 +376,14 @@ const Line = memo(function Line({ line, pin, lit }: { line: LiveLine; pin: ((seg
             </div>
           )}
           <p className="text-[15px] leading-relaxed text-stone-800">
-            {line.text}
-            {line.tail && <span className="text-stone-400">{line.text ? " " : ""}{line.tail}</span>}
+            {words ? (
+              <WordSpans words={words} tentativeClassName="text-stone-400" />
+            ) : (
+              <>
+                {line.text}
+                {line.tail && <span className="text-stone-400">{line.text ? " " : ""}{line.tail}</span>}
+              </>
+            )}
           </p>
         </div>
       </div>
