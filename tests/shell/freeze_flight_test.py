@@ -9,12 +9,13 @@ freeze-flight.sh, also against the AddressSanitizer build."""
 import ctypes
 import os
 import re
+import signal
 import subprocess
 import sys
 import threading
 import time
 
-from shell_system_test import X11_TOOL, WebDriver, expect_equal, invoke, main_window_visible, wait_for
+from shell_system_test import X11_TOOL, WebDriver, WebDriverError, expect_equal, invoke, main_window_visible, wait_for
 
 SCREEN = (1920, 1080)  # with-xvfb's screen
 FADE_IN_S = 0.45
@@ -57,19 +58,36 @@ def geometry(window):
     return x, y, width, height, "IsViewable" in info
 
 
-def opacity(window):
-    """The window's opacity as the compositor reads it; None once the window is gone."""
-    answer = subprocess.run(["xprop", "-id", window, "_NET_WM_WINDOW_OPACITY"], capture_output=True, text=True)
-    if answer.returncode != 0:
-        return None
-    found = re.search(r"= (\d+)", answer.stdout)
-    return int(found.group(1)) / 0xFFFFFFFF if found else 1.0
-
-
 def screenshot(name):
     path = os.path.join(SHOTS, name)
     subprocess.run([X11_TOOL, "screenshot", path], check=True)
     print(f"saved {path}")
+
+
+def watch(window, seconds):
+    """The X11 tool watching a window's opacity, frame and mapping for at most `seconds`."""
+    return subprocess.Popen([X11_TOOL, "watch", window, str(seconds)], stdout=subprocess.PIPE, text=True)
+
+
+def watch_new(name, seconds):
+    """The X11 tool watching the next new window named `name`, once it knows the windows there are now."""
+    watcher = subprocess.Popen([X11_TOOL, "watch-new", name, str(seconds)], stdout=subprocess.PIPE, text=True)
+    expect_equal(watcher.stdout.readline().strip(), "watching", "the watch's first line")
+    return watcher
+
+
+def watched(watcher):
+    """What a watch saw: [(seconds, opacity, (x, y, width, height), viewable)], and when the window went (None
+    when it stayed), in seconds since the watch started."""
+    states = []
+    gone = None
+    for line in watcher.communicate()[0].splitlines():
+        fields = line.split()
+        if len(fields) == 2 and fields[1] == "gone":
+            gone = float(fields[0])
+        elif len(fields) == 7:
+            states.append((float(fields[0]), float(fields[1]), tuple(map(int, fields[2:6])), fields[6] == "1"))
+    return states, gone
 
 
 def windows_named(pattern):
@@ -88,18 +106,6 @@ def overlay_window():
 def top_level_windows():
     """Windows on the root of this test's own X server: the program's, and the compositor's overlay."""
     return len(re.findall(r"^\s+0x[0-9a-f]+", run("xwininfo", "-root", "-children"), re.M))
-
-
-def sample(read, until_s):
-    """(seconds, value) pairs of read() as often as it answers, for until_s seconds or until it answers None."""
-    start = time.monotonic()
-    samples = []
-    while time.monotonic() - start < until_s:
-        value = read()
-        samples.append((time.monotonic() - start, value))
-        if value is None:
-            break
-    return samples
 
 
 def switch_to_other_page(driver, main_handle, url_end):
@@ -127,24 +133,25 @@ def check_overlay(driver, main_handle):
     # The main page shows its window by itself; the overlay comes above it after that.
     wait_for("the main window to show", main_window_visible)
     subprocess.run(["xdotool", "mousemove", "400", "300"], check=True)
+    watcher = watch_new("Tarvik", FADE_IN_S + 5)
     expect_equal(invoke(driver, "freeze_show", {"view": VIEW}), {"value": None}, "freeze_show")
     window = wait_for("the overlay to be mapped", overlay_window)
-    expect_equal(geometry(window)[:4], (0, 0, *SCREEN), "the overlay's frame")
-
-    rising = sample(lambda: opacity(window), 5)
-    reached = next((at for at, value in rising if value is not None and value >= 0.999), None)
-    if reached is None:
-        raise AssertionError(f"the overlay never became opaque: {rising[-5:]}")
-    between = [value for at, value in rising if value is not None and 0.02 < value < 0.98]
-    if not between:
-        raise AssertionError(f"no step between clear and opaque: {rising[:10]}")
-    values = [value for at, value in rising if value is not None]
+    states, _ = watched(watcher)
+    shown = [state for state in states if state[3]]
+    if not shown:
+        raise AssertionError(f"the overlay was never mapped: {states}")
+    expect_equal(shown[-1][2], (0, 0, *SCREEN), "the overlay's frame")
+    values = [opacity for _, opacity, _, _ in shown]
+    reached = next((at for at, opacity, _, _ in shown if opacity >= 0.999), None)
+    if reached is None or values[0] > 0.5:
+        raise AssertionError(f"the overlay did not fade in from clear to opaque: {values}")
     if any(later < earlier - 1e-3 for earlier, later in zip(values, values[1:])):
         raise AssertionError(f"the opacity fell while fading in: {values}")
-    if reached < FADE_IN_S * 0.4:
-        raise AssertionError(f"opaque after {reached:.2f} s, the fade-in takes {FADE_IN_S} s")
-    print(f"ok - the overlay covers the screen and fades in: {len(between)} steps, opaque after {reached:.2f} s")
-
+    steps = [value for value in values if 0.02 < value < 0.98]
+    took = reached - shown[0][0]
+    if not steps or took < FADE_IN_S * 0.5:
+        raise AssertionError(f"opaque {took:.2f} s after it showed, through {steps}; the fade-in takes {FADE_IN_S} s")
+    print(f"ok - the overlay covers the screen and fades in: {len(steps)} steps, opaque {took:.2f} s after it showed")
     screenshot("freeze-overlay.png")
 
     wait_until_drawn(driver, main_handle)
@@ -152,15 +159,19 @@ def check_overlay(driver, main_handle):
     driver.post("window", {"handle": main_handle})
     print("ok - the freeze page holds the injected view and draws it")
 
-    hidden_at = time.monotonic()
+    watcher = watch(window, 10)
+    watch_started = time.monotonic()
     expect_equal(invoke(driver, "freeze_hide"), {"value": None}, "freeze_hide")
-    falling = sample(lambda: opacity(window), 5)
-    gone = time.monotonic() - hidden_at
-    if falling[-1][1] is not None:
-        raise AssertionError("the overlay is still there 5 s after the hide")
-    if gone < FADE_OUT_S * 0.6:
-        raise AssertionError(f"the overlay went {gone:.2f} s after the hide, before its {FADE_OUT_S} s fade-out")
-    print(f"ok - the overlay is gone {gone:.2f} s after the hide")
+    hidden_at = time.monotonic() - watch_started
+    states, gone_at = watched(watcher)
+    if gone_at is None:
+        raise AssertionError("the overlay is still there 10 s after the hide")
+    gone = gone_at - hidden_at
+    fading = [opacity for _, opacity, _, _ in states if 0.02 < opacity < 0.98]
+    if gone < FADE_OUT_S * 0.6 or not fading:
+        raise AssertionError(f"the overlay went {gone:.2f} s after the hide through {fading}; the fade-out takes "
+                             f"{FADE_OUT_S} s")
+    print(f"ok - the overlay fades out through {len(fading)} steps and is gone {gone:.2f} s after the hide")
 
     # The overlay holds the keyboard: the student's Escape melts the page, which then puts it away.
     expect_equal(invoke(driver, "freeze_show", {"view": VIEW}), {"value": None}, "freeze_show again")
@@ -179,17 +190,24 @@ const call = (cmd, args) => window.webkit.messageHandlers.tarvik
   .postMessage({cmd, args: args || {}, key: window.__TARVIK__.key});
 const pause = () => new Promise((resolve) => setTimeout(resolve, Math.random() * 40));
 const failures = [];
-const note = (promise) => promise.catch((failure) => failures.push(String(failure)));
+const sent = [];
+const note = (promise) => {
+  const noted = promise.catch((failure) => failures.push(String(failure)));
+  sent.push(noted);
+  return noted;
+};
 (async () => {
   for (let round = 0; round < rounds; round++) {
     // Some calls are not awaited, so that a show and a hide overtake each other's main-thread steps.
     for (const [cmd, args] of [["freeze_show", {view: {name: `Round ${round}`}}], ["freeze_hide"],
                                ["freeze_show", {view: {name: `Again ${round}`}}], ["freeze_hide"]]) {
-      const sent = note(call(cmd, args));
-      if (Math.random() < 0.7) await sent;
+      const answer = note(call(cmd, args));
+      if (Math.random() < 0.7) await answer;
       await pause();
     }
   }
+  // A show still on its way when the last hide arrives would be the last request.
+  await Promise.all(sent);
   await note(call("freeze_hide"));
   done(failures);
 })();
@@ -215,58 +233,57 @@ def flight_windows():
 def check_flight(driver):
     expect_equal(invoke(driver, "main_show"), {"value": None}, "main_show")
     wait_for("the main window to show", main_window_visible)
-    frames = []
-    main_hidden_at_first_frame = []
-    shot = []
+    found = []
     stop = threading.Event()
 
-    def watch():
-        while not stop.is_set():
+    def find_and_watch():
+        """Finds the picture's window as soon as it exists and watches it until it goes."""
+        while not stop.is_set() and not found:
             for window in flight_windows():
-                found = geometry(window)
-                if found and found[4]:
-                    if not frames:
-                        main_hidden_at_first_frame.append(not main_window_visible())
-                    frames.append((time.monotonic(), found[:4]))
-                    if not shot and found[2] < frames[0][1][2] * 0.8:
-                        shot.append(threading.Thread(target=screenshot, args=("flight-midway.png",)))
-                        shot[0].start()
-            time.sleep(0.005)
+                found.append((window, not main_window_visible(), watch(window, 10)))
+                break
+        if found:
+            threading.Thread(target=screenshot, args=("flight-midway.png",)).start()
 
-    watcher = threading.Thread(target=watch)
-    watcher.start()
+    finder = threading.Thread(target=find_and_watch)
+    finder.start()
     started = time.monotonic()
     try:
         expect_equal(invoke(driver, "main_fly_to_notch"), {"value": None}, "main_fly_to_notch")
-        wait_for("the flight's picture", lambda: frames, 5)
-        wait_for("the picture to go", lambda: not flight_windows(), 10)
-        ended = time.monotonic() - started
+        finder.join(10)
     finally:
         stop.set()
-        watcher.join()
-        for thread in shot:
-            thread.join()
+        finder.join()
+    if not found:
+        raise AssertionError("no picture flew")
+    window, main_hidden, watcher = found[0]
+    states, gone_at = watched(watcher)
+    ended = time.monotonic() - started
     if main_window_visible():
         raise AssertionError("the main window is shown after the flight")
-    expect_equal(main_hidden_at_first_frame, [True], "the main window hidden when the picture first shows")
-    widths = [frame[2] for _, frame in frames]
-    if any(later > earlier for earlier, later in zip(widths, widths[1:])):
-        raise AssertionError(f"the picture grew on its way: {widths}")
+    expect_equal(main_hidden, True, "the main window hidden when the picture is there")
+    frames = [frame for _, _, frame, viewable in states if viewable]
     target = (SCREEN[0] // 2 - 200, 0, 400, 118)  # the small panel under the 0 x 30 island, 6 in on each side
 
     def off_target(frame):
         return sum(abs(a - b) for a, b in zip(frame, target))
 
-    first, last = frames[0][1], frames[-1][1]
-    # A busy machine may draw or sample few frames; every frame seen must still come closer to the island.
-    distances = [off_target(frame) for _, frame in frames]
-    if any(later > earlier for earlier, later in zip(distances, distances[1:])) or \
-            len(set(widths)) < 3 or off_target(last) > off_target(first) / 2:
-        raise AssertionError(f"the picture did not shrink toward the island {target}: {first} ... {last}")
-    if ended > FLIGHT_END_S + 3:
-        raise AssertionError(f"the picture went {ended:.2f} s after the command, the flight takes {FLIGHT_END_S} s")
-    print(f"ok - the picture shrinks from {frames[0][1]} to {last} in {len(set(widths))} sizes and is gone after "
-          f"{ended:.2f} s, the main window hidden from the start")
+    distances = [off_target(frame) for frame in frames]
+    if len(set(frames)) < 3 or any(later > earlier for earlier, later in zip(distances, distances[1:])) or \
+            distances[-1] > 4:
+        raise AssertionError(f"the picture did not shrink onto the island {target}: {frames}")
+    if gone_at is None or ended > FLIGHT_END_S + 3:
+        raise AssertionError(f"the picture was still there {ended:.2f} s after the command; the flight takes "
+                             f"{FLIGHT_END_S} s")
+    print(f"ok - the picture shrinks from {frames[0]} onto {frames[-1]} in {len(set(frames))} frames and is gone "
+          f"within {ended:.2f} s, the main window hidden from the start")
+
+
+def page_loaded(driver):
+    try:
+        return driver.run("return document.readyState") == "complete"
+    except WebDriverError:
+        return False  # the page is still being made
 
 
 def check_no_flight_without_animations():
@@ -277,7 +294,7 @@ def check_no_flight_without_animations():
         settings.write("[Settings]\ngtk-enable-animations=0\n")
     driver = WebDriver()
     try:
-        wait_for("the main page to load", lambda: driver.run("return document.readyState") == "complete")
+        wait_for("the main page to load", lambda: page_loaded(driver))
         expect_equal(invoke(driver, "main_show"), {"value": None}, "main_show")
         wait_for("the main window to show", main_window_visible)
         expect_equal(invoke(driver, "main_fly_to_notch"), {"value": None}, "main_fly_to_notch")
@@ -290,18 +307,39 @@ def check_no_flight_without_animations():
         os.remove(os.path.join(config, "settings.ini"))
 
 
+def program_of(driver):
+    return run("pgrep", "-P", str(driver.driver.pid), "-f", "tarvik-desktop").split()[0]
+
+
+def ended(pid):
+    """Whether the process has ended (a zombie that no one reaped has too)."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0] == "Z"
+    except FileNotFoundError:
+        return True
+
+
 def main():
     wait_for("the compositing manager to own the screen", compositor_running)
     try:
         driver = WebDriver()
         try:
-            wait_for("the main page to load", lambda: driver.run("return document.readyState") == "complete")
+            wait_for("the main page to load", lambda: page_loaded(driver))
             main_handle = driver.get("window")
             check_overlay(driver, main_handle)
             check_show_hide_race(driver)
             check_flight(driver)
         finally:
+            program = program_of(driver)
             driver.close()
+        # A second program started while the first still runs would hand its start over to it; the session's end
+        # does not always end the program, so the test ends the one it started.
+        try:
+            wait_for("the first program to end", lambda: ended(program), 10)
+        except AssertionError:
+            os.kill(int(program), signal.SIGTERM)
+            wait_for("the first program to end when asked", lambda: ended(program))
         check_no_flight_without_animations()
         return 0
     except AssertionError as failure:
