@@ -173,6 +173,39 @@ def check_no_audio_lost(record):
     return len(times) * PACKET_MS / 1000
 
 
+def program_windows(driver):
+    """The sizes (width, height) of the program's windows on screen."""
+    ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(program_pid(driver.driver.pid))],
+                         capture_output=True, text=True)
+    sizes = []
+    for window in ids.stdout.split():
+        shape = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], capture_output=True, text=True)
+        values = dict(line.split("=", 1) for line in shape.stdout.split())
+        if values and int(values["WIDTH"]) > 1 and int(values["HEIGHT"]) > 1:
+            sizes.append((int(values["WIDTH"]), int(values["HEIGHT"])))
+    return sizes
+
+
+def text_of_other_pages(driver):
+    """The text of each page but the main one (the mascot's, the freeze overlay's), read through WebDriver."""
+    main = driver.get("window")
+    texts = []
+    for handle in driver.get("window/handles"):
+        if handle != main:
+            driver.post("window", {"handle": handle})
+            try:
+                texts.append(driver.run("return document.body.innerText"))
+            finally:
+                driver.post("window", {"handle": main})
+    return texts
+
+
+def panel_shows(driver, *texts):
+    """The mascot panel is on screen beside the main window, and its page shows every one of the texts."""
+    return len(program_windows(driver)) >= 2 and any(
+        all(text in page for text in texts) for page in text_of_other_pages(driver))
+
+
 def resident_kib(pid):
     with open(f"/proc/{pid}/status") as status:
         return int(next(line.split()[1] for line in status if line.startswith("VmRSS:")))
@@ -211,10 +244,13 @@ def room_lecture(driver, screen, figures):
     lecture_cpu_s, lecture_started = cpu_s(program), time.monotonic()
     wait_for("the feed's transcript", lambda: shows(driver, text_on_page("sampling")))
     wait_for("the name card's moment", lambda: shows(driver, moment("Your name")))
+    wait_for("the name card in the mascot panel", lambda: panel_shows(
+        driver, "Your name", NAME_CARD["answer"], NAME_CARD["fragments"][0]["text"]))
     screen.shot("lecture-transcript-and-name")
 
     subprocess.run(["xdotool", "key", "super+alt+space"], check=True)
     wait_for("the assist key's answer", lambda: shows(driver, moment("Help me answer")))
+    wait_for("the answer in the mascot panel", lambda: panel_shows(driver, ASSIST_CARD["answer"]))
     assists = [r for s in session_records().values() for r in s["requests"] if r["message"]["type"] == "assist"]
     expect_equal([r["answered"] for r in assists], [True], "assist requests the service answered")
     screen.shot("lecture-assist-answer")

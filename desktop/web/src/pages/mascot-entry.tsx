@@ -4,5 +4,5 @@ import { buildPlatform } from "../platform/bridge";
 import { mount } from "./mount";
 import { MascotRoot } from "./mascot-root";
 
-const platform = buildPlatform({ rootElement: () => document.getElementById("root") });
+const platform = buildPlatform();
 mount(<MascotRoot page={createMascotPage(platform, realClock)} />);
