@@ -295,8 +295,8 @@ def check_no_flight_without_animations():
     driver = WebDriver()
     try:
         wait_for("the main page to load", lambda: page_loaded(driver))
-        expect_equal(invoke(driver, "main_show"), {"value": None}, "main_show")
-        wait_for("the main window to show", main_window_visible)
+        # The page shows its window once by itself; a show of its own after the flight would undo the hide.
+        wait_for("the main page to show its window", main_window_visible)
         expect_equal(invoke(driver, "main_fly_to_notch"), {"value": None}, "main_fly_to_notch")
         # The command answers once the flight has decided; a picture would exist by then.
         expect_equal(flight_windows(), [], "flight windows with animations off")
