@@ -103,7 +103,7 @@ void connect_mascot_commands(commands::CommandBodies& bodies, const std::shared_
 // The freeze overlay and the main window's flight to the island.
 void connect_overlay_commands(commands::CommandBodies& bodies, shell::App& app, const NativePanels& panels) {
     auto overlay = freeze::FreezeOverlay::make(app, panels.service, panels.product_name);
-    bodies.freeze_show = [overlay](json::Value view) { return overlay->show(view); };
+    bodies.freeze_show = [overlay](const json::Value& view) { return overlay->show(view); };
     bodies.freeze_hide = [overlay] { return overlay->hide(); };
     // Without the mascot the flight has no island to aim at, and the command only hides the main window.
     auto island = [shown = panels.mascot]() -> Result<mascot::IslandLayout> {
@@ -121,7 +121,7 @@ void connect_overlay_commands(commands::CommandBodies& bodies, shell::App& app, 
 
 ProgramCommands connect_command_bodies(shell::App& app, const std::string& identifier,
                                        std::shared_ptr<platform::LoginItem> login_item,
-                                       platform::GlobalShortcuts& shortcuts, NativePanels panels) {
+                                       platform::GlobalShortcuts& shortcuts, const NativePanels& panels) {
     ProgramCommands program;
     commands::CommandBodies& bodies = program.bodies;
 

@@ -32,6 +32,6 @@ struct NativePanels {
 // lives as long as the process.
 ProgramCommands connect_command_bodies(shell::App& app, const std::string& identifier,
                                        std::shared_ptr<platform::LoginItem> login_item,
-                                       platform::GlobalShortcuts& shortcuts, NativePanels panels);
+                                       platform::GlobalShortcuts& shortcuts, const NativePanels& panels);
 
 }  // namespace tarvik::desktop
