@@ -1,18 +1,15 @@
 // @vitest-environment jsdom
 import { act } from "react";
-import { createRoot } from "react-dom/client";
-import { afterEach, expect, it } from "vitest";
+import { expect, it } from "vitest";
 import type { Deck, DeckGuess } from "@tarvik/api/records";
+import { rootPerTest } from "../lib/test-root";
 import { DeckPicker } from "./deck-picker";
 import { SlidesPicker } from "./slides-picker";
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+const view = rootPerTest();
 
 const deck = (id: string, title: string, over: Partial<Deck> = {}): Deck => ({ id, title, module: null, kind: "slides", pages: 10, readable: true, source: "canvas", url: null, ...over });
 const DECKS = [deck("a", "Week 1 - Vectors"), deck("b", "Scanned handout", { readable: false }), deck("c", "Week 2 - Spans"), deck("d", "Résumé sheet", { source: "own" })];
-
-let cleanup: () => void = () => undefined;
-afterEach(() => cleanup());
 
 async function openPicker(answer: DeckGuess | Error) {
   const picker = new SlidesPicker({
@@ -22,15 +19,8 @@ async function openPicker(answer: DeckGuess | Error) {
     },
     addMaterial: () => Promise.reject(new Error("unused")),
   });
-  const host = document.createElement("div");
-  document.body.append(host);
-  const root = createRoot(host);
-  cleanup = () => {
-    act(() => root.unmount());
-    host.remove();
-  };
   await act(() => picker.load("class-1"));
-  act(() => root.render(<DeckPicker picker={picker} place={{ on: "class" }} onOpen={() => picker.openFor("class-1")} />));
+  act(() => view.root.render(<DeckPicker picker={picker} place={{ on: "class" }} onOpen={() => picker.openFor("class-1")} />));
   await act(async () => picker.openFor("class-1"));
   const dialog = document.querySelector<HTMLElement>('[role="dialog"]')!;
   const press = (key: string) => act(() => void document.activeElement!.dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true })));
