@@ -3,6 +3,8 @@
 #include "desktop/commands/main_layout.hpp"
 #include "desktop/commands/microphone_commands.hpp"
 #include "desktop/commands/plugin_commands.hpp"
+#include "desktop/flight/fly_to_notch.hpp"
+#include "desktop/freeze/freeze_overlay.hpp"
 #include "desktop/recorder/capture_commands.hpp"
 #include "desktop/recorder/capture_options.hpp"
 #include "desktop/recorder/lecture_key_commands.hpp"
@@ -98,12 +100,28 @@ void connect_mascot_commands(commands::CommandBodies& bodies, const std::shared_
     bodies.panel_close = [mascot] { return mascot->panel_close(); };
 }
 
+// The freeze overlay and the main window's flight to the island.
+void connect_overlay_commands(commands::CommandBodies& bodies, shell::App& app, const NativePanels& panels) {
+    auto overlay = freeze::FreezeOverlay::make(app, panels.service, panels.product_name);
+    bodies.freeze_show = [overlay](const json::Value& view) { return overlay->show(view); };
+    bodies.freeze_hide = [overlay] { return overlay->hide(); };
+    // Without the mascot the flight has no island to aim at, and the command only hides the main window.
+    auto island = [shown = panels.mascot]() -> Result<mascot::IslandLayout> {
+        if (!shown) {
+            return fail("no mascot window");
+        }
+        return shown->notch_layout();
+    };
+    bodies.main_fly_to_notch = [services = flight::FlightServices{&app, &panels.service, std::move(island)}] {
+        return flight::main_fly_to_notch(services);
+    };
+}
+
 }  // namespace
 
 ProgramCommands connect_command_bodies(shell::App& app, const std::string& identifier,
                                        std::shared_ptr<platform::LoginItem> login_item,
-                                       platform::GlobalShortcuts& shortcuts,
-                                       std::shared_ptr<mascot::Mascot> mascot) {
+                                       platform::GlobalShortcuts& shortcuts, const NativePanels& panels) {
     ProgramCommands program;
     commands::CommandBodies& bodies = program.bodies;
 
@@ -169,9 +187,10 @@ ProgramCommands connect_command_bodies(shell::App& app, const std::string& ident
     // This build never asks the page for an automatic test recording.
     bodies.smoke_record_seconds = [] { return Result<void>(); };
 
-    if (mascot) {
-        connect_mascot_commands(bodies, mascot);
+    if (panels.mascot) {
+        connect_mascot_commands(bodies, panels.mascot);
     }
+    connect_overlay_commands(bodies, app, panels);
 
     commands::connect_plugin_commands(bodies, {std::make_shared<commands::SecureStoreCommands>(
                                                    identifier, platform::make_secret_service_store),

@@ -215,7 +215,8 @@ void run(int argc, char** argv) {
                 return made;
             }
         }
-        ProgramCommands made = connect_command_bodies(app, identifier, login_item, *shortcut_service, island);
+        ProgramCommands made = connect_command_bodies(app, identifier, login_item, *shortcut_service,
+                                                      {*panels, island, product_name});
         *lecture_key_handler = std::move(made.on_lecture_key);
         // Lives as long as the process, like the dispatcher: a job may still run when the main loop ends.
         static auto* command_pool = new platform::TaskPool("tv-command", kCommandThreads);

@@ -155,7 +155,14 @@ class GtkPanel final : public Panel, public std::enable_shared_from_this<GtkPane
         if (*window_ == nullptr) {
             return fail("the window is gone");
         }
-        gtk_widget_set_opacity(GTK_WIDGET(*window_), std::clamp(opacity, 0.0, 1.0));
+        // The compositor applies the window's opacity property, so a fade never draws the page again. GTK
+        // sets that property only on windows without an alpha channel and paints the others with alpha, so
+        // the panel sets it on the window itself (before the window is first shown, too).
+        GtkWidget* widget = GTK_WIDGET(*window_);
+        gtk_widget_realize(widget);
+        if (GdkWindow* surface = gtk_widget_get_window(widget)) {
+            gdk_window_set_opacity(surface, std::clamp(opacity, 0.0, 1.0));
+        }
         return {};
     }
 
