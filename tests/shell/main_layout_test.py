@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The main window's layouts in the real tarvik-desktop under openbox: full -> side -> mini -> full as the page
-asks for them, each outer frame read from the X server with xwininfo. Run by main-layout.sh."""
+asks for them, each outer frame read from the X server with xwininfo. Run by run-desktop-test."""
 
 import re
 import subprocess

@@ -102,6 +102,10 @@ Result<bool> FakeWindow::is_maximized() {
     return act("is_maximized", [this] { return maximized; });
 }
 
+Result<void> FakeWindow::maximize() {
+    return act("maximize", [this] { maximized = true; });
+}
+
 Result<void> FakeWindow::unmaximize() {
     return act("unmaximize", [this] { maximized = false; });
 }
@@ -124,6 +128,11 @@ Result<void> FakeWindow::set_opacity(double value) {
 
 Result<Monitor> FakeWindow::current_monitor() {
     return act("current_monitor", [this] { return monitor; });
+}
+
+// The move itself belongs to the window manager; the call log shows that it was asked for.
+Result<void> FakeWindow::start_dragging() {
+    return act("start_dragging", [] {});
 }
 
 Result<void> FakeWindow::destroy() {

@@ -1,8 +1,12 @@
 import { realClock } from "../lib/clock";
 import { createMascotPage } from "../mascot/mascot-page";
 import { buildPlatform } from "../platform/bridge";
+import { startWindowDrags } from "../platform/drag-regions";
+import { nativeIpc } from "../platform/ipc";
 import { mount } from "./mount";
 import { MascotRoot } from "./mascot-root";
 
-const platform = buildPlatform({ rootElement: () => document.getElementById("root") });
+const ipc = nativeIpc();
+const platform = buildPlatform({ ipc, rootElement: () => document.getElementById("root") });
+startWindowDrags(document, ipc);
 mount(<MascotRoot page={createMascotPage(platform, realClock)} />);
