@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/shell/double/fake_app.hpp"
+#include "platform/shell/shell_double.hpp"
 
 namespace tarvik::desktop {
 namespace {
@@ -16,18 +16,18 @@ class DeepLinks : public ::testing::Test {
         (void)app.create_window(main);
         register_deep_link_listener(app);
     }
-    shell::FakeApp app;
+    shell::ShellDouble app;
 };
 
 TEST_F(DeepLinks, ForwardsProgramLinksInOrderAndDropsOthers) {
-    app.fake_window("main")->minimized = true;
+    app.window_double("main")->minimized = true;
     app.open_urls(
         {"TARVIK://auth/callback?code=A", "https://example.com/", "tarvik:no-slashes", "tarvik://lms/done"});
     EXPECT_EQ(app.events(), (std::vector<shell::EmittedEvent>{
                                 {"main", "link://opened", R"("tarvik://auth/callback?code=A")"},
                                 {"main", "link://opened", R"("tarvik://lms/done")"},
                             }));
-    auto main = app.fake_window("main");
+    auto main = app.window_double("main");
     EXPECT_TRUE(main->visible);
     EXPECT_FALSE(main->minimized);
     EXPECT_TRUE(main->focused);
@@ -41,7 +41,7 @@ TEST_F(DeepLinks, DropsATextThatIsNoURLAndKeepsTheOthersOfItsBatch) {
 }
 
 TEST_F(DeepLinks, EmitsEvenWhenTheWindowCannotBeShown) {
-    app.fake_window("main")->fail("show", "cannot show");
+    app.window_double("main")->fail("show", "cannot show");
     app.open_urls({"tarvik://auth/callback"});
     EXPECT_EQ(app.events().size(), 1u);
 }

@@ -4,7 +4,7 @@
 
 #include <deque>
 
-#include "platform/shell/double/fake_app.hpp"
+#include "platform/shell/shell_double.hpp"
 
 namespace tarvik::commands {
 namespace {
@@ -48,7 +48,7 @@ class DispatcherTest : public ::testing::Test {
         return resolved ? resolved->json : "(no value)";
     }
 
-    shell::FakeApp app;
+    shell::ShellDouble app;
     CommandBodies bodies;
     std::deque<std::function<void()>> tasks;
 };
@@ -181,8 +181,8 @@ TEST_F(DispatcherTest, MainShowAndHideActOnTheMainWindow) {
     main.visible = false;
     (void)app.create_window(main);
     EXPECT_EQ(json_of(call("main_show")), "null");
-    EXPECT_TRUE(app.fake_window("main")->visible);
-    app.fake_window("main")->fail("hide", "hide refused");
+    EXPECT_TRUE(app.window_double("main")->visible);
+    app.window_double("main")->fail("hide", "hide refused");
     EXPECT_EQ(error_of(call("main_hide")), "hide refused");
 }
 

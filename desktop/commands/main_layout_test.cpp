@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/shell/double/fake_app.hpp"
+#include "platform/shell/shell_double.hpp"
 
 namespace tarvik::commands {
 namespace {
@@ -20,7 +20,7 @@ class MainLayoutTest : public ::testing::Test {
         options.inner_size = {1000, 700};
         options.position = Point{100, 80};
         (void)app_.create_window(options);
-        main_ = app_.fake_window("main");
+        main_ = app_.window_double("main");
         main_->frame = {2, 38};  // a window manager's title bar and borders
         main_->monitor.work_area = {{0, 25}, {1440, 875}};
     }
@@ -29,8 +29,8 @@ class MainLayoutTest : public ::testing::Test {
         return {main_->at, {main_->options.inner_size.width + 2, main_->options.inner_size.height + 38}};
     }
 
-    shell::FakeApp app_;
-    std::shared_ptr<shell::FakeWindow> main_;
+    shell::ShellDouble app_;
+    std::shared_ptr<shell::WindowDouble> main_;
     MainLayouts layouts_{app_};
 };
 

@@ -2,17 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/shell/double/fake_app.hpp"
+#include "platform/shell/shell_double.hpp"
 
 namespace tarvik::commands {
 namespace {
 
-std::shared_ptr<shell::FakeWindow> make_window(shell::FakeApp& app, const char* label) {
+std::shared_ptr<shell::WindowDouble> make_window(shell::ShellDouble& app, const char* label) {
     shell::WindowOptions options;
     options.label = label;
     options.visible = false;
     (void)app.create_window(options);
-    return app.fake_window(label);
+    return app.window_double(label);
 }
 
 TEST(MainWindow, ShowUnminimisesShowsAndFocusesAndStopsAtTheFirstFailure) {
@@ -30,7 +30,7 @@ TEST(MainWindow, ShowUnminimisesShowsAndFocusesAndStopsAtTheFirstFailure) {
              {false, "show", {"is_minimized", "show"}, "cannot ask"},
              {false, "focus", {"is_minimized", "show", "focus"}, "cannot ask"},
          }) {
-        shell::FakeApp app;
+        shell::ShellDouble app;
         auto main = make_window(app, "main");
         main->minimized = c.minimized;
         if (c.failing) {
@@ -43,7 +43,7 @@ TEST(MainWindow, ShowUnminimisesShowsAndFocusesAndStopsAtTheFirstFailure) {
 }
 
 TEST(MainWindow, HideAndShowNeedTheMainWindow) {
-    shell::FakeApp app;
+    shell::ShellDouble app;
     auto mascot = make_window(app, "mascot");
     EXPECT_EQ(show_main_window(app).error(), "no main window");
     EXPECT_EQ(hide_main_window(app).error(), "no main window");
@@ -58,7 +58,7 @@ TEST(MainWindow, HideAndShowNeedTheMainWindow) {
 }
 
 TEST(MainWindow, ClosingTheMainWindowHidesItAndLeavesOtherWindowsAlone) {
-    shell::FakeApp app;
+    shell::ShellDouble app;
     auto main = make_window(app, "main");
     auto mascot = make_window(app, "mascot");
     main->visible = mascot->visible = true;
@@ -81,7 +81,7 @@ TEST(MainWindow, ClosingTheMainWindowHidesItAndLeavesOtherWindowsAlone) {
 }
 
 TEST(MainWindow, ASecondStartBringsTheMinimisedWindowForward) {
-    shell::FakeApp app;
+    shell::ShellDouble app;
     auto main = make_window(app, "main");
     main->minimized = true;
     on_second_instance(app);

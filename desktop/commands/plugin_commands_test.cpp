@@ -9,7 +9,7 @@
 #include "platform/credentials/credential_store_double.hpp"
 #include "platform/login_item/login_item_double.hpp"
 #include "platform/login_item/login_item_xdg.hpp"
-#include "platform/shell/double/fake_app.hpp"
+#include "platform/shell/shell_double.hpp"
 
 namespace tarvik::commands {
 namespace {
@@ -53,7 +53,7 @@ class PluginCommandsTest : public testing::Test {
         return answers;
     }
 
-    shell::FakeApp app;
+    shell::ShellDouble app;
     CommandBodies bodies;
     platform::CredentialStoreDouble* store = nullptr;
     std::shared_ptr<platform::LoginItemDouble> login_item = std::make_shared<platform::LoginItemDouble>();

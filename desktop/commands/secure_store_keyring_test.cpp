@@ -8,7 +8,7 @@
 
 #include "desktop/commands/plugin_commands.hpp"
 #include "platform/credentials/credential_store_secret_service.hpp"
-#include "platform/shell/double/fake_app.hpp"
+#include "platform/shell/shell_double.hpp"
 
 namespace tarvik::commands {
 namespace {
@@ -75,7 +75,7 @@ class SecureStoreKeyring : public testing::Test {
         return answer;
     }
 
-    shell::FakeApp app;
+    shell::ShellDouble app;
     CommandBodies bodies;
 };
 

@@ -22,7 +22,7 @@
 #include "platform/base/result/result.hpp"
 #include "platform/keep_awake/keep_awake_double.hpp"
 #include "platform/process/process_spawner_double.hpp"
-#include "platform/shell/double/fake_app.hpp"
+#include "platform/shell/shell_double.hpp"
 #include "platform/shortcuts/global_shortcuts_double.hpp"
 
 namespace tarvik::recorder {
@@ -97,7 +97,7 @@ class RecorderAppDouble {
     // A microphone named "Built-in Microphone", the default input, 16 kHz mono PCM16.
     void add_microphone();
 
-    std::shared_ptr<shell::FakeApp> shell = std::make_shared<shell::FakeApp>();
+    std::shared_ptr<shell::ShellDouble> shell = std::make_shared<shell::ShellDouble>();
     std::shared_ptr<Trace> trace = std::make_shared<Trace>();
     std::shared_ptr<platform::GlobalShortcutsDouble> shortcuts;
     std::shared_ptr<platform::ProcessSpawnerDouble> processes =
@@ -111,7 +111,7 @@ class RecorderAppDouble {
     std::shared_ptr<Shared> shared_;
 };
 
-// capture_start as the program runs it: on a task thread, while the calling thread (the FakeApp's main
+// capture_start as the program runs it: on a task thread, while the calling thread (the ShellDouble's main
 // thread) serves the install step it posts.
 Result<void> capture_start_on_task(RecorderAppDouble& doubles, const RecorderApp& app,
                                    const CaptureOptions& options);

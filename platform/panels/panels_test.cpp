@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/panels/panels_double.hpp"
-#include "platform/shell/double/fake_app.hpp"
+#include "platform/shell/shell_double.hpp"
 
 namespace tarvik::platform {
 namespace {
@@ -44,7 +44,7 @@ TEST(Screens, PicksTheScreenHoldingMostOfAFrameAndTheOneUnderAPoint) {
 
 TEST(PanelsDouble, RunsTimersAndFrameTicksInTimeOrderOnlyWhenAdvanced) {
     PanelsDouble panels;
-    shell::FakeWindow window(labelled("overlay"));
+    shell::WindowDouble window(labelled("overlay"));
     auto panel = panels.make_panel(window, {}).value();
     std::vector<std::string> ran;
     panels.after(milliseconds(40), [&] { ran.push_back("timer 40"); });
@@ -65,7 +65,7 @@ TEST(PanelsDouble, RunsTimersAndFrameTicksInTimeOrderOnlyWhenAdvanced) {
 
 TEST(PanelsDouble, PointerReachesAPanelOnlyInsideItsInputRegionWhileShown) {
     PanelsDouble panels;
-    shell::FakeWindow window(labelled("mascot"));
+    shell::WindowDouble window(labelled("mascot"));
     auto made = panels.make_panel(window, {});
     ASSERT_TRUE(made);
     auto panel = panels.fake_panel("mascot");

@@ -4,14 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/shell/double/fake_app.hpp"
+#include "platform/shell/shell_double.hpp"
 
 namespace tarvik::platform {
 namespace {
 
 TEST(GlobalShortcutsPlugin, WithoutADisplayTheProgramStartsAndRegistrationsFail) {
     setenv("DISPLAY", ":9999", 1);
-    shell::FakeApp app;
+    shell::ShellDouble app;
     GlobalShortcutsPlugin plugin([](const KeyChord&, ShortcutState) {});
     ASSERT_TRUE(plugin.setup(app));
     const KeyChord chord = KeyChord::make(modifier::kMod | modifier::kShift, key_code::kSpace);

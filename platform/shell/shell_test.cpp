@@ -5,9 +5,9 @@
 
 #include "platform/shell/assets.hpp"
 #include "platform/shell/command_router.hpp"
-#include "platform/shell/double/fake_app.hpp"
 #include "platform/shell/invoke.hpp"
 #include "platform/shell/shell_commands.hpp"
+#include "platform/shell/shell_double.hpp"
 #include "platform/shell/url.hpp"
 
 namespace tarvik::shell {
@@ -85,8 +85,8 @@ TEST(Resolver, AnswersOnceAndRejectsWhenDroppedUnanswered) {
     EXPECT_EQ(std::get<Rejected>(answers[0]).text, "the command ended without an answer");
 }
 
-TEST(FakeApp, RunsMainThreadTasksInlineThereAndQueuesThemFromOtherThreads) {
-    FakeApp app;
+TEST(ShellDouble, RunsMainThreadTasksInlineThereAndQueuesThemFromOtherThreads) {
+    ShellDouble app;
     std::vector<int> order;
     ASSERT_TRUE(app.run_on_main([&] { order.push_back(1); }));
     EXPECT_EQ(order, std::vector<int>{1});
@@ -166,7 +166,7 @@ std::string answer_of(CommandRouter& router, const RoutedCall& call) {
 }
 
 TEST(CommandRouter, SendsEachCommandWhereItsNameSaysAfterTheAllowList) {
-    FakeApp app;
+    ShellDouble app;
     WindowOptions main_window;
     main_window.label = "main";
     ASSERT_TRUE(app.create_window(main_window));
@@ -227,7 +227,7 @@ TEST(CommandRouter, SendsEachCommandWhereItsNameSaysAfterTheAllowList) {
 }
 
 TEST(CommandRouter, DragsAndMaximizesTheCallingWindow) {
-    FakeApp app;
+    ShellDouble app;
     for (const char* label : {"main", "mascot"}) {
         WindowOptions options;
         options.label = label;
@@ -237,11 +237,11 @@ TEST(CommandRouter, DragsAndMaximizesTheCallingWindow) {
     std::vector<std::unique_ptr<Plugin>> plugins;
     EventListeners listeners;
     CommandRouter router(app, hooks, plugins, listeners, "0.1.33");
-    auto main_window = app.fake_window("main");
+    auto main_window = app.window_double("main");
 
     EXPECT_EQ(answer_of(router, {"window.start_dragging", "{}"}), "value null");
     EXPECT_EQ(main_window->calls.back(), "start_dragging");
-    EXPECT_TRUE(app.fake_window("mascot")->calls.empty());
+    EXPECT_TRUE(app.window_double("mascot")->calls.empty());
     main_window->fail("start_dragging", "no mouse button is held on the window");
     EXPECT_EQ(answer_of(router, {"window.start_dragging", "{}"}),
               "rejected no mouse button is held on the window");

@@ -53,6 +53,9 @@ struct WindowOptions {
     bool focusable = true;  // false: the window never takes the keyboard focus (panels)
     bool visible_on_all_workspaces = false;
     std::optional<Point> position;  // outer position; none lets the window manager place it
+    // The label of a window whose web process this window's page shares (saves a process per panel); empty
+    // or unknown: a process of its own.
+    std::string shares_process_with;
     // Scripts run in every page of the window at document start, before the page's own scripts, in this
     // order.
     std::vector<std::string> init_scripts;

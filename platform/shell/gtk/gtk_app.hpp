@@ -13,9 +13,7 @@
 #include <expected>
 #include <functional>
 #include <future>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -29,6 +27,7 @@
 #include "platform/shell/plugin.hpp"
 #include "platform/shell/shell.hpp"
 #include "platform/shell/shell_commands.hpp"
+#include "platform/shell/window_registry.hpp"
 
 namespace tarvik::shell::gtk {
 
@@ -154,11 +153,7 @@ class GtkApp final : public App {
     }
 
     // App
-    std::shared_ptr<Window> window(std::string_view label) override {
-        std::lock_guard lock(windows_mutex_);
-        auto found = windows_.find(label);
-        return found == windows_.end() ? nullptr : found->second;
-    }
+    std::shared_ptr<Window> window(std::string_view label) override { return windows_.find(label); }
 
     Result<std::shared_ptr<Window>> create_window(const WindowOptions& options) override;
 
@@ -197,28 +192,20 @@ class GtkApp final : public App {
     // EventEmitter
     Result<void> emit_to(std::string_view window_label, std::string_view event,
                          std::string_view payload_json) override {
-        if (!window(window_label)) {
-            return std::unexpected("no window labelled " + std::string(window_label));
+        if (auto known = windows_.require(window_label); !known) {
+            return std::unexpected(known.error());
         }
         return run_on_main([this, label = std::string(window_label), event = std::string(event),
                             payload = std::string(payload_json)] {
-            std::shared_ptr<Window> target = window(label);
-            if (target) {
-                deliver_event(static_cast<GtkShellWindow&>(*target), event, payload);
+            if (auto target = windows_.find(label)) {
+                deliver_event(*target, event, payload);
             }
         });
     }
 
     Result<void> emit_all(std::string_view event, std::string_view payload_json) override {
         return run_on_main([this, event = std::string(event), payload = std::string(payload_json)] {
-            std::vector<std::shared_ptr<GtkShellWindow>> targets;
-            {
-                std::lock_guard lock(windows_mutex_);
-                for (auto& [label, target] : windows_) {
-                    targets.push_back(target);
-                }
-            }
-            for (auto& target : targets) {
+            for (auto& target : windows_.all()) {
                 deliver_event(*target, event, payload);
             }
         });
@@ -244,10 +231,7 @@ class GtkApp final : public App {
         }
     }
 
-    void forget_window(const std::string& label) {
-        std::lock_guard lock(windows_mutex_);
-        windows_.erase(label);
-    }
+    void forget_window(const std::string& label) { windows_.remove(label); }
 
   private:
     void on_activate() {
@@ -341,8 +325,8 @@ class GtkApp final : public App {
                              if (app.config_.windows.empty()) {
                                  return nullptr;
                              }
-                             auto target = app.window(app.config_.windows.front().label);
-                             return target ? static_cast<GtkShellWindow&>(*target).view : nullptr;
+                             auto target = app.windows_.find(app.config_.windows.front().label);
+                             return target ? target->view : nullptr;
                          }),
                          this);
     }
@@ -380,8 +364,7 @@ class GtkApp final : public App {
     std::function<void(std::span<const std::string>)> open_urls_listener_;
     EventListeners listeners_;  // main thread only
     CommandRouter router_{*this, hooks_, plugins_, listeners_, config_.version};
-    std::mutex windows_mutex_;  // guards windows_ only; never held while calling out
-    std::map<std::string, std::shared_ptr<GtkShellWindow>, std::less<>> windows_;
+    WindowRegistry<GtkShellWindow> windows_;
 };
 
 // Per-window data the GTK signal handlers need.

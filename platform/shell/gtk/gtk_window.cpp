@@ -63,9 +63,13 @@ Result<std::shared_ptr<Window>> GtkApp::create_window(const WindowOptions& optio
 
     const bool first_configured = !config_.windows.empty() && config_.windows.front().label == options.label;
     const bool automated = config_.allow_automation && first_configured;
+    WebKitWebView* related = nullptr;
+    if (auto shared = window(options.shares_process_with)) {
+        related = static_cast<GtkShellWindow&>(*shared).view;
+    }
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
                                               "user-content-manager", content, "is-controlled-by-automation",
-                                              automated, nullptr));
+                                              automated, "related-view", related, nullptr));
     g_object_unref(content);
 
     GtkWidget* gtk_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -168,10 +172,7 @@ Result<std::shared_ptr<Window>> GtkApp::create_window(const WindowOptions& optio
         G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* { return nullptr; }),
         nullptr);
 
-    {
-        std::lock_guard lock(windows_mutex_);
-        windows_.emplace(options.label, shell_window);
-    }
+    windows_.put(options.label, shell_window);
     const std::string page = config_.asset_scheme + "://localhost/" + options.page;
     webkit_web_view_load_uri(view, page.c_str());
     if (config_.report_first_load && first_configured) {

@@ -1,6 +1,7 @@
 #pragma once
 // In-memory shell for tests: windows with scripted failures and a call log, recorded events, and a main
-// thread that is the thread which made the FakeApp (tasks posted from other threads wait for run_pending()).
+// thread that is the thread which made the ShellDouble (tasks posted from other threads wait for
+// run_pending()).
 
 #include <deque>
 #include <map>
@@ -13,12 +14,13 @@
 
 #include "platform/base/result/result.hpp"
 #include "platform/shell/app.hpp"
+#include "platform/shell/window_registry.hpp"
 
 namespace tarvik::shell {
 
-class FakeWindow final : public Window {
+class WindowDouble final : public Window {
   public:
-    explicit FakeWindow(WindowOptions options);
+    explicit WindowDouble(WindowOptions options);
 
     const std::string& label() const override { return options.label; }
     Result<void> show() override;
@@ -90,9 +92,9 @@ struct EmittedEvent {
     bool operator==(const EmittedEvent&) const = default;
 };
 
-class FakeApp final : public App {
+class ShellDouble final : public App {
   public:
-    FakeApp();
+    ShellDouble();
 
     std::shared_ptr<Window> window(std::string_view label) override;
     Result<std::shared_ptr<Window>> create_window(const WindowOptions& options) override;
@@ -112,7 +114,7 @@ class FakeApp final : public App {
     // Hands URLs to the open-URLs listener, as the system would.
     void open_urls(std::vector<std::string> urls);
     // The typed window, or null.
-    std::shared_ptr<FakeWindow> fake_window(std::string_view label);
+    std::shared_ptr<WindowDouble> window_double(std::string_view label);
     std::vector<EmittedEvent> events() const;
 
     std::vector<Monitor> screens{{"fake", {{0, 0}, {1920, 1080}}, {{0, 0}, {1920, 1050}}, 1}};
@@ -120,8 +122,8 @@ class FakeApp final : public App {
 
   private:
     const std::thread::id main_thread_;
-    mutable std::mutex mutex_;  // guards windows_, events_ and pending_
-    std::map<std::string, std::shared_ptr<FakeWindow>, std::less<>> windows_;
+    WindowRegistry<WindowDouble> windows_;
+    mutable std::mutex mutex_;  // guards events_ and pending_
     std::vector<EmittedEvent> events_;
     std::deque<std::function<void()>> pending_;
     std::function<void(std::span<const std::string>)> open_urls_listener_;

@@ -1,0 +1,255 @@
+#include "desktop/freeze/freeze_overlay.hpp"
+
+#include <utility>
+
+#include "desktop/animation/timing_curve.hpp"
+#include "desktop/freeze/freeze_view.hpp"
+
+namespace tarvik::freeze {
+
+namespace {
+
+// The mascot's panel stays above the overlay.
+constexpr const char* kMascotLabel = "mascot";
+
+// The overlay takes the keyboard, so that the page's Escape reaches it; it stays on every desktop and out of
+// the task bar like the other panels. Keeping it out of screen captures has no X11 counterpart.
+constexpr platform::PanelStyle kOverlayStyle{
+    .keep_above = true, .on_every_desktop = true, .skip_taskbar = true, .takes_focus = true};
+
+bool inside_with_edges(const platform::Frame& frame, platform::DesktopPoint point) {
+    return frame.x <= point.x && point.x <= frame.x + frame.width && frame.y <= point.y &&
+           point.y <= frame.y + frame.height;
+}
+
+}  // namespace
+
+shell::WindowOptions freeze_window_options(const std::string& title, std::string init_script) {
+    shell::WindowOptions options;
+    options.label = kFreezeLabel;
+    options.page = "freeze.html";
+    options.title = title;
+    options.visible = false;
+    options.decorations = false;
+    options.transparent = true;
+    options.always_on_top = true;
+    options.resizable = false;
+    options.skip_taskbar = true;
+    options.visible_on_all_workspaces = true;
+    options.init_scripts.push_back(std::move(init_script));
+    return options;
+}
+
+const platform::Screen* overlay_screen(std::span<const platform::Screen> screens,
+                                       platform::DesktopPoint pointer) {
+    for (const platform::Screen& screen : screens) {
+        if (inside_with_edges(screen.frame, pointer)) {
+            return &screen;
+        }
+    }
+    return screens.empty() ? nullptr : &screens.front();
+}
+
+std::shared_ptr<FreezeOverlay> FreezeOverlay::make(shell::App& app, platform::Panels& panels,
+                                                   std::string title) {
+    return std::shared_ptr<FreezeOverlay>(new FreezeOverlay(app, panels, std::move(title)));
+}
+
+std::optional<std::uint64_t> FreezeOverlay::current_serial() const {
+    return current_ ? std::optional(current_->serial) : std::nullopt;
+}
+
+Result<void> FreezeOverlay::show(const json::Value& view) {
+    auto view_json = compact_view_json(view);
+    if (!view_json) {
+        return fail(std::move(view_json.error()));
+    }
+    auto held = lock_.lock();
+    if (held.poisoned()) {
+        return fail(kFreezePoisoned);
+    }
+    showing_.store(true);
+    std::weak_ptr<FreezeOverlay> weak = weak_from_this();
+    if (app_.window(kFreezeLabel)) {
+        if (auto sent = app_.emit_to(kFreezeLabel, "freeze://view", *view_json); !sent) {
+            return sent;
+        }
+        return app_.run_on_main([weak] {
+            if (auto self = weak.lock()) {
+                self->refresh();
+            }
+        });
+    }
+    auto serial = create_window("window." + std::string(kFreezeGlobal) + " = " + *view_json + ";");
+    if (!serial) {
+        return fail(std::move(serial.error()));
+    }
+    return app_.run_on_main([weak, serial = *serial] {
+        if (auto self = weak.lock()) {
+            self->make_panel(serial);
+        }
+    });
+}
+
+Result<std::uint64_t> FreezeOverlay::create_window(std::string init_script) {
+    return shell::call_on_main<std::uint64_t>(
+        app_,
+        [this, options = freeze_window_options(title_, std::move(init_script))]() -> Result<std::uint64_t> {
+            auto made = app_.create_window(options);
+            if (!made) {
+                return fail(std::move(made.error()));
+            }
+            current_.emplace();
+            current_->serial = ++last_serial_;
+            current_->window = std::move(*made);
+            return current_->serial;
+        });
+}
+
+Overlay* FreezeOverlay::overlay(std::uint64_t serial) {
+    return current_ && current_->serial == serial ? &*current_ : nullptr;
+}
+
+void FreezeOverlay::make_panel(std::uint64_t serial) {
+    Overlay* made = overlay(serial);
+    if (made == nullptr) {
+        return;  // a hide destroyed the window this step was made for
+    }
+    if (!showing_.load()) {
+        (void)close();
+        return;
+    }
+    if (!show_panel(*made)) {
+        (void)close();
+    }
+}
+
+Result<void> FreezeOverlay::show_panel(Overlay& made) {
+    auto panel = panels_.make_panel(*made.window, kOverlayStyle);
+    if (!panel) {
+        return fail(std::move(panel.error()));
+    }
+    made.panel = std::move(*panel);
+    auto pointer = panels_.pointer();
+    if (!pointer) {
+        return fail(std::move(pointer.error()));
+    }
+    const std::vector<platform::Screen> screens = panels_.screens();
+    const platform::Screen* screen = overlay_screen(screens, *pointer);
+    if (screen == nullptr) {
+        return fail("no screen");
+    }
+    if (auto framed = made.panel->set_frame(screen->frame); !framed) {
+        return framed;
+    }
+    made.opacity = 0;
+    (void)made.panel->set_opacity(0);
+    (void)made.panel->order_front();
+    (void)made.window->focus();
+    fade(made, 1, kFadeInNew, false);
+    if (auto mascot = panels_.panel(kMascotLabel)) {
+        if (auto visible = mascot->is_visible(); visible && *visible) {
+            (void)mascot->order_front();
+        }
+    }
+    return {};
+}
+
+void FreezeOverlay::refresh() {
+    // A hide that ran after the show which posted this step has the last word.
+    if (!current_ || !current_->panel || !showing_.load()) {
+        return;
+    }
+    (void)current_->panel->set_input_region(std::nullopt);
+    (void)current_->window->focus();
+    fade(*current_, 1, kFadeInAgain, false);
+}
+
+Result<void> FreezeOverlay::hide() {
+    showing_.store(false);
+    if (current_ && current_->panel) {
+        // Clicks pass through while it fades.
+        (void)current_->panel->set_input_region(std::vector<platform::Frame>{});
+        fade(*current_, 0, kFadeOut, true);
+        return {};
+    }
+    return close();
+}
+
+void FreezeOverlay::fade(Overlay& faded, double to, std::chrono::nanoseconds duration, bool close_after) {
+    stop_fade(faded);
+    const std::uint64_t serial = faded.serial;
+    const std::uint64_t number = ++faded.fade;
+    const animation::Tween tween{faded.opacity, to, duration};
+    std::weak_ptr<FreezeOverlay> weak = weak_from_this();
+    // Frames draw the steps; the timer ends the fade on time even when no frame comes (a window the desktop
+    // does not draw gets no frame ticks).
+    faded.fade_start.reset();
+    faded.stop_ticks =
+        faded.panel->each_frame([weak, serial, number, tween](std::chrono::nanoseconds frame_time) {
+            auto self = weak.lock();
+            Overlay* running = self ? self->overlay(serial) : nullptr;
+            if (running == nullptr || running->fade != number) {
+                return false;
+            }
+            if (!running->fade_start) {
+                running->fade_start = frame_time;
+            }
+            const std::chrono::nanoseconds elapsed = frame_time - *running->fade_start;
+            running->opacity = tween.at(elapsed);
+            (void)running->panel->set_opacity(running->opacity);
+            return elapsed < tween.duration;
+        });
+    faded.stop_timer = panels_.after(duration, [weak, serial, number, to, close_after] {
+        auto self = weak.lock();
+        Overlay* running = self ? self->overlay(serial) : nullptr;
+        if (running == nullptr || running->fade != number) {
+            return;
+        }
+        self->stop_fade(*running);
+        running->opacity = to;
+        (void)running->panel->set_opacity(to);
+        if (close_after) {
+            self->fade_done(serial, number);
+        }
+    });
+}
+
+void FreezeOverlay::stop_fade(Overlay& faded) {
+    if (faded.stop_ticks) {
+        std::exchange(faded.stop_ticks, nullptr)();
+    }
+    if (faded.stop_timer) {
+        std::exchange(faded.stop_timer, nullptr)();
+    }
+}
+
+void FreezeOverlay::fade_done(std::uint64_t serial, std::uint64_t number) {
+    // A show during the fade-out keeps the window: its fade-in has taken over.
+    if (showing_.load()) {
+        return;
+    }
+    if (Overlay* faded = overlay(serial); faded != nullptr && faded->fade == number) {
+        (void)close();
+    }
+}
+
+Result<void> FreezeOverlay::close() {
+    if (!current_) {
+        return {};
+    }
+    Overlay closing = std::move(*current_);
+    current_.reset();
+    stop_fade(closing);
+    if (closing.panel) {
+        (void)closing.panel->destroy();
+    }
+    // Destroying the panel may have taken its window along; a window that went some other way (the desktop
+    // closed it) is gone already.
+    if (app_.window(kFreezeLabel) != closing.window) {
+        return {};
+    }
+    return closing.window->destroy();
+}
+
+}  // namespace tarvik::freeze
