@@ -9,59 +9,16 @@
 #include <vector>
 
 #include "audio-capture/allocation_counter.hpp"
+#include "audio-capture/callback_devices.hpp"
 #include "audio-capture/input_stream.hpp"
 
 namespace tarvik::capture {
 namespace {
 
-using platform::AudioError;
 using platform::InputFormat;
 using platform::SampleFormat;
 
-// One device whose stream hands its data callback to the test.
-class CallbackDevices final : public platform::AudioDevices {
-  public:
-    explicit CallbackDevices(InputFormat format) : format_(format) {}
-
-    std::expected<std::vector<platform::AudioDeviceId>, AudioError> devices() override { return {{"mic"}}; }
-    std::expected<platform::AudioDeviceId, AudioError> default_input() override { return "mic"; }
-    std::expected<std::string, AudioError> device_name(const platform::AudioDeviceId&) override {
-        return "Mic";
-    }
-    std::expected<std::string, AudioError> device_uid(const platform::AudioDeviceId&) override { return ""; }
-    bool offers_input(const platform::AudioDeviceId&) override { return true; }
-    std::expected<InputFormat, AudioError> input_format(const platform::AudioDeviceId&) override {
-        return format_;
-    }
-    std::expected<std::unique_ptr<platform::InputStream>, AudioError> build_input_stream(
-        const platform::AudioDeviceId&, const InputFormat&, platform::InputDataCallback on_data,
-        platform::StreamErrorCallback) override {
-        on_data_ = std::move(on_data);
-        return std::make_unique<Stream>();
-    }
-
-    void deliver(std::span<const std::byte> bytes) { on_data_({format_.sample_format, bytes}); }
-
-  private:
-    struct Stream final : platform::InputStream {
-        std::expected<void, AudioError> start() override { return {}; }
-    };
-    InputFormat format_;
-    platform::InputDataCallback on_data_;
-};
-
-// Counts the Samples events and frees them at once, allocating nothing itself.
-class CountingSink final : public CaptureEventSink {
-  public:
-    void on_event(CaptureEvent event) override {
-        if (std::holds_alternative<Samples>(event)) {
-            ++samples_events;
-        }
-    }
-    std::size_t samples_events = 0;
-};
-
-// Stereo blocks of about 10 ms of a 440 Hz tone in the given format.
+// A stereo block of a 440 Hz tone in the given format.
 std::vector<std::byte> tone_block(InputFormat format, std::size_t frames, std::size_t first_frame) {
     std::vector<std::byte> bytes(frames * format.channels * platform::bytes_per_sample(format.sample_format));
     for (std::size_t i = 0; i < frames * format.channels; ++i) {
@@ -89,16 +46,17 @@ TEST(InputStreamAllocations, SteadyStateAllocatesOnlyTheSamplesHandedOn) {
                 devices, [] { return platform::AudioDeviceId{"mic"}; }, CaptureSource::Mic, sink, commands);
             ASSERT_TRUE(opened.has_value()) << rate_hz;
 
-            // Blocks of two sizes, as a server delivers them, made before counting starts.
+            // Blocks of the sizes a server delivers (10 ms, an odd size, the 30 ms fragments the capture asks
+            // for), made before counting starts.
             std::vector<std::vector<std::byte>> blocks;
             std::size_t frame = 0;
-            for (std::size_t frames : {rate_hz / 100, rate_hz / 100 + 37}) {
+            for (std::size_t frames : {rate_hz / 100, rate_hz / 100 + 37, rate_hz * 3 / 100}) {
                 blocks.push_back(tone_block(format, frames, frame));
                 frame += frames;
             }
             // Warm-up: the callback's buffers grow to their working size once.
             for (int i = 0; i < 50; ++i) {
-                devices.deliver(blocks[i % 2]);
+                devices.deliver(blocks[i % blocks.size()]);
             }
 
             const std::size_t events_before = sink->samples_events;
@@ -106,7 +64,7 @@ TEST(InputStreamAllocations, SteadyStateAllocatesOnlyTheSamplesHandedOn) {
             {
                 CountedAllocations counted;
                 for (int i = 0; i < 400; ++i) {
-                    devices.deliver(blocks[i % 2]);
+                    devices.deliver(blocks[i % blocks.size()]);
                 }
                 allocations = counted.count();
             }

@@ -29,9 +29,9 @@ class MonoResampler {
 
   private:
     std::optional<FftRateConverter> converter_;  // absent at 16000 Hz
-    std::vector<float> pending_;
-    std::vector<float> converted_;  // one step's converter output
-    std::size_t skip_ = 0;          // output frames still to drop
+    std::vector<float> pending_;                 // the start of the next step, never a whole one
+    std::vector<float> converted_;               // one step's converter output
+    std::size_t skip_ = 0;                       // output frames still to drop
 };
 
 }  // namespace tarvik::capture

@@ -1,7 +1,8 @@
 // 10 minutes of mono audio at 44.1 and 48 kHz resampled to 16 kHz: our resampler fed in 20 ms device blocks,
-// beside sox on the same samples (whole process, file in and out). The x_realtime counter is audio time over
-// wall time; allocs_per_s counts the heap allocations per second of audio, of which lists_per_s are the
-// sample lists handed on (the only ones the audio callback may make).
+// the whole capture data callback (conversion, downmix, resampling, hand-over) fed in 30 ms blocks, and sox
+// on the same samples (whole process, file in and out). The x_realtime counter is audio time over wall time;
+// allocs_per_s counts the heap allocations per second of audio, of which lists_per_s are the sample lists
+// handed on (the only ones the audio callback may make).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -20,6 +21,8 @@
 #include <vector>
 
 #include "audio-capture/allocation_counter.hpp"
+#include "audio-capture/callback_devices.hpp"
+#include "audio-capture/input_stream.hpp"
 #include "audio-capture/mono_resampler.hpp"
 
 namespace {
@@ -77,6 +80,54 @@ BENCHMARK(BM_MonoResamplerTo16k)
     ->Arg(48000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
+    ->UseRealTime();
+
+void BM_CaptureCallbackTo16k(benchmark::State& state) {
+    const auto rate_hz = static_cast<std::uint32_t>(state.range(0));
+    const auto& audio = ten_minutes(rate_hz);
+    const std::size_t block_frames = rate_hz * 3 / 100;  // the 30 ms fragments the capture asks for
+    std::size_t lists = 0;
+    std::size_t allocations = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        auto started = std::chrono::steady_clock::now();
+        tarvik::capture::CallbackDevices devices({rate_hz, 1, tarvik::platform::SampleFormat::F32});
+        auto sink = std::make_shared<tarvik::capture::CountingSink>();
+        auto [commands, receiver] = tarvik::platform::make_channel<tarvik::capture::CaptureCommand>();
+        auto opened = tarvik::capture::open_capture_stream(
+            devices, [] { return tarvik::platform::AudioDeviceId{"mic"}; },
+            tarvik::capture::CaptureSource::Mic, sink, commands);
+        if (!opened) {
+            state.SkipWithError("the stream did not open");
+            return;
+        }
+        const auto bytes = std::as_bytes(std::span(audio));
+        const std::size_t block_bytes = block_frames * sizeof(float);
+        // Steady state: the callback's buffers reach their working size within the first second.
+        const std::size_t warm_up_bytes = rate_hz * sizeof(float);
+        std::size_t at = 0;
+        for (; at < warm_up_bytes; at += block_bytes) {
+            devices.deliver(bytes.subspan(at, block_bytes));
+        }
+        const std::size_t lists_before = sink->samples_events;
+        tarvik::capture::CountedAllocations counted;
+        for (; at + block_bytes <= bytes.size(); at += block_bytes) {
+            devices.deliver(bytes.subspan(at, block_bytes));
+        }
+        allocations += counted.count();
+        lists += sink->samples_events - lists_before;
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    }
+    const double audio_seconds = kAudioSeconds * static_cast<double>(state.iterations());
+    state.counters["x_realtime"] = audio_seconds / seconds;
+    state.counters["allocs_per_s"] = static_cast<double>(allocations) / audio_seconds;
+    state.counters["lists_per_s"] = static_cast<double>(lists) / audio_seconds;
+}
+BENCHMARK(BM_CaptureCallbackTo16k)
+    ->Arg(44100)
+    ->Arg(48000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
     ->UseRealTime();
 
 // A 32-bit float WAV holding exactly the samples our resampler gets.

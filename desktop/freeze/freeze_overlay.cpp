@@ -36,6 +36,7 @@ shell::WindowOptions freeze_window_options(const std::string& title, std::string
     options.resizable = false;
     options.skip_taskbar = true;
     options.visible_on_all_workspaces = true;
+    options.shares_process_with = "main";
     options.init_scripts.push_back(std::move(init_script));
     return options;
 }

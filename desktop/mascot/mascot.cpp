@@ -76,6 +76,24 @@ Result<ScreenGeometry> Mascot::read_geometry(Anchor anchor) {
     return geometry_of_screen(notched != screens.end() ? *notched : screens.front());
 }
 
+Result<IslandLayout> Mascot::notch_layout() {
+    Placed placed;
+    {
+        auto lock = placed_.lock();
+        if (lock.poisoned()) {
+            return fail(kPlacementPoisoned);
+        }
+        placed = *lock;
+    }
+    auto fresh = read_geometry(Anchor::notch);
+    if (!fresh) {
+        return fail(std::move(fresh.error()));
+    }
+    const ScreenGeometry geometry =
+        placed.geometry && keeps_cached_geometry(*placed.geometry, *fresh) ? *placed.geometry : *fresh;
+    return island_layout(geometry, placed.look, {placed.at, placed.down});
+}
+
 Result<PlacementView> Mascot::place(std::uint8_t code, double body) {
     Placed placed;
     {

@@ -82,6 +82,11 @@ class Mascot {
     Result<void> panel_fit(double body, const json::Value& big);
     Result<void> panel_close();
 
+    // The island's layout on the notch screen whatever the anchor, from the stored spot and look, with the
+    // cached visible frame while that screen is unchanged; the main window's flight aims there. Errors:
+    // "placement is poisoned", "no screen".
+    Result<IslandLayout> notch_layout();
+
     // Places the island with a panel of `code` (kNoPanel: none) and `body` height; answers the placement the
     // page would draw.
     Result<PlacementView> place(std::uint8_t code, double body);

@@ -38,6 +38,8 @@ const dropUnusedFonts: Plugin = {
 export default defineConfig({
   plugins: [react(), tailwindcss(), dropUnusedFonts],
   css: { postcss: { plugins: [woff2Only] } },
+  // @tarvik/api is linked from desktop/api, which installs zod of its own: the pages take one copy, ours.
+  resolve: { dedupe: ["zod"] },
   // Pages are served from the shell's custom scheme root, so asset links stay relative to it.
   base: "./",
   build: {
@@ -68,5 +70,6 @@ export default defineConfig({
       },
     },
   },
-  server: { port: 5173, strictPort: true },
+  // The linked @tarvik/api's sources lie outside this folder; the development server may read them.
+  server: { port: 5173, strictPort: true, fs: { allow: [".", "../api"] } },
 });

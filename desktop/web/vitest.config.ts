@@ -1,6 +1,7 @@
 import { defineConfig } from "vitest/config";
 
 export default defineConfig({
+  resolve: { dedupe: ["zod"] },
   test: {
     include: ["src/**/*.test.{ts,tsx}"],
     environment: "node",

@@ -6,6 +6,7 @@ import { DOWNLOADS_PATH, sendDownload } from "./downloads.ts";
 import { cutAt, FaultTable, isFault, type Fault } from "./faults.ts";
 import { bearerToken, HttpFailure, readBody, readJson, sendEmpty, sendHtml, sendJson } from "./http.ts";
 import { restRoutes } from "./rest.ts";
+import { attachSessionService, type SessionScript, type SessionService } from "./session/index.ts";
 import { matchRoute, type Reply, type Route } from "./routes.ts";
 import { DevStore } from "./store.ts";
 import { EVENT_STREAMS } from "./streams.ts";
@@ -24,6 +25,8 @@ export interface DevServerOptions {
   downloads?: string | null;
   // Serve over HTTPS with this certificate and key (PEM), as the hosted downloads are.
   tls?: { cert: string; key: string } | null;
+  // Serve the session service at /v1/session for lectures started through REST.
+  sessions?: boolean;
 }
 
 export interface DevServer {
@@ -31,6 +34,7 @@ export interface DevServer {
   store: DevStore;
   auth: AuthService;
   faults: FaultTable;
+  sessions: SessionService | null;
 }
 
 export function createDevServer(options: DevServerOptions = {}): DevServer {
@@ -54,6 +58,7 @@ export function createDevServer(options: DevServerOptions = {}): DevServer {
     });
   };
   const server: Server = options.tls ? createTlsServer(options.tls, listener) : createServer(listener);
+  const sessions = options.sessions ? attachSessionService(server, { store }) : null;
 
   async function handle(request: IncomingMessage, response: ServerResponse) {
     const origin = request.headers.origin;
@@ -115,6 +120,13 @@ export function createDevServer(options: DevServerOptions = {}): DevServer {
       return sendEmpty(response);
     }
     if (path === "/dev/outbox" && method === "GET") return sendJson(response, 200, auth.outbox);
+    if (path === "/dev/sessions" && method === "GET" && sessions) return sendJson(response, 200, sessions.records());
+    if (path === "/dev/sessions/next" && method === "POST" && sessions) {
+      const script = await readJson(request);
+      if (typeof script !== "object" || script === null || Array.isArray(script)) throw new HttpFailure(400, "invalid");
+      sessions.setNextScript(script as SessionScript);
+      return sendEmpty(response);
+    }
     if (path === "/dev/export.json" && method === "GET") return sendJson(response, 200, store.data);
     if (path === "/dev/lms/pair" && method === "GET") {
       store.data.lms = pairedStatus(url.searchParams, store.data.classes, new Date());
@@ -172,7 +184,7 @@ export function createDevServer(options: DevServerOptions = {}): DevServer {
     response.end();
   }
 
-  return { server, store, auth, faults };
+  return { server, store, auth, faults, sessions };
 }
 
 // Where the pieces of an answer meet, as byte offsets into the whole.

@@ -1,5 +1,5 @@
-import type { ChatRequest } from "../../desktop/web/src/api/requests.ts";
-import type { ChatEvent } from "../../desktop/web/src/api/records.ts";
+import type { ChatRequest } from "@tarvik/api/requests";
+import type { ChatEvent } from "@tarvik/api/records";
 import type { StoredLecture } from "./seed.ts";
 
 const event = (chatEvent: ChatEvent) => `data: ${JSON.stringify(chatEvent)}\n\n`;

@@ -1,6 +1,6 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
-import { ApiClient } from "../../desktop/web/src/api/client.ts";
+import { ApiClient } from "@tarvik/api/client";
 import { startDevServer } from "./test-server.ts";
 
 describe("the fake course system behind /v1/lms", () => {

@@ -1,4 +1,4 @@
-import type { ClassRecord, LmsCourse, LmsStatus } from "../../desktop/web/src/api/records.ts";
+import type { ClassRecord, LmsCourse, LmsStatus } from "@tarvik/api/records";
 
 // A stand-in for a school's course system as the service sees it through the browser extension. Opening the
 // pairing page pairs the account and lists the courses the extension read; opening the update page reads them

@@ -1,8 +1,8 @@
 import assert from "node:assert/strict";
 import { after, before, beforeEach, describe, it } from "node:test";
-import { ApiClient } from "../../desktop/web/src/api/client.ts";
-import { ApiError } from "../../desktop/web/src/api/errors.ts";
-import type { ChatEvent } from "../../desktop/web/src/api/records.ts";
+import { ApiClient } from "@tarvik/api/client";
+import { ApiError } from "@tarvik/api/errors";
+import type { ChatEvent } from "@tarvik/api/records";
 import type { Fault } from "./faults.ts";
 import { cutAt } from "./faults.ts";
 import { startDevServer } from "./test-server.ts";

@@ -1,5 +1,5 @@
-import * as requests from "../../desktop/web/src/api/requests.ts";
-import type { ClassRecord, LatestLecture, LectureSummary } from "../../desktop/web/src/api/records.ts";
+import * as requests from "@tarvik/api/requests";
+import type { ClassRecord, LatestLecture, LectureSummary } from "@tarvik/api/records";
 import { chatAnswer } from "./chat.ts";
 import { markImported } from "./course-system.ts";
 import { noContent, notFound, ok, checked, refuse, type Route, type RouteContext } from "./routes.ts";

@@ -11,7 +11,7 @@ import type {
   OwnMaterial,
   Preferences,
   TermsStatus,
-} from "../../desktop/web/src/api/records.ts";
+} from "@tarvik/api/records";
 
 // What the development server knows about one lecture beyond the Lecture record itself.
 export interface StoredLecture {

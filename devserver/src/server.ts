@@ -1,13 +1,12 @@
-// The development server: stand-ins of the product's REST service (/v1), its sign-in service (/auth/v1) and,
-// once attached, its session service (/v1/session). Request bodies are checked with the web UI's own forms, so
-// it needs desktop/web's packages installed beside its own.
+// The development server: stand-ins of the product's REST service (/v1), its sign-in service (/auth/v1) and
+// its session service (/v1/session). Request bodies are checked with the web UI's own forms, from the shared
+// @tarvik/api package (desktop/api).
 //
 //   tsx src/server.ts [--port 8787] [--host 127.0.0.1] [--data FILE] [--allow-origin ORIGIN]... [--auth-key KEY]
 //                     [--downloads DIR] [--tls-cert PEM --tls-key PEM]
 import { readFileSync } from "node:fs";
 import { parseArgs } from "node:util";
 import { createDevServer, DEFAULT_ORIGINS } from "./app.ts";
-import { attachSessionService } from "./session/index.ts";
 
 const { values } = parseArgs({
   options: {
@@ -34,11 +33,9 @@ const dev = createDevServer({
   ...(values["auth-key"] ? { authKey: values["auth-key"] } : {}),
   downloads: values.downloads ?? null,
   tls: values["tls-cert"] && values["tls-key"] ? { cert: readFileSync(values["tls-cert"], "utf8"), key: readFileSync(values["tls-key"], "utf8") } : null,
+  sessions: true,
 });
 const scheme = values["tls-cert"] && values["tls-key"] ? "https" : "http";
-
-// Session service: the WebSocket stand-in takes the "/v1/session" upgrade for lectures started through REST.
-attachSessionService(dev.server, { store: dev.store });
 
 dev.server.listen(port, values.host, () => {
   const address = dev.server.address();

@@ -9,12 +9,15 @@ version=$(sed -n 's/^project(tarvik VERSION \([0-9.]*\) .*/\1/p' ../../CMakeList
 if [[ -n "$version" && "$(node -p 'require("./package.json").version')" != "$version" ]]; then
   npm version --no-git-tag-version "$version" >/dev/null
 fi
-if [[ ! -d node_modules ]]; then
-  npm ci --no-audit --no-fund --loglevel=error
-fi
-# The stamp covers every source and config file (not node_modules, not dist, not the tests' own output).
+# The pages link the records package of desktop/api, which installs its own packages.
+for project in ../api .; do
+  if [[ ! -d "$project/node_modules" ]]; then
+    (cd "$project" && npm ci --no-audit --no-fund --loglevel=error)
+  fi
+done
+# The stamp covers every source and config file of both (not node_modules, not dist, not the tests' own output).
 stamp_file=.cache/dist-source-stamp
-stamp=$(find . \( -path ./node_modules -o -path ./dist -o -path ./.cache -o -path ./test-results \) -prune -o -type f -print0 |
+stamp=$(find . ../api \( -path ./node_modules -o -path ../api/node_modules -o -path ./dist -o -path ./.cache -o -path ./test-results \) -prune -o -type f -print0 |
   LC_ALL=C sort -z | xargs -0 sha256sum | sha256sum | cut -d' ' -f1)
 if [[ -f dist/index.html && -f "$stamp_file" && "$(cat "$stamp_file")" == "$stamp" ]]; then
   exit 0

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# The web UI: type check, lint, unit tests, the production build and its check, then the browser tests in
-# Debian's chromium against the built pages and the development server.
+# The web UI and its records package (desktop/api): type check, lint, unit tests, the production build and its
+# check, then the browser tests in Debian's chromium against the built pages and the development server.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
+cd "$root/desktop/api"
+npx tsc --noEmit
+npx eslint .
+npx vitest run
 cd "$root/desktop/web"
 npx tsc --noEmit
 npx eslint .

@@ -1,7 +1,7 @@
 // Test page script: the settings' account tab on its own, as a build with sign-in shows it.
 import { createElement } from "react";
 import { createRoot } from "react-dom/client";
-import { ApiClient } from "../src/api/client";
+import { ApiClient } from "@tarvik/api/client";
 import { AccountDataModel } from "../src/settings/account-data-model";
 import { AccountTab } from "../src/settings/account-tab";
 import { NameModel } from "../src/settings/name-model";

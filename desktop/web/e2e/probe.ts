@@ -1,8 +1,8 @@
 // Test page script: the UI's REST client and stream reader, and chromium's own EventSource, side by side.
-import { ApiClient } from "../src/api/client";
-import { readChatStream } from "../src/api/chat-stream";
-import { EventStreamReader } from "../src/api/event-stream";
-import type { ChatEvent } from "../src/api/records";
+import { ApiClient } from "@tarvik/api/client";
+import { readChatStream } from "@tarvik/api/chat-stream";
+import { EventStreamReader } from "@tarvik/api/event-stream";
+import type { ChatEvent } from "@tarvik/api/records";
 
 export interface Block {
   type: string;

@@ -43,4 +43,6 @@ export interface SessionScript {
   // TOC byte, so the stand-in can check the time it derives from the stream.
   payloadTimes?: boolean;
   feed?: FeedItem[];
+  // Messages sent in answer to a request type ("assist", "suggest", ...) in place of the built-in answer.
+  replies?: Record<string, unknown[]>;
 }

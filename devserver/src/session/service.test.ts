@@ -5,7 +5,7 @@ import os from "node:os";
 import path from "node:path";
 import { after, before, describe, it } from "node:test";
 import { WebSocket } from "ws";
-import { ApiClient } from "../../../desktop/web/src/api/client.ts";
+import { ApiClient } from "@tarvik/api/client";
 import { startDevServer } from "../test-server.ts";
 import { attachSessionService, type SessionService } from "./index.ts";
 
@@ -49,5 +49,46 @@ describe("the session stand-in on the development server", () => {
     const [code, reason] = await once(socket, "close");
     assert.equal(code, 1008);
     assert.equal(String(reason), "unknown lecture or token");
+  });
+});
+
+// The development server's own session service, scripted and read back through its /dev aids.
+describe("the development server's session aids", () => {
+  let dev: Awaited<ReturnType<typeof startDevServer>>;
+  let api: ApiClient;
+  before(async () => {
+    dev = await startDevServer({ sessions: true });
+    api = new ApiClient({ baseUrl: dev.base + "/", getToken: async () => "dev:phase-0-student" });
+  });
+  after(() => dev.close());
+
+  it("gives the next session its script, answers a request with the scripted replies and lists the records", async () => {
+    const card = { type: "card", trigger: "assist", at_ms: 1000, concept: "Bases", context: "", fragments: [], answer: "A basis spans." };
+    const scripted = await fetch(`${dev.base}/dev/sessions/next`, { method: "POST", body: JSON.stringify({ feed: [], replies: { assist: [card] } }) });
+    assert.equal(scripted.status, 204);
+    const ticket = await api.startLecture({ class_id: "class-linalg", venue: "room" });
+    const socket = new WebSocket(`${dev.base.replace(/^http/, "ws")}/v1/session?session=${ticket.session_id}`);
+    await once(socket, "open");
+    socket.send(JSON.stringify({ type: "hello", lecture_id: ticket.lecture_id, token: ticket.session_token }));
+    await once(socket, "message");  // the state
+    socket.send(JSON.stringify({ type: "assist" }));
+    const [reply] = await once(socket, "message");
+    assert.deepEqual(JSON.parse(String(reply)), card);
+    const records = (await (await fetch(`${dev.base}/dev/sessions`)).json()) as Record<string, { requests: { answered: boolean }[] }>;
+    assert.deepEqual(records[ticket.session_id]!.requests.map((request) => request.answered), [true]);
+    // The client's stop ends the lecture, so the student can start the next one.
+    socket.send(JSON.stringify({ type: "stop" }));
+    const [ended] = await once(socket, "message");
+    assert.deepEqual(JSON.parse(String(ended)), { type: "ended", reason: "stopped" });
+    assert.equal((await api.getLecture(ticket.lecture_id)).status, "ended");
+    const next = await api.startLecture({ class_id: "class-linalg", venue: "room" });
+    assert.notEqual(next.lecture_id, ticket.lecture_id);
+    socket.close();
+    await once(socket, "close");
+  });
+
+  it("refuses a script that is not an object", async () => {
+    const refused = await fetch(`${dev.base}/dev/sessions/next`, { method: "POST", body: "[]" });
+    assert.equal(refused.status, 400);
   });
 });

@@ -14,9 +14,11 @@ import { OggStreamChecker } from "./ogg.ts";
 import { newSessionRecord, type ConnectionRecord, type SessionRecord } from "./record.ts";
 import type { CloseAction, ConnectionScript, Fault, SessionScript } from "./script.ts";
 
-// What the stand-in asks of the REST stand-in's data: whether a hello names a live lecture with that token.
+// What the stand-in asks of the REST stand-in's data: whether a hello names a live lecture with that token, and
+// to end the lecture once its client has stopped, so the student can start the next one.
 export interface LiveSessions {
   liveSession(lecture_id: string, session_token: string): unknown;
+  endLecture(lecture_id: string, duration_ms: number): void;
 }
 
 export interface SessionServiceOptions {
@@ -28,7 +30,10 @@ export interface SessionServiceOptions {
 
 export interface SessionService {
   setScript(sessionId: string, script: SessionScript): void;
+  // The script of every session that begins from now on without a script of its own.
+  setNextScript(script: SessionScript): void;
   record(sessionId: string): SessionRecord | undefined;
+  records(): Record<string, SessionRecord>;
   close(): void;
 }
 
@@ -75,11 +80,12 @@ export function attachSessionService(server: Server | TlsServer, options: Sessio
   fs.mkdirSync(recordDir, { recursive: true });
   const wss = new WebSocketServer({ noServer: true, autoPong: false, maxPayload: options.maxPayloadBytes ?? 16 << 20 });
   const sessions = new Map<string, SessionState>();
+  let nextScript: SessionScript = {};
 
   function sessionFor(id: string): SessionState {
     let state = sessions.get(id);
     if (!state) {
-      state = newSession({});
+      state = newSession(nextScript);
       sessions.set(id, state);
     }
     return state;
@@ -126,6 +132,7 @@ export function attachSessionService(server: Server | TlsServer, options: Sessio
     const streamPath = path.join(recordDir, `${safeFileName(sessionId)}-${record.index}.opus`);
     let stream: fs.WriteStream | null = null;
     let phase: "hello" | "live" | "over" = "hello";
+    let lectureId = "";
     let silent = false;
     let firstAudioMs: number | null = null;
     let packetsSinceAck = 0;
@@ -198,6 +205,12 @@ export function attachSessionService(server: Server | TlsServer, options: Sessio
     const answer = (requestIndex: number, message: Record<string, unknown>): void => {
       if (script.answerRequests === false || silent) return;
       const type = message.type;
+      const scripted = typeof type === "string" ? session.script.replies?.[type] : undefined;
+      if (scripted) {
+        for (const reply of scripted) send(reply);
+        session.record.requests[requestIndex]!.answered = true;
+        return;
+      }
       let reply: unknown = null;
       if (type === "assist") reply = { type: "assist_empty", reason: "no_card" };
       else if (type === "suggest") reply = { type: "suggest_empty", reason: "nothing_heard" };
@@ -224,7 +237,8 @@ export function attachSessionService(server: Server | TlsServer, options: Sessio
           ws.close(1008, "hello first");
           return;
         }
-        if (options.store && !options.store.liveSession(String(object.lecture_id ?? ""), String(object.token ?? ""))) {
+        lectureId = String(object.lecture_id ?? "");
+        if (options.store && !options.store.liveSession(lectureId, String(object.token ?? ""))) {
           phase = "over";
           ws.close(1008, "unknown lecture or token");
           return;
@@ -247,6 +261,7 @@ export function attachSessionService(server: Server | TlsServer, options: Sessio
         if (firstAudioMs === null && record.audioPackets === 0) firstAudioMs = Number(object.at_ms);
       } else if (type === "stop") {
         if ((script.onStop ?? "ended") === "ended") send({ type: "ended", reason: "stopped" });
+        options.store?.endLecture(lectureId, (firstAudioMs ?? 0) + record.audioPackets * PACKET_MS - offsetMs);
       } else if (typeof type === "string" && REQUEST_TYPES.has(type)) {
         const requestIndex = session.record.requests.length;
         session.record.requests.push({ connection: record.index, message: object, confirmedByPong: false, answered: false });
@@ -333,8 +348,14 @@ export function attachSessionService(server: Server | TlsServer, options: Sessio
     setScript(sessionId, script) {
       sessions.set(sessionId, newSession(script));
     },
+    setNextScript(script) {
+      nextScript = script;
+    },
     record(sessionId) {
       return sessions.get(sessionId)?.record;
+    },
+    records() {
+      return Object.fromEntries([...sessions].map(([id, state]) => [id, state.record]));
     },
     close() {
       server.off("upgrade", onUpgrade);

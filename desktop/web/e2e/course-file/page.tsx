@@ -1,7 +1,7 @@
 // Test page: the course-file drop of a class against the development server, built the way the pages are.
 import { useState } from "react";
 import { createRoot } from "react-dom/client";
-import { ApiClient } from "../../src/api/client";
+import { ApiClient } from "@tarvik/api/client";
 import { CourseFileDrop } from "../../src/files/course-file-drop";
 import "../../src/styles/app.css";
 

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
-import { ApiClient } from "../api/client";
-import type { ChatEvent } from "../api/records";
-import type { ChatRequest } from "../api/requests";
+import { ApiClient } from "@tarvik/api/client";
+import type { ChatEvent } from "@tarvik/api/records";
+import type { ChatRequest } from "@tarvik/api/requests";
 import { ChatModel, type ChatApi } from "./chat-model";
 
 interface Asked {

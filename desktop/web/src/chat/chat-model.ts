@@ -1,9 +1,9 @@
 import { createStore, type StoreApi } from "zustand/vanilla";
-import type { ApiClient } from "../api/client";
-import { cleanText, cutUtf16 } from "../api/clean-text";
-import type { ChatEvent, ChatSummary, ChatThread } from "../api/records";
-import type { ChatRequest } from "../api/requests";
-import type { WebSource } from "../api/fields";
+import type { ApiClient } from "@tarvik/api/client";
+import { cleanText, cutUtf16 } from "@tarvik/api/clean-text";
+import type { ChatEvent, ChatSummary, ChatThread } from "@tarvik/api/records";
+import type { ChatRequest } from "@tarvik/api/requests";
+import type { WebSource } from "@tarvik/api/fields";
 import { plainText } from "./answer-shape";
 
 export type TurnStatus = "streaming" | "done" | "failed";

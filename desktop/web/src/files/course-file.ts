@@ -1,6 +1,6 @@
-import { ApiError } from "../api/errors";
-import type { ApiClient } from "../api/client";
-import { materialUpload } from "../api/requests";
+import { ApiError } from "@tarvik/api/errors";
+import type { ApiClient } from "@tarvik/api/client";
+import { materialUpload } from "@tarvik/api/requests";
 import { extractWords } from "./extract";
 import { kindOf, type FileKind } from "./kinds";
 import type { DropProblem } from "./messages";

@@ -1,4 +1,4 @@
-import { cutUtf16 } from "../api/clean-text";
+import { cutUtf16 } from "@tarvik/api/clean-text";
 import { attribute, findPart, relationships, runText, topLevelElements, withoutFallbacks, type Parts } from "./office-xml";
 import type { FilePage } from "./pages";
 import { flattenText, normalizeText } from "./text";

@@ -1,4 +1,4 @@
-import { cutUtf16 } from "../api/clean-text";
+import { cutUtf16 } from "@tarvik/api/clean-text";
 
 // Text taken out of course files: line ends made LF, control characters dropped, blanks folded, lines trimmed.
 export function normalizeText(text: string): string {

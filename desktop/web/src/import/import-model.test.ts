@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
-import type { ClassRecord, LmsCourse, LmsStatus } from "../api/records";
-import type { LmsImport } from "../api/requests";
+import type { ClassRecord, LmsCourse, LmsStatus } from "@tarvik/api/records";
+import type { LmsImport } from "@tarvik/api/requests";
 import { IMPORT_PROBLEMS, ImportModel, returnLink, type ImportApi } from "./import-model";
 
 const course = (n: number, more: Partial<LmsCourse> = {}): LmsCourse => ({

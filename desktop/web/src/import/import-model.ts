@@ -1,7 +1,7 @@
 import { createStore, type StoreApi } from "zustand/vanilla";
-import type { ApiClient } from "../api/client";
-import type { ClassRecord, LmsCourse, LmsStatus } from "../api/records";
-import type { LmsImport } from "../api/requests";
+import type { ApiClient } from "@tarvik/api/client";
+import type { ClassRecord, LmsCourse, LmsStatus } from "@tarvik/api/records";
+import type { LmsImport } from "@tarvik/api/requests";
 import type { Unsubscribe } from "../platform/events";
 
 // Bringing classes in from the school's course system. The service pairs the account with a browser extension

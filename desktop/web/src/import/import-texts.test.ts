@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { LmsCourse } from "../api/records";
+import type { LmsCourse } from "@tarvik/api/records";
 import { daysText } from "../lib/schedule-text";
 import { courseTile, syncText } from "./import-texts";
 import type { ImportState } from "./import-model";

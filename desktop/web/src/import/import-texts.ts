@@ -1,4 +1,4 @@
-import type { LmsCourse, LmsStatus } from "../api/records";
+import type { LmsCourse, LmsStatus } from "@tarvik/api/records";
 import { scheduleText } from "../lib/schedule-text";
 import { dayLabel } from "../lib/time-texts";
 import { isAdded, type ImportPhase, type ImportState } from "./import-model";

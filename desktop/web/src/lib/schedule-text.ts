@@ -1,4 +1,4 @@
-import { WEEK_DAYS, type ClassSchedule } from "../api/records";
+import { WEEK_DAYS, type ClassSchedule } from "@tarvik/api/records";
 
 // When a class meets, as the class covers and the course lists show it: "Mon–Wed, Fri · 9:05–9:55".
 

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import type { NameRecord, TermsStatus } from "../api/records";
+import type { NameRecord, TermsStatus } from "@tarvik/api/records";
 import { developmentIdentity, type Session, type SignInClient } from "../platform/sign-in";
 import { IdentityModel, SIGN_IN_CONSENT } from "./identity";
 

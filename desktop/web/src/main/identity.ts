@@ -1,5 +1,5 @@
 import { createStore } from "zustand/vanilla";
-import type { ApiClient } from "../api/client";
+import type { ApiClient } from "@tarvik/api/client";
 import type { Session, SignInClient } from "../platform/sign-in";
 
 export type Phase = "loading" | "signin" | "terms" | "setup" | "ready";

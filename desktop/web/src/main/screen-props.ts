@@ -1,5 +1,5 @@
-import type { ApiClient } from "../api/client";
-import type { ClassRecord, LectureCard } from "../api/records";
+import type { ApiClient } from "@tarvik/api/client";
+import type { ClassRecord, LectureCard } from "@tarvik/api/records";
 import type { Legal } from "../config";
 import type { Clock } from "../lib/clock";
 import type { Platform } from "../platform/bridge";

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { ApiClient } from "../api/client";
-import type { ClassRecord } from "../api/records";
+import { ApiClient } from "@tarvik/api/client";
+import type { ClassRecord } from "@tarvik/api/records";
 import { LectureModel } from "../lecture/lecture-model";
 import { realClock } from "../lib/clock";
 import { buildPlatform } from "../platform/bridge";

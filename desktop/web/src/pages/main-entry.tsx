@@ -1,4 +1,4 @@
-import { ApiClient } from "../api/client";
+import { ApiClient } from "@tarvik/api/client";
 import { AuthClient } from "../auth/auth-client";
 import { readBuildConfig, serviceAddresses } from "../config";
 import { buildPlatform, smokeRecordSeconds } from "../platform/bridge";

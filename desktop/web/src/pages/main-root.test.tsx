@@ -2,7 +2,7 @@
 import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { ApiClient } from "../api/client";
+import { ApiClient } from "@tarvik/api/client";
 import { serviceAddresses } from "../config";
 import { ManualClock } from "../lib/manual-clock";
 import { buildPlatform } from "../platform/bridge";

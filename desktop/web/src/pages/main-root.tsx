@@ -1,7 +1,7 @@
 import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useStore } from "zustand";
-import type { ApiClient } from "../api/client";
-import type { ClassRecord } from "../api/records";
+import type { ApiClient } from "@tarvik/api/client";
+import type { ClassRecord } from "@tarvik/api/records";
 import type { Legal } from "../config";
 import { realClock, type Clock } from "../lib/clock";
 import type { Platform } from "../platform/bridge";

@@ -1,4 +1,4 @@
-import type { LectureNotes, NoteIdea } from "../api/records";
+import type { LectureNotes, NoteIdea } from "@tarvik/api/records";
 import { plainText } from "../chat/answer-shape";
 import { stamp } from "../lib/time-texts";
 import { lostQuestion, type MarkerMoment } from "./moments";

@@ -1,7 +1,7 @@
 import * as Dialog from "@radix-ui/react-dialog";
 import clsx from "clsx";
 import { useEffect, useState } from "react";
-import type { Deck } from "../api/records";
+import type { Deck } from "@tarvik/api/records";
 import { Icon } from "../ui/icon";
 import { button } from "./buttons";
 import { displayTitle } from "./deck-label";

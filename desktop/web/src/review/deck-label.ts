@@ -1,4 +1,4 @@
-import type { Deck } from "../api/records";
+import type { Deck } from "@tarvik/api/records";
 
 // Deck titles as the slide views show them: "Lecture 5 - Eigenvalues" reads "Lecture 5 · Eigenvalues".
 

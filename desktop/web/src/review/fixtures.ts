@@ -1,4 +1,4 @@
-import type { Lecture, LectureNotes, NoteIdea, TranscriptSegment } from "../api/records";
+import type { Lecture, LectureNotes, NoteIdea, TranscriptSegment } from "@tarvik/api/records";
 
 // Small lectures for the review's tests.
 

@@ -1,4 +1,4 @@
-import type { LectureCard, LectureMarker, LectureNotes } from "../api/records";
+import type { LectureCard, LectureMarker, LectureNotes } from "@tarvik/api/records";
 import { stamp } from "../lib/time-texts";
 
 export type MomentKind = "lost" | "question" | "name" | "assist" | "due";

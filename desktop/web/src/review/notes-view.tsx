@@ -1,6 +1,6 @@
 import clsx from "clsx";
 import { useState } from "react";
-import type { LectureNotes } from "../api/records";
+import type { LectureNotes } from "@tarvik/api/records";
 import { plainText } from "../chat/answer-shape";
 import { stamp } from "../lib/time-texts";
 import { Icon } from "../ui/icon";

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { ApiError } from "../api/errors";
-import type { Lecture } from "../api/records";
+import { ApiError } from "@tarvik/api/errors";
+import type { Lecture } from "@tarvik/api/records";
 import { ManualClock } from "../lib/manual-clock";
 import { lecture, notes } from "./fixtures";
 import { LECTURE_READ_TIMEOUT_MS, LECTURE_RETRY_DELAY_MS, ReviewModel, type ReviewApi } from "./review-model";

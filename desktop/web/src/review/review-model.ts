@@ -1,7 +1,7 @@
 import { createStore, type StoreApi } from "zustand/vanilla";
-import type { ApiClient } from "../api/client";
-import { ApiError, SignInError } from "../api/errors";
-import type { Deck, Lecture, LectureCard, LectureNotes, SlidePage } from "../api/records";
+import type { ApiClient } from "@tarvik/api/client";
+import { ApiError, SignInError } from "@tarvik/api/errors";
+import type { Deck, Lecture, LectureCard, LectureNotes, SlidePage } from "@tarvik/api/records";
 import { ChatModel } from "../chat/chat-model";
 import type { Clock } from "../lib/clock";
 import { dayLabel } from "../lib/time-texts";

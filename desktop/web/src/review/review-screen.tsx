@@ -2,7 +2,7 @@ import * as Tabs from "@radix-ui/react-tabs";
 import clsx from "clsx";
 import { useCallback, useEffect, useMemo, useState, type ReactNode } from "react";
 import { useStore } from "zustand";
-import type { LectureCard } from "../api/records";
+import type { LectureCard } from "@tarvik/api/records";
 import { AskView, ChatsSide } from "../chat/ask-view";
 import { plainText } from "../chat/answer-shape";
 import { stamp } from "../lib/time-texts";

@@ -1,6 +1,6 @@
 import clsx from "clsx";
 import { Fragment } from "react";
-import type { SlidePage } from "../api/records";
+import type { SlidePage } from "@tarvik/api/records";
 import { plainText } from "../chat/answer-shape";
 import { stamp } from "../lib/time-texts";
 import { Icon } from "../ui/icon";

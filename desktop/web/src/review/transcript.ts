@@ -1,4 +1,4 @@
-import type { LectureNotes, TranscriptSegment } from "../api/records";
+import type { LectureNotes, TranscriptSegment } from "@tarvik/api/records";
 import { plainText } from "../chat/answer-shape";
 import { joinTokens } from "../lecture/transcript";
 import type { SpeakerRole } from "../lecture/messages";

@@ -1,5 +1,5 @@
 import { useEffect, useMemo } from "react";
-import type { ApiClient } from "../api/client";
+import type { ApiClient } from "@tarvik/api/client";
 import type { Clock } from "../lib/clock";
 import type { Platform } from "../platform/bridge";
 import { YourAiModel } from "../your-ai/your-ai-model";

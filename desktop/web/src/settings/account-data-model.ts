@@ -1,6 +1,6 @@
 import { createStore, type StoreApi } from "zustand/vanilla";
-import type { ApiClient } from "../api/client";
-import { ApiError } from "../api/errors";
+import type { ApiClient } from "@tarvik/api/client";
+import { ApiError } from "@tarvik/api/errors";
 
 // A copy of the student's data, and deleting the account.
 

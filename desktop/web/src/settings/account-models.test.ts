@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
-import { ApiError } from "../api/errors";
-import type { ConnectedApp, NameRecord } from "../api/records";
-import type { NameBody } from "../api/requests";
+import { ApiError } from "@tarvik/api/errors";
+import type { ConnectedApp, NameRecord } from "@tarvik/api/records";
+import type { NameBody } from "@tarvik/api/requests";
 import { ACCOUNT_NOTES, AccountDataModel } from "./account-data-model";
 import { chooseCalledOn, calledOnShown } from "./called-on";
 import { ConnectedAppsModel } from "./connected-apps-model";

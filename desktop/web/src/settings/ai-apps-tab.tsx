@@ -1,6 +1,6 @@
 import { useEffect, useState } from "react";
 import { useStore } from "zustand";
-import type { ConnectedApp } from "../api/records";
+import type { ConnectedApp } from "@tarvik/api/records";
 import type { Clock } from "../lib/clock";
 import { AppMark } from "../your-ai/app-mark";
 import { connectors, type Connector } from "../your-ai/apps";

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { ConnectedApp } from "../api/records";
+import type { ConnectedApp } from "@tarvik/api/records";
 import { connectors } from "../your-ai/apps";
 import { appRows } from "./app-rows";
 

@@ -1,4 +1,4 @@
-import type { ConnectedApp } from "../api/records";
+import type { ConnectedApp } from "@tarvik/api/records";
 import { dayLabel } from "../lib/time-texts";
 import type { Connector } from "../your-ai/apps";
 import type { ConnectedAppsState } from "./connected-apps-model";

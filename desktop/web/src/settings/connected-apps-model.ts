@@ -1,7 +1,7 @@
 import { createStore, type StoreApi } from "zustand/vanilla";
-import type { ApiClient } from "../api/client";
-import { ApiError } from "../api/errors";
-import type { ConnectedApp } from "../api/records";
+import type { ApiClient } from "@tarvik/api/client";
+import { ApiError } from "@tarvik/api/errors";
+import type { ConnectedApp } from "@tarvik/api/records";
 
 // The outside AI apps connected to the student's account through the service's MCP server.
 

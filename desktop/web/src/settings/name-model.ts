@@ -1,6 +1,6 @@
 import { createStore, type StoreApi } from "zustand/vanilla";
-import type { ApiClient } from "../api/client";
-import type { Preferences } from "../api/records";
+import type { ApiClient } from "@tarvik/api/client";
+import type { Preferences } from "@tarvik/api/records";
 import {
   EMPTY_NAME_FORM,
   editNameField,

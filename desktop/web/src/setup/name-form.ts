@@ -1,5 +1,5 @@
-import type { NameRecord } from "../api/records";
-import type { NameBody } from "../api/requests";
+import type { NameRecord } from "@tarvik/api/records";
+import type { NameBody } from "@tarvik/api/requests";
 import { NAME_VARIANTS_MAX, nameVariants } from "../lib/name-variants";
 
 // The name the student is called by and the spellings the lecture service listens for. The set-up screens and

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
-import type { LmsStatus } from "../api/records";
-import type { NameBody } from "../api/requests";
+import type { LmsStatus } from "@tarvik/api/records";
+import type { NameBody } from "@tarvik/api/requests";
 import { SETUP_SAVE_FAILED, SetupModel } from "./setup-model";
 
 function setup() {

@@ -1,5 +1,5 @@
 import { createStore, type StoreApi } from "zustand/vanilla";
-import type { ApiClient } from "../api/client";
+import type { ApiClient } from "@tarvik/api/client";
 import { ImportModel, type ImportApi, type ReturnSource } from "../import/import-model";
 import type { Platform } from "../platform/bridge";
 import { MICROPHONE_SETTINGS_ADDRESSES } from "../platform/links";

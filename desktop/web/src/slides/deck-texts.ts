@@ -1,4 +1,4 @@
-import type { Deck, DeckGuess } from "../api/records";
+import type { Deck, DeckGuess } from "@tarvik/api/records";
 import { deckLabel, displayTitle } from "../review/deck-label";
 
 // The picker's texts for a deck: why the service guessed it, its row, its group, and whether a search finds it.

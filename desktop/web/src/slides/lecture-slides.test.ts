@@ -1,5 +1,5 @@
 import { expect, it } from "vitest";
-import type { DeckPick } from "../api/records";
+import type { DeckPick } from "@tarvik/api/records";
 import { fakeCapture } from "../lecture/fake-capture";
 import { LectureModel } from "../lecture/lecture-model";
 import { realClock } from "../lib/clock";

@@ -1,4 +1,4 @@
-import type { ApiClient } from "../api/client";
+import type { ApiClient } from "@tarvik/api/client";
 import type { LectureModel, LectureState } from "../lecture/lecture-model";
 import { deckLabel } from "../review/deck-label";
 import { SlidesPicker } from "./slides-picker";

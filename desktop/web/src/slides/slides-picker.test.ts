@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { Deck, DeckGuess } from "../api/records";
+import type { Deck, DeckGuess } from "@tarvik/api/records";
 import { deckLabel, displayTitle, shortTitle } from "../review/deck-label";
 import { deckGroups, deckRow, matchesQuery, whyText } from "./deck-texts";
 import { MAX_PICKS, SlidesPicker } from "./slides-picker";

@@ -1,6 +1,6 @@
 import { createStore, type StoreApi } from "zustand/vanilla";
-import type { ApiClient } from "../api/client";
-import type { Deck, DeckGuess } from "../api/records";
+import type { ApiClient } from "@tarvik/api/client";
+import type { Deck, DeckGuess } from "@tarvik/api/records";
 
 // Today's slides for a class: the service's guess, the class's decks, and the student's picks.
 

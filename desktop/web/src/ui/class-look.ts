@@ -1,4 +1,4 @@
-import { CLASS_COLORS, CLASS_SYMBOLS, type ClassColor, type ClassSymbol } from "../api/records";
+import { CLASS_COLORS, CLASS_SYMBOLS, type ClassColor, type ClassSymbol } from "@tarvik/api/records";
 
 const COLOR_LABELS: Record<ClassColor, string> = {
   blue: "Blue",

@@ -7,7 +7,7 @@ import { ICONS, type IconName } from "./icon-shapes";
 import { Icon } from "./icon";
 import { useClosingDelay } from "./closing-delay";
 import { WordSpans } from "./word-spans";
-import { CLASS_SYMBOLS } from "../api/records";
+import { CLASS_SYMBOLS } from "@tarvik/api/records";
 import { ClassMark } from "./subject-marks";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;

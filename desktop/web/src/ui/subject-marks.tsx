@@ -1,4 +1,4 @@
-import type { ClassColor, ClassSymbol } from "../api/records";
+import type { ClassColor, ClassSymbol } from "@tarvik/api/records";
 import { CLASS_COLOR_TEXT } from "./class-look";
 
 // Subject marks on a 100 × 100 grid: stroked lines plus filled dots.

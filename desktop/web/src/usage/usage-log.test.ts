@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { ApiError } from "../api/errors";
+import { ApiError } from "@tarvik/api/errors";
 import type { Clock } from "../lib/clock";
 import type { UsageEvent } from "../platform/bridge";
 import { BATCH_MAX, LEFT_SEND_AGE_MS, QUEUE_MAX, UsageLog } from "./usage-log";

@@ -1,4 +1,4 @@
-import { ApiError } from "../api/errors";
+import { ApiError } from "@tarvik/api/errors";
 import type { Clock } from "../lib/clock";
 import type { UsageEvent } from "../platform/bridge";
 import { Meter } from "./meter";

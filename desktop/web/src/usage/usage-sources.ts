@@ -1,5 +1,5 @@
 import { z } from "zod";
-import type { ApiClient } from "../api/client";
+import type { ApiClient } from "@tarvik/api/client";
 import { serverMessageSchema } from "../lecture/messages";
 import type { Platform, UsageEvent } from "../platform/bridge";
 import type { Unsubscribe } from "../platform/events";

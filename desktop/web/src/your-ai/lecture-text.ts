@@ -1,5 +1,5 @@
-import type { LectureNotes } from "../api/records";
-import { cutUtf16 } from "../api/clean-text";
+import type { LectureNotes } from "@tarvik/api/records";
+import { cutUtf16 } from "@tarvik/api/clean-text";
 import { plainText } from "../chat/answer-shape";
 
 // The lecture as text to paste into an outside AI app: its notes, then as much of the transcript as fits.

@@ -1,5 +1,5 @@
 import { createStore, type StoreApi } from "zustand/vanilla";
-import type { ApiClient } from "../api/client";
+import type { ApiClient } from "@tarvik/api/client";
 import type { Os } from "../platform/chords";
 import type { Platform } from "../platform/bridge";
 import { appById, appIdOfName, connectors, OUTSIDE_APPS, type AppId } from "./apps";

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { FakeShell } from "../platform/fake-shell";
 import { buildPlatform } from "../platform/bridge";
 import { SHELL_COMMANDS } from "../platform/ipc";
-import type { ConnectedApp } from "../api/records";
+import type { ConnectedApp } from "@tarvik/api/records";
 import { notes } from "../review/fixtures";
 import { appIdOfName, connectors } from "./apps";
 import { PASTE_CUT_NOTE, PASTE_MAX_CHARS, pasteText } from "./lecture-text";

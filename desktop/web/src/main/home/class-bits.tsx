@@ -1,5 +1,5 @@
 import { useStore } from "zustand";
-import type { ClassRecord } from "../../api/records";
+import type { ClassRecord } from "@tarvik/api/records";
 import { Icon } from "../../ui/icon";
 import { CLASS_COLOR_TEXT } from "../../ui/class-look";
 import { ClassMark } from "../../ui/subject-marks";

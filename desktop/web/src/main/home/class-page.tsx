@@ -1,6 +1,6 @@
 import { useEffect, useRef, type KeyboardEvent } from "react";
 import { useStore } from "zustand";
-import type { ClassRecord, LectureSummary } from "../../api/records";
+import type { ClassRecord, LectureSummary } from "@tarvik/api/records";
 import { dayLabel, lengthText, stamp } from "../../lib/time-texts";
 import { Badge } from "../../ui/badge";
 import { Icon } from "../../ui/icon";

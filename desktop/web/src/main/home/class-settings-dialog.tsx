@@ -1,7 +1,7 @@
 import * as Dialog from "@radix-ui/react-dialog";
 import { useEffect, useRef, useState, type ReactNode } from "react";
 import { useStore } from "zustand";
-import type { ClassRecord } from "../../api/records";
+import type { ClassRecord } from "@tarvik/api/records";
 import { CLASS_COLOR_CHOICES, CLASS_COLOR_TEXT, CLASS_SYMBOL_CHOICES } from "../../ui/class-look";
 import { useClosingDelay } from "../../ui/closing-delay";
 import { Icon } from "../../ui/icon";

@@ -1,5 +1,5 @@
 import { useStore } from "zustand";
-import type { Followup } from "../../api/records";
+import type { Followup } from "@tarvik/api/records";
 import { dayLabel } from "../../lib/time-texts";
 import { Icon } from "../../ui/icon";
 import { quietButton, smallButton } from "../controls";

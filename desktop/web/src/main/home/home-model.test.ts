@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
-import { ApiError } from "../../api/errors";
-import type { ClassRecord, Followup, HomeData, SearchHits } from "../../api/records";
+import { ApiError } from "@tarvik/api/errors";
+import type { ClassRecord, Followup, HomeData, SearchHits } from "@tarvik/api/records";
 import { FIRST_CLASS_NAME, HOME_TEXTS, HomeModel, type HomeApi } from "./home-model";
 
 const record = (id: string, extra: Partial<ClassRecord> = {}): ClassRecord => ({

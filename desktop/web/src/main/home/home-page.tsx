@@ -1,5 +1,5 @@
 import { useStore } from "zustand";
-import type { ClassRecord, LatestLecture } from "../../api/records";
+import type { ClassRecord, LatestLecture } from "@tarvik/api/records";
 import { dayLabel, lengthText } from "../../lib/time-texts";
 import { Icon } from "../../ui/icon";
 import { quietButton, smallButton } from "../controls";

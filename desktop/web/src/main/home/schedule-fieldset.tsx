@@ -1,5 +1,5 @@
 import { useId } from "react";
-import { WEEK_DAYS } from "../../api/records";
+import { WEEK_DAYS } from "@tarvik/api/records";
 import { Icon } from "../../ui/icon";
 import { scheduleError, type ScheduleDraft, type WeekDay } from "./schedule";
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { ClassRecord, ClassSchedule } from "../../api/records";
+import type { ClassRecord, ClassSchedule } from "@tarvik/api/records";
 import { scheduleText } from "../../lib/schedule-text";
 import { classMeetingNow, DEFAULT_DRAFT, draftToSchedule, scheduleError, scheduleToDraft, SCHEDULE_ERRORS, type ScheduleDraft, type WeekDay } from "./schedule";
 

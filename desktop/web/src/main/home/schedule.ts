@@ -1,5 +1,5 @@
-import { WEEK_DAYS, type ClassRecord, type ClassSchedule } from "../../api/records";
-import { zonedDay, zonedWallTimeToUtcMs } from "../../api/wall-time";
+import { WEEK_DAYS, type ClassRecord, type ClassSchedule } from "@tarvik/api/records";
+import { zonedDay, zonedWallTimeToUtcMs } from "@tarvik/api/wall-time";
 
 export type WeekDay = (typeof WEEK_DAYS)[number];
 

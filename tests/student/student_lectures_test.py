@@ -1,0 +1,330 @@
+#!/usr/bin/env python3
+"""A student's lectures through the real tarvik-desktop, driven as the student would through WebKitWebDriver,
+X11 keys and the development server: the home screen as the development identity, adding a class, a lecture in
+the room while the hall's microphone hears speech (its transcript from the server's feed, a name card, the assist
+key and its answer, one dropped connection with no audio lost, the stop and the review), then a video-call
+lecture whose sound comes from the computer through TarvikAudioTap. A screenshot of the screen is saved at each
+step. Prints the lecture's figures (memory, CPU, start to home, audio received against speech played), which
+scripts/bench reports. Run by student-lectures.sh."""
+
+import base64
+import json
+import os
+import subprocess
+import sys
+import threading
+import time
+import urllib.request
+
+SOURCE = os.environ["TARVIK_SOURCE_DIR"]
+sys.path.insert(0, os.path.join(SOURCE, "tests", "shell"))
+from main_home_test import program_pid, start_devserver, started_at_epoch_s  # noqa: E402
+from shell_system_test import (X11_TOOL, WebDriver, expect_equal, invoke, listen, seen_events,  # noqa: E402
+                               wait_for)
+
+DEVSERVER = "http://127.0.0.1:8787"
+SHOTS = os.environ["TARVIK_SHOTS"]
+SPEECH = os.environ["TARVIK_SPEECH"]
+ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
+CLASS_NAME = "Signals and Systems"
+PACKET_MS = 20
+# The service drops the first connection after this many audio packets (4 s of audio).
+DROP_AFTER_PACKETS = 200
+# The room lecture lasts at least this long; scripts/bench asks for a longer one, for steadier figures.
+LECTURE_S = float(os.environ.get("TARVIK_LECTURE_SECONDS", "0"))
+
+
+def token(i, text):
+    start = 600 + i * 300
+    return {"atMs": start + 300, "message": {"type": "tokens", "tokens": [
+        {"text": text, "start_ms": start, "end_ms": start + 280, "speaker": "S1", "is_final": True,
+         "segment_id": f"seg-{i // 6}"}]}}
+
+
+WORDS = ("today we look at sampling and why the rate must be twice the highest frequency "
+         "after the break we meet aliasing").split()
+NAME_CARD = {"type": "card", "trigger": "name", "at_ms": 2500, "concept": "Nyquist rate",
+             "context": "Ada, what is the slowest rate that keeps a 4 kHz tone?",
+             "fragments": [{"text": "The rate must be at least twice the highest frequency.", "anchor_ms": 1800}],
+             "answer": "8 kHz: twice the highest frequency."}
+ASSIST_CARD = {"type": "card", "trigger": "assist", "at_ms": 3000, "concept": "Aliasing",
+               "context": "what happens below the Nyquist rate?", "fragments": [],
+               "answer": "Frequencies above half the rate fold back as lower ones."}
+SCRIPT = {
+    "connections": [{"fault": {"afterPackets": DROP_AFTER_PACKETS, "action": "drop"}}, {}],
+    "feed": [token(i, word) for i, word in enumerate(WORDS)] + [{"atMs": 2600, "message": NAME_CARD}],
+    "replies": {"assist": [ASSIST_CARD]},
+}
+
+
+def request(method, path, body=None, bearer=None):
+    headers = {"content-type": "application/json"}
+    if bearer:
+        headers["authorization"] = f"Bearer {bearer}"
+    data = json.dumps(body).encode() if body is not None else None
+    with urllib.request.urlopen(urllib.request.Request(DEVSERVER + path, data=data, method=method, headers=headers),
+                                timeout=10) as answer:
+        text = answer.read()
+        return json.loads(text) if text else None
+
+
+def session_records():
+    return request("GET", "/dev/sessions")
+
+
+class Screen:
+    """Numbered screenshots of the whole X screen, so the program's windows show as the student sees them."""
+
+    def __init__(self):
+        os.makedirs(SHOTS, exist_ok=True)
+        for old in os.listdir(SHOTS):
+            os.remove(os.path.join(SHOTS, old))
+        self.count = 0
+
+    def shot(self, name):
+        """Waits for two pictures in a row to agree, so the picture holds the painted screen."""
+        self.count += 1
+        path = os.path.join(SHOTS, f"{self.count:02d}-{name}.png")
+        previous = None
+
+        def settled():
+            nonlocal previous
+            subprocess.run([X11_TOOL, "screenshot", path], check=True)
+            with open(path, "rb") as picture:
+                current = picture.read()
+            same, previous = current == previous, current
+            return same
+
+        wait_for(f"the screen to settle for {name}", settled)
+        return path
+
+
+class Speaker:
+    """Plays the speech into a sink again and again, counting the seconds it played."""
+
+    def __init__(self, device):
+        self.device = device
+        self.playing = threading.Event()
+        self.played_s = 0.0
+        self.thread = None
+
+    def start(self):
+        self.playing.set()
+        self.thread = threading.Thread(target=self._loop, daemon=True)
+        self.thread.start()
+
+    def _loop(self):
+        while self.playing.is_set():
+            began = time.monotonic()
+            subprocess.run(["paplay", f"--device={self.device}", "--latency-msec=20", SPEECH], check=True)
+            self.played_s += time.monotonic() - began
+
+    def stop(self):
+        self.playing.clear()
+        self.thread.join()
+        return self.played_s
+
+
+def find(driver, xpath):
+    found = driver.post("elements", {"using": "xpath", "value": xpath})
+    return found[0][ELEMENT] if found else None
+
+
+def click(driver, what, xpath):
+    element = wait_for(what, lambda: find(driver, xpath))
+    driver.post(f"element/{element}/click", {})
+
+
+def shows(driver, xpath):
+    return find(driver, xpath) is not None
+
+
+def button(text):
+    return f"//button[normalize-space()='{text}']"
+
+
+def text_on_page(text):
+    return f"//*[contains(normalize-space(text()), '{text}')]"
+
+
+def moment(label):
+    """A card's mark on the live transcript."""
+    return f"//section[@aria-label='Transcript']//span[normalize-space()='{label}']"
+
+
+def loudness(stream_file):
+    """The RMS level of a received Ogg Opus stream, decoded by opusdec, as sox measures it."""
+    decoded = stream_file + ".wav"
+    subprocess.run(["opusdec", "--quiet", stream_file, decoded], check=True)
+    stats = subprocess.run(["sox", decoded, "-n", "stat"], capture_output=True, text=True, check=True).stderr
+    return float(next(line.split(":")[1] for line in stats.splitlines() if line.startswith("RMS     amplitude")))
+
+
+def check_no_audio_lost(record):
+    """Every 20 ms of the lecture's timeline reached the service, across the dropped connection."""
+    times = sorted({packet["atMs"] for packet in record["packets"]})
+    expected = list(range(times[0], times[-1] + PACKET_MS, PACKET_MS))
+    missing = sorted(set(expected) - set(times))
+    if missing:
+        raise AssertionError(f"{len(missing)} packets never reached the service, from {missing[0]} ms on")
+    for connection in record["connections"]:
+        expect_equal(connection["pageErrors"], [], f"Ogg pages of connection {connection['index']}")
+    expect_equal(record["errors"], [], "protocol faults of the client")
+    return len(times) * PACKET_MS / 1000
+
+
+def resident_kib(pid):
+    with open(f"/proc/{pid}/status") as status:
+        return int(next(line.split()[1] for line in status if line.startswith("VmRSS:")))
+
+
+def cpu_s(pid):
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def process_tree(pid):
+    """The program and every process below it, by name."""
+    found = {}
+    for child in subprocess.run(["pgrep", "-P", str(pid)], capture_output=True, text=True).stdout.split():
+        found.update(process_tree(int(child)))
+    with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
+        found[pid] = os.path.basename(cmdline.read().split(b"\0")[0].decode())
+    return found
+
+
+def memory_line(program):
+    return ", ".join(f"{name} {resident_kib(pid) / 1024:.0f} MiB" for pid, name in sorted(process_tree(program).items()))
+
+
+def room_lecture(driver, screen, figures):
+    program = program_pid(driver.driver.pid)
+    listen(driver, "session://telemetry", 9201)
+    hall = Speaker("hall")
+    click(driver, "Start recording on the new class", button("Start recording"))
+    wait_for("the live page", lambda: shows(driver, "//*[@role='status'][starts-with(@aria-label, 'Recording')]"))
+    hall.start()
+    lecture_cpu_s, lecture_started = cpu_s(program), time.monotonic()
+    wait_for("the feed's transcript", lambda: shows(driver, text_on_page("sampling")))
+    wait_for("the name card's moment", lambda: shows(driver, moment("Your name")))
+    screen.shot("lecture-transcript-and-name")
+
+    subprocess.run(["xdotool", "key", "super+alt+space"], check=True)
+    wait_for("the assist key's answer", lambda: shows(driver, moment("Help me answer")))
+    assists = [r for s in session_records().values() for r in s["requests"] if r["message"]["type"] == "assist"]
+    expect_equal([r["answered"] for r in assists], [True], "assist requests the service answered")
+    screen.shot("lecture-assist-answer")
+
+    wait_for("the service to drop the connection", lambda: any(
+        len(s["connections"]) >= 2 for s in session_records().values()), 60)
+    reconnects = wait_for("the reconnect's report", lambda: [
+        t for t in seen_events(driver, "session://telemetry") if t.get("event") == "reconnect"], 60)
+    expect_equal(reconnects[0]["lost_ms"], 0, "audio lost in the reconnect")
+    wait_for("the transcript after the drop", lambda: shows(driver, text_on_page("aliasing")), 60)
+    screen.shot("lecture-after-the-drop")
+    wait_for(f"{LECTURE_S:.0f} s of audio at the service", lambda: sum(
+        len(s["packets"]) for s in session_records().values()) * PACKET_MS >= LECTURE_S * 1000, LECTURE_S + 60)
+
+    spoken_s = hall.stop()
+    figures["lecture_cpu_s_per_min"] = (cpu_s(program) - lecture_cpu_s) / (time.monotonic() - lecture_started) * 60
+    figures["memory_lecture"] = memory_line(program)
+    click(driver, "Stop", button("Stop"))
+    wait_for("the review", lambda: shows(driver, "//*[@aria-label='Views of the lecture']"), 60)
+    screen.shot("review")
+    (session_id, record), = session_records().items()
+    figures["room_received_s"] = check_no_audio_lost(record)
+    figures["room_spoken_s"] = spoken_s
+    if figures["room_received_s"] < spoken_s:
+        raise AssertionError(f"the service received {figures['room_received_s']:.1f} s of audio, "
+                             f"{spoken_s:.1f} s were spoken")
+    level = loudness(record["connections"][0]["streamFile"])
+    if level < 0.01:
+        raise AssertionError(f"the hall's speech did not reach the service: RMS {level}")
+    print(f"ok - a lecture in the room: transcript, name card, assist answered, one drop with nothing lost, review "
+          f"({session_id}, {len(record['connections'])} connections)")
+
+
+def video_call_lecture(driver, figures):
+    """The computer's sound through the real helper: the UI starts lectures in the room, so the page's bridge
+    starts this one itself, with a lecture the service started."""
+    program = program_pid(driver.driver.pid)
+    request("POST", "/dev/sessions/next", {"feed": []})
+    ticket = request("POST", "/v1/lectures", {"class_id": "class-linalg", "venue": "video-call"},
+                     bearer="dev:phase-0-student")
+    listen(driver, "capture://state", 9202)
+    options = {"venue": "video-call", "microphone": "default",
+               "sessionUrl": DEVSERVER.replace("http", "ws", 1) + "/v1/session",
+               "sessionToken": ticket["session_token"], "lectureId": ticket["lecture_id"],
+               "sessionId": ticket["session_id"], "keys": None}
+    computer = Speaker("@DEFAULT_SINK@")
+    computer.start()
+    try:
+        expect_equal(invoke(driver, "capture_start", {"options": options}), {"value": None}, "capture_start")
+        wait_for("the helper", lambda: "TarvikAudioTap" in process_tree(program).values())
+        wait_for("three seconds of the computer's sound at the service", lambda: (
+            session_records().get(ticket["session_id"]) or {"packets": []})["packets"][150:], 60)
+        figures["memory_video_call"] = memory_line(program)
+    finally:
+        computer.stop()
+    expect_equal(invoke(driver, "capture_stop"), {"value": None}, "capture_stop")
+    wait_for("the lecture to end", lambda: {"status": "idle"} in [
+        {"status": p["status"]} for p in seen_events(driver, "capture://state")])
+    record = session_records()[ticket["session_id"]]
+    level = loudness(record["connections"][0]["streamFile"])
+    if level < 0.01:
+        raise AssertionError(f"the computer's sound did not reach the service: RMS {level}")
+    print(f"ok - a video-call lecture: the computer's sound reached the service through TarvikAudioTap "
+          f"({len(record['packets']) * PACKET_MS / 1000:.1f} s, RMS {level:.3f})")
+
+
+def main():
+    figures = {}
+    screen = Screen()
+    server = start_devserver()
+    driver = None
+    try:
+        request("POST", "/dev/sessions/next", SCRIPT)
+        driver = WebDriver()
+        wait_for("the home screen as the development identity", lambda: shows(
+            driver, "//nav[@aria-label='Tarvik']") and shows(driver, "//h1[normalize-space()='Linear Algebra']"))
+        shown_epoch_ms = driver.run(
+            "return performance.timeOrigin + performance.getEntriesByName('tarvik:home-shown')[0].startTime")
+        figures["start_to_home_ms"] = shown_epoch_ms - started_at_epoch_s(program_pid(driver.driver.pid)) * 1000
+        screen.shot("home")
+
+        click(driver, "Add a class", button("Add a class"))
+        name = wait_for("the class name field", lambda: find(driver, "//input[@placeholder='For example, Linear Algebra']"))
+        driver.post(f"element/{name}/value", {"text": CLASS_NAME})
+        screen.shot("add-class")
+        click(driver, "Add class", button("Add class"))
+        wait_for("the new class", lambda: shows(driver, f"//h1[normalize-space()='{CLASS_NAME}']"))
+        screen.shot("class-added")
+        print("ok - home as the development identity; a class added")
+
+        room_lecture(driver, screen, figures)
+        video_call_lecture(driver, figures)
+        print(f"figures: start to home screen {figures['start_to_home_ms']:.0f} ms (under WebKitWebDriver)")
+        print(f"figures: resident memory during the room lecture: {figures['memory_lecture']}")
+        print(f"figures: resident memory during the video-call lecture: {figures['memory_video_call']}")
+        print(f"figures: CPU of tarvik-desktop during the room lecture: {figures['lecture_cpu_s_per_min']:.2f} s a minute")
+        print(f"figures: audio the service received {figures['room_received_s']:.1f} s; "
+              f"speech played {figures['room_spoken_s']:.1f} s")
+        print(f"screenshots: {SHOTS}")
+        return 0
+    except AssertionError as failure:
+        if driver is not None:
+            with open(os.path.join(SHOTS, "failure-page.png"), "wb") as picture:
+                picture.write(base64.b64decode(driver.get("screenshot")))
+        screen.shot("failure")
+        print(f"FAIL - {failure}")
+        return 1
+    finally:
+        if driver is not None:
+            driver.close()
+        server.terminate()
+        server.wait(30)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
