@@ -57,20 +57,22 @@ void end_picture(Picture& picture) {
     }
 }
 
-void draw(Picture& picture, std::chrono::nanoseconds frame_time) {
+// One frame of the flight; false once the picture has reached its end (the timer then takes it away, outside
+// the frame clock's own call).
+bool draw(Picture& picture, std::chrono::nanoseconds frame_time) {
+    if (picture.ended) {
+        return false;
+    }
     if (!picture.start) {
         picture.start = frame_time;
     }
     const FlightFrame frame = flight_frame(picture.source, picture.target, frame_time - *picture.start);
-    if (frame.ended) {
-        end_picture(picture);
-        return;
-    }
     for (const auto& panel : {picture.image, picture.cover}) {
         (void)panel->set_frame(frame.frame);
     }
     (void)picture.image->set_opacity(frame.opacity);
     (void)picture.cover->set_opacity(frame.darkness * frame.opacity);
+    return !frame.ended;
 }
 
 // The picture over the main window's page, ordered in; none when the desktop refuses a panel.
@@ -107,10 +109,8 @@ void run_flight(const FlightServices& services, FlightLink& link, const std::sha
     if (!picture) {
         return;
     }
-    picture->stop_ticks = picture->image->each_frame([picture](std::chrono::nanoseconds frame_time) {
-        draw(*picture, frame_time);
-        return !picture->ended;
-    });
+    picture->stop_ticks = picture->image->each_frame(
+        [picture](std::chrono::nanoseconds frame_time) { return draw(*picture, frame_time); });
     // The flight ends on time even when the desktop draws no frame of it.
     services.panels->after(kFlightEnd, [picture] { end_picture(*picture); });
 }

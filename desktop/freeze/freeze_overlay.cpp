@@ -70,41 +70,43 @@ Result<void> FreezeOverlay::show(const json::Value& view) {
         return fail(kFreezePoisoned);
     }
     showing_.store(true);
-    std::weak_ptr<FreezeOverlay> weak = weak_from_this();
-    if (app_.window(kFreezeLabel)) {
-        if (auto sent = app_.emit_to(kFreezeLabel, "freeze://view", *view_json); !sent) {
-            return sent;
-        }
-        return app_.run_on_main([weak] {
-            if (auto self = weak.lock()) {
-                self->refresh();
-            }
-        });
+    // Whether the window is there is decided on the main thread, where it is destroyed, so that a window that
+    // goes between the look and the use is never sent a view.
+    auto made = shell::call_on_main<std::optional<std::uint64_t>>(
+        app_, [this, view_json = std::move(*view_json)] { return show_on_main(view_json); });
+    if (!made) {
+        return fail(std::move(made.error()));
     }
-    auto serial = create_window("window." + std::string(kFreezeGlobal) + " = " + *view_json + ";");
-    if (!serial) {
-        return fail(std::move(serial.error()));
+    if (!*made) {
+        return {};
     }
-    return app_.run_on_main([weak, serial = *serial] {
+    return app_.run_on_main([weak = weak_from_this(), serial = **made] {
         if (auto self = weak.lock()) {
             self->make_panel(serial);
         }
     });
 }
 
-Result<std::uint64_t> FreezeOverlay::create_window(std::string init_script) {
-    return shell::call_on_main<std::uint64_t>(
-        app_,
-        [this, options = freeze_window_options(title_, std::move(init_script))]() -> Result<std::uint64_t> {
-            auto made = app_.create_window(options);
-            if (!made) {
-                return fail(std::move(made.error()));
-            }
-            current_.emplace();
-            current_->serial = ++last_serial_;
-            current_->window = std::move(*made);
-            return current_->serial;
-        });
+Result<std::optional<std::uint64_t>> FreezeOverlay::show_on_main(const std::string& view_json) {
+    if (current_ && app_.window(kFreezeLabel) == current_->window) {
+        if (auto sent = app_.emit_to(kFreezeLabel, "freeze://view", view_json); !sent) {
+            return fail(std::move(sent.error()));
+        }
+        refresh();
+        return std::nullopt;
+    }
+    auto made = app_.create_window(
+        freeze_window_options(title_, "window." + std::string(kFreezeGlobal) + " = " + view_json + ";"));
+    if (!made) {
+        return fail(std::move(made.error()));
+    }
+    if (current_) {
+        stop_fade(*current_);  // its window went some other way
+    }
+    current_.emplace();
+    current_->serial = ++last_serial_;
+    current_->window = std::move(*made);
+    return current_->serial;
 }
 
 Overlay* FreezeOverlay::overlay(std::uint64_t serial) {
@@ -157,7 +159,8 @@ Result<void> FreezeOverlay::show_panel(Overlay& made) {
 }
 
 void FreezeOverlay::refresh() {
-    // A hide that ran after the show which posted this step has the last word.
+    // A hide that came after the show set the flag has the last word; a window not yet shown is shown by its
+    // own panel step.
     if (!current_ || !current_->panel || !showing_.load()) {
         return;
     }

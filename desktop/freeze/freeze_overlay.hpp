@@ -77,7 +77,8 @@ class FreezeOverlay : public std::enable_shared_from_this<FreezeOverlay> {
     FreezeOverlay(shell::App& app, platform::Panels& panels, std::string title)
         : app_(app), panels_(panels), title_(std::move(title)) {}
 
-    Result<std::uint64_t> create_window(std::string init_script);
+    // The window's serial when it was created, none when an existing one was sent the view.
+    Result<std::optional<std::uint64_t>> show_on_main(const std::string& view_json);
     Overlay* overlay(std::uint64_t serial);
     void make_panel(std::uint64_t serial);
     Result<void> show_panel(Overlay& overlay);

@@ -27,13 +27,32 @@ class FreezeOverlayTest : public testing::Test {
         panels.pointer_at = {2000, 500};
     }
 
-    // `freeze_show` on a worker thread while this thread serves the main-thread work it waits for; the step
-    // it posts after building the window stays queued for the test to run.
+    // `freeze_show` on a worker thread while this thread serves the main-thread step it waits for; the step
+    // that shows a new panel, posted after it, stays queued for the test to run.
     Result<void> show(std::string_view view_text) {
         auto view = json::read(view_text);
         EXPECT_TRUE(view.has_value());
+        const auto serial = overlay->current_serial();
+        const auto events = shell.events().size();
         auto answer = std::async(std::launch::async, [&] { return overlay->show(*view); });
-        while (answer.wait_for(1ms) != std::future_status::ready && !shell.window(kFreezeLabel)) {
+        while (answer.wait_for(1ms) != std::future_status::ready && overlay->current_serial() == serial &&
+               shell.events().size() == events) {
+            shell.run_pending();
+        }
+        return answer.get();
+    }
+
+    // Starts `freeze_show` on a worker thread and returns once it has recorded the request, before its
+    // main-thread step runs; `finish` then serves that step.
+    std::future<Result<void>> start_show() {
+        auto answer = std::async(std::launch::async, [this] { return overlay->show(json::Value(nullptr)); });
+        while (!overlay->showing()) {
+            std::this_thread::yield();
+        }
+        return answer;
+    }
+    Result<void> finish(std::future<Result<void>>& answer) {
+        while (answer.wait_for(1ms) != std::future_status::ready) {
             shell.run_pending();
         }
         return answer.get();
@@ -172,12 +191,14 @@ TEST_F(FreezeOverlayTest, AFadeOutLeftFromAnEarlierWindowNeverClosesANewerOne) {
     EXPECT_EQ(panel()->opacity, 1);
 }
 
-TEST_F(FreezeOverlayTest, AHideThatOvertakesTheRefreshOfAnEarlierShowHasTheLastWord) {
+TEST_F(FreezeOverlayTest, AHideThatComesWhileAShowWaitsForTheMainThreadHasTheLastWord) {
     show_now(R"({"name":"Ada"})");
     panels.advance(500ms);
-    ASSERT_TRUE(show(R"({"name":"Ada again"})"));  // its refresh stays queued behind the hide
     ASSERT_TRUE(overlay->hide());
-    shell.run_pending();
+    panels.advance(100ms);
+    auto answer = start_show();
+    ASSERT_TRUE(overlay->hide());
+    ASSERT_TRUE(finish(answer));
     panels.advance(1s);
     EXPECT_FALSE(window());
 }
@@ -194,15 +215,9 @@ TEST_F(FreezeOverlayTest, AHideBeforeThePanelExistsShowsNothing) {
 
     // While the window is still being built: the hide finds nothing, and the window that the build then
     // delivers is destroyed without being shown.
-    auto answer = std::async(std::launch::async, [this] { return overlay->show(json::Value(nullptr)); });
-    while (!overlay->showing()) {
-        std::this_thread::yield();
-    }
+    auto answer = start_show();
     ASSERT_TRUE(overlay->hide());
-    while (answer.wait_for(1ms) != std::future_status::ready) {
-        shell.run_pending();
-    }
-    ASSERT_TRUE(answer.get());
+    ASSERT_TRUE(finish(answer));
     shell.run_pending();
     EXPECT_FALSE(window());
     EXPECT_FALSE(panel());

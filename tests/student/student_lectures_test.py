@@ -195,7 +195,7 @@ def process_tree(pid):
 
 
 def memory_line(program):
-    return ", ".join(f"{name} {resident_kib(pid) / 1024:.0f} MiB" for pid, name in sorted(process_tree(program).items()))
+    return ", ".join(f"{name} {resident_kib(pid) / 1024:.0f} MiB" for pid, name in sorted(process_tree(program).items(), key=lambda item: item[1]))
 
 
 def room_lecture(driver, screen, figures):

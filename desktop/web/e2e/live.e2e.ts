@@ -1,11 +1,12 @@
-import { mkdirSync, readFileSync } from "node:fs";
+import { mkdirSync } from "node:fs";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import type { Browser, Page } from "playwright-core";
 import { FakeShell } from "../src/platform/fake-shell";
 import { buildPages, freePort, launchChromium, openWindow, SCREENSHOTS, serveDist, startDevServer, type Site } from "./harness";
+import { recordThroughSession } from "./session-recorder";
 
-// A lecture started from the main window against the development server's REST stand-in, its live page fed by
-// the scripted lecture feed through the shell's events.
+// A lecture started from the main window against the development server: its REST stand-in starts the lecture,
+// and its session service plays the lecture feed to a stand-in recorder that streams a real Ogg Opus recording.
 
 let browser: Browser;
 let devserver: Awaited<ReturnType<typeof startDevServer>>;
@@ -35,13 +36,6 @@ interface FeedLine {
   event: string;
   payload: unknown;
 }
-const feed = (name: string): FeedLine[] =>
-  readFileSync(new URL(`./feeds/${name}`, import.meta.url), "utf8")
-    .split("\n")
-    .filter((line) => line.trim() !== "")
-    .map((line) => JSON.parse(line) as FeedLine)
-    .filter((line) => line.event !== "mascot://placement");
-
 const DECK = { id: "deck-5", title: "Lecture 5 - Bases", module: null, kind: "slides", pages: 30, readable: true, source: "canvas", url: null, lecture: 5 };
 
 async function openMain(size = { width: 1200, height: 800 }) {
@@ -72,29 +66,52 @@ describe("a lecture from the main window", () => {
     await context.close();
   });
 
-  it("starts with the exact capture options, then shows the mascot and flies the window; the feed fills the live page; ended opens the review", async () => {
-    const { shell, context, page } = await openMain();
+  it("starts with the picked slides and the exact capture options, then shows the mascot and flies the window; the session service's feed fills the live page; ended opens the review", async () => {
+    const { shell, context, page, errors } = await openMain();
+    const recorder = recordThroughSession(shell);
+    // The page load itself asks for an icon the test server does not have; what follows must be clean.
+    const loadErrors = errors.length;
+    // Today's slides: the service's guess, and a course file added through the picker.
+    const chip = page.getByRole("button", { name: "Change today’s slides, Week 3 · Subspaces" });
+    await chip.click();
+    const picker = page.getByRole("dialog", { name: "Today’s slides" });
+    await picker.getByRole("checkbox", { name: /Week 3 · Subspaces/, checked: true }).waitFor();
+    await shoot(page, "picker-class");
+    await picker.getByLabel("Course file").setInputFiles(new URL("../src/files/fixtures/document.pdf", import.meta.url).pathname);
+    await picker.getByRole("checkbox", { name: /^document/, checked: true }).waitFor();
+    await page.keyboard.press("Escape");
+    await picker.waitFor({ state: "detached" });
+    await expect.poll(() => page.evaluate(() => document.activeElement?.textContent)).toBe("Change");
+
+    const started = page.waitForRequest((request) => request.url().endsWith("/v1/lectures") && request.method() === "POST");
     await page.getByRole("button", { name: "Start recording" }).first().click();
+    const body = JSON.parse((await started).postData() ?? "{}") as { slides?: string[]; venue: string };
+    expect(body).toMatchObject({ class_id: "class-linalg", venue: "room", slides: ["deck-linalg-3", expect.any(String)] });
     await expect.poll(() => shell.callsOf("main_fly_to_notch").length).toBe(1);
     const order = shell.calls.map((call) => call.cmd).filter((cmd) => ["capture_start", "mascot_show", "main_fly_to_notch"].includes(cmd));
     expect(order).toEqual(["capture_start", "mascot_show", "main_fly_to_notch"]);
     const options = shell.callsOf("capture_start")[0]!.args.options as Record<string, unknown>;
-    expect(options).toMatchObject({ venue: "room", microphone: "built-in", sessionUrl: devserver.base.replace(/^http/, "ws") + "/v1/session" });
+    expect(Object.keys(options).sort()).toEqual(["keys", "lectureId", "microphone", "sessionId", "sessionToken", "sessionUrl", "venue"]);
+    expect(options).toMatchObject({
+      venue: "room",
+      microphone: "built-in",
+      sessionUrl: devserver.base.replace(/^http/, "ws") + "/v1/session",
+      keys: { assist: "Mod+Alt+Space", tuck: "Mod+Alt+KeyH" },
+    });
     expect(options.sessionToken).toEqual(expect.any(String));
     expect(options.sessionId).toBe(`session-${String(options.lectureId)}`);
     expect(shell.callsOf("mascot_show")[0]!.args).toMatchObject({ anchor: "top", spot: { look: "pill" } });
 
-    await play(shell, page, feed("lecture.jsonl"));
-    await play(shell, page, [
-      { event: "session://message", payload: { type: "slides", decks: [DECK], picked_by: "guess" } },
-      { event: "session://message", payload: { type: "slide_now", deck_id: "deck-5", n: 4, title: null } },
-      { event: "session://message", payload: { type: "mode", mode: "lecture", reason: "class" } },
-    ]);
-    await page.getByText("So a set of vectors spans the space").waitFor();
+    // The session service plays its feed as the recording reaches it: words, the slides and a card.
+    await page.getByText(/^today we look at how a signal is sampled/).waitFor();
+    await page.getByText("Slide 3 · The sampling rate").waitFor();
     await page.getByText("Question to the room").waitFor();
-    await page.getByText("Slide 4 · Lecture 5").waitFor();
-    await page.getByRole("button", { name: /^Help me answer: Question at / }).waitFor();
+    await page.getByRole("button", { name: "Today’s slides: Lecture 4 · Sampling. Change" }).waitFor();
+    await page.getByRole("button", { name: /^Help me answer: Question at 00:11$/ }).waitFor();
     await page.getByRole("status", { name: /^Recording, \d+ min$/ }).waitFor();
+    expect(recorder.received.map((message) => message.type)).toEqual(expect.arrayContaining(["state", "tokens", "slides", "slide_now", "card"]));
+
+    await play(shell, page, [{ event: "session://message", payload: { type: "mode", mode: "lecture", reason: "class" } }]);
     // Right after the service said the mode, a change waits a moment; the click is repeated until it goes out.
     const modes = () => shell.calls.filter((call) => call.cmd === "set_mode").map((call) => call.args.mode);
     await expect
@@ -115,6 +132,10 @@ describe("a lecture from the main window", () => {
     await page.keyboard.press("Escape");
     await page.getByText("Switched to Lecture 6").waitFor({ state: "detached" });
     await shoot(page, "live-full");
+    await page.getByRole("button", { name: /^Today’s slides: Lecture 6 · Dimension and 1 more\. Change$/ }).click();
+    await page.getByRole("dialog", { name: "Today’s slides" }).getByRole("checkbox", { name: /Week 3 · Subspaces/, checked: false }).waitFor();
+    await shoot(page, "picker-live");
+    await page.keyboard.press("Escape");
 
     for (const [layout, name, size] of [
       ["side", /Side panel/, { width: 420, height: 860 }],
@@ -124,7 +145,7 @@ describe("a lecture from the main window", () => {
       await page.getByRole("menuitem", { name }).click();
       await expect.poll(() => shell.callsOf("main_layout").map((call) => call.args.layout)).toContain(layout);
       await page.setViewportSize(size);
-      await page.getByText("Now, if they are also independent").waitFor();
+      await page.getByText(/frequencies fold back and we hear aliasing/).waitFor();
       await shoot(page, `live-${layout}`);
     }
     // Resizing the chat by keys: End gives it the whole body, Enter returns to the default split.
@@ -137,20 +158,25 @@ describe("a lecture from the main window", () => {
     await expect.poll(() => page.getByRole("region", { name: "Transcript" }).isVisible()).toBe(true);
     await page.keyboard.press("ArrowUp");
     await expect.poll(async () => Number(await grip.getAttribute("aria-valuenow"))).toBeGreaterThan(20);
-    await page.getByText("So a set of vectors spans the space").waitFor();
+    await page.getByText(/^today we look at how a signal is sampled/).waitFor();
     await shoot(page, "live-mini-chat-share");
 
-    // The shell returns the window to its full size with the full layout.
+    // Back in the side layout the student stops; the service answers with ended and the review opens.
+    await page.getByRole("button", { name: /^Layout: / }).click();
+    await page.getByRole("menuitem", { name: /Side panel/ }).click();
+    await page.setViewportSize({ width: 420, height: 860 });
+    await page.getByRole("button", { name: "Stop", exact: true }).click();
+    await expect.poll(() => recorder.received.map((message) => message.type)).toContain("ended");
     await page.setViewportSize({ width: 1200, height: 800 });
-    await play(shell, page, [{ event: "session://message", payload: { type: "ended", reason: "stopped" } }, { event: "capture://state", payload: { status: "idle" } }]);
     await expect.poll(() => shell.callsOf("main_show").length).toBeGreaterThan(1);
     await page.getByRole("status", { name: /^Recording, / }).waitFor({ state: "detached" });
     await page.getByRole("heading", { name: "Linear Algebra" }).first().waitFor();
     await shoot(page, "live-ended-review");
-    await expect.poll(() => shell.calls.map((call) => call.cmd).filter((cmd) => cmd === "mascot_hide").length).toBe(1);
+    expect(shell.callsOf("mascot_hide")).toHaveLength(1);
+    expect(errors.slice(loadErrors)).toEqual([]);
+    recorder.close();
     await context.close();
   });
-
 
   it("posts usage events in batches of 100; a batch answered 413 is dropped", async () => {
     const { shell, context, page } = await openMain();

@@ -1,5 +1,5 @@
-// The lecture feed that the development server plays when no test script names one: transcript tokens,
-// a card and a catch-up-worthy note, placed on the audio timeline.
+// The lecture feed that the development server plays when no test script names one: transcript tokens, the
+// lecture's slides and the slide on screen, and a card, placed on the audio timeline.
 import type { FeedItem } from "./script.ts";
 
 const WORDS =
@@ -20,6 +20,16 @@ export function defaultLectureFeed(): FeedItem[] {
     });
   });
   feed.push({
+    atMs: 2000,
+    message: {
+      type: "slides",
+      decks: [{ id: "deck-sampling", title: "Lecture 4 - Sampling and aliasing", module: "Signals", kind: "slides", pages: 24,
+                readable: true, source: "canvas", url: null, week: 2, lecture: 4 }],
+      picked_by: "guess",
+    },
+  });
+  feed.push({ atMs: 2500, message: { type: "slide_now", deck_id: "deck-sampling", n: 3, title: "The sampling rate" } });
+  feed.push({
     atMs: 6000,
     message: { type: "roster", roster: { S1: { role: "professor", name: null } } },
   });
@@ -35,5 +45,6 @@ export function defaultLectureFeed(): FeedItem[] {
       answer: "Because frequencies above half the sampling rate fold back and become indistinguishable.",
     },
   });
-  return feed;
+  // Played in time order.
+  return feed.sort((a, b) => a.atMs - b.atMs);
 }

@@ -1,19 +1,27 @@
-// Test page: the course-file drop of a class against the development server, built the way the pages are.
-import { useState } from "react";
+// Test page: the deck picker's course-file drop for a class against the development server, built the way the
+// pages are.
 import { createRoot } from "react-dom/client";
+import { useStore } from "zustand";
 import { ApiClient } from "@tarvik/api/client";
 import { CourseFileDrop } from "../../src/files/course-file-drop";
+import { SlidesPicker } from "../../src/slides/slides-picker";
 import "../../src/styles/app.css";
 
-const base = new URLSearchParams(location.search).get("api") ?? "";
-const api = new ApiClient({ baseUrl: base, getToken: async () => "dev:phase-0-student" });
+const query = new URLSearchParams(location.search);
+const api = new ApiClient({ baseUrl: query.get("api") ?? "", getToken: async () => "dev:phase-0-student" });
+const picker = new SlidesPicker(api);
+void picker.load(query.get("class") ?? "");
 
 function Page() {
-  const [added, setAdded] = useState<string | null>(null);
+  const { reading, note, decks, picked, changed } = useStore(picker.store);
+  const added = changed ? decks.find((deck) => deck.id === picked.at(-1)) : undefined;
   return (
-    <main className="p-6">
-      <CourseFileDrop api={api} classId={new URLSearchParams(location.search).get("class") ?? ""} onAdded={(outcome) => setAdded(`${outcome.title}: ${outcome.pages} pages (${outcome.kind})`)} />
-      {added && <p data-testid="added">{added}</p>}
+    <main className="flex flex-col gap-2 p-6">
+      <CourseFileDrop reading={reading} onFile={(file) => void picker.addFile(file)} />
+      <p role="status" className="text-sm text-stone-500">
+        {note ?? ""}
+      </p>
+      {added && <p data-testid="added">{`${added.title}: ${added.pages} pages (${added.kind})`}</p>}
     </main>
   );
 }

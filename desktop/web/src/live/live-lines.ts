@@ -17,6 +17,7 @@ export interface SlidePill {
 
 export interface LiveLine {
   id: string;
+  startMs: number;
   stamp: string;
   speaker: string | null;
   text: string;
@@ -62,6 +63,7 @@ export function liveLines(state: Source, previous: readonly LiveLine[] = []): Li
   const { paragraphs, tail } = state.transcript;
   const lines: LiveLine[] = paragraphs.map((paragraph) => ({
     id: paragraphId(paragraph),
+    startMs: paragraph.startMs,
     stamp: stamp(paragraph.startMs),
     speaker: speakerLabel(paragraph),
     text: paragraph.text,
@@ -71,7 +73,7 @@ export function liveLines(state: Source, previous: readonly LiveLine[] = []): Li
     tail: "",
   }));
   if (lines.length === 0 && tail !== "") {
-    lines.push({ id: "tail", stamp: stamp(0), speaker: null, text: "", segmentId: null, moments: [], slide: null, tail });
+    lines.push({ id: "tail", startMs: 0, stamp: stamp(0), speaker: null, text: "", segmentId: null, moments: [], slide: null, tail });
   } else if (lines.length > 0) lines[lines.length - 1]!.tail = tail;
 
   for (const card of state.cards) {
@@ -92,6 +94,11 @@ export function liveLines(state: Source, previous: readonly LiveLine[] = []): Li
     const old = before.get(line.id);
     return old && sameLine(old, line) ? old : line;
   });
+}
+
+// The line a citation at `ms` jumps to: the last one started at or before it, or null.
+export function citedLine(lines: readonly LiveLine[], ms: number): LiveLine | null {
+  return lines.filter((line) => line.startMs <= ms).at(-1) ?? null;
 }
 
 const momentOf = (card: CardMessage): Moment => ({ id: `${card.trigger}-${card.at_ms}`, kind: card.trigger, label: MOMENT_LABELS[card.trigger] });

@@ -3,17 +3,20 @@ import clsx from "clsx";
 import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useStore } from "zustand";
 import type { ClassColor, ClassSymbol } from "@tarvik/api/records";
-import { ChatModel } from "../chat/chat-model";
+import { ChatModel, type ChatState } from "../chat/chat-model";
 import { shownTurns } from "../chat/shown-turn";
 import { QuestionBox, Thread, type ThreadActions } from "../chat/thread";
 import type { LectureModel, SessionMode } from "../lecture/lecture-model";
+import type { Clock } from "../lib/clock";
 import type { Layout, MainScreenProps } from "../main/screen-props";
 import { Icon } from "../ui/icon";
 import { prefersReducedMotion } from "../ui/reduced-motion";
 import { ClassMark } from "../ui/subject-marks";
 import { chatFloor, keyShare, snapShare, splitGeometry, type SplitKey } from "./chat-split";
+import { DeckPicker } from "../slides/deck-picker";
 import { LectureSlides, slidesToast, type SlidesToast } from "../slides/lecture-slides";
-import { askChips, liveLines, statusText, type AskChip, type LiveLine } from "./live-lines";
+import { pacedView, streamingStep } from "./chat-pace";
+import { askChips, citedLine, liveLines, statusText, type AskChip, type LiveLine } from "./live-lines";
 
 export interface LivePageProps extends MainScreenProps {
   lecture: LectureModel;
@@ -38,7 +41,7 @@ export function LivePage(props: LivePageProps) {
   const current = useStore(stage.store, (stageState) => stageState.current);
   const look = current?.look ?? DEFAULT_LOOK;
   const chat = useMemo(() => new ChatModel(api), [api]);
-  const chatState = useStore(chat.store);
+  const chatState = usePacedChat(chat, clock);
   useEffect(() => {
     if (current) chat.open(current.lectureId);
   }, [chat, current]);
@@ -82,16 +85,16 @@ export function LivePage(props: LivePageProps) {
   const recording = state.status === "recording";
   const note = state.error ?? (state.lost === "microphone" ? "The microphone stopped. Check it’s connected." : state.lost === "computer_sound" ? "The computer’s sound stopped reaching Tarvik." : null);
 
-  const ask = (chip: AskChip) => {
-    usage.tap(`ask_${chip.key}`);
-    void chat.ask(chip.message);
-  };
+  const ask = (chip: AskChip) => void chat.ask(chip.message);
+  // Each citation jumps, also when the same time is cited again.
+  const [cited, setCited] = useState<{ ms: number; jump: number } | null>(null);
   const stop = () => {
     usage.tap("record_stop");
     void stage.stop();
   };
 
   const slides = useMemo(() => new LectureSlides(api, lecture), [api, lecture]);
+  useEffect(() => () => slides.picker.close(), [slides]);
   const toast = layout === "mini" ? null : slidesToast(state);
   const transcript = (
     <TranscriptList
@@ -101,6 +104,7 @@ export function LivePage(props: LivePageProps) {
         ) : null
       }
       lines={shownLines}
+      cited={cited}
       note={note}
       pin={recording ? (segmentId) => lecture.pinProfessor(segmentId) : null}
     />
@@ -109,6 +113,7 @@ export function LivePage(props: LivePageProps) {
     <AskArea
       chat={chat}
       chatting={chatting}
+      turns={chatState.turns}
       chips={chips}
       busy={chatState.busy}
       draft={chatState.draft}
@@ -119,7 +124,10 @@ export function LivePage(props: LivePageProps) {
         clock,
         sheetMs: null,
         retry: () => chat.retry(),
-        openCited: () => undefined,
+        openCited: (ms) => {
+          usage.tap("cited_open");
+          setCited((before) => ({ ms, jump: (before?.jump ?? 0) + 1 }));
+        },
         openLink: (url) => void props.platform.links.open(url).catch(() => undefined),
         copy: (text) => props.platform.clipboard.writeText(text),
         elsewhere: null,
@@ -130,8 +138,19 @@ export function LivePage(props: LivePageProps) {
   return (
     <div className="flex h-screen flex-col bg-stone-50 text-stone-900">
       <header data-tv-drag-region className="flex h-12 shrink-0 items-center gap-2 border-b border-stone-200 bg-white px-3">
-        <ClassMark symbol={look.symbol as ClassSymbol} color={look.color as ClassColor} size={layout === "full" ? 20 : 16} />
-        <span className={clsx("min-w-0 flex-1 truncate font-semibold", layout === "full" ? "text-[15px]" : "text-sm")}>{look.name}</span>
+        <ClassMark symbol={look.symbol as ClassSymbol} color={look.color as ClassColor} size={layout === "full" ? 20 : 16} strokeWidth={7} />
+        <span className={clsx("min-w-0 truncate font-semibold", layout === "full" ? "shrink-0 text-[15px]" : "flex-1 text-sm")}>{look.name}</span>
+        {layout === "full" && (
+          <span className="flex min-w-0 flex-1 items-center">
+            {current && (
+              <DeckPicker
+                picker={slides.picker}
+                place={{ on: "live", decks: state.slides?.decks ?? [], fresh: state.switched !== null }}
+                onOpen={() => slides.open(current.classId, current.lectureId)}
+              />
+            )}
+          </span>
+        )}
         {layout === "full" && recording && state.mode && (
           <ModeControl
             mode={state.mode.mode}
@@ -170,6 +189,13 @@ export function LivePage(props: LivePageProps) {
       )}
     </div>
   );
+}
+
+// The chat as the page draws it: an answer streaming in redraws at a steady pace.
+function usePacedChat(chat: ChatModel, clock: Clock): ChatState {
+  const [state, setState] = useState(() => chat.store.getState());
+  useEffect(() => pacedView(chat.store, clock, streamingStep, setState), [chat, clock]);
+  return state;
 }
 
 const quietIcon = "grid size-8 place-items-center rounded-lg text-stone-500 hover:bg-stone-100 hover:text-stone-900";
@@ -214,8 +240,17 @@ function LayoutMenu({ layout, onLayout }: { layout: Layout; onLayout(layout: Lay
   );
 }
 
-function TranscriptList({ lines, note, pin, toast }: { lines: LiveLine[]; note: string | null; pin: ((segmentId: string) => void) | null; toast: ReactNode }) {
+interface TranscriptListProps {
+  lines: LiveLine[];
+  cited: { ms: number; jump: number } | null;
+  note: string | null;
+  pin: ((segmentId: string) => void) | null;
+  toast: ReactNode;
+}
+
+function TranscriptList({ lines, cited, note, pin, toast }: TranscriptListProps) {
   const list = useRef<HTMLDivElement | null>(null);
+  const [lit, setLit] = useState<string | null>(null);
   const [following, setFollowing] = useState(true);
   const followingRef = useRef(true);
   const lastTop = useRef(0);
@@ -231,6 +266,18 @@ function TranscriptList({ lines, note, pin, toast }: { lines: LiveLine[]; note: 
     scrolledOnce.current = true;
   };
   useLayoutEffect(toBottom, [lines]);
+  // A citation puts its line a third of the way down and stops following.
+  useEffect(() => {
+    const node = list.current;
+    const line = cited && citedLine(lines, cited.ms);
+    if (!node || !line) return;
+    const row = node.querySelector<HTMLElement>(`[data-line="${CSS.escape(line.id)}"]`);
+    follow(false);
+    setLit(line.id);
+    if (row) node.scrollTo({ top: row.offsetTop - node.clientHeight / 3, behavior: prefersReducedMotion() ? "auto" : "smooth" });
+    // Only a new citation jumps; new lines leave the reader where they are.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [cited]);
   useEffect(() => {
     const node = list.current;
     if (!node) return;
@@ -256,7 +303,7 @@ function TranscriptList({ lines, note, pin, toast }: { lines: LiveLine[]; note: 
           {note && <p className="rounded-xl bg-amber-50 px-4 py-3 text-sm text-amber-950">{note}</p>}
           {lines.length === 0 && <p className="py-10 text-center text-sm text-stone-500">Words will appear here as the class begins.</p>}
           {lines.map((line) => (
-            <Line key={line.id} line={line} pin={pin} />
+            <Line key={line.id} line={line} pin={pin} lit={line.id === lit} />
           ))}
         </div>
       </div>
@@ -277,9 +324,9 @@ function TranscriptList({ lines, note, pin, toast }: { lines: LiveLine[]; note: 
   );
 }
 
-const Line = memo(function Line({ line, pin }: { line: LiveLine; pin: ((segmentId: string) => void) | null }) {
+const Line = memo(function Line({ line, pin, lit }: { line: LiveLine; pin: ((segmentId: string) => void) | null; lit: boolean }) {
   return (
-    <div className="flex flex-col gap-2">
+    <div data-line={line.id} className={clsx("-mx-2 flex flex-col gap-2 rounded-xl px-2 transition-colors", lit && "bg-amber-50 ring-1 ring-amber-200")}>
       {line.slide && (
         <span
           className={clsx(
@@ -321,6 +368,7 @@ const Line = memo(function Line({ line, pin }: { line: LiveLine; pin: ((segmentI
 interface AskAreaProps {
   chat: ChatModel;
   chatting: boolean;
+  turns: ChatState["turns"];
   chips: AskChip[];
   busy: boolean;
   draft: string;
@@ -330,8 +378,7 @@ interface AskAreaProps {
   actions: ThreadActions;
 }
 
-function AskArea({ chat, chatting, chips, busy, draft, big, welcome, onChip, actions }: AskAreaProps) {
-  const turns = useStore(chat.store, (state) => state.turns);
+function AskArea({ chat, chatting, turns, chips, busy, draft, big, welcome, onChip, actions }: AskAreaProps) {
   const shown = useMemo(() => shownTurns(turns), [turns]);
   const chipRow = (
     <div className="flex flex-wrap gap-1.5">

@@ -3,6 +3,7 @@ import type { ClassRecord, LectureCard } from "@tarvik/api/records";
 import type { Legal } from "../config";
 import type { Clock } from "../lib/clock";
 import type { Platform } from "../platform/bridge";
+import type { SlidesPicker } from "../slides/slides-picker";
 import type { UpdatesModel } from "../updates/updates-model";
 import type { IdentityModel, IdentityState } from "./identity";
 import type { Stage } from "./stage";
@@ -22,6 +23,10 @@ export interface LegalLinks extends Legal {
 export interface UsageTaps {
   tap(action: string): void;
   changed(setting: string, value: unknown): void;
+  // A lecture that could not be loaded, with why.
+  lectureUnavailable(reason: string, status: number | null): void;
+  // The account is gone: nothing of it is reported any more.
+  forget(): void;
 }
 
 export interface UpdateOffer {
@@ -55,7 +60,10 @@ export interface MainScreenProps {
   screen: Screen;
   onScreen(screen: Screen): void;
   openLecture(request: Omit<ReviewRequest, "cards" | "ended">): void;
-  startRecording(cls: ClassRecord, slides?: readonly string[]): void;
+  // Starts a lecture of the class with the slides picked for it (the service guesses when none were).
+  startRecording(cls: ClassRecord): void;
+  // Today's slides of the class pages, chosen before a start.
+  classSlides: SlidesPicker;
   usage: UsageTaps;
   legal: LegalLinks;
   openSettings(tab?: SettingsTab): void;

@@ -1,6 +1,7 @@
 import type { Clock } from "../lib/clock";
 import { LectureModel } from "../lecture/lecture-model";
 import type { Platform } from "../platform/bridge";
+import { NotchUsageReporter } from "../usage/notch-usage";
 import { FreezeTrigger } from "./freeze-trigger";
 import { NotchSettings } from "./notch-settings";
 import { PanelModel } from "./panel-model";
@@ -28,29 +29,24 @@ export function createMascotPage(platform: Platform, clock: Clock): MascotPage {
     away: lecture,
     pointer: (on) => lecture.pointerOnCard(on),
   });
-  let consent = false;
-  const readConsent = () =>
-    platform.settings.read().then(
-      (settings) => (consent = settings.usageStats),
-      () => undefined,
-    );
-  void readConsent();
   const stops = [
     freeze.onRefused(() => panel.reveal()),
     platform.mascot.onPlacement(() => {
       notch.refresh();
       freeze.readSettings();
-      void readConsent();
     }),
     panel.store.subscribe((state, previous) => state.open && !previous.open && notch.refresh()),
   ];
-  const report = (action: string) => {
-    if (consent) void platform.usage.relay({ event: "ui_action", action, from: "notch", at: clock.now() });
-  };
-  stops.push(
-    panel.onTucked(() => report("island_tuck")),
-    panel.onFoldedOutside(() => report("island_outside")),
-  );
+  const usage = new NotchUsageReporter({
+    usage: platform.usage,
+    settings: platform.settings,
+    panel: panel.store,
+    lecture: lecture.store,
+    clock,
+    onTuck: (callback) => panel.onTucked(callback),
+    onOutside: (callback) => panel.onFoldedOutside(callback),
+  });
+  const report = (action: string) => usage.tap(action);
   return {
     platform,
     clock,
@@ -61,6 +57,7 @@ export function createMascotPage(platform: Platform, clock: Clock): MascotPage {
     report,
     dispose() {
       for (const stop of stops) stop();
+      usage.dispose();
       panel.dispose();
       freeze.dispose();
       lecture.dispose();

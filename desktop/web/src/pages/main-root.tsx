@@ -15,6 +15,7 @@ import type { Layout, LegalLinks, MainScreenProps, ReviewRequest, Screen, Settin
 import { useUpdates, UpdateNotice } from "../main/screens/updates";
 import { createStage } from "../main/stage";
 import { LectureModel } from "../lecture/lecture-model";
+import { SlidesPicker } from "../slides/slides-picker";
 import { ReadyWhen, StageSwap } from "../main/stage-swap";
 import { TermsScreen } from "../main/terms-screen";
 import { UsageLog } from "../usage/usage-log";
@@ -65,9 +66,10 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
   useEffect(() => () => stage.dispose(), [stage]);
   const { live } = useStore(stage.store);
   // Per-account models are made afresh whenever the account changes.
-  const [account, setAccount] = useState(() => ({ key: who.accountKey, home: new HomeModel(api, clock) }));
-  if (account.key !== who.accountKey) setAccount({ key: who.accountKey, home: new HomeModel(api, clock) });
-  const home = account.home;
+  const accountModels = () => ({ key: who.accountKey, home: new HomeModel(api, clock), classSlides: new SlidesPicker(api) });
+  const [account, setAccount] = useState(accountModels);
+  if (account.key !== who.accountKey) setAccount(accountModels());
+  const { home, classSlides } = account;
   useEffect(
     () =>
       identity.store.subscribe((state, previous) => {
@@ -93,7 +95,12 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
   useEffect(() => usageLog.from(live ? "live" : screen), [usageLog, live, screen]);
   useEffect(() => connectUsageLog(usageLog, platform, (callback) => stage.onEnded(callback)), [usageLog, platform, stage]);
   const usage: UsageTaps = useMemo(
-    () => ({ tap: (action) => usageLog.tap(action), changed: (setting, value) => usageLog.changed(setting, String(value)) }),
+    () => ({
+      tap: (action) => usageLog.tap(action),
+      changed: (setting, value) => usageLog.changed(setting, String(value)),
+      lectureUnavailable: (reason, status) => usageLog.lectureUnavailable(reason, status),
+      forget: () => usageLog.forget(),
+    }),
     [usageLog],
   );
   const beforeRestart = useCallback(async () => {
@@ -149,12 +156,12 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
     void Promise.race([usageLog.flush(), bounded]).finally(() => void identity.signOut());
   }, [usage, usageLog, identity, clock]);
   const startRecording = useCallback(
-    (cls: ClassRecord, slides?: readonly string[]) => {
+    (cls: ClassRecord) => {
       if (updates.offer.installing) return;
       usage.tap("record_start");
-      void stage.start(cls, slides);
+      void stage.start(cls, classSlides.startPick(cls.id));
     },
-    [usage, stage, updates.offer.installing],
+    [usage, stage, classSlides, updates.offer.installing],
   );
   const onLayout = useCallback(
     (next: Layout) => {
@@ -209,6 +216,7 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
     onScreen,
     openLecture,
     startRecording,
+    classSlides,
     usage,
     legal: legalLinks,
     openSettings,

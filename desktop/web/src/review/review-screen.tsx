@@ -42,7 +42,7 @@ const plural = (n: number, word: string) => `${n} ${word}${n === 1 ? "" : "s"}`;
 // The lecture review: a sidebar with the lecture and its four views, and the chosen view beside it.
 export default function ReviewScreen(props: ReviewScreenProps) {
   const { platform, clock, who, usage, request, onScreen, openSettings } = props;
-  const models = useReviewModels({ ...props, accountKey: who.accountKey, changed: usage.changed, tap: usage.tap });
+  const models = useReviewModels({ ...props, accountKey: who.accountKey, changed: usage.changed, tap: usage.tap, lectureUnavailable: usage.lectureUnavailable });
   const { review, yourAi } = models;
   const state = useStore(review.store);
   const ai = useStore(yourAi.store);

@@ -25,14 +25,18 @@ export interface ReviewModelInputs {
   mcpUrl: string;
   changed(setting: string, value: unknown): void;
   tap(action: string): void;
+  lectureUnavailable(reason: string, status: number | null): void;
 }
 
 export function useReviewModels(inputs: ReviewModelInputs): AccountModels {
-  const { api, platform, clock, accountKey, mcpUrl, changed, tap } = inputs;
+  const { api, platform, clock, accountKey, mcpUrl, changed, tap, lectureUnavailable } = inputs;
   return useMemo(() => {
     const known = byClient.get(api);
     if (known && known.accountKey === accountKey) return known;
     const review = new ReviewModel({ api, clock });
+    review.store.subscribe((state, before) => {
+      if (state.status === "unavailable" && before.status !== "unavailable" && state.failure) lectureUnavailable(state.failure.reason, state.failure.status);
+    });
     let opened: object | null = null;
     const models: AccountModels = {
       accountKey,
@@ -46,7 +50,7 @@ export function useReviewModels(inputs: ReviewModelInputs): AccountModels {
     };
     byClient.set(api, models);
     return models;
-  }, [api, platform, clock, accountKey, mcpUrl, changed, tap]);
+  }, [api, platform, clock, accountKey, mcpUrl, changed, tap, lectureUnavailable]);
 }
 
 // Runs `action` on every window focus and every return of the network.

@@ -111,8 +111,10 @@ export class GeneralModel {
       setKeys: (keys) => platform.capture.setKeys(keys),
       writeKeys: (keys) => platform.settings.write({ keys }),
       kept: (keys: LectureKeys) => {
+        const before = this.store.getState().keys;
         this.store.setState({ keys });
-        this.onChange("keys", keys);
+        if (keys.assist !== before.assist) this.onChange("assistKey", keys.assist);
+        if (keys.tuck !== before.tuck) this.onChange("tuckKey", keys.tuck);
       },
     });
     // Another window's change shows here too.

@@ -2,6 +2,7 @@ import { ImportModel } from "../import/import-model";
 import type { IdentityModel } from "../main/identity";
 import type { MainScreenProps } from "../main/screen-props";
 import type { Platform } from "../platform/bridge";
+import { settingChange } from "../usage/setting-changes";
 import { AccountDataModel } from "./account-data-model";
 import { ConnectedAppsModel } from "./connected-apps-model";
 import { GeneralModel } from "./general-model";
@@ -38,7 +39,10 @@ export function settingsModels(props: MainScreenProps, closeDialog?: () => void)
   const { platform, api, identity, who } = props;
   let general = generalModels.get(platform);
   if (!general) {
-    general = new GeneralModel(platform, (setting, value) => props.usage.changed(setting, value));
+    general = new GeneralModel(platform, (field, value) => {
+      const change = settingChange(field, value);
+      if (change) props.usage.changed(change.setting, change.value);
+    });
     generalModels.set(platform, general);
   }
   let entry = accountModels.get(identity);
@@ -49,12 +53,13 @@ export function settingsModels(props: MainScreenProps, closeDialog?: () => void)
       accountKey: who.accountKey,
       reach,
       models: {
-        name: new NameModel({ api, onSaved: () => refreshApp(reach), onSensitivity: (value) => reach.props.usage.changed("sensitivity", value) }),
+        name: new NameModel({ api, onSaved: () => refreshApp(reach), onSensitivity: (value) => reach.props.usage.changed("cue_cards", value) }),
         apps: new ConnectedAppsModel({ api, serverUrl: props.mcpUrl, writeClipboard: (text) => platform.clipboard.writeText(text), openLink }),
         account: new AccountDataModel({
           api,
           openLink,
           onDeleted: () => {
+            reach.props.usage.forget();
             reach.closeDialog();
             void reach.props.identity.accountDeleted();
           },

@@ -16,6 +16,7 @@ function setup() {
   const slides = new LectureSlides(
     {
       getClassSlides: async () => ({ guess: null, decks: [] }),
+      addMaterial: () => Promise.reject(new Error("not in these tests")),
       pickLectureSlides: (_lectureId, body) =>
         new Promise<DeckPick>((resolve, reject) =>
           pending.push({ deckIds: [...body.deck_ids], settle: (answer) => (answer instanceof Error ? reject(answer) : resolve(answer)) }),

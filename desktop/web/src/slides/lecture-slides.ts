@@ -10,7 +10,7 @@ export class LectureSlides {
   private requests = 0;
 
   constructor(
-    private readonly api: Pick<ApiClient, "getClassSlides" | "pickLectureSlides">,
+    private readonly api: Pick<ApiClient, "getClassSlides" | "pickLectureSlides" | "addMaterial">,
     private readonly lecture: LectureModel,
   ) {
     this.picker = new SlidesPicker(api);

@@ -2,7 +2,8 @@ import { describe, expect, it } from "vitest";
 import type { Deck, DeckGuess } from "@tarvik/api/records";
 import { deckLabel, displayTitle, shortTitle } from "../review/deck-label";
 import { deckGroups, deckRow, matchesQuery, whyText } from "./deck-texts";
-import { MAX_PICKS, SlidesPicker } from "./slides-picker";
+import type { AddOutcome } from "../files/course-file";
+import { MAX_PICKS, SlidesPicker, type AddFile } from "./slides-picker";
 
 const deck = (id: string, over: Partial<Deck> = {}): Deck => ({
   id,
@@ -17,16 +18,22 @@ const deck = (id: string, over: Partial<Deck> = {}): Deck => ({
 });
 const DECKS = Array.from({ length: 10 }, (_, i) => deck(`d${i}`));
 
-function picker(answers: (DeckGuess | Error)[]) {
+const noFiles: AddFile = () => Promise.reject(new Error("no files here"));
+
+function picker(answers: (DeckGuess | Error)[], addFile = noFiles) {
   const asked: string[] = [];
-  const model = new SlidesPicker({
-    getClassSlides: async (classId) => {
-      asked.push(classId);
-      const answer = answers.shift() ?? { guess: null, decks: DECKS };
-      if (answer instanceof Error) throw answer;
-      return answer;
+  const model = new SlidesPicker(
+    {
+      getClassSlides: async (classId) => {
+        asked.push(classId);
+        const answer = answers.shift() ?? { guess: null, decks: DECKS };
+        if (answer instanceof Error) throw answer;
+        return answer;
+      },
+      addMaterial: () => Promise.reject(new Error("unused")),
     },
-  });
+    addFile,
+  );
   return { model, asked, state: () => model.store.getState() };
 }
 const guessing = (deckId: string): DeckGuess => ({ guess: { deck_id: deckId, why: ["newest"] }, decks: DECKS });
@@ -48,6 +55,7 @@ describe("the picker", () => {
         if (classId === "old") await slow;
         return guessing(classId === "old" ? "d1" : "d2");
       },
+      addMaterial: () => Promise.reject(new Error("unused")),
     });
     const first = model.load("old");
     await model.load("new");
@@ -106,6 +114,47 @@ describe("the picker", () => {
     model.toggle("d2");
     model.close();
     expect(sent).toEqual([["d7", "d2"]]);
+  });
+});
+
+describe("adding a course file", () => {
+  const added = (deckId: string): AddOutcome => ({ added: true, deckId, title: deckId, kind: "pdf", pages: 3 });
+  const file = new File(["x"], "week 3.pdf", { type: "application/pdf" });
+
+  it("reads one file at a time, then reloads the class and picks the new deck", async () => {
+    let finish!: (outcome: AddOutcome) => void;
+    const { model, state, asked } = picker([guessing("d1"), { guess: { deck_id: "d1", why: [] }, decks: [...DECKS, deck("new", { source: "own" })] }], () => new Promise((resolve) => (finish = resolve)));
+    await model.load("c1");
+    const adding = model.addFile(file);
+    expect(state().reading).toBe("Reading week 3.pdf…");
+    await model.addFile(file);
+    finish(added("new"));
+    await adding;
+    expect(asked).toEqual(["c1", "c1"]);
+    expect(state()).toMatchObject({ reading: null, picked: ["d1", "new"], changed: true });
+  });
+
+  it.each([
+    ["the reader's problem", async () => ({ added: false, reason: "locked" }) as AddOutcome, "It has a password"],
+    ["a failure", () => Promise.reject(new Error("no bundle")), "Couldn’t add it. Try again."],
+  ])("%s becomes the note", async (_name, addFile, note) => {
+    const { model, state } = picker([guessing("d1")], addFile as AddFile);
+    await model.load("c1");
+    await model.addFile(file);
+    expect(state()).toMatchObject({ reading: null, note, picked: ["d1"] });
+  });
+
+  it("a file that finishes after a live lecture's picker closed is sent with the picks it closed with", async () => {
+    let finish!: (outcome: AddOutcome) => void;
+    const { model } = picker([guessing("d1")], () => new Promise((resolve) => (finish = resolve)));
+    const sent: string[][] = [];
+    model.openFor("c1", { picks: ["d7"], first: ["d7"], send: (ids) => sent.push(ids) });
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    const adding = model.addFile(file);
+    model.close();
+    finish(added("d7"));
+    await adding;
+    expect(sent).toEqual([["d7"]]);
   });
 });
 

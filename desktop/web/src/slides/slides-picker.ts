@@ -1,11 +1,14 @@
 import { createStore, type StoreApi } from "zustand/vanilla";
 import type { ApiClient } from "@tarvik/api/client";
 import type { Deck, DeckGuess } from "@tarvik/api/records";
+import type { AddOutcome } from "../files/course-file";
+import { addCourseFile, dropProblemText } from "../files/course-files";
 
 // Today's slides for a class: the service's guess, the class's decks, and the student's picks.
 
 export const MAX_PICKS = 8;
 export const CHROME_TAB_NOTE = "In Chrome, open it, then Tarvik › Use for my class";
+export const ADD_FAILED_NOTE = "Couldn’t add it. Try again.";
 
 export interface PickerState {
   classId: string | null;
@@ -39,6 +42,9 @@ const idle = (): PickerState => ({
   first: null,
 });
 
+// Adds a course file to a class as a new deck (the course-file reader, loaded on first use).
+export type AddFile = (api: Pick<ApiClient, "addMaterial">, classId: string, file: File) => Promise<AddOutcome>;
+
 const sameIds = (a: readonly string[], b: readonly string[]) => a.length === b.length && a.every((id, i) => id === b[i]);
 
 export class SlidesPicker {
@@ -48,8 +54,13 @@ export class SlidesPicker {
   private basis: string | null = null;
   private used = false;
   private live: { baseline: string[]; send(deckIds: string[]): void } | null = null;
+  // The picks a live lecture's picker was closed with, for a file that finishes reading after the close.
+  private closedLive: { picks: string[]; send(deckIds: string[]): void } | null = null;
 
-  constructor(private readonly api: Pick<ApiClient, "getClassSlides">) {}
+  constructor(
+    private readonly api: Pick<ApiClient, "getClassSlides" | "addMaterial">,
+    private readonly addCourse: AddFile = addCourseFile,
+  ) {}
 
   private get state() {
     return this.store.getState();
@@ -106,6 +117,7 @@ export class SlidesPicker {
   // Opens the picker; for a live lecture, with its current picks and a callback that sends changed picks on close.
   openFor(classId: string, live?: LiveOptions) {
     this.live = live ? { baseline: [...live.picks], send: live.send } : null;
+    this.closedLive = null;
     this.store.setState({ open: true, ...(live ? { picked: [...live.picks], first: live.first } : {}) });
     void this.load(classId);
   }
@@ -114,6 +126,31 @@ export class SlidesPicker {
     const live = this.live;
     this.live = null;
     this.store.setState({ open: false });
-    if (live && !sameIds(live.baseline, this.state.picked)) live.send([...this.state.picked]);
+    if (!live) return;
+    this.closedLive = { picks: [...this.state.picked], send: live.send };
+    if (!sameIds(live.baseline, this.state.picked)) live.send([...this.state.picked]);
+  }
+
+  // A dropped or chosen course file becomes a new deck of the class, which is then picked. One file at a time.
+  async addFile(file: File) {
+    const { classId, reading } = this.state;
+    if (classId === null || reading !== null) return;
+    this.store.setState({ reading: `Reading ${file.name}…`, note: null });
+    const outcome = await this.addCourse(this.api, classId, file).catch(() => null);
+    if (this.state.classId !== classId) return;
+    this.store.setState({ reading: null });
+    if (!outcome?.added) {
+      this.store.setState({ note: outcome ? dropProblemText(outcome.reason) : ADD_FAILED_NOTE });
+      return;
+    }
+    const closed = this.closedLive;
+    if (closed) {
+      const picks = closed.picks.includes(outcome.deckId) ? closed.picks : [...closed.picks, outcome.deckId].slice(0, MAX_PICKS);
+      closed.picks = picks;
+      closed.send([...picks]);
+      return;
+    }
+    await this.load(classId);
+    if (this.state.classId === classId && !this.state.picked.includes(outcome.deckId)) this.toggle(outcome.deckId);
   }
 }

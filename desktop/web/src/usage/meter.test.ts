@@ -13,6 +13,9 @@ it.each([
   ["the live screen never idles and caps at four hours", [["live", 0], [null, 300 * MIN]], [{ place: "live", since: 0, ms: 14_400_000 }]],
 ] as const)("%s", (_name, steps, reports) => {
   const measured = meter();
-  const got = steps.map(([place, now]) => measured.step(place, now)).slice(1);
+  const got = steps
+    .map(([place, now]) => measured.step(place, now))
+    .slice(1)
+    .map((span) => (span?.worth ? { place: span.place, since: span.since, ms: span.ms } : null));
   expect(got).toEqual(reports);
 });

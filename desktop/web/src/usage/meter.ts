@@ -11,6 +11,8 @@ export interface Span<P> {
   place: P;
   since: number;
   ms: number;
+  // Long enough to report.
+  worth: boolean;
 }
 
 const samePlace = (a: unknown, b: unknown) => JSON.stringify(a) === JSON.stringify(b);
@@ -20,7 +22,15 @@ export class Meter<P> {
 
   constructor(private readonly limitsOf: (place: P) => MeterLimits) {}
 
-  // Moves to `place` (null: nowhere) at `now`; returns the span that ended, when it is worth reporting.
+  // Whether a step to `place` at `now` would start the same place afresh because its span idled out.
+  restartsIdle(place: P | null, now: number): boolean {
+    const current = this.current;
+    if (!current || place === null || !samePlace(current.place, place)) return false;
+    const { idleMs } = this.limitsOf(current.place);
+    return idleMs !== null && now - current.seen > idleMs;
+  }
+
+  // Moves to `place` (null: nowhere) at `now`; returns the span that ended, if one did.
   step(place: P | null, now: number): Span<P> | null {
     const current = this.current;
     if (current && place !== null && samePlace(current.place, place)) {
@@ -35,7 +45,7 @@ export class Meter<P> {
     const { minMs, idleMs, maxMs } = this.limitsOf(current.place);
     const end = idleMs === null ? now : Math.min(now, current.seen + idleMs);
     const ms = Math.min(maxMs, Math.max(0, end - current.since));
-    return ms >= minMs ? { place: current.place, since: current.since, ms } : null;
+    return { place: current.place, since: current.since, ms, worth: ms >= minMs };
   }
 
   reset() {

@@ -85,7 +85,7 @@ export class NotchUsageReporter {
     const panel = this.inputs.panel.getState();
     const place = this.consent && panel.open ? { view: notchView(panel, this.inputs.lecture.getState()), by: panel.byCard ? ("app" as const) : ("student" as const) } : null;
     const span = this.meter.step(place, this.inputs.clock.now());
-    if (span) this.relay({ event: "notch_open", ...span.place, ms: span.ms, at: this.isoAt(span.since) });
+    if (span?.worth) this.relay({ event: "notch_open", ...span.place, ms: span.ms, at: this.isoAt(span.since) });
   }
 
   private relay(event: UsageEvent) {

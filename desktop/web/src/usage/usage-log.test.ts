@@ -135,6 +135,35 @@ it("counts screen time while the window is seen, the live screen also unfocused"
   await log.flush();
   expect(posts[0]!.map(({ event, screen, layout, ms }) => ({ event, screen, layout, ms }))).toEqual([
     { event: "screen_time", screen: "home", layout: null, ms: 4000 },
+    { event: "app_foreground", screen: undefined, layout: undefined, ms: 4000 },
     { event: "screen_time", screen: "live", layout: "side", ms: 7000 },
+    { event: "app_foreground", screen: undefined, layout: undefined, ms: 7000 },
   ]);
+});
+
+it("a foreground period adds up its screens and ends when nothing counts or the screen idled out", async () => {
+  const { log, posts, advance } = setup();
+  log.share(true);
+  log.show({ screen: "home", tab: null, layout: null });
+  advance(500);
+  log.show({ screen: "class", tab: null, layout: null });
+  advance(2000);
+  log.show({ screen: "class", tab: null, layout: null });
+  // Ten idle minutes on the class page: its span stops at five, and the next use starts a new period.
+  advance(600_000);
+  log.show({ screen: "class", tab: null, layout: null });
+  advance(800);
+  log.setPresence({ visible: false, focused: false });
+  await log.flush();
+  const foreground = posts[0]!.filter((event) => event.event === "app_foreground");
+  expect(foreground).toEqual([{ event: "app_foreground", ms: 500 + 302_000, at: new Date(1_700_000_000_000).toISOString() }]);
+});
+
+it("records a lecture that could not load, and with consent off nothing at all", async () => {
+  const { log, posts } = setup();
+  log.lectureUnavailable("http", 503);
+  log.share(true);
+  log.lectureUnavailable("offline", null);
+  await log.flush();
+  expect(posts).toEqual([[{ event: "lecture_unavailable", reason: "offline", status: null, at: expect.any(String) }]]);
 });

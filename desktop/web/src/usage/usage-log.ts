@@ -18,6 +18,8 @@ export interface ScreenPlace {
   layout: string | null;
 }
 
+const FOREGROUND_MIN_MS = 1000;
+const FOREGROUND_MAX_MS = 14_400_000;
 const SCREEN_LIMITS = { minMs: 1000, idleMs: 300_000, maxMs: 14_400_000 };
 const LIVE_LIMITS = { minMs: 1000, idleMs: null, maxMs: 14_400_000 };
 
@@ -41,6 +43,7 @@ export class UsageLog {
   private screen = "home";
   private place: ScreenPlace | null = null;
   private presence = { visible: true, focused: true };
+  private foreground: { since: number; ms: number } | null = null;
   private readonly screenMeter = new Meter<ScreenPlace>((place) => (place.screen === "live" ? LIVE_LIMITS : SCREEN_LIMITS));
 
   constructor(private readonly clock: Clock) {}
@@ -73,8 +76,18 @@ export class UsageLog {
   private stepScreen() {
     const place = this.place;
     const counted = this.consent === true && place && this.presence.visible && (this.presence.focused || place.screen === "live") ? place : null;
-    const span = this.screenMeter.step(counted, this.clock.now());
-    if (span) this.add({ event: "screen_time", ...span.place, ms: span.ms, at: new Date(span.since).toISOString() });
+    const now = this.clock.now();
+    const restarted = this.screenMeter.restartsIdle(counted, now);
+    const span = this.screenMeter.step(counted, now);
+    if (span && this.foreground) this.foreground.ms += span.ms;
+    if (span?.worth) this.add({ event: "screen_time", ...span.place, ms: span.ms, at: new Date(span.since).toISOString() });
+    // A foreground period runs from the first counted place until nothing counts or the place idled out.
+    if (this.foreground && (counted === null || restarted)) {
+      const { since, ms } = this.foreground;
+      this.foreground = null;
+      if (ms >= FOREGROUND_MIN_MS) this.add({ event: "app_foreground", ms: Math.min(ms, FOREGROUND_MAX_MS), at: new Date(since).toISOString() });
+    }
+    if (!this.foreground && counted !== null) this.foreground = { since: now, ms: 0 };
   }
 
   share(consent: boolean) {
@@ -83,6 +96,7 @@ export class UsageLog {
     this.consent = consent;
     if (!consent) {
       this.screenMeter.reset();
+      this.foreground = null;
       this.forget();
     }
     else if (known) this.add({ event: "setting_changed", setting: "usage_stats", value: "on", at: this.isoNow() });
@@ -94,6 +108,10 @@ export class UsageLog {
 
   changed(setting: string, value: string) {
     this.add({ event: "setting_changed", setting, value, at: this.isoNow() });
+  }
+
+  lectureUnavailable(reason: string, status: number | null) {
+    this.add({ event: "lecture_unavailable", reason, status, at: this.isoNow() });
   }
 
   add(event: UsageEvent) {

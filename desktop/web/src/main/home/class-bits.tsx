@@ -1,3 +1,4 @@
+import { useEffect } from "react";
 import { useStore } from "zustand";
 import type { ClassRecord } from "@tarvik/api/records";
 import { Icon } from "../../ui/icon";
@@ -7,6 +8,7 @@ import { smallButton, smallPrimaryButton } from "../controls";
 import type { MainScreenProps } from "../screen-props";
 import type { HomeModel } from "./home-model";
 import { scheduleText } from "../../lib/schedule-text";
+import { DeckPicker } from "../../slides/deck-picker";
 
 // The class's mark on a tile tinted with its colour.
 export function ClassTile({ record, size = 40 }: { record: ClassRecord; size?: number }) {
@@ -32,11 +34,15 @@ export function ScheduleButton({ record, model }: { record: ClassRecord; model: 
   );
 }
 
-// "Start recording" and "Edit class", as the home hero and the class page show them.
+// "Start recording", "Edit class" and today's slides, as the home hero and the class page show them.
 export function ClassActions({ record, model, screen }: { record: ClassRecord; model: HomeModel; screen: MainScreenProps }) {
   const starting = useStore(screen.stage.store, (state) => state.starting);
+  const picker = screen.classSlides;
+  useEffect(() => {
+    void picker.load(record.id);
+  }, [picker, record.id]);
   return (
-    <div className="flex items-center gap-2">
+    <div className="flex flex-wrap items-center gap-2">
       <button type="button" className={smallPrimaryButton} disabled={starting || screen.installing} onClick={() => screen.startRecording(record)}>
         <Icon name="record.circle" className="text-red-400" />
         {starting ? "Starting recording…" : "Start recording"}
@@ -45,6 +51,9 @@ export function ClassActions({ record, model, screen }: { record: ClassRecord; m
         <Icon name="square.and.pencil" />
         Edit class
       </button>
+      <span className="ml-auto flex min-w-0 items-center pl-2">
+        <DeckPicker picker={picker} place={{ on: "class" }} onOpen={() => picker.openFor(record.id)} />
+      </span>
     </div>
   );
 }
