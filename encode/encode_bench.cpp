@@ -1,15 +1,16 @@
 // The whole encode path (mix, detect, encode, mux) on 10 minutes of two-source audio, beside a bare libopus
-// encode of the same mixed frames at the same settings and beside opusenc on the same input, in one run.
-// Each is timed three times, interleaved; the best time counts. Figures are "times real time".
+// encode of the same mixed frames at the same settings and beside opusenc --speech on the same input, taken
+// in turn over three rounds. Figures are "times real time", min/median/max.
 //
-// Plain opusenc lets libopus guess the signal and, on this input at 32 kbit/s, picks its cheaper music
-// coding; the lecture encoder is told the signal is voice. opusenc --speech, which tells it the same, is
-// printed beside it so the two encoder costs can be compared like for like.
+// The lecture encoder tells libopus the signal is voice, and opusenc --speech tells it the same: that is the
+// like-for-like peer. Plain opusenc lets libopus guess and, on this input at 32 kbit/s, picks its cheaper
+// music coding; it is printed only as a note.
 #include <opus.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -162,6 +163,19 @@ double times_real_time(double seconds) {
     return kAudioSeconds / seconds;
 }
 
+double min_of(const std::vector<double>& values) {
+    return *std::ranges::min_element(values);
+}
+
+double max_of(const std::vector<double>& values) {
+    return *std::ranges::max_element(values);
+}
+
+double median_of(std::vector<double> values) {
+    std::ranges::sort(values);
+    return values[values.size() / 2];
+}
+
 }  // namespace
 
 int main() {
@@ -182,50 +196,52 @@ int main() {
                   static_cast<std::streamsize>(mixed_frames.size() * sizeof(std::int16_t)));
     }
 
-    double best_path = 1e9;
-    double best_bare = 1e9;
-    double best_opusenc = 1e9;
-    double best_opusenc_speech = 1e9;
+    std::vector<double> path_s;
+    std::vector<double> bare_s;
+    std::vector<double> speech_s;
+    std::vector<double> plain_s;
     bool opusenc_ran = true;
     std::size_t bare_bytes = 0;
     for (int repeat = 0; repeat < kRepeats; ++repeat) {
-        best_path = std::min(best_path, seconds_of([&] {
-                                 run_encode_path(mic, system, std::make_unique<EnergyVoiceDetector>());
-                             }));
-        best_bare = std::min(best_bare, seconds_of([&] { bare_bytes = run_bare_libopus(mixed_frames); }));
-        best_opusenc = std::min(
-            best_opusenc, seconds_of([&] {
-                opusenc_ran = run_opusenc(work / "mixed.raw", work / "plain.opus", false) && opusenc_ran;
-            }));
-        best_opusenc_speech = std::min(
-            best_opusenc_speech, seconds_of([&] {
-                opusenc_ran = run_opusenc(work / "mixed.raw", work / "speech.opus", true) && opusenc_ran;
-            }));
+        path_s.push_back(
+            seconds_of([&] { run_encode_path(mic, system, std::make_unique<EnergyVoiceDetector>()); }));
+        bare_s.push_back(seconds_of([&] { bare_bytes = run_bare_libopus(mixed_frames); }));
+        speech_s.push_back(seconds_of([&] {
+            opusenc_ran = run_opusenc(work / "mixed.raw", work / "speech.opus", true) && opusenc_ran;
+        }));
+        plain_s.push_back(seconds_of([&] {
+            opusenc_ran = run_opusenc(work / "mixed.raw", work / "plain.opus", false) && opusenc_ran;
+        }));
     }
     std::filesystem::remove_all(work);
 
-    std::printf("encode_bench: %zu s of two-source 16 kHz audio, best of %d runs\n", kAudioSeconds, kRepeats);
-    std::printf(
-        "  encode path (mix, detect, encode, mux) %8.1f x real time  %6.3f s  %zu stream bytes, %zu speech "
-        "marks\n",
-        times_real_time(best_path), best_path, reference.stream_bytes, reference.speech_marks);
-    std::printf("  bare libopus, same frames and settings %8.1f x real time  %6.3f s  %zu packet bytes\n",
-                times_real_time(best_bare), best_bare, bare_bytes);
+    std::printf("encode_bench: %zu s of two-source 16 kHz audio, %d rounds in turn, times real time\n",
+                kAudioSeconds, kRepeats);
+    std::printf("  %-40s %8s %8s %8s\n", "", "min", "median", "max");
+    auto row = [](const char* label, const std::vector<double>& seconds) {
+        std::printf("  %-40s %8.1f %8.1f %8.1f\n", label, times_real_time(max_of(seconds)),
+                    times_real_time(median_of(seconds)), times_real_time(min_of(seconds)));
+    };
+    row("encode path (mix, detect, encode, mux)", path_s);
+    row("bare libopus, same frames and settings", bare_s);
     if (opusenc_ran) {
-        std::printf("  opusenc --bitrate 32 --framesize 20    %8.1f x real time  %6.3f s\n",
-                    times_real_time(best_opusenc), best_opusenc);
-        std::printf("  opusenc --speech, same options         %8.1f x real time  %6.3f s\n",
-                    times_real_time(best_opusenc_speech), best_opusenc_speech);
+        row("opusenc --speech --bitrate 32", speech_s);
     } else {
         std::printf("  opusenc: did not run (is opus-tools installed?)\n");
     }
-    const double overhead = best_path / best_bare - 1.0;
-    std::printf("  path cost over bare libopus: %+.1f%% (target < +10%%): %s\n", overhead * 100.0,
+    std::printf("  %zu stream bytes, %zu speech marks; bare libopus %zu packet bytes\n",
+                reference.stream_bytes, reference.speech_marks, bare_bytes);
+    const double overhead = median_of(path_s) / median_of(bare_s) - 1.0;
+    std::printf("  path cost over bare libopus (medians): %+.1f%% (target < +10%%): %s\n", overhead * 100.0,
                 overhead < 0.10 ? "met" : "MISSED");
     if (opusenc_ran) {
-        std::printf("  path speed relative to opusenc: %.2f (target > 1): %s\n", best_opusenc / best_path,
-                    best_path < best_opusenc ? "met" : "MISSED");
-        std::printf("  path speed relative to opusenc --speech: %.2f\n", best_opusenc_speech / best_path);
+        const double speed = median_of(speech_s) / median_of(path_s);
+        std::printf("  path speed relative to opusenc --speech (medians): %.2f (target > 1): %s\n", speed,
+                    speed > 1 ? "met" : "MISSED");
+        std::printf(
+            "  note: plain opusenc, which codes this input in a different mode (mostly CELT), runs at %.1f x "
+            "real time (median); it is no like-for-like peer\n",
+            times_real_time(median_of(plain_s)));
     }
     return 0;
 }

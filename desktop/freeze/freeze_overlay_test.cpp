@@ -37,7 +37,7 @@ class FreezeOverlayTest : public testing::Test {
         auto answer = std::async(std::launch::async, [&] { return overlay->show(*view); });
         while (answer.wait_for(1ms) != std::future_status::ready && overlay->current_serial() == serial &&
                shell.events().size() == events) {
-            shell.run_pending();
+            shell.run_one_pending();
         }
         return answer.get();
     }

@@ -180,18 +180,22 @@ Result<void> ShellDouble::run_on_main(std::function<void()> task) {
 }
 
 void ShellDouble::run_pending() {
-    for (;;) {
-        std::function<void()> task;
-        {
-            std::lock_guard lock(mutex_);
-            if (pending_.empty()) {
-                return;
-            }
-            task = std::move(pending_.front());
-            pending_.pop_front();
-        }
-        task();
+    while (run_one_pending()) {
     }
+}
+
+bool ShellDouble::run_one_pending() {
+    std::function<void()> task;
+    {
+        std::lock_guard lock(mutex_);
+        if (pending_.empty()) {
+            return false;
+        }
+        task = std::move(pending_.front());
+        pending_.pop_front();
+    }
+    task();
+    return true;
 }
 
 Result<void> ShellDouble::emit_to(std::string_view window_label, std::string_view event,

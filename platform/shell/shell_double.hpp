@@ -111,6 +111,8 @@ class ShellDouble final : public App {
 
     // Runs the tasks other threads posted, in order; call on the test's thread.
     void run_pending();
+    // Runs the oldest of them only, so that a test can stop between two steps; false when none was waiting.
+    bool run_one_pending();
     // Hands URLs to the open-URLs listener, as the system would.
     void open_urls(std::vector<std::string> urls);
     // The typed window, or null.

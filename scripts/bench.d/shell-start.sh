@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Start-up of tarvik-desktop beside a bare GTK + WebKitGTK window loading a blank page: time from start to the
-# main page's load event, resident memory of the main process and of the whole program with WebKit's processes.
-# Runs under the private display and D-Bus session that scripts/bench gives it. Targets: start within 1.3x and
-# main-process memory within 1.2x of the bare window's.
+# Start-up of tarvik-desktop beside a bare GTK + WebKitGTK window loading a blank page, the two started in turn:
+# time from start to the main page's load event, resident memory of the main process, and the proportional
+# memory (PSS) of the whole program with WebKit's processes, read at the load event and again 3 s later, when
+# the page's own start-up work is over. Runs under the private display and D-Bus session that scripts/bench
+# gives it. Targets: start within 1.3x and main-process memory within 1.2x of the bare window's.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${TARVIK_BUILD_DIR:-$root/build}
@@ -11,14 +12,15 @@ import os, statistics, subprocess, sys, time
 
 RUNS = 7
 BOUND_S = 60
+SETTLED_S = 3
 
-def rss_kib(pid):
+def status_kib(pid, field, path="status"):
     try:
-        with open(f"/proc/{pid}/status") as status:
+        with open(f"/proc/{pid}/{path}") as status:
             for line in status:
-                if line.startswith("VmRSS:"):
+                if line.startswith(field + ":"):
                     return int(line.split()[1])
-    except FileNotFoundError:
+    except (FileNotFoundError, ProcessLookupError, PermissionError):
         pass
     return 0
 
@@ -39,6 +41,9 @@ def descendants(pid):
             queue.append(child)
     return found
 
+def tree_pss_kib(pid):
+    return sum(status_kib(p, "Pss", "smaps_rollup") for p in [pid] + descendants(pid))
+
 def one_run(command):
     started = time.monotonic()
     process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
@@ -47,22 +52,26 @@ def one_run(command):
         if "main page loaded" not in line:
             raise SystemExit(f"{command[0]} ended before its page loaded")
         load_ms = (time.monotonic() - started) * 1000
-        main = rss_kib(process.pid)
-        whole = main + sum(rss_kib(child) for child in descendants(process.pid))
-        return load_ms, main, whole
+        main = status_kib(process.pid, "VmRSS")
+        pss_at_load = tree_pss_kib(process.pid)
+        time.sleep(SETTLED_S)
+        return load_ms, main, pss_at_load, tree_pss_kib(process.pid)
     finally:
         process.terminate()
         process.wait(BOUND_S)
 
-def measure(command):
-    runs = [one_run(command) for _ in range(RUNS)]
-    return [statistics.median(column) for column in zip(*runs)]
-
 program, bare = sys.argv[1], sys.argv[2]
-ours = measure([program, "--report-load"])
-floor = measure([bare])
-print(f"medians of {RUNS} starts           tarvik-desktop   bare window   ratio")
-for (name, unit, scale), a, b in zip([("start to load event", "ms", 1), ("main process RSS", "MiB", 1024),
-                                      ("whole program RSS", "MiB", 1024)], ours, floor):
-    print(f"{name:<31} {a / scale:>10.1f} {unit:<4} {b / scale:>8.1f} {unit:<4} {a / b:>5.2f}x")
+ours, floor = [], []
+for _ in range(RUNS):  # in turn, so that a busy spell of the machine falls on both
+    ours.append(one_run([program, "--report-load"]))
+    floor.append(one_run([bare]))
+print(f"{RUNS} starts each, in turn        tarvik-desktop (min/median/max)    bare window (min/median/max)  "
+      "ratio of medians")
+for column, (name, unit, scale) in enumerate([
+        ("start to load event", "ms", 1), ("main process RSS", "MiB", 1024),
+        ("whole-tree PSS at load event", "MiB", 1024), (f"whole-tree PSS {SETTLED_S} s later", "MiB", 1024)]):
+    a = [run[column] / scale for run in ours]
+    b = [run[column] / scale for run in floor]
+    cells = lambda values: f"{min(values):8.1f} {statistics.median(values):8.1f} {max(values):8.1f} {unit:<4}"
+    print(f"{name:<32} {cells(a)}  {cells(b)}  {statistics.median(a) / statistics.median(b):5.2f}x")
 PY
