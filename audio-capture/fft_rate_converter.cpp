@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <numeric>
 #include <optional>
 #include <stdexcept>
@@ -70,6 +71,9 @@ using KissPlan = std::unique_ptr<std::remove_pointer_t<kiss_fftr_cfg>, KissFree>
 // parts are kept apart, in contiguous rows, so that both stages vectorise.
 class LowBinsRealDft {
   public:
+    static constexpr std::size_t kLanes = 4;  // bins summed side by side in one register
+    using Lanes = float __attribute__((vector_size(kLanes * sizeof(float))));
+
     LowBinsRealDft(std::size_t length, std::size_t bins, std::size_t support)
         : rough_(rough_part(length)), sub_length_(length / rough_), bins_(bins) {
         if (rough_ == 1) {
@@ -92,14 +96,16 @@ class LowBinsRealDft {
                 sub_twiddles_.set(j * sub_half_ + q, twiddle(j * q, sub_length_));
             }
         }
-        twiddles_ = Split(rough_ * bins_);
+        // Rows padded so that the sums may read a whole group of lanes past a row's last bin.
+        sub_stride_ = (sub_length_ + kLanes - 1) / kLanes * kLanes;
+        twiddle_stride_ = bins_ + kLanes;
+        twiddles_ = Split(rough_ * twiddle_stride_);
         for (std::size_t r = 0; r < rough_; ++r) {
             for (std::size_t k = 0; k < bins_; ++k) {
-                twiddles_.set(r * bins_ + k, twiddle(r * k, length));
+                twiddles_.set(r * twiddle_stride_ + k, twiddle(r * k, length));
             }
         }
-        sub_spectrum_ = Split(sub_length_);
-        sums_ = Split(bins_);
+        sub_spectra_ = Split(rough_ * sub_stride_);
     }
 
     // Estimated work per frame, in the units of fft_cost.
@@ -120,11 +126,11 @@ class LowBinsRealDft {
             std::copy_n(spectrum_.begin(), bins_, out);
             return;
         }
-        sums_.zero();
-        float* __restrict y_re = sub_spectrum_.re.data();
-        float* __restrict y_im = sub_spectrum_.im.data();
+        // All p sub-spectra Y_r first, one row each.
+        sub_spectra_.zero();
         for (std::size_t r = 0; r < rough_; ++r) {
-            sub_spectrum_.zero();
+            float* __restrict y_re = &sub_spectra_.re[r * sub_stride_];
+            float* __restrict y_im = &sub_spectra_.im[r * sub_stride_];
             for (std::size_t j = 0; j < sub_span_; ++j) {
                 const float x = frame[r + rough_ * j];
                 const float* __restrict w_re = &sub_twiddles_.re[j * sub_half_];
@@ -138,24 +144,36 @@ class LowBinsRealDft {
                 y_re[q] = y_re[sub_length_ - q];
                 y_im[q] = -y_im[sub_length_ - q];
             }
-            for (std::size_t k = 0; k < bins_; k += sub_length_) {
-                const float* __restrict t_re = &twiddles_.re[r * bins_ + k];
-                const float* __restrict t_im = &twiddles_.im[r * bins_ + k];
-                float* __restrict s_re = &sums_.re[k];
-                float* __restrict s_im = &sums_.im[k];
-                const std::size_t count = std::min(sub_length_, bins_ - k);
-                for (std::size_t q = 0; q < count; ++q) {
-                    s_re[q] += t_re[q] * y_re[q] - t_im[q] * y_im[q];
-                    s_im[q] += t_re[q] * y_im[q] + t_im[q] * y_re[q];
+        }
+        // Then bin k = k0 + q, for each run of m bins from k0 and each group of lanes in it, summed over r in
+        // registers.
+        for (std::size_t k0 = 0; k0 < bins_; k0 += sub_length_) {
+            const std::size_t count = std::min(sub_length_, bins_ - k0);
+            for (std::size_t q0 = 0; q0 < count; q0 += kLanes) {
+                Lanes sum_re = {};
+                Lanes sum_im = {};
+                for (std::size_t r = 0; r < rough_; ++r) {
+                    const Lanes t_re = load(&twiddles_.re[r * twiddle_stride_ + k0 + q0]);
+                    const Lanes t_im = load(&twiddles_.im[r * twiddle_stride_ + k0 + q0]);
+                    const Lanes y_re = load(&sub_spectra_.re[r * sub_stride_ + q0]);
+                    const Lanes y_im = load(&sub_spectra_.im[r * sub_stride_ + q0]);
+                    sum_re += t_re * y_re - t_im * y_im;
+                    sum_im += t_re * y_im + t_im * y_re;
+                }
+                for (std::size_t lane = 0; lane < kLanes && q0 + lane < count; ++lane) {
+                    out[k0 + q0 + lane] = {sum_re[lane], sum_im[lane]};
                 }
             }
-        }
-        for (std::size_t k = 0; k < bins_; ++k) {
-            out[k] = {sums_.re[k], sums_.im[k]};
         }
     }
 
   private:
+    static Lanes load(const float* from) {
+        Lanes lanes;
+        std::memcpy(&lanes, from, sizeof lanes);
+        return lanes;
+    }
+
     struct Split {
         Split() = default;
         explicit Split(std::size_t size) : re(size), im(size) {}
@@ -180,8 +198,9 @@ class LowBinsRealDft {
     std::vector<std::complex<float>> spectrum_;  // KISS FFT's output
     Split sub_twiddles_;                         // W_m^(j·q), row j, the first half of the bins
     Split twiddles_;                             // W_n^(r·k), row r
-    Split sub_spectrum_;                         // Y_r
-    Split sums_;
+    Split sub_spectra_;                          // Y_r, row r
+    std::size_t sub_stride_ = 0;
+    std::size_t twiddle_stride_ = 0;
 };
 
 }  // namespace
@@ -217,8 +236,11 @@ FftRateConverter::FftRateConverter(std::uint32_t input_rate_hz, std::uint32_t ou
     std::size_t best_t = 0;
     double best_cost = 0;
     for (std::size_t t = 2 * k + 1; t <= 4 * k + 2; ++t) {
-        if ((t * in_unit) % 2 != 0 || (t * out_unit) % 2 != 0 || rough_part(t) != 1) {
-            continue;  // real transforms need even lengths, and KISS FFT radices up to 5
+        // KISS FFT's real transforms need even lengths and radices up to 5; the hand-written step that takes
+        // an input length with larger factors works on odd lengths too.
+        const bool input_on_kiss = rough_part(t * in_unit) == 1;
+        if ((input_on_kiss && (t * in_unit) % 2 != 0) || (t * out_unit) % 2 != 0 || rough_part(t) != 1) {
+            continue;
         }
         const std::size_t bins = std::min(t * in_unit, t * out_unit) / 2;
         double cost = LowBinsRealDft::cost(t * in_unit, bins, input_block_ + 1) + fft_cost(t * out_unit / 2);

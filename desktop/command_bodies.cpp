@@ -3,6 +3,8 @@
 #include "desktop/commands/main_layout.hpp"
 #include "desktop/commands/microphone_commands.hpp"
 #include "desktop/commands/plugin_commands.hpp"
+#include "desktop/flight/fly_to_notch.hpp"
+#include "desktop/freeze/freeze_overlay.hpp"
 #include "desktop/recorder/capture_commands.hpp"
 #include "desktop/recorder/capture_options.hpp"
 #include "desktop/recorder/lecture_key_commands.hpp"
@@ -64,11 +66,62 @@ void connect_live_requests(commands::CommandBodies& bodies,
     };
 }
 
+// The island and its card panel, on the main thread.
+void connect_mascot_commands(commands::CommandBodies& bodies, const std::shared_ptr<mascot::Mascot>& mascot) {
+    bodies.check_spot = [](const json::Value& spot) -> Result<void> {
+        auto read = mascot::read_spot(json::Value(spot));
+        if (!read) {
+            return fail(std::move(read.error()));
+        }
+        return {};
+    };
+    bodies.mascot_show = [mascot](commands::MascotAnchor anchor,
+                                  std::optional<json::Value> spot) -> Result<void> {
+        auto read = spot ? mascot::read_spot(std::move(*spot)) : Result<std::optional<mascot::Spot>>();
+        if (!read) {
+            return fail(std::move(read.error()));
+        }
+        return mascot->show(
+            anchor == commands::MascotAnchor::top ? mascot::Anchor::top : mascot::Anchor::notch, *read);
+    };
+    bodies.mascot_hide = [mascot] { return mascot->hide(); };
+    bodies.mascot_slide_json = [mascot](double dx, double dy) { return mascot->slide(dx, dy); };
+    bodies.mascot_slide_end_json = [mascot] { return mascot->slide_end(); };
+    bodies.mascot_placement_json = [mascot] { return mascot->placement(); };
+    bodies.check_page_size = [](const json::Value& big) -> Result<void> {
+        auto read = mascot::read_page_size(big);
+        if (!read) {
+            return fail(std::move(read.error()));
+        }
+        return {};
+    };
+    bodies.panel_open = [mascot](json::Value big) { return mascot->panel_open(big); };
+    bodies.panel_fit = [mascot](double body, json::Value big) { return mascot->panel_fit(body, big); };
+    bodies.panel_close = [mascot] { return mascot->panel_close(); };
+}
+
+// The freeze overlay and the main window's flight to the island.
+void connect_overlay_commands(commands::CommandBodies& bodies, shell::App& app, const NativePanels& panels) {
+    auto overlay = freeze::FreezeOverlay::make(app, panels.service, panels.product_name);
+    bodies.freeze_show = [overlay](const json::Value& view) { return overlay->show(view); };
+    bodies.freeze_hide = [overlay] { return overlay->hide(); };
+    // Without the mascot the flight has no island to aim at, and the command only hides the main window.
+    auto island = [shown = panels.mascot]() -> Result<mascot::IslandLayout> {
+        if (!shown) {
+            return fail("no mascot window");
+        }
+        return shown->notch_layout();
+    };
+    bodies.main_fly_to_notch = [services = flight::FlightServices{&app, &panels.service, std::move(island)}] {
+        return flight::main_fly_to_notch(services);
+    };
+}
+
 }  // namespace
 
 ProgramCommands connect_command_bodies(shell::App& app, const std::string& identifier,
                                        std::shared_ptr<platform::LoginItem> login_item,
-                                       platform::GlobalShortcuts& shortcuts) {
+                                       platform::GlobalShortcuts& shortcuts, const NativePanels& panels) {
     ProgramCommands program;
     commands::CommandBodies& bodies = program.bodies;
 
@@ -133,6 +186,11 @@ ProgramCommands connect_command_bodies(shell::App& app, const std::string& ident
     };
     // This build never asks the page for an automatic test recording.
     bodies.smoke_record_seconds = [] { return Result<void>(); };
+
+    if (panels.mascot) {
+        connect_mascot_commands(bodies, panels.mascot);
+    }
+    connect_overlay_commands(bodies, app, panels);
 
     commands::connect_plugin_commands(bodies, {std::make_shared<commands::SecureStoreCommands>(
                                                    identifier, platform::make_secret_service_store),

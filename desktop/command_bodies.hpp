@@ -6,7 +6,9 @@
 #include <string>
 
 #include "desktop/commands/dispatcher.hpp"
+#include "desktop/mascot/mascot.hpp"
 #include "platform/login_item/login_item.hpp"
+#include "platform/panels/panels.hpp"
 #include "platform/shell/app.hpp"
 #include "platform/shortcuts/global_shortcuts.hpp"
 
@@ -18,11 +20,18 @@ struct ProgramCommands {
     platform::ShortcutHandler on_lecture_key;
 };
 
+// The native panels, made by the setup hook; they live as long as the process.
+struct NativePanels {
+    platform::Panels& service;
+    std::shared_ptr<mascot::Mascot> mascot;  // set up; null in a test run without it
+    std::string product_name;                // the title of the panels' windows
+};
+
 // Main thread, once, from the setup hook. `identifier` is the program's identifier (the credential store's
 // service name); `login_item` is the login-item plug-in's; `shortcuts` is the global-shortcut plug-in, which
 // lives as long as the process.
 ProgramCommands connect_command_bodies(shell::App& app, const std::string& identifier,
                                        std::shared_ptr<platform::LoginItem> login_item,
-                                       platform::GlobalShortcuts& shortcuts);
+                                       platform::GlobalShortcuts& shortcuts, const NativePanels& panels);
 
 }  // namespace tarvik::desktop

@@ -1,22 +1,16 @@
 #include "desktop/deep_links.hpp"
 
-#include <strings.h>
-
 #include "desktop/commands/main_window.hpp"
 #include "platform/base/json/writer.hpp"
-#include "platform/shell/url.hpp"
+#include "platform/base/url/url.hpp"
 
 namespace tarvik::desktop {
 
 void on_deep_link(shell::App& app, std::span<const std::string> urls) {
     for (const std::string& text : urls) {
-        auto url = shell::parse_url(text);
-        if (!url) {
-            continue;
-        }
-        const std::string_view scheme = std::string_view(url->text).substr(0, url->text.find("://"));
-        if (scheme.size() != std::string_view(kLinkScheme).size() ||
-            strncasecmp(scheme.data(), kLinkScheme, scheme.size()) != 0) {
+        auto url = parse_url(text);
+        // The program's links name a host ("tarvik://auth/..."); "tarvik:no-slashes" is none of them.
+        if (!url || url->scheme != kLinkScheme || !url->host) {
             continue;
         }
         (void)commands::show_main_window(app);

@@ -2,7 +2,7 @@
 
 namespace tarvik::desktop {
 
-bool allow_navigation(const shell::ParsedUrl& url, std::string_view asset_scheme) {
+bool allow_navigation(const ParsedUrl& url, std::string_view asset_scheme) {
     // The assets are served under the custom scheme only; no http origin, "<scheme>.localhost" included, is
     // ours.
     if (url.scheme == asset_scheme) {
@@ -14,7 +14,7 @@ bool allow_navigation(const shell::ParsedUrl& url, std::string_view asset_scheme
     return false;
 }
 
-bool NavigationGuard::allow_navigation(std::string_view /*window_label*/, const shell::ParsedUrl& url) const {
+bool NavigationGuard::allow_navigation(std::string_view /*window_label*/, const ParsedUrl& url) const {
     return desktop::allow_navigation(url, asset_scheme_);
 }
 

@@ -29,7 +29,7 @@ TEST(NavigationGuard, LoadsOnlyTheAssetOriginAndABlankPage) {
              Case{"blob:tarvik://localhost/0b7c", false},
              Case{"javascript:alert(1)", false},
          }) {
-        auto url = shell::parse_url(c.url);
+        auto url = parse_url(c.url);
         ASSERT_TRUE(url) << c.url;
         EXPECT_EQ(allow_navigation(*url, "tarvik"), c.allowed) << c.url;
     }

@@ -22,6 +22,7 @@
 #include "platform/base/tls/tls_config.hpp"
 #include "platform/login_item/login_item_xdg.hpp"
 #include "platform/opener/link_opener_gio.hpp"
+#include "platform/panels/panels_gtk.hpp"
 #include "platform/plugins/link_opener_plugin.hpp"
 #include "platform/plugins/login_item_plugin.hpp"
 #include "platform/plugins/shortcuts_plugin.hpp"
@@ -40,9 +41,11 @@ constexpr std::size_t kCommandThreads = 8;
 constexpr const char* kAssetScheme = "tarvik";
 
 // Flags only a test build accepts (a release build refuses them as unknown options): --automation lets
-// WebDriver drive the main window; --report-load prints a line when the main page has loaded.
+// WebDriver drive the program's windows; --report-load prints a line when a window's page has loaded;
+// --without-mascot leaves the mascot panel out (memory benchmarks compare the two).
 constexpr std::string_view kAutomationFlag = "--automation";
 constexpr std::string_view kReportLoadFlag = "--report-load";
+constexpr std::string_view kWithoutMascotFlag = "--without-mascot";
 
 // Removes `flag` from the arguments; true when it was there.
 bool take_test_flag([[maybe_unused]] std::string_view flag, [[maybe_unused]] int& argc,
@@ -149,6 +152,7 @@ Result<std::unique_ptr<platform::Updater>> make_updater(
 void run(int argc, char** argv) {
     const bool automation = take_test_flag(kAutomationFlag, argc, argv);
     const bool report_load = take_test_flag(kReportLoadFlag, argc, argv);
+    const bool without_mascot = take_test_flag(kWithoutMascotFlag, argc, argv);
     const auto test_update_source = take_update_source(argc, argv);
 
     // Read before an update can replace the file, so that a restart starts what is installed then.
@@ -161,7 +165,7 @@ void run(int argc, char** argv) {
 
     // Single instance and deep links are the shell's own (one application on the session bus, URLs handed to
     // it by a later start); the plug-ins below follow them in this order. The process spawner is the
-    // recorder's and has no page commands; the panel manager comes with the native panels.
+    // recorder's and has no page commands; the panels service is made with the mascot in the setup hook.
     std::shared_ptr<platform::LoginItem> login_item =
         platform::make_xdg_autostart_login_item({"tarvik-desktop", context->identity.product_name, program});
     std::vector<std::unique_ptr<shell::Plugin>> plugins;
@@ -194,14 +198,25 @@ void run(int argc, char** argv) {
     config.icon_rgba = context->icon_rgba;
     config.icon_size = {context::kIconSide, context::kIconSide};
     config.allow_automation = automation;
-    config.report_first_load = report_load;
+    config.report_loads = report_load;
 
     // Lives as long as the process: the shell calls into it until the end.
     static std::unique_ptr<commands::Dispatcher> dispatcher;
     shell::ShellHooks hooks;
-    hooks.setup = [identifier = context->identity.identifier, login_item, shortcut_service,
-                   lecture_key_handler](shell::App& app) -> Result<void> {
-        ProgramCommands made = connect_command_bodies(app, identifier, login_item, *shortcut_service);
+    hooks.setup = [identifier = context->identity.identifier, product_name = context->identity.product_name,
+                   login_item, shortcut_service, lecture_key_handler,
+                   without_mascot](shell::App& app) -> Result<void> {
+        // The panels live as long as the process: their timers and pointer watch run until the end.
+        static platform::Panels* panels = platform::make_gtk_panels(app).release();
+        std::shared_ptr<mascot::Mascot> island;
+        if (!without_mascot) {
+            island = std::make_shared<mascot::Mascot>(app, *panels);
+            if (auto made = island->set_up(product_name); !made) {
+                return made;
+            }
+        }
+        ProgramCommands made = connect_command_bodies(app, identifier, login_item, *shortcut_service,
+                                                      {*panels, island, product_name});
         *lecture_key_handler = std::move(made.on_lecture_key);
         // Lives as long as the process, like the dispatcher: a job may still run when the main loop ends.
         static auto* command_pool = new platform::TaskPool("tv-command", kCommandThreads);

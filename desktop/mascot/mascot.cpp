@@ -26,20 +26,9 @@ bool same_pixels(double a, double b) {
 }  // namespace
 
 shell::WindowOptions mascot_window_options(const std::string& product_name) {
-    shell::WindowOptions options;
-    options.label = kMascotLabel;
-    options.page = "mascot.html";
-    options.title = product_name;
+    shell::WindowOptions options =
+        platform::panel_window_options(kMascotLabel, "mascot.html", product_name, "main");
     options.inner_size = {72, 30};
-    options.visible = false;
-    options.decorations = false;
-    options.transparent = true;
-    options.always_on_top = true;
-    options.resizable = false;
-    options.skip_taskbar = true;
-    options.focusable = false;
-    options.visible_on_all_workspaces = true;
-    options.shares_process_with = "main";
     return options;
 }
 

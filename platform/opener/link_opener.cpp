@@ -1,9 +1,8 @@
 #include "platform/opener/link_opener.hpp"
 
-#include <glib.h>
-
 #include <algorithm>
-#include <cctype>
+
+#include "platform/base/url/url.hpp"
 
 namespace tarvik::platform {
 namespace {
@@ -45,30 +44,10 @@ bool glob_matches(std::string_view pattern, std::string_view text) {
     return p == pattern.size();
 }
 
-// An absolute URL without spaces or control characters; http and https addresses need a host.
+// An absolute URL (so without spaces or control characters); http and https addresses need a host.
 bool is_well_formed(std::string_view url) {
-    if (std::ranges::any_of(url, [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F; })) {
-        return false;
-    }
-    const std::size_t colon = url.find(':');
-    if (colon == 0 || colon == std::string_view::npos || !std::isalpha(static_cast<unsigned char>(url[0])) ||
-        !std::all_of(url.begin(), url.begin() + colon, [](char c) {
-            return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
-        })) {
-        return false;
-    }
-    const std::string_view scheme = url.substr(0, colon);
-    if (scheme != "http" && scheme != "https") {
-        return true;
-    }
-    const std::string url_z(url);
-    GUri* parsed = g_uri_parse(url_z.c_str(), G_URI_FLAGS_NONE, nullptr);
-    const bool has_host =
-        parsed != nullptr && g_uri_get_host(parsed) != nullptr && *g_uri_get_host(parsed) != '\0';
-    if (parsed != nullptr) {
-        g_uri_unref(parsed);
-    }
-    return has_host;
+    auto parsed = parse_url(url);
+    return parsed && ((parsed->scheme != "http" && parsed->scheme != "https") || parsed->host);
 }
 
 class ScopedLinkOpener final : public LinkOpener {

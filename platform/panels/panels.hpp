@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -74,6 +75,20 @@ struct PointerEvent {
 // Ends a timer, a frame tick or a pointer watch. Calling it again, or after a timer ran, does nothing.
 using Cancel = std::function<void()>;
 
+// The watchers of pointer events, for the services' own use: each told in the order they came, and a
+// watcher may cancel itself or others while it is told.
+class PointerWatchers {
+  public:
+    // The Cancel must not outlive the watchers.
+    Cancel add(std::function<void(const PointerEvent&)> watcher);
+    void tell(const PointerEvent& event);
+    [[nodiscard]] std::size_t size() const { return watchers_.size(); }
+
+  private:
+    std::map<std::uint64_t, std::function<void(const PointerEvent&)>> watchers_;
+    std::uint64_t next_id_ = 1;
+};
+
 // Pixels of an image: `width` x `height`, 4 bytes each, rows of `width * 4` bytes, premultiplied ARGB in the
 // machine's byte order (Cairo's ARGB32).
 struct Image {
@@ -120,6 +135,12 @@ class Panel {
     // Destroys the panel and its window without a close request; the panel is forgotten by label.
     virtual Result<void> destroy() = 0;
 };
+
+// The options of a web-view window made to become a panel: hidden, transparent, undecorated, not resizable,
+// above other windows on every desktop, out of the task bar, never focused, its page sharing the web process
+// of the window labelled `shares_process_with`.
+shell::WindowOptions panel_window_options(std::string label, std::string page, std::string title,
+                                          std::string shares_process_with);
 
 // The error of an operation on a label without a panel.
 std::string panel_not_found(std::string_view label);

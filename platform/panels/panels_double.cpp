@@ -171,40 +171,25 @@ void PanelsDouble::snapshot(shell::Window& window, std::function<void(Result<Ima
 }
 
 Cancel PanelsDouble::watch_pointer(std::function<void(const PointerEvent&)> on_event) {
-    const std::uint64_t id = next_id_++;
-    watchers_.emplace(id, std::move(on_event));
-    return [this, id, alive = std::weak_ptr<bool>(alive_)] {
+    Cancel cancel = watchers_.add(std::move(on_event));
+    return [cancel = std::move(cancel), alive = std::weak_ptr<bool>(alive_)] {
         if (alive.lock()) {
-            watchers_.erase(id);
+            cancel();
         }
     };
 }
 
-void PanelsDouble::tell_watchers(const PointerEvent& event) {
-    // A watcher may cancel itself or others while it runs.
-    std::vector<std::uint64_t> ids;
-    for (const auto& [id, watcher] : watchers_) {
-        ids.push_back(id);
-    }
-    for (std::uint64_t id : ids) {
-        if (auto found = watchers_.find(id); found != watchers_.end()) {
-            auto watcher = found->second;
-            watcher(event);
-        }
-    }
-}
-
 void PanelsDouble::move_pointer(DesktopPoint to) {
     pointer_at = to;
-    tell_watchers({PointerEvent::Kind::move, 0, to});
+    watchers_.tell({PointerEvent::Kind::move, 0, to});
 }
 
 void PanelsDouble::press(int button) {
-    tell_watchers({PointerEvent::Kind::press, button, pointer_at});
+    watchers_.tell({PointerEvent::Kind::press, button, pointer_at});
 }
 
 void PanelsDouble::release(int button) {
-    tell_watchers({PointerEvent::Kind::release, button, pointer_at});
+    watchers_.tell({PointerEvent::Kind::release, button, pointer_at});
 }
 
 Cancel PanelsDouble::after(std::chrono::nanoseconds delay, std::function<void()> task) {
@@ -240,7 +225,11 @@ std::optional<PanelsDouble::Timer> PanelsDouble::take_due_timer(std::chrono::nan
 }
 
 Cancel PanelsDouble::add_tick(std::function<bool(std::chrono::nanoseconds)> tick) {
-    const std::uint64_t id = next_id_++;
+    std::uint64_t id = 0;
+    {
+        std::lock_guard lock(timers_mutex_);
+        id = next_id_++;
+    }
     ticks_.push_back(Tick{id, std::move(tick)});
     return [this, id, alive = std::weak_ptr<bool>(alive_)] {
         if (alive.lock()) {

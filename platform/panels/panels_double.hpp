@@ -120,13 +120,12 @@ class PanelsDouble final : public Panels {
         std::function<bool(std::chrono::nanoseconds)> tick;
     };
 
-    void tell_watchers(const PointerEvent& event);
     std::optional<Timer> take_due_timer(std::chrono::nanoseconds until);
     void run_frame(std::chrono::nanoseconds frame_time);
     Cancel add_tick(std::function<bool(std::chrono::nanoseconds)> tick);
 
     std::map<std::string, std::shared_ptr<PanelDouble>, std::less<>> panels_;
-    std::map<std::uint64_t, std::function<void(const PointerEvent&)>> watchers_;
+    PointerWatchers watchers_;
     std::vector<Tick> ticks_;
     mutable std::mutex timers_mutex_;  // guards timers_ and next_id_ only
     std::vector<Timer> timers_;

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/base/result/result.hpp"
+#include "platform/base/url/url.hpp"
 #include "platform/shell/invoke.hpp"
-#include "platform/shell/url.hpp"
 
 namespace tarvik::shell {
 

@@ -57,9 +57,9 @@ struct ShellConfig {
     Size icon_size;
     // Test builds only: lets WebDriver drive the first configured window.
     bool allow_automation = false;
-    // Test builds only: print "tarvik: main page loaded" on standard output each time the first configured
-    // window's page finishes loading (start-up benchmarks wait for it).
-    bool report_first_load = false;
+    // Test builds only: print "tarvik: <label> page loaded" on standard output each time a window's page
+    // finishes loading ("tarvik: main page loaded" for the main window; benchmarks wait for them).
+    bool report_loads = false;
 };
 
 // Every hook runs on the main thread.

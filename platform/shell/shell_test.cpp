@@ -8,7 +8,6 @@
 #include "platform/shell/invoke.hpp"
 #include "platform/shell/shell_commands.hpp"
 #include "platform/shell/shell_double.hpp"
-#include "platform/shell/url.hpp"
 
 namespace tarvik::shell {
 namespace {
@@ -47,23 +46,6 @@ TEST(ServeAsset, TriesThePathThenHtmlThenIndexThenTheMainPage) {
     }
     assets.files.erase("/index.html");
     EXPECT_FALSE(serve_asset(assets, "/missing"));
-}
-
-TEST(ParseUrl, LowersSchemeAndHostAndKeepsTheRest) {
-    auto url = parse_url("TARVIK://Auth/Callback?Code=X");
-    ASSERT_TRUE(url);
-    EXPECT_EQ(url->scheme, "tarvik");
-    EXPECT_EQ(url->host, "auth");
-    EXPECT_EQ(url->text, "tarvik://auth/Callback?Code=X");
-
-    auto blank = parse_url("about:blank");
-    ASSERT_TRUE(blank);
-    EXPECT_EQ(blank->scheme, "about");
-    EXPECT_FALSE(blank->host);
-    EXPECT_EQ(blank->text, "about:blank");
-
-    EXPECT_FALSE(parse_url("not a url"));
-    EXPECT_FALSE(parse_url(""));
 }
 
 TEST(Resolver, AnswersOnceAndRejectsWhenDroppedUnanswered) {

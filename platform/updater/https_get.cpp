@@ -1,6 +1,5 @@
 #include "platform/updater/https_get.hpp"
 
-#include <glib.h>
 #include <openssl/ssl.h>
 
 #include <unistd.h>
@@ -22,7 +21,8 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl/ssl_stream.hpp>
-#include <optional>
+
+#include "platform/base/url/url.hpp"
 
 namespace tarvik::platform {
 namespace {
@@ -38,38 +38,14 @@ struct Target {
 };
 
 Result<Target> parse_https_url(std::string_view url) {
-    const std::string url_z(url);
-    GUri* uri = g_uri_parse(url_z.c_str(), G_URI_FLAGS_ENCODED, nullptr);
-    if (uri == nullptr) {
-        return fail("not an address: " + url_z);
+    auto parsed = parse_url(url);
+    if (!parsed) {
+        return fail("not an address: " + std::string(url));
     }
-    std::optional<Target> target;
-    const char* host = g_uri_get_host(uri);
-    if (std::string_view(g_uri_get_scheme(uri)) == "https" && host != nullptr && *host != '\0') {
-        const int port = g_uri_get_port(uri);
-        std::string path = g_uri_get_path(uri);
-        if (path.empty()) {
-            path = "/";
-        }
-        if (const char* query = g_uri_get_query(uri)) {
-            path += "?" + std::string(query);
-        }
-        target = Target{host, std::to_string(port > 0 ? port : 443), path};
+    if (parsed->scheme != "https" || !parsed->host) {
+        return fail("not an https address: " + std::string(url));
     }
-    g_uri_unref(uri);
-    if (!target) {
-        return fail("not an https address: " + url_z);
-    }
-    return *target;
-}
-
-std::string resolve_location(std::string_view base, std::string_view location) {
-    const std::string base_z(base), location_z(location);
-    gchar* resolved =
-        g_uri_resolve_relative(base_z.c_str(), location_z.c_str(), G_URI_FLAGS_ENCODED, nullptr);
-    std::string text = resolved != nullptr ? resolved : "";
-    g_free(resolved);
-    return text;
+    return Target{*parsed->host, parsed->port.value_or("443"), parsed->target};
 }
 
 struct Answer {
@@ -156,7 +132,11 @@ Result<void> get_following_redirects(asio::ssl::context& tls, std::string_view u
         if (answer.status < 300 || answer.status >= 400 || answer.location.empty()) {
             return fail(current + " answered with status " + std::to_string(answer.status));
         }
-        current = resolve_location(current, answer.location);
+        auto next = resolve_url(current, answer.location);
+        if (!next) {
+            return fail(std::move(next.error()));
+        }
+        current = std::move(*next);
     }
     return fail("too many redirects from " + std::string(url));
 }

@@ -12,17 +12,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${TARVIK_BUILD_DIR:-$root/build}
-work=$(mktemp -d /tmp/tarvik-lecture-cost.XXXXXX)
-server_pid=""
-cleanup() {
-  if [[ -n "$server_pid" ]]; then kill "$server_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-source "$root/tests/lib/stand-in.sh"
-start_stand_in "$work/records" "$work/server.out"
-server_pid=$STAND_IN_PID
+source "$root/tests/lib/test-run.sh"
+start_test_run lecture-cost
+start_test_stand_in
 espeak-ng -w "$work/sentences.wav" \
   "$(for _ in $(seq 1 40); do printf 'Entropy never decreases in an isolated system. '; done)"
 sox "$work/sentences.wav" "$work/speech.wav" repeat 9

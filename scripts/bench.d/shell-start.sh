@@ -7,49 +7,23 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${TARVIK_BUILD_DIR:-$root/build}
-exec python3 - "$build/bin/tarvik-desktop" "$build/bin/tarvik-bare-webview" <<'PY'
-import os, statistics, subprocess, sys, time
+exec env PYTHONPATH="$root/scripts/lib" python3 - "$build/bin/tarvik-desktop" "$build/bin/tarvik-bare-webview" <<'PY'
+import statistics, subprocess, sys, time
+
+from process_memory import status_kib, tree_pss_kib
 
 RUNS = 7
 BOUND_S = 60
 SETTLED_S = 3
-
-def status_kib(pid, field, path="status"):
-    try:
-        with open(f"/proc/{pid}/{path}") as status:
-            for line in status:
-                if line.startswith(field + ":"):
-                    return int(line.split()[1])
-    except (FileNotFoundError, ProcessLookupError, PermissionError):
-        pass
-    return 0
-
-def descendants(pid):
-    children = {}
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open(f"/proc/{entry}/stat") as stat:
-                    parent = int(stat.read().rsplit(")", 1)[1].split()[1])
-                children.setdefault(parent, []).append(int(entry))
-            except (FileNotFoundError, ProcessLookupError, IndexError):
-                pass
-    found, queue = [], [pid]
-    while queue:
-        for child in children.get(queue.pop(), []):
-            found.append(child)
-            queue.append(child)
-    return found
-
-def tree_pss_kib(pid):
-    return sum(status_kib(p, "Pss", "smaps_rollup") for p in [pid] + descendants(pid))
 
 def one_run(command):
     started = time.monotonic()
     process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     try:
         line = process.stdout.readline()
-        if "main page loaded" not in line:
+        while line and "main page loaded" not in line:  # other windows' pages may come first
+            line = process.stdout.readline()
+        if not line:
             raise SystemExit(f"{command[0]} ended before its page loaded")
         load_ms = (time.monotonic() - started) * 1000
         main = status_kib(process.pid, "VmRSS")

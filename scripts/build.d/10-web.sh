@@ -9,9 +9,10 @@ version=$(sed -n 's/^project(tarvik VERSION \([0-9.]*\) .*/\1/p' ../../CMakeList
 if [[ -n "$version" && "$(node -p 'require("./package.json").version')" != "$version" ]]; then
   npm version --no-git-tag-version "$version" >/dev/null
 fi
-# The pages link the records package of desktop/api, which installs its own packages.
+# The pages link the records package of desktop/api, which installs its own packages. Either is installed again
+# when its lock changed since (a merge may bring a new package).
 for project in ../api .; do
-  if [[ ! -d "$project/node_modules" ]]; then
+  if [[ ! -f "$project/node_modules/.package-lock.json" || "$project/package-lock.json" -nt "$project/node_modules/.package-lock.json" ]]; then
     (cd "$project" && npm ci --no-audit --no-fund --loglevel=error)
   fi
 done

@@ -12,6 +12,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIK
 cmake --build "$build" -j "$jobs"
 UBSAN_OPTIONS="print_stacktrace=1" ctest --test-dir "$build" -L unit -j "$jobs" --output-on-failure --timeout 600
 # GTK, fontconfig and WebKit keep allocations for the life of the process, which LeakSanitizer would report as
-# leaks of the program's; memory errors and undefined behaviour still end the run.
+# leaks of the program's; memory errors and undefined behaviour still end the run. The freeze overlay's race of
+# shows and hides runs here too, where a step that touches a freed window ends the program.
 ASAN_OPTIONS="detect_leaks=0" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-  ctest --test-dir "$build" -R '^shell_system$' --output-on-failure --timeout 600
+  ctest --test-dir "$build" -R '^(shell_system|freeze_flight)$' --output-on-failure --timeout 600

@@ -7,7 +7,8 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.environ["TARVIK_SOURCE_DIR"], "tests", "shell"))
-from shell_system_test import WebDriver, expect_equal, listen, seen_events, wait_for  # noqa: E402
+from main_home_test import end  # noqa: E402
+from shell_system_test import BOUND_S, WebDriver, expect_equal, listen, seen_events, wait_for  # noqa: E402
 
 PREFIX = os.environ["TARVIK_PREFIX"]
 ENTRY = os.path.join(PREFIX, "share", "applications", "tarvik-desktop.desktop")
@@ -44,11 +45,16 @@ def check_a_link_reaches_the_page():
         expect_equal(driver.get("title"), "Tarvik", "the installed program's page")
         listen(driver, "link://opened", 900010)
         link = "tarvik://auth/callback?code=from-the-desktop"
-        subprocess.run(["xdg-open", link], check=True, timeout=30)
+        try:
+            subprocess.run(["xdg-open", link], check=True, timeout=BOUND_S)
+        except subprocess.TimeoutExpired:
+            programs = subprocess.run(["ps", "-o", "pid,ppid,stat,wchan:20,args", "-C", "tarvik-desktop,xdg-open"],
+                                      capture_output=True, text=True).stdout
+            raise AssertionError(f"xdg-open did not return within {BOUND_S} s; the programs:\n{programs}")
         wait_for("the link to reach the page", lambda: seen_events(driver, "link://opened"))
         expect_equal(seen_events(driver, "link://opened"), [link], "link://opened")
     finally:
-        driver.close()
+        end(driver.close, driver.driver.kill)
 
 
 def main():

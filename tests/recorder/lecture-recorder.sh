@@ -6,30 +6,19 @@
 set -euo pipefail
 build=${TARVIK_BUILD_DIR:?}
 source_dir=${TARVIK_SOURCE_DIR:?}
-work=$(mktemp -d /tmp/tarvik-lecture.XXXXXX)
-pulse_pid=""
-pulse_dir=""
-server_pid=""
-cleanup() {
-  if [[ -n "$server_pid" ]]; then kill "$server_pid" 2>/dev/null || true; fi
-  if [[ -n "$pulse_pid" ]]; then "$source_dir/tests/lib/pulse-daemon" --stop "$pulse_pid" "$pulse_dir"; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$source_dir/tests/lib/test-run.sh"
+start_test_run lecture
 fail() {
   echo "FAIL: $*" >&2
   exit 1
 }
 
 # The room's sound reaches the recorder as a microphone: the monitor of a null sink, remapped into a source.
-eval "export $("$source_dir/tests/lib/pulse-daemon" \
-  'load-module module-null-sink sink_name=room' \
+start_test_audio 'load-module module-null-sink sink_name=room' \
   'load-module module-remap-source source_name=lecture_mic master=room.monitor' \
   'set-default-source lecture_mic' \
   'load-module module-null-sink sink_name=speakers' \
-  'set-default-sink speakers')"
-pulse_pid=$PULSE_DAEMON_PID
-pulse_dir=$PULSE_DIR
+  'set-default-sink speakers'
 
 # Two seconds of silence, the speech, then silence to the end of the lecture.
 espeak-ng -w "$work/speech.wav" "The second law of thermodynamics says that the entropy of an isolated system never decreases."
@@ -37,9 +26,7 @@ speech_seconds=$(soxi -D "$work/speech.wav")
 sox -n -r "$(soxi -r "$work/speech.wav")" -c 1 "$work/silence.wav" trim 0 2
 sox "$work/silence.wav" "$work/speech.wav" "$work/silence.wav" "$work/lecture.wav"
 
-source "$source_dir/tests/lib/stand-in.sh"
-start_stand_in "$work/records" "$work/server.out" || fail "no session stand-in"
-server_pid=$STAND_IN_PID
+start_test_stand_in || fail "no session stand-in"
 port=$STAND_IN_PORT
 url="ws://127.0.0.1:$port/v1/session"
 

@@ -4,14 +4,8 @@
 set -euo pipefail
 build=${TARVIK_BUILD_DIR:?}
 source_dir=${TARVIK_SOURCE_DIR:?}
-work=$(mktemp -d /tmp/tarvik-probe.XXXXXX)
-pulse_pid=""
-pulse_dir=""
-cleanup() {
-  if [[ -n "$pulse_pid" ]]; then "$source_dir/tests/lib/pulse-daemon" --stop "$pulse_pid" "$pulse_dir"; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$source_dir/tests/lib/test-run.sh"
+start_test_run probe
 cp "$build/tests/recorder/system_audio_probe" "$work/"
 
 expect() {
@@ -28,7 +22,5 @@ expect() {
 expect unsupported PULSE_SERVER=unix:/nonexistent
 cp "$build/bin/TarvikAudioTap" "$work/"
 expect denied PULSE_SERVER=unix:"$work/no-server"
-eval "export $("$source_dir/tests/lib/pulse-daemon" 'load-module module-null-sink sink_name=speakers' 'set-default-sink speakers')"
-pulse_pid=$PULSE_DAEMON_PID
-pulse_dir=$PULSE_DIR
+start_test_audio 'load-module module-null-sink sink_name=speakers' 'set-default-sink speakers'
 expect granted PULSE_SERVER="$PULSE_SERVER"

@@ -134,14 +134,19 @@ def seen_events(driver, name):
     return [payload for event, payload in driver.run("return window.__seen_events || []") if event == name]
 
 
-def main_window_ids():
-    found = subprocess.run(["xdotool", "search", "--name", "^Tarvik$"], capture_output=True, text=True)
-    return found.stdout.split()
+def is_panel(window):
+    """The mascot's panel carries the program's name too; it is a utility window."""
+    kind = subprocess.run(["xprop", "-id", window, "_NET_WM_WINDOW_TYPE"], capture_output=True, text=True).stdout
+    return "_NET_WM_WINDOW_TYPE_UTILITY" in kind
+
+
+def main_window_ids(*flags):
+    found = subprocess.run(["xdotool", "search", *flags, "--name", "^Tarvik$"], capture_output=True, text=True)
+    return [window for window in found.stdout.split() if not is_panel(window)]
 
 
 def main_window_visible():
-    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Tarvik$"], capture_output=True)
-    return found.returncode == 0
+    return bool(main_window_ids("--onlyvisible"))
 
 
 def main_window_focused():

@@ -5,26 +5,18 @@
 set -euo pipefail
 source_dir=${TARVIK_SOURCE_DIR:?}
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d /tmp/tarvik-student.XXXXXX)
-pulse_pid=""
-pulse_dir=""
-cleanup() {
-  if [[ -n "$pulse_pid" ]]; then "$source_dir/tests/lib/pulse-daemon" --stop "$pulse_pid" "$pulse_dir"; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$source_dir/tests/lib/test-run.sh"
+start_test_run student
 
 # The hall's microphone is a plain source over the sink "hall", so what plays into "hall" is what it hears.
-eval "export $("$source_dir/tests/lib/pulse-daemon" 'load-module module-null-sink sink_name=hall' \
+start_test_audio 'load-module module-null-sink sink_name=hall' \
   'load-module module-remap-source source_name=hall_mic master=hall.monitor source_properties=device.description=Hall' \
-  'load-module module-null-sink sink_name=speakers' 'set-default-source hall_mic' 'set-default-sink speakers')"
-pulse_pid=$PULSE_DAEMON_PID
-pulse_dir=$PULSE_DIR
+  'load-module module-null-sink sink_name=speakers' 'set-default-source hall_mic' 'set-default-sink speakers'
 
 espeak-ng -w "$work/speech.wav" "Today we look at how a signal is sampled, and why the sampling rate must be at least
   twice the highest frequency we want to keep."
-mkdir -m 700 "$work/config" "$work/data" "$work/run"
-export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_RUNTIME_DIR=$work/run HOME=$work
+use_private_home
+export HOME=$work
 export TARVIK_SPEECH=$work/speech.wav TARVIK_SHOTS=${TARVIK_SHOTS:-$TARVIK_BUILD_DIR/student-lectures}
 "$source_dir/tests/lib/own-network" "$source_dir/tests/lib/desktop-session" "$source_dir/tests/lib/with-compositor" \
   python3 "$here/student_lectures_test.py"

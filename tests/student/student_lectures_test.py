@@ -7,7 +7,6 @@ lecture whose sound comes from the computer through TarvikAudioTap. A screenshot
 step. Prints the lecture's figures (memory, CPU, start to home, audio received against speech played), which
 scripts/bench reports. Run by student-lectures.sh."""
 
-import base64
 import json
 import os
 import subprocess
@@ -19,7 +18,7 @@ import urllib.request
 SOURCE = os.environ["TARVIK_SOURCE_DIR"]
 sys.path.insert(0, os.path.join(SOURCE, "tests", "shell"))
 from main_home_test import program_pid, start_devserver, started_at_epoch_s  # noqa: E402
-from shell_system_test import (X11_TOOL, WebDriver, expect_equal, invoke, listen, seen_events,  # noqa: E402
+from shell_system_test import (BOUND_S, X11_TOOL, WebDriver, expect_equal, invoke, listen, seen_events,  # noqa: E402
                                wait_for)
 
 DEVSERVER = "http://127.0.0.1:8787"
@@ -125,6 +124,11 @@ class Speaker:
         return self.played_s
 
 
+def main_window_visible(driver):
+    rect = driver.get("window/rect")
+    return (rect["width"], rect["height"]) in program_windows(driver).values()
+
+
 def find(driver, xpath):
     found = driver.post("elements", {"using": "xpath", "value": xpath})
     return found[0][ELEMENT] if found else None
@@ -173,6 +177,48 @@ def check_no_audio_lost(record):
     return len(times) * PACKET_MS / 1000
 
 
+def program_windows(driver):
+    """The program's windows on screen: {X window id: (width, height)}."""
+    ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(program_pid(driver.driver.pid))],
+                         capture_output=True, text=True)
+    sizes = {}
+    for window in ids.stdout.split():
+        shape = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], capture_output=True, text=True)
+        values = dict(line.split("=", 1) for line in shape.stdout.split())
+        if values and int(values["WIDTH"]) > 1 and int(values["HEIGHT"]) > 1:
+            sizes[window] = (int(values["WIDTH"]), int(values["HEIGHT"]))
+    return sizes
+
+
+def in_page(driver, page, action):
+    """Runs action(driver) in the program's page of that file (mascot.html, freeze.html) and comes back to the
+    main page; None when no such page is open."""
+    main = driver.get("window")
+    for handle in driver.get("window/handles"):
+        if handle == main:
+            continue
+        driver.post("window", {"handle": handle})
+        try:
+            if driver.get("url").endswith("/" + page):
+                return action(driver)
+        finally:
+            driver.post("window", {"handle": main})
+    return None
+
+
+def window_shows(driver, page, *texts):
+    """The page's window is on screen, and the page shows every one of the texts."""
+    seen = in_page(driver, page, lambda d: (d.run("return document.body.innerText"), d.get("window/rect")))
+    if seen is None:
+        return False
+    text, rect = seen
+    return (rect["width"], rect["height"]) in program_windows(driver).values() and all(t in text for t in texts)
+
+
+def panel_shows(driver, *texts):
+    return window_shows(driver, "mascot.html", *texts)
+
+
 def resident_kib(pid):
     with open(f"/proc/{pid}/status") as status:
         return int(next(line.split()[1] for line in status if line.startswith("VmRSS:")))
@@ -189,8 +235,11 @@ def process_tree(pid):
     found = {}
     for child in subprocess.run(["pgrep", "-P", str(pid)], capture_output=True, text=True).stdout.split():
         found.update(process_tree(int(child)))
-    with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
-        found[pid] = os.path.basename(cmdline.read().split(b"\0")[0].decode())
+    try:
+        with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
+            found[pid] = os.path.basename(cmdline.read().split(b"\0")[0].decode())
+    except FileNotFoundError:  # ended meanwhile
+        pass
     return found
 
 
@@ -208,13 +257,19 @@ def room_lecture(driver, screen, figures):
     lecture_cpu_s, lecture_started = cpu_s(program), time.monotonic()
     wait_for("the feed's transcript", lambda: shows(driver, text_on_page("sampling")))
     wait_for("the name card's moment", lambda: shows(driver, moment("Your name")))
+    wait_for("the name card in the mascot panel", lambda: panel_shows(
+        driver, "Your name", NAME_CARD["answer"], NAME_CARD["fragments"][0]["text"]))
     screen.shot("lecture-transcript-and-name")
 
     subprocess.run(["xdotool", "key", "super+alt+space"], check=True)
     wait_for("the assist key's answer", lambda: shows(driver, moment("Help me answer")))
+    wait_for("the answer in the mascot panel", lambda: panel_shows(driver, ASSIST_CARD["answer"]))
     assists = [r for s in session_records().values() for r in s["requests"] if r["message"]["type"] == "assist"]
     expect_equal([r["answered"] for r in assists], [True], "assist requests the service answered")
     screen.shot("lecture-assist-answer")
+    # The main window flies into the island at the start; the panel's header opens it again.
+    in_page(driver, "mascot.html", lambda d: click(d, "Open Tarvik", "//button[@title='Open Tarvik']"))
+    wait_for("the main window", lambda: main_window_visible(driver))
 
     wait_for("the service to drop the connection", lambda: any(
         len(s["connections"]) >= 2 for s in session_records().values()), 60)
@@ -223,6 +278,7 @@ def room_lecture(driver, screen, figures):
     expect_equal(reconnects[0]["lost_ms"], 0, "audio lost in the reconnect")
     wait_for("the transcript after the drop", lambda: shows(driver, text_on_page("aliasing")), 60)
     screen.shot("lecture-after-the-drop")
+
     wait_for(f"{LECTURE_S:.0f} s of audio at the service", lambda: sum(
         len(s["packets"]) for s in session_records().values()) * PACKET_MS >= LECTURE_S * 1000, LECTURE_S + 60)
 
@@ -313,9 +369,6 @@ def main():
         print(f"screenshots: {SHOTS}")
         return 0
     except AssertionError as failure:
-        if driver is not None:
-            with open(os.path.join(SHOTS, "failure-page.png"), "wb") as picture:
-                picture.write(base64.b64decode(driver.get("screenshot")))
         screen.shot("failure")
         print(f"FAIL - {failure}")
         return 1
@@ -323,7 +376,10 @@ def main():
         if driver is not None:
             driver.close()
         server.terminate()
-        server.wait(30)
+        try:
+            server.wait(BOUND_S)
+        except subprocess.TimeoutExpired:
+            server.kill()
 
 
 if __name__ == "__main__":

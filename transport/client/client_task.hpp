@@ -31,7 +31,11 @@ struct ClientTask {
           commands(std::move(command_receiver)),
           events(std::move(event_sender)),
           tls(std::move(tls_config)),
-          replay(config.replay_window_ms) {}
+          replay(config.replay_window_ms) {
+        if (!config.back_off_clock) {
+            config.back_off_clock = make_steady_back_off_clock();
+        }
+    }
 
     TransportConfig config;
     platform::Receiver<SessionCommand> commands;

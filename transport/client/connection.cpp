@@ -16,6 +16,7 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
+#include "platform/base/url/url.hpp"
 #include "transport/client/watchdog.hpp"
 
 namespace tarvik::transport {
@@ -242,70 +243,23 @@ asio::awaitable<std::optional<OpenFailure>> run_attempt(Socket& socket, asio::an
 }  // namespace
 
 Result<SessionTarget> parse_session_target(std::string_view url) {
-    const std::size_t scheme_end = url.find("://");
-    if (scheme_end == std::string_view::npos) {
-        return fail("invalid address: no scheme");
+    auto parsed = parse_url(url);
+    if (!parsed) {
+        return fail("invalid address: " + parsed.error());
     }
-    const std::string_view scheme = url.substr(0, scheme_end);
+    // Only the schemes as written in lower case: "WS://" is no session address.
+    if ((parsed->scheme != "ws" && parsed->scheme != "wss") || !url.starts_with(parsed->scheme)) {
+        return fail("unsupported scheme " + parsed->scheme);
+    }
     SessionTarget target;
-    if (scheme == "ws") {
-        target.secure = false;
-    } else if (scheme == "wss") {
-        target.secure = true;
-    } else {
-        return fail("unsupported scheme " + std::string(scheme));
-    }
-    std::string_view rest = url.substr(scheme_end + 3);
-    rest = rest.substr(0, rest.find('#'));
-    const std::size_t authority_end = std::min(rest.find_first_of("/?"), rest.size());
-    std::string_view authority = rest.substr(0, authority_end);
-    std::string_view path_and_query = rest.substr(authority_end);
-    if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
-        authority.remove_prefix(at + 1);
-    }
-    std::string_view host;
-    std::string_view port;
-    if (authority.starts_with('[')) {
-        const std::size_t close = authority.find(']');
-        if (close == std::string_view::npos) {
-            return fail("invalid address: unclosed IPv6 literal");
-        }
-        host = authority.substr(1, close - 1);
-        std::string_view after = authority.substr(close + 1);
-        if (!after.empty()) {
-            if (after.front() != ':') {
-                return fail("invalid address: bad authority");
-            }
-            port = after.substr(1);
-        }
-    } else {
-        const std::size_t colon = authority.find(':');
-        host = authority.substr(0, colon);
-        if (colon != std::string_view::npos) {
-            port = authority.substr(colon + 1);
-        }
-    }
-    if (host.empty()) {
+    target.secure = parsed->scheme == "wss";
+    if (!parsed->host) {
         return fail("invalid address: empty host");
     }
-    if (!port.empty()) {
-        if (port.size() > 5 || !std::ranges::all_of(port, [](char c) { return c >= '0' && c <= '9'; }) ||
-            std::stoul(std::string(port)) > 65535) {
-            return fail("invalid address: bad port");
-        }
-    }
-    for (char c : path_and_query) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte <= 0x20 || byte == 0x7f) {
-            return fail("invalid address: white space or control character in the path");
-        }
-    }
-    target.host = std::string(host);
-    target.port = port.empty() ? (target.secure ? "443" : "80") : std::string(port);
-    target.host_header = std::string(authority);
-    target.request_target = path_and_query.empty() || path_and_query.front() == '?'
-                                ? "/" + std::string(path_and_query)
-                                : std::string(path_and_query);
+    target.host = *parsed->host;
+    target.port = parsed->port.value_or(target.secure ? "443" : "80");
+    target.host_header = parsed->host_and_port;
+    target.request_target = parsed->target;
     return target;
 }
 

@@ -2,11 +2,13 @@
 // peer in Node), with shortened timings.
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <thread>
 
 #include <boost/json.hpp>
 
 #include "platform/log/log_double.hpp"
+#include "transport/client/session_inbox.hpp"
 #include "transport/client/testing/session_harness.hpp"
 #include "transport/client/testing/stand_in_process.hpp"
 
@@ -341,10 +343,33 @@ TEST(SessionScenario, OnlyAnEightBytePongConfirmsTheRequestsBeforeIt) {
     }
 }
 
+// The steady clock, noting each back-off wait as it is asked for.
+class NotingBackOffClock final : public BackOffClock {
+  public:
+    std::chrono::steady_clock::time_point now() override { return std::chrono::steady_clock::now(); }
+    boost::asio::awaitable<void> wait_until(SessionInbox& inbox, bool want_commands,
+                                            std::chrono::steady_clock::time_point wake) override {
+        {
+            std::lock_guard lock(mutex_);
+            waits_.push_back(wake - now());
+        }
+        co_await inbox.wait(std::nullopt, want_commands, wake);
+    }
+    std::vector<std::chrono::steady_clock::duration> waits() {
+        std::lock_guard lock(mutex_);
+        return waits_;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::vector<std::chrono::steady_clock::duration> waits_;
+};
+
 TEST(SessionScenario, OnlyAStableConnectionResetsTheBackOff) {
     // Two refused upgrades raise the back-off to four times the base; the accepted connection is then
     // dropped after 300 ms. Counted as stable, the next delay is back at the base (160 to 240 ms);
-    // otherwise it is four times that (640 to 960 ms).
+    // otherwise it is four times that (640 to 960 ms). The delay is read as the back-off asks for it, so a
+    // slow machine cannot stretch it.
     for (const bool stable : {true, false}) {
         SCOPED_TRACE(stable ? "stable" : "not stable");
         const std::string id = session_id() + (stable ? "-stable" : "-short");
@@ -354,14 +379,18 @@ TEST(SessionScenario, OnlyAStableConnectionResetsTheBackOff) {
         config.backoff_base = 200ms;
         config.backoff_cap = 10s;
         config.stable_connection = stable ? 200ms : 30s;
+        auto clock = std::make_shared<NotingBackOffClock>();
+        config.back_off_clock = clock;
         SessionHarness session(config);
         ASSERT_TRUE(wait_phase(session, CapturePhase::live));
+        const std::size_t waits_before_drop = clock->waits().size();
         std::this_thread::sleep_for(300ms);  // how long the connection stays live is the point of the test
         session.send(audio_chunk(0));
         ASSERT_TRUE(wait_phase(session, CapturePhase::reconnecting));
-        const auto dropped = std::chrono::steady_clock::now();
         ASSERT_TRUE(wait_phase(session, CapturePhase::live));
-        const auto delay = std::chrono::steady_clock::now() - dropped;
+        const auto waits = clock->waits();
+        ASSERT_GT(waits.size(), waits_before_drop);
+        const auto delay = waits[waits_before_drop];
         if (stable) {
             EXPECT_LT(delay, 500ms);
         } else {

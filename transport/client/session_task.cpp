@@ -299,12 +299,13 @@ asio::awaitable<bool> SessionRun::back_off() {
     if (attempt_ < std::numeric_limits<std::uint32_t>::max()) {
         attempt_ += 1;
     }
-    const auto delay_end = Clock::now() + delay;
+    BackOffClock& clock = *task_.config.back_off_clock;
+    const auto delay_end = clock.now() + delay;
     enum class Source { delay_over, stop, command };
     while (true) {
         const auto wake = task_.stop_deadline ? std::min(delay_end, *task_.stop_deadline) : delay_end;
-        co_await shared_->inbox.wait(std::nullopt, task_.commands_open, wake);
-        const auto now = Clock::now();
+        co_await clock.wait_until(shared_->inbox, task_.commands_open, wake);
+        const auto now = clock.now();
         std::vector<Source> ready;
         if (now >= delay_end) {
             ready.push_back(Source::delay_over);

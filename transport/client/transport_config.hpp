@@ -9,6 +9,7 @@
 
 #include "audio-capture/capture_events.hpp"
 #include "encode/capture_clock.hpp"
+#include "transport/client/backoff.hpp"
 
 namespace tarvik::transport {
 
@@ -40,6 +41,8 @@ struct TransportConfig {
     std::chrono::nanoseconds stop_grace = 15s;
     // A connection live for this long resets the back-off when it drops.
     std::chrono::nanoseconds stable_connection = 30s;
+    // What the back-off waits by; null for the steady clock.
+    std::shared_ptr<BackOffClock> back_off_clock;
 
     // The pipeline's audio time, read when a resume is built.
     encode::CaptureClock capture_clock = encode::make_capture_clock();

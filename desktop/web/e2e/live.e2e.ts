@@ -1,4 +1,4 @@
-import { mkdirSync } from "node:fs";
+import { mkdirSync, readFileSync } from "node:fs";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import type { Browser, Page } from "playwright-core";
 import { FakeShell } from "../src/platform/fake-shell";
@@ -77,7 +77,16 @@ describe("a lecture from the main window", () => {
     const picker = page.getByRole("dialog", { name: "Today’s slides" });
     await picker.getByRole("checkbox", { name: /Week 3 · Subspaces/, checked: true }).waitFor();
     await shoot(page, "picker-class");
-    await picker.getByLabel("Course file").setInputFiles(new URL("../src/files/fixtures/document.pdf", import.meta.url).pathname);
+    // A course file dragged over the picker and dropped on it.
+    const pdf = [...readFileSync(new URL("../src/files/fixtures/document.pdf", import.meta.url))];
+    const dragged = await page.evaluateHandle((bytes) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([new Uint8Array(bytes)], "document.pdf", { type: "application/pdf" }));
+      return transfer;
+    }, pdf);
+    await picker.getByRole("heading", { name: "Today’s slides" }).dispatchEvent("dragover", { dataTransfer: dragged });
+    await picker.getByRole("button", { name: "Drop it here" }).waitFor();
+    await picker.getByRole("heading", { name: "Today’s slides" }).dispatchEvent("drop", { dataTransfer: dragged });
     await picker.getByRole("checkbox", { name: /^document/, checked: true }).waitFor();
     await page.keyboard.press("Escape");
     await picker.waitFor({ state: "detached" });
@@ -136,10 +145,17 @@ describe("a lecture from the main window", () => {
     await page.getByRole("dialog", { name: "Today’s slides" }).getByRole("checkbox", { name: /Week 3 · Subspaces/, checked: false }).waitFor();
     await shoot(page, "picker-live");
     await page.keyboard.press("Escape");
+    // The full layout at the window's smallest size.
+    await page.setViewportSize({ width: 820, height: 560 });
+    await shoot(page, "live-full-narrow");
+    await page.getByRole("button", { name: /^Today’s slides: / }).click();
+    await page.getByRole("dialog", { name: "Today’s slides" }).waitFor();
+    await shoot(page, "picker-live-narrow");
+    await page.keyboard.press("Escape");
 
     for (const [layout, name, size] of [
-      ["side", /Side panel/, { width: 420, height: 860 }],
-      ["mini", /Mini window/, { width: 360, height: 420 }],
+      ["side", /Side panel/, { width: 388, height: 875 }],
+      ["mini", /Mini window/, { width: 360, height: 520 }],
     ] as const) {
       await page.getByRole("button", { name: /^Layout: / }).click();
       await page.getByRole("menuitem", { name }).click();
@@ -164,13 +180,15 @@ describe("a lecture from the main window", () => {
     // Back in the side layout the student stops; the service answers with ended and the review opens.
     await page.getByRole("button", { name: /^Layout: / }).click();
     await page.getByRole("menuitem", { name: /Side panel/ }).click();
-    await page.setViewportSize({ width: 420, height: 860 });
+    await page.setViewportSize({ width: 388, height: 875 });
     await page.getByRole("button", { name: "Stop", exact: true }).click();
     await expect.poll(() => recorder.received.map((message) => message.type)).toContain("ended");
     await page.setViewportSize({ width: 1200, height: 800 });
     await expect.poll(() => shell.callsOf("main_show").length).toBeGreaterThan(1);
     await page.getByRole("status", { name: /^Recording, / }).waitFor({ state: "detached" });
     await page.getByRole("heading", { name: "Linear Algebra" }).first().waitFor();
+    // The live card goes over to the review.
+    await page.getByText(/· 1 card$/).waitFor();
     await shoot(page, "live-ended-review");
     expect(shell.callsOf("mascot_hide")).toHaveLength(1);
     expect(errors.slice(loadErrors)).toEqual([]);

@@ -54,7 +54,7 @@ describe("the main window against the development server", () => {
     const { page, shell, context } = await mainWindow(site.origin);
     await page.getByRole("heading", { name: "Linear Algebra" }).waitFor();
     await page.getByText("Read section 4.1").waitFor();
-    await page.getByRole("button", { name: "Subspaces" }).waitFor();
+    await page.getByRole("button", { name: /^Subspaces/ }).waitFor();
     await page.getByText("1 idea").waitFor();
     expect(shell.callsOf("main_show")).toHaveLength(1);
     await shoot(page, "home");
@@ -118,7 +118,7 @@ describe("the main window against the development server", () => {
     await page.getByRole("heading", { name: "Linear Algebra" }).waitFor();
     await fault({ route: "GET /v1/classes", drop: true });
     // Coming back from a lecture's review reloads the classes.
-    await page.getByRole("button", { name: "Subspaces" }).click();
+    await page.getByRole("button", { name: /^Subspaces/ }).click();
     await page.getByRole("button", { name: "Linear Algebra", exact: true }).click();
     await page.getByText("You're offline.").waitFor();
     await page.getByText("Showing your last loaded classes.").waitFor();

@@ -159,10 +159,11 @@ describe("the lecture review", () => {
     const { page, errors } = await openReview();
     await page.getByRole("tab", { name: /Slides/ }).click();
     await page.getByRole("button", { name: "Add slides" }).click();
-    const dialog = page.getByRole("dialog", { name: "Slides for this lecture" });
-    await dialog.getByRole("checkbox").first().click();
+    // Today's slides picker: the choice goes out when it closes.
+    const picker = page.getByRole("dialog", { name: "Today’s slides" });
+    await picker.getByRole("checkbox").first().click();
     await page.screenshot({ path: `${SHOTS}review-slides-choice.png` });
-    await dialog.getByRole("button", { name: "Use these slides" }).click();
+    await page.keyboard.press("Escape");
     await page.getByText("Couldn’t change the slides.").waitFor();
     await page.getByRole("button", { name: "Try again" }).click();
     await page.getByRole("heading", { name: "What was said" }).waitFor();

@@ -1,8 +1,8 @@
 // The program's asset scheme: pages and their files served from the embedded assets.
 #include "platform/shell/gtk/gtk_app.hpp"
 
+#include "platform/base/url/url.hpp"
 #include "platform/shell/assets.hpp"
-#include "platform/shell/url.hpp"
 
 namespace tarvik::shell::gtk {
 

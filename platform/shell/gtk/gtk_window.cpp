@@ -1,7 +1,7 @@
 // Windows: each a GTK window holding one web view, made and driven on the main thread.
 #include "platform/shell/gtk/gtk_app.hpp"
 
-#include "platform/shell/url.hpp"
+#include "platform/base/url/url.hpp"
 
 namespace tarvik::shell::gtk {
 
@@ -61,15 +61,19 @@ Result<std::shared_ptr<Window>> GtkApp::create_window(const WindowOptions& optio
     }
     webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageHandler, nullptr);
 
-    const bool first_configured = !config_.windows.empty() && config_.windows.front().label == options.label;
-    const bool automated = config_.allow_automation && first_configured;
+    // Every window of a test build under automation, so that WebDriver can reach the panels' pages too.
+    const bool automated = config_.allow_automation;
     WebKitWebView* related = nullptr;
     if (auto shared = window(options.shares_process_with)) {
         related = static_cast<GtkShellWindow&>(*shared).view;
     }
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
-                                              "user-content-manager", content, "is-controlled-by-automation",
-                                              automated, "related-view", related, nullptr));
+    // A related view takes its web context and automation from the view it shares a process with.
+    auto* view = related != nullptr
+                     ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
+                                                    "user-content-manager", content, nullptr))
+                     : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
+                                                    "user-content-manager", content,
+                                                    "is-controlled-by-automation", automated, nullptr));
     g_object_unref(content);
 
     GtkWidget* gtk_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -175,15 +179,16 @@ Result<std::shared_ptr<Window>> GtkApp::create_window(const WindowOptions& optio
     windows_.put(options.label, shell_window);
     const std::string page = config_.asset_scheme + "://localhost/" + options.page;
     webkit_web_view_load_uri(view, page.c_str());
-    if (config_.report_first_load && first_configured) {
-        g_signal_connect(view, "load-changed",
-                         G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent load, gpointer) {
-                             if (load == WEBKIT_LOAD_FINISHED) {
-                                 std::printf("tarvik: main page loaded\n");
-                                 std::fflush(stdout);
-                             }
-                         }),
-                         nullptr);
+    if (config_.report_loads) {
+        g_signal_connect_data(
+            view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent load, gpointer label) {
+                if (load == WEBKIT_LOAD_FINISHED) {
+                    std::printf("tarvik: %s page loaded\n", static_cast<const char*>(label));
+                    std::fflush(stdout);
+                }
+            }),
+            g_strdup(options.label.c_str()), +[](gpointer label, GClosure*) { g_free(label); },
+            G_CONNECT_DEFAULT);
     }
     if (options.visible) {
         gtk_widget_show(gtk_window);

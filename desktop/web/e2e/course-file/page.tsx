@@ -3,7 +3,7 @@
 import { createRoot } from "react-dom/client";
 import { useStore } from "zustand";
 import { ApiClient } from "@tarvik/api/client";
-import { CourseFileDrop } from "../../src/files/course-file-drop";
+import { CourseFileDrop, useFileDrop } from "../../src/files/course-file-drop";
 import { SlidesPicker } from "../../src/slides/slides-picker";
 import "../../src/styles/app.css";
 
@@ -15,9 +15,10 @@ void picker.load(query.get("class") ?? "");
 function Page() {
   const { reading, note, decks, picked, changed } = useStore(picker.store);
   const added = changed ? decks.find((deck) => deck.id === picked.at(-1)) : undefined;
+  const drop = useFileDrop((file) => void picker.addFile(file), reading !== null);
   return (
-    <main className="flex flex-col gap-2 p-6">
-      <CourseFileDrop reading={reading} onFile={(file) => void picker.addFile(file)} />
+    <main className="flex flex-col items-start gap-2 p-6" {...drop.handlers}>
+      <CourseFileDrop reading={reading} over={drop.over} onFile={(file) => void picker.addFile(file)} />
       <p role="status" className="text-sm text-stone-500">
         {note ?? ""}
       </p>

@@ -1,3 +1,4 @@
+import type { LectureCard } from "@tarvik/api/records";
 import type { CardMessage, Trigger } from "./messages";
 
 // Two cards are the same card when their time and trigger agree.
@@ -40,4 +41,16 @@ export function placeCard(situation: CardSituation, fresh: CardMessage): Placeme
   if (!known) return "new";
   if (fresh.trigger === "assist" && situation.assist === "asking" && !upgrades(fresh, known)) return "new";
   return sameKey(situation.card, fresh) ? "shown" : "away";
+}
+
+// The live cards as the review takes them over, in the lecture record's form.
+export function handedOverCards(cards: readonly CardMessage[]): LectureCard[] {
+  return cards.map((card) => ({
+    id: `${card.trigger}-${card.at_ms}`,
+    trigger: card.trigger,
+    at_ms: card.at_ms,
+    concept: card.concept,
+    context: card.context,
+    substance: card.fragments.map((fragment) => ({ text: fragment.text, anchor_ms: fragment.anchor_ms })),
+  }));
 }

@@ -8,10 +8,14 @@ import { shownTurns } from "../chat/shown-turn";
 import { QuestionBox, Thread, type ThreadActions } from "../chat/thread";
 import type { LectureModel, SessionMode } from "../lecture/lecture-model";
 import type { Clock } from "../lib/clock";
+import { Cube } from "../mascot/figures/cube";
+import { Flame } from "../mascot/figures/flame";
 import type { Layout, MainScreenProps } from "../main/screen-props";
+import type { Arrival } from "../lecture/transcript";
 import { Icon } from "../ui/icon";
 import { prefersReducedMotion } from "../ui/reduced-motion";
 import { ClassMark } from "../ui/subject-marks";
+import { WordSpans, type SpokenWord } from "../ui/word-spans";
 import { chatFloor, keyShare, snapShare, splitGeometry, type SplitKey } from "./chat-split";
 import { DeckPicker } from "../slides/deck-picker";
 import { LectureSlides, slidesToast, type SlidesToast } from "../slides/lecture-slides";
@@ -104,6 +108,7 @@ export function LivePage(props: LivePageProps) {
         ) : null
       }
       lines={shownLines}
+      arrival={state.arrival}
       cited={cited}
       note={note}
       pin={recording ? (segmentId) => lecture.pinProfessor(segmentId) : null}
@@ -118,7 +123,7 @@ export function LivePage(props: LivePageProps) {
       busy={chatState.busy}
       draft={chatState.draft}
       big={layout === "full"}
-      welcome={state.mode?.mode === "discussion" ? "Your turn to talk?" : "Stuck on something?"}
+      discussion={state.mode?.mode === "discussion"}
       onChip={ask}
       actions={{
         clock,
@@ -242,13 +247,15 @@ function LayoutMenu({ layout, onLayout }: { layout: Layout; onLayout(layout: Lay
 
 interface TranscriptListProps {
   lines: LiveLine[];
+  // The newest line's words as they arrive.
+  arrival: Arrival;
   cited: { ms: number; jump: number } | null;
   note: string | null;
   pin: ((segmentId: string) => void) | null;
   toast: ReactNode;
 }
 
-function TranscriptList({ lines, cited, note, pin, toast }: TranscriptListProps) {
+function TranscriptList({ lines, arrival, cited, note, pin, toast }: TranscriptListProps) {
   const list = useRef<HTMLDivElement | null>(null);
   const [lit, setLit] = useState<string | null>(null);
   const [following, setFollowing] = useState(true);
@@ -302,8 +309,8 @@ function TranscriptList({ lines, cited, note, pin, toast }: TranscriptListProps)
           {toast}
           {note && <p className="rounded-xl bg-amber-50 px-4 py-3 text-sm text-amber-950">{note}</p>}
           {lines.length === 0 && <p className="py-10 text-center text-sm text-stone-500">Words will appear here as the class begins.</p>}
-          {lines.map((line) => (
-            <Line key={line.id} line={line} pin={pin} lit={line.id === lit} />
+          {lines.map((line, index) => (
+            <Line key={line.id} line={line} pin={pin} lit={line.id === lit} words={index === lines.length - 1 ? arrivingWords(line, arrival) : null} />
           ))}
         </div>
       </div>
@@ -324,7 +331,20 @@ function TranscriptList({ lines, cited, note, pin, toast }: TranscriptListProps)
   );
 }
 
-const Line = memo(function Line({ line, pin, lit }: { line: LiveLine; pin: ((segmentId: string) => void) | null; lit: boolean }) {
+// The arrival's words when they belong to this line (the tail alone belongs to the line that stands for it).
+function arrivingWords(line: LiveLine, arrival: Arrival): SpokenWord[] | null {
+  if (arrival.words.length === 0 || (arrival.lineId ?? "tail") !== line.id) return null;
+  return arrival.words.map((word) => ({ key: word.key, text: word.text, tentative: word.tail }));
+}
+
+interface LineProps {
+  line: LiveLine;
+  pin: ((segmentId: string) => void) | null;
+  lit: boolean;
+  words: SpokenWord[] | null;
+}
+
+const Line = memo(function Line({ line, pin, lit, words }: LineProps) {
   return (
     <div data-line={line.id} className={clsx("-mx-2 flex flex-col gap-2 rounded-xl px-2 transition-colors", lit && "bg-amber-50 ring-1 ring-amber-200")}>
       {line.slide && (
@@ -356,8 +376,14 @@ const Line = memo(function Line({ line, pin, lit }: { line: LiveLine; pin: ((seg
             </div>
           )}
           <p className="text-[15px] leading-relaxed text-stone-800">
-            {line.text}
-            {line.tail && <span className="text-stone-400">{line.text ? " " : ""}{line.tail}</span>}
+            {words ? (
+              <WordSpans words={words} tentativeClassName="text-stone-400" />
+            ) : (
+              <>
+                {line.text}
+                {line.tail && <span className="text-stone-400">{line.text ? " " : ""}{line.tail}</span>}
+              </>
+            )}
           </p>
         </div>
       </div>
@@ -373,12 +399,15 @@ interface AskAreaProps {
   busy: boolean;
   draft: string;
   big: boolean;
-  welcome: string;
+  discussion: boolean;
   onChip(chip: AskChip): void;
   actions: ThreadActions;
 }
 
-function AskArea({ chat, chatting, turns, chips, busy, draft, big, welcome, onChip, actions }: AskAreaProps) {
+const WELCOME_FIGURE_PX = 64;
+
+function AskArea({ chat, chatting, turns, chips, busy, draft, big, discussion, onChip, actions }: AskAreaProps) {
+  const welcome = discussion ? "Your turn to talk?" : "Stuck on something?";
   const shown = useMemo(() => shownTurns(turns), [turns]);
   const chipRow = (
     <div className="flex flex-wrap gap-1.5">
@@ -414,6 +443,7 @@ function AskArea({ chat, chatting, turns, chips, busy, draft, big, welcome, onCh
         </>
       ) : big ? (
         <div className="flex flex-1 flex-col justify-center gap-4 px-6 py-6">
+          {discussion ? <Flame size={WELCOME_FIGURE_PX} /> : <Cube size={WELCOME_FIGURE_PX} />}
           <h2 className="text-xl font-semibold tracking-tight text-stone-900">{welcome}</h2>
           <div className="flex flex-col gap-2">
             {chips.map((chip) => (
@@ -457,8 +487,10 @@ function SplitBody({ chatting, share, onShare, transcript, ask }: { chatting: bo
   const body = useRef<HTMLDivElement | null>(null);
   const grip = useRef<HTMLDivElement | null>(null);
   const askBox = useRef<HTMLElement | null>(null);
-  const drag = useRef<{ y: number; chat: number; moved: boolean } | null>(null);
+  const drag = useRef<{ y: number; lastY: number; chat: number; moved: boolean } | null>(null);
   const [dragged, setDragged] = useState<number | null>(null);
+  // A snap that jumps further than the pointer moved glides there instead of leaping.
+  const [gliding, setGliding] = useState(false);
   const shown = dragged ?? share;
   const geometry = () => {
     const page = body.current?.clientHeight ?? 0;
@@ -506,7 +538,7 @@ function SplitBody({ chatting, share, onShare, transcript, ask }: { chatting: bo
         onPointerDown={(event) => {
           if (event.button !== 0) return;
           event.currentTarget.setPointerCapture(event.pointerId);
-          drag.current = { y: event.clientY, chat: chatHeight(), moved: false };
+          drag.current = { y: event.clientY, lastY: event.clientY, chat: chatHeight(), moved: false };
         }}
         onPointerMove={(event) => {
           const start = drag.current;
@@ -514,13 +546,18 @@ function SplitBody({ chatting, share, onShare, transcript, ask }: { chatting: bo
           if (!start || !shape) return;
           if (!start.moved && Math.abs(event.clientY - start.y) < DRAG_START_PX) return;
           start.moved = true;
-          setDragged(snapShare(shape, (start.chat + start.y - event.clientY) / shape.page));
+          const next = snapShare(shape, (start.chat + start.y - event.clientY) / shape.page);
+          const jumpPx = Math.abs(next * shape.page - chatHeight());
+          setGliding(jumpPx > Math.abs(event.clientY - start.lastY) + 1 && !prefersReducedMotion());
+          start.lastY = event.clientY;
+          setDragged(next);
         }}
         onPointerUp={() => {
           const moved = drag.current?.moved;
           drag.current = null;
           if (moved && dragged !== null) onShare(dragged);
           setDragged(null);
+          setGliding(false);
         }}
       >
         <span className="h-1 w-10 rounded-full bg-stone-300 group-hover:bg-stone-400" />
@@ -528,7 +565,7 @@ function SplitBody({ chatting, share, onShare, transcript, ask }: { chatting: bo
       <section
         ref={askBox}
         aria-label="Ask"
-        style={shown === null ? undefined : { height: `${shown * 100}%` }}
+        style={shown === null ? undefined : { height: `${shown * 100}%`, transition: gliding ? "height 160ms ease-out" : undefined }}
         className={clsx("flex min-h-0 flex-col bg-white", shown === null ? (chatting ? "basis-3/5" : "shrink-0") : "shrink-0", shown === 1 && "flex-1")}
       >
         {ask}

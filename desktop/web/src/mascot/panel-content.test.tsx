@@ -1,24 +1,12 @@
 // @vitest-environment jsdom
 import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import { initialLectureState, type LectureState } from "../lecture/lecture-model";
 import type { CardMessage } from "../lecture/messages";
 import { PanelContent, type PanelActions } from "./panel-content";
+import { rootPerTest } from "../lib/test-root";
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
-let host: HTMLDivElement;
-let root: Root;
-beforeEach(() => {
-  host = document.createElement("div");
-  document.body.append(host);
-  root = createRoot(host);
-});
-afterEach(() => {
-  act(() => root.unmount());
-  host.remove();
-});
+const view = rootPerTest();
 
 const noop = () => undefined;
 const actions = new Proxy({}, { get: () => noop }) as PanelActions;
@@ -37,7 +25,7 @@ const recording = (patch: Partial<LectureState> = {}): LectureState => ({ ...ini
 
 function show(lecture: LectureState, { showTranscript = true, wide = false } = {}) {
   act(() =>
-    root.render(
+    view.root.render(
       <PanelContent
         lecture={lecture}
         stopAsked={false}
@@ -52,10 +40,10 @@ function show(lecture: LectureState, { showTranscript = true, wide = false } = {
     ),
   );
 }
-const text = () => host.textContent ?? "";
-const buttons = () => [...host.querySelectorAll("button")].map((button) => button.textContent?.trim() || button.getAttribute("aria-label"));
+const text = () => view.host.textContent ?? "";
+const buttons = () => [...view.host.querySelectorAll("button")].map((button) => button.textContent?.trim() || button.getAttribute("aria-label"));
 const click = (label: string) =>
-  act(() => [...host.querySelectorAll("button")].find((button) => button.getAttribute("aria-label") === label || button.textContent?.trim() === label)!.click());
+  act(() => [...view.host.querySelectorAll("button")].find((button) => button.getAttribute("aria-label") === label || button.textContent?.trim() === label)!.click());
 
 describe("the panel's content", () => {
   it("shows no cue and one busy button while an assist request waits", () => {
@@ -76,9 +64,9 @@ describe("the panel's content", () => {
 
   it("highlights the first occurrence of the key only", () => {
     show(recording({ card: card({ answer: "Spanning and spanning again", key: "SPANNING" }) }));
-    expect([...host.querySelectorAll("mark")].map((mark) => mark.textContent)).toEqual(["Spanning"]);
+    expect([...view.host.querySelectorAll("mark")].map((mark) => mark.textContent)).toEqual(["Spanning"]);
     show(recording({ card: card({ key: "orthogonal" }) }));
-    expect(host.querySelectorAll("mark")).toHaveLength(0);
+    expect(view.host.querySelectorAll("mark")).toHaveLength(0);
   });
 
   it.each([
@@ -94,7 +82,7 @@ describe("the panel's content", () => {
     show(recording({ degraded: true }), { showTranscript: false });
     expect(text()).toContain("Reconnecting. Nothing is lost.");
     expect(buttons().filter((label) => label === "Help me answer")).toHaveLength(1);
-    expect(host.querySelector<HTMLButtonElement>('button[title^="A card to answer"]')?.disabled).toBe(true);
+    expect(view.host.querySelector<HTMLButtonElement>('button[title^="A card to answer"]')?.disabled).toBe(true);
     show(recording(), { showTranscript: false });
     expect(text()).not.toContain("Listening.");
   });

@@ -1,7 +1,6 @@
 // @vitest-environment jsdom
 import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import { ApiClient } from "@tarvik/api/client";
 import { serviceAddresses } from "../config";
 import { ManualClock } from "../lib/manual-clock";
@@ -9,20 +8,9 @@ import { buildPlatform } from "../platform/bridge";
 import { FakeShell } from "../platform/fake-shell";
 import { developmentIdentity } from "../platform/sign-in";
 import { MainRoot } from "./main-root";
+import { rootPerTest } from "../lib/test-root";
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
-let host: HTMLDivElement;
-let root: Root;
-beforeEach(() => {
-  host = document.createElement("div");
-  document.body.append(host);
-  root = createRoot(host);
-});
-afterEach(() => {
-  act(() => root.unmount());
-  host.remove();
-});
+const view = rootPerTest();
 
 const BASE = "http://127.0.0.1:8787";
 const settle = () => act(() => new Promise((resolve) => setTimeout(resolve, 20)));
@@ -47,7 +35,7 @@ function mount(silent: boolean) {
   const clock = new ManualClock(Date.parse("2026-10-07T12:00:00Z"));
   const platform = buildPlatform({ ipc: shell.ipc("main"), authFactory: () => developmentIdentity(), clock, host: window });
   const api = new ApiClient({ baseUrl: BASE, getToken: () => platform.auth.token(), fetch: service(silent) as typeof fetch });
-  act(() => root.render(<MainRoot platform={platform} api={api} clock={clock} {...serviceAddresses(BASE)} />));
+  act(() => view.root.render(<MainRoot platform={platform} api={api} clock={clock} {...serviceAddresses(BASE)} />));
   return { shell, clock };
 }
 
@@ -76,6 +64,6 @@ describe("the main window's frame", () => {
     expect(shell.callsOf("main_show")).toHaveLength(1);
     expect(shell.callsOf("main_full_bleed").map((call) => call.args.on)).toEqual([true, false]);
     // No classes and none could be made: the add form greets the student by name.
-    expect(host.textContent).toMatch(/Good (morning|afternoon|evening), Ada/);
+    expect(view.host.textContent).toMatch(/Good (morning|afternoon|evening), Ada/);
   });
 });

@@ -14,6 +14,7 @@ import { useIslandFollowsSettings } from "../main/island-follow";
 import type { Layout, LegalLinks, MainScreenProps, ReviewRequest, Screen, SettingsTab, UsageTaps } from "../main/screen-props";
 import { useUpdates, UpdateNotice } from "../main/screens/updates";
 import { createStage } from "../main/stage";
+import { handedOverCards } from "../lecture/cards";
 import { LectureModel } from "../lecture/lecture-model";
 import { SlidesPicker } from "../slides/slides-picker";
 import { ReadyWhen, StageSwap } from "../main/stage-swap";
@@ -136,10 +137,10 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
   useEffect(
     () =>
       stage.onReview((ended) => {
-        setReview({ lectureId: ended.lectureId, title: ended.title, classId: ended.classId, cards: [], ended: true });
+        setReview({ lectureId: ended.lectureId, title: ended.title, classId: ended.classId, cards: handedOverCards(lecture.store.getState().cards), ended: true });
         onScreen("review");
       }),
-    [stage, onScreen],
+    [stage, lecture, onScreen],
   );
 
   const openSettings = useCallback(

@@ -7,6 +7,6 @@ import { mount } from "./mount";
 import { MascotRoot } from "./mascot-root";
 
 const ipc = nativeIpc();
-const platform = buildPlatform({ ipc, rootElement: () => document.getElementById("root") });
+const platform = buildPlatform({ ipc });
 startWindowDrags(document, ipc);
 mount(<MascotRoot page={createMascotPage(platform, realClock)} />);

@@ -105,7 +105,6 @@ export type PlatformCore = Omit<Platform, "auth" | "updates">;
 export interface PlatformInputs {
   ipc?: ShellIpc;
   userAgent?: string;
-  rootElement?: () => HTMLElement | null;
   authFactory?: (core: PlatformCore) => SignInClient;
   updatesFactory?: (core: PlatformCore) => UpdateSource;
   clock?: Clock;
@@ -183,8 +182,7 @@ export function buildPlatform(inputs: PlatformInputs = {}): Platform {
       onPlacement: (callback) => on("mascot://placement", callback),
       placed: () => invoke("mascot_placement"),
       onLeave: (callback) => signal("mascot://leave", callback),
-      onHover: (callback) =>
-        os === "windows" && host ? trackPointerHover(events, host, inputs.rootElement, callback) : on("mascot://hover", (flag) => callback(flag === true)),
+      onHover: (callback) => on("mascot://hover", (flag) => callback(flag === true)),
       slide: (dx, dy) => invoke("mascot_slide", { dx, dy }),
       slideEnd: () => invoke("mascot_slide_end"),
       onTuck: (callback) => signal("mascot://tuck", callback),
@@ -258,34 +256,6 @@ export function buildPlatform(inputs: PlatformInputs = {}): Platform {
     ...core,
     auth: inputs.authFactory?.(core) ?? windowWithoutSignIn(),
     updates: inputs.updatesFactory?.(core) ?? noUpdates(),
-  };
-}
-
-// Windows reports no native hover for the pill, so the page watches the pointer over its own root instead.
-function trackPointerHover(
-  events: WindowEvents,
-  host: Window,
-  rootElement: (() => HTMLElement | null) | undefined,
-  callback: (hovered: boolean) => void,
-): Unsubscribe {
-  const root = rootElement?.() ?? host.document.documentElement;
-  let hovered: boolean | null = null;
-  const tell = (next: boolean) => {
-    if (next === hovered) return;
-    hovered = next;
-    callback(next);
-  };
-  const enter = () => tell(true);
-  const leave = () => tell(false);
-  root.addEventListener("mouseenter", enter);
-  root.addEventListener("mousemove", enter);
-  root.addEventListener("mouseleave", leave);
-  const stopNative = events.listen("mascot://hover", (flag) => flag === false && tell(false));
-  return () => {
-    root.removeEventListener("mouseenter", enter);
-    root.removeEventListener("mousemove", enter);
-    root.removeEventListener("mouseleave", leave);
-    stopNative();
   };
 }
 

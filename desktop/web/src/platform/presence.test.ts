@@ -1,6 +1,4 @@
 import { describe, expect, it } from "vitest";
-import { buildPlatform } from "./bridge";
-import { FakeShell } from "./fake-shell";
 import { trackPresence, type Presence } from "./presence";
 
 const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
@@ -50,24 +48,5 @@ describe("presence", () => {
     await settle();
     expect(reports).toEqual([]);
     expect(answers).toHaveLength(1);
-  });
-});
-
-describe("hover on Windows", () => {
-  it("follows the pointer over the page's root, hears only changes and takes only a native false", async () => {
-    const shell = new FakeShell();
-    const root = new EventTarget() as unknown as HTMLElement;
-    const host = { document: {} } as unknown as Window;
-    const platform = buildPlatform({ ipc: shell.ipc("mascot"), userAgent: "Mozilla/5.0 (Windows NT 10.0)", host, rootElement: () => root });
-    const hovers: boolean[] = [];
-    platform.mascot.onHover((hovered) => hovers.push(hovered));
-    await settle();
-    for (const name of ["mouseenter", "mousemove", "mouseleave"]) root.dispatchEvent(new Event(name));
-    shell.fire("mascot://hover", true);
-    root.dispatchEvent(new Event("mousemove"));
-    shell.fire("mascot://hover", false);
-    shell.fire("mascot://hover", false);
-    expect(hovers).toEqual([true, false, true, false]);
-    expect(platform.capture.assistShortcut).toBe("Ctrl+Alt+Space");
   });
 });

@@ -329,13 +329,6 @@ export class ReviewModel {
     }
   }
 
-  // The class's decks the student can choose from for this lecture.
-  async classDecks(): Promise<Deck[]> {
-    const classId = this.state.classId;
-    if (classId === null) return [];
-    return (await this.api.getClassSlides(classId)).decks;
-  }
-
   retrySlides() {
     const failed = this.state.slides.failed;
     if (failed) void this.changeSlides(failed);

@@ -1,12 +1,13 @@
 import * as Tabs from "@radix-ui/react-tabs";
 import clsx from "clsx";
-import { useCallback, useEffect, useMemo, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useMemo, type ReactNode } from "react";
 import { useStore } from "zustand";
 import type { LectureCard } from "@tarvik/api/records";
 import { AskView, ChatsSide } from "../chat/ask-view";
 import { plainText } from "../chat/answer-shape";
 import { stamp } from "../lib/time-texts";
 import type { MainScreenProps, ReviewRequest } from "../main/screen-props";
+import { SlidesPicker } from "../slides/slides-picker";
 import { Icon } from "../ui/icon";
 import type { IconName } from "../ui/icon-shapes";
 import { AppMark } from "../your-ai/app-mark";
@@ -15,7 +16,6 @@ import { YourAiLanding } from "../your-ai/landing";
 import { pasteText } from "../your-ai/lecture-text";
 import { buildRequest, LANDING_QUESTION, type LectureFacts } from "../your-ai/your-ai-model";
 import { askFacts } from "./asks";
-import { DeckChoice } from "./deck-choice";
 import { button } from "./buttons";
 import { lectureMoments } from "./moments";
 import { NotesSide, NotesView } from "./notes-view";
@@ -48,9 +48,13 @@ export default function ReviewScreen(props: ReviewScreenProps) {
   const ai = useStore(yourAi.store);
   const chats = useStore(review.chat.store, (chat) => chat.chats.length);
   const [copied, markCopied] = useCopied(clock);
-  const [choosingDecks, setChoosingDecks] = useState(false);
-  const loadDecks = useCallback(() => review.classDecks(), [review]);
-  const pickedDecks = useMemo(() => state.slides.decks.map((deck) => deck.id), [state.slides.decks]);
+  // Today's slides for this lecture: the picker opens on its decks and a changed choice is sent when it closes.
+  const slidesPicker = useMemo(() => new SlidesPicker(props.api), [props.api]);
+  const openPicker = () => {
+    const picks = state.slides.decks.map((deck) => deck.id);
+    if (state.classId !== null) slidesPicker.openFor(state.classId, { picks, first: picks.length > 0 ? picks : null, send: (ids) => void review.changeSlides(ids) });
+  };
+  useEffect(() => () => slidesPicker.close(), [slidesPicker, request.lectureId]);
 
   useEffect(() => {
     models.show(
@@ -204,7 +208,8 @@ export default function ReviewScreen(props: ReviewScreenProps) {
         return (
           <SlidesView
             slides={state.slides}
-            change={() => setChoosingDecks(true)}
+            picker={slidesPicker}
+            openPicker={openPicker}
             retryLoad={() => void review.loadSlides()}
             retryChange={() => review.retrySlides()}
             select={(index) => review.selectSlide(index)}
@@ -329,7 +334,6 @@ export default function ReviewScreen(props: ReviewScreenProps) {
         ))}
         {state.status === "unavailable" && body()}
       </main>
-      {choosingDecks && <DeckChoice onClose={() => setChoosingDecks(false)} picked={pickedDecks} load={loadDecks} onChoose={(ids) => void review.changeSlides(ids)} />}
     </Tabs.Root>
   );
 }

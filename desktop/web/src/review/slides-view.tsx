@@ -7,6 +7,8 @@ import { Icon } from "../ui/icon";
 import { slideQuestion } from "./asks";
 import { button } from "./buttons";
 import { deckLabel } from "./deck-label";
+import { DeckPickerButton } from "../slides/deck-picker";
+import type { SlidesPicker } from "../slides/slides-picker";
 import type { SlidesState } from "./review-model";
 import { Quiet, RailItem, RailList } from "./transcript-view";
 
@@ -26,8 +28,9 @@ const slideLines = (slide: SlidePage) =>
 
 interface SlidesViewProps {
   slides: SlidesState;
-  // Opens the choice of the class's decks for this lecture.
-  change(): void;
+  // Today's slides picker, opened on the lecture's decks.
+  picker: SlidesPicker;
+  openPicker(): void;
   retryLoad(): void;
   retryChange(): void;
   select(index: number): void;
@@ -35,7 +38,7 @@ interface SlidesViewProps {
   jumpTo(ms: number): void;
 }
 
-export function SlidesView({ slides, change, retryLoad, retryChange, select, askAbout, jumpTo }: SlidesViewProps) {
+export function SlidesView({ slides, picker, openPicker, retryLoad, retryChange, select, askAbout, jumpTo }: SlidesViewProps) {
   if (slides.status === "idle" || slides.status === "loading") return <Quiet title="Lining the slides up with the lecture…" />;
   if (slides.status === "unavailable") {
     return (
@@ -59,9 +62,9 @@ export function SlidesView({ slides, change, retryLoad, retryChange, select, ask
       <>
         {failedChange}
         <Quiet title="No slides for this lecture" detail="Add them and each slide gets what was said over it.">
-          <button type="button" className={button({ kind: "primary" })} onClick={change}>
+          <DeckPickerButton picker={picker} onOpen={openPicker} className={button({ kind: "primary" })}>
             <Icon name="plus" size={15} /> Add slides
-          </button>
+          </DeckPickerButton>
         </Quiet>
       </>
     );
@@ -79,9 +82,9 @@ export function SlidesView({ slides, change, retryLoad, retryChange, select, ask
       {!reached && (
         <div className="mx-10 mt-6 flex items-center gap-3 rounded-xl bg-stone-100 px-4 py-2.5 text-sm text-stone-700">
           <span className="flex-1">None of these slides came up in class.</span>
-          <button type="button" className={button({ size: "sm" })} onClick={change}>
+          <DeckPickerButton picker={picker} onOpen={openPicker} className={button({ size: "sm" })}>
             Change slides
-          </button>
+          </DeckPickerButton>
         </div>
       )}
       <article className="mx-auto flex max-w-[680px] flex-col gap-5 px-10 py-10">

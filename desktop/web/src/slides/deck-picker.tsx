@@ -3,7 +3,7 @@ import clsx from "clsx";
 import { useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
 import { useStore } from "zustand";
 import type { Deck } from "@tarvik/api/records";
-import { CourseFileDrop } from "../files/course-file-drop";
+import { CourseFileDrop, useFileDrop } from "../files/course-file-drop";
 import { displayTitle, shortTitle } from "../review/deck-label";
 import { Icon } from "../ui/icon";
 import type { IconName } from "../ui/icon-shapes";
@@ -29,10 +29,28 @@ export function DeckPicker({ picker, place, onOpen }: DeckPickerProps) {
   const state = useStore(picker.store);
   const chosen: readonly Pick<Deck, "id" | "title">[] =
     place.on === "live" ? place.decks : state.picked.flatMap((id) => state.decks.filter((deck) => deck.id === id));
-  const onOpenChange = (open: boolean) => (open ? onOpen() : picker.close());
   return (
-    <Popover.Root open={state.open} onOpenChange={onOpenChange}>
+    <PickerRoot picker={picker} onOpen={onOpen}>
       <Chip place={place} chosen={chosen} loading={place.on === "class" && state.status === "loading" && chosen.length === 0} />
+    </PickerRoot>
+  );
+}
+
+// The picker opened from a button of the caller's, as the review's "Add slides" and "Change slides".
+export function DeckPickerButton({ picker, onOpen, className, children }: { picker: SlidesPicker; onOpen(): void; className: string; children: ReactNode }) {
+  return (
+    <PickerRoot picker={picker} onOpen={onOpen}>
+      <Popover.Trigger className={className}>{children}</Popover.Trigger>
+    </PickerRoot>
+  );
+}
+
+// The popover; `children` holds its trigger.
+function PickerRoot({ picker, onOpen, children }: { picker: SlidesPicker; onOpen(): void; children: ReactNode }) {
+  const open = useStore(picker.store, (state) => state.open);
+  return (
+    <Popover.Root open={open} onOpenChange={(next) => (next ? onOpen() : picker.close())}>
+      {children}
       <Popover.Portal>
         <Popover.Content
           align="start"
@@ -94,6 +112,8 @@ function PickerBody({ picker }: { picker: SlidesPicker }) {
   const [query, setQuery] = useState("");
   const search = useRef<HTMLInputElement>(null);
   const list = useRef<HTMLDivElement>(null);
+  // A course file dropped anywhere on the picker becomes a deck of the class.
+  const drop = useFileDrop((file) => void picker.addFile(file), state.reading !== null);
   const found = useMemo(() => state.decks.filter((deck) => matchesQuery(deck, query)), [state.decks, query]);
   const guessed = state.first === null && state.guess ? state.decks.find((deck) => deck.id === state.guess!.deck_id) : undefined;
   const showGuess = guessed !== undefined && found.includes(guessed);
@@ -124,7 +144,7 @@ function PickerBody({ picker }: { picker: SlidesPicker }) {
   } else if (found.length === 0) empty = `Nothing matches “${query.trim()}”`;
 
   return (
-    <div className="flex min-h-0 flex-col" onKeyDown={onKeyDown}>
+    <div className="flex min-h-0 flex-col" onKeyDown={onKeyDown} {...drop.handlers}>
       <div className="flex flex-col gap-2 border-b border-stone-100 px-4 pt-3.5 pb-3">
         <h2 className="text-sm font-semibold text-stone-900">Today’s slides</h2>
         <label className="flex h-8 items-center gap-2 rounded-lg bg-stone-100 px-2.5 text-stone-500 focus-within:ring-2 focus-within:ring-sky-500/40">
@@ -158,7 +178,7 @@ function PickerBody({ picker }: { picker: SlidesPicker }) {
             <Icon name="globe" size={14} />
             From a Chrome tab
           </button>
-          <CourseFileDrop reading={state.reading} onFile={(file) => void picker.addFile(file)} />
+          <CourseFileDrop reading={state.reading} over={drop.over} onFile={(file) => void picker.addFile(file)} />
         </div>
         {state.note && (
           <p role="status" className="text-[13px] text-stone-600">

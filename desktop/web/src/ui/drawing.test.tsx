@@ -1,7 +1,6 @@
 // @vitest-environment jsdom
 import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import type { Clock } from "../lib/clock";
 import { ICONS, type IconName } from "./icon-shapes";
 import { Icon } from "./icon";
@@ -9,21 +8,10 @@ import { useClosingDelay } from "./closing-delay";
 import { WordSpans } from "./word-spans";
 import { CLASS_SYMBOLS } from "@tarvik/api/records";
 import { ClassMark } from "./subject-marks";
+import { rootPerTest } from "../lib/test-root";
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
-let host: HTMLDivElement;
-let root: Root;
-beforeEach(() => {
-  host = document.createElement("div");
-  document.body.append(host);
-  root = createRoot(host);
-});
-afterEach(() => {
-  act(() => root.unmount());
-  host.remove();
-});
-const render = (element: React.ReactNode) => act(() => root.render(element));
+const view = rootPerTest();
+const render = (element: React.ReactNode) => act(() => view.root.render(element));
 
 // A clock whose scheduled actions run when the test moves time on.
 function manualClock() {
@@ -67,11 +55,11 @@ describe("closing delay", () => {
     const { clock, advance } = manualClock();
     render(<Sheet open title="Notes" clock={clock} />);
     render(<Sheet open={false} title="" clock={clock} />);
-    expect(host.innerHTML).toBe('<p data-closing="true">Notes</p>');
+    expect(view.host.innerHTML).toBe('<p data-closing="true">Notes</p>');
     advance(179);
-    expect(host.textContent).toBe("Notes");
+    expect(view.host.textContent).toBe("Notes");
     advance(1);
-    expect(host.innerHTML).toBe("");
+    expect(view.host.innerHTML).toBe("");
   });
 
   it("opens again while closing without losing the element", () => {
@@ -82,7 +70,7 @@ describe("closing delay", () => {
     advance(100);
     render(<Sheet open title="B" clock={clock} />);
     advance(500);
-    expect(host.innerHTML).toBe('<p data-closing="false">B</p>');
+    expect(view.host.innerHTML).toBe('<p data-closing="false">B</p>');
   });
 
   it.each([
@@ -93,18 +81,18 @@ describe("closing delay", () => {
     const { clock } = manualClock();
     render(<Sheet open title="A" clock={clock} delay_ms={delay_ms} />);
     render(<Sheet open={false} title="" clock={clock} delay_ms={delay_ms} />);
-    expect(host.innerHTML).toBe("");
+    expect(view.host.innerHTML).toBe("");
   });
 });
 
 describe("word spans", () => {
   it("draws a span per word with a space before all but the first, and keeps spans whose keys stay", () => {
     render(<WordSpans words={[{ key: "a1", text: "Hear" }, { key: "a2", text: "your", tentative: true }]} tentativeClassName="opacity-60" />);
-    const first = host.querySelector("span");
-    expect(host.innerHTML).toBe('<span class="tv-word tv-word-new">Hear</span><span class="tv-word tv-word-new opacity-60"> your</span>');
+    const first = view.host.querySelector("span");
+    expect(view.host.innerHTML).toBe('<span class="tv-word tv-word-new">Hear</span><span class="tv-word tv-word-new opacity-60"> your</span>');
     render(<WordSpans words={[{ key: "a1", text: "Hear" }, { key: "a2", text: "your" }, { key: "a3", text: "name" }]} />);
-    expect(host.querySelector("span")).toBe(first);
-    expect(host.textContent).toBe("Hear your name");
+    expect(view.host.querySelector("span")).toBe(first);
+    expect(view.host.textContent).toBe("Hear your name");
   });
 });
 
@@ -118,14 +106,14 @@ describe("icons and marks", () => {
         <Icon name="xmark" size={20} strokeWidth={2} />
       </>,
     );
-    const [labelled, plain] = host.querySelectorAll("svg");
+    const [labelled, plain] = view.host.querySelectorAll("svg");
     expect([labelled!.getAttribute("role"), labelled!.getAttribute("aria-label"), labelled!.getAttribute("width")]).toEqual(["img", "Settings", "16"]);
     expect([plain!.getAttribute("aria-hidden"), plain!.getAttribute("focusable"), plain!.getAttribute("stroke-width")]).toEqual(["true", "false", "2"]);
   });
 
   it("draws every subject mark hidden from screen readers", () => {
     render(CLASS_SYMBOLS.map((symbol) => <ClassMark key={symbol} symbol={symbol} color="teal" />));
-    const marks = [...host.querySelectorAll("svg.tv-mark")];
+    const marks = [...view.host.querySelectorAll("svg.tv-mark")];
     expect(marks.map((mark) => mark.getAttribute("data-mark"))).toEqual([...CLASS_SYMBOLS]);
     expect(marks.every((mark) => mark.getAttribute("aria-hidden") === "true" && mark.querySelector("path"))).toBe(true);
   });

@@ -41,6 +41,8 @@ export function ClassActions({ record, model, screen }: { record: ClassRecord; m
   useEffect(() => {
     void picker.load(record.id);
   }, [picker, record.id]);
+  // A picker left open by a page that goes away does not open again with the next one.
+  useEffect(() => () => picker.close(), [picker]);
   return (
     <div className="flex flex-wrap items-center gap-2">
       <button type="button" className={smallPrimaryButton} disabled={starting || screen.installing} onClick={() => screen.startRecording(record)}>

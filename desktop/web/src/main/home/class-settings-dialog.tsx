@@ -86,40 +86,30 @@ function ClassSettingsBody({ model, screen, record }: { model: HomeModel; screen
             <NameField key={record.id} model={model} record={record} />
           </Row>
           <Row label="Color">
-            <div role="radiogroup" aria-label="Color" className="flex flex-wrap gap-2">
-              {CLASS_COLOR_CHOICES.map((choice) => (
-                <button
-                  key={choice.id}
-                  type="button"
-                  role="radio"
-                  aria-checked={record.color === choice.id}
-                  aria-label={choice.label}
-                  title={choice.label}
-                  onClick={() => void model.setLook(record.id, { color: choice.id, symbol: record.symbol })}
-                  className={`grid size-7 place-items-center rounded-full bg-current ring-offset-2 aria-checked:ring-2 aria-checked:ring-stone-900 ${CLASS_COLOR_TEXT[choice.id]}`}
-                >
-                  {record.color === choice.id && <Icon name="checkmark" className="text-white" />}
-                </button>
-              ))}
-            </div>
+            <RadioButtons
+              label="Color"
+              options={CLASS_COLOR_CHOICES}
+              value={record.color}
+              onChange={(color) => void model.setLook(record.id, { color, symbol: record.symbol })}
+              className="flex flex-wrap gap-2"
+              buttonClassName={(color) =>
+                `grid size-7 place-items-center rounded-full bg-current ring-offset-2 aria-checked:ring-2 aria-checked:ring-stone-900 ${CLASS_COLOR_TEXT[color]}`
+              }
+            >
+              {(_color, checked) => checked && <Icon name="checkmark" className="text-white" />}
+            </RadioButtons>
           </Row>
           <Row label="Symbol" top>
-            <div role="radiogroup" aria-label="Symbol" className="grid grid-cols-6 gap-1.5">
-              {CLASS_SYMBOL_CHOICES.map((choice) => (
-                <button
-                  key={choice.id}
-                  type="button"
-                  role="radio"
-                  aria-checked={record.symbol === choice.id}
-                  aria-label={choice.label}
-                  title={choice.label}
-                  onClick={() => void model.setLook(record.id, { color: record.color, symbol: choice.id })}
-                  className="grid size-10 place-items-center rounded-xl border border-transparent text-stone-700 hover:bg-stone-100 aria-checked:border-stone-900 aria-checked:bg-stone-50"
-                >
-                  <ClassMark symbol={choice.id} size={26} strokeWidth={4} />
-                </button>
-              ))}
-            </div>
+            <RadioButtons
+              label="Symbol"
+              options={CLASS_SYMBOL_CHOICES}
+              value={record.symbol}
+              onChange={(symbol) => void model.setLook(record.id, { color: record.color, symbol })}
+              className="grid grid-cols-6 gap-1.5"
+              buttonClassName="grid size-10 place-items-center rounded-xl border border-transparent text-stone-700 hover:bg-stone-100 aria-checked:border-stone-900 aria-checked:bg-stone-50"
+            >
+              {(symbol) => <ClassMark symbol={symbol} size={26} strokeWidth={4} />}
+            </RadioButtons>
           </Row>
           <Row label="When it meets" top={editing !== null}>
             {editing ? (
@@ -240,22 +230,48 @@ interface SegmentsProps<T extends string> {
 function Segments<T extends string>({ label, options, value, onChange, fact }: SegmentsProps<T>) {
   return (
     <div className="flex flex-wrap items-center gap-3">
-      <div role="radiogroup" aria-label={label} className="inline-flex rounded-xl bg-stone-100 p-1">
-        {options.map((option) => (
-          <button
-            key={option.id}
-            type="button"
-            role="radio"
-            aria-checked={value === option.id}
-            title={option.title}
-            onClick={() => onChange(option.id)}
-            className="rounded-lg px-3 py-1.5 text-sm font-medium text-stone-600 hover:text-stone-900 aria-checked:bg-white aria-checked:text-stone-900 aria-checked:shadow-sm"
-          >
-            {option.label}
-          </button>
-        ))}
-      </div>
+      <RadioButtons
+        label={label}
+        options={options}
+        value={value}
+        onChange={onChange}
+        className="inline-flex rounded-xl bg-stone-100 p-1"
+        buttonClassName="rounded-lg px-3 py-1.5 text-sm font-medium text-stone-600 hover:text-stone-900 aria-checked:bg-white aria-checked:text-stone-900 aria-checked:shadow-sm"
+      />
       {fact && <span className="text-sm text-stone-500">{fact}</span>}
+    </div>
+  );
+}
+
+interface RadioButtonsProps<T extends string> {
+  label: string;
+  options: readonly { id: T; label: string; title?: string }[];
+  value: T;
+  onChange(value: T): void;
+  className: string;
+  buttonClassName: string | ((id: T) => string);
+  // What a button shows, named by its label; without it, the label as text.
+  children?: (id: T, checked: boolean) => ReactNode;
+}
+
+// One choice of a few, as a group of radio buttons.
+function RadioButtons<T extends string>({ label, options, value, onChange, className, buttonClassName, children }: RadioButtonsProps<T>) {
+  return (
+    <div role="radiogroup" aria-label={label} className={className}>
+      {options.map((option) => (
+        <button
+          key={option.id}
+          type="button"
+          role="radio"
+          aria-checked={value === option.id}
+          aria-label={children ? option.label : undefined}
+          title={option.title ?? option.label}
+          onClick={() => onChange(option.id)}
+          className={typeof buttonClassName === "string" ? buttonClassName : buttonClassName(option.id)}
+        >
+          {children ? children(option.id, value === option.id) : option.label}
+        </button>
+      ))}
     </div>
   );
 }
