@@ -8,7 +8,8 @@ import sys
 
 sys.path.insert(0, os.path.join(os.environ["TARVIK_SOURCE_DIR"], "tests", "shell"))
 from main_home_test import end  # noqa: E402
-from shell_system_test import BOUND_S, WebDriver, expect_equal, listen, seen_events, wait_for  # noqa: E402
+from shell_system_test import (BOUND_S, WebDriver, WebDriverError, expect_equal, listen,  # noqa: E402
+                               seen_events, wait_for)
 
 PREFIX = os.environ["TARVIK_PREFIX"]
 ENTRY = os.path.join(PREFIX, "share", "applications", "tarvik-desktop.desktop")
@@ -46,7 +47,8 @@ def check_a_link_reaches_the_page():
         listen(driver, "link://opened", 900010)
         link = "tarvik://auth/callback?code=from-the-desktop"
         try:
-            subprocess.run(["xdg-open", link], check=True, timeout=BOUND_S)
+            opened = subprocess.run(["xdg-open", link], capture_output=True, text=True, timeout=BOUND_S)
+            expect_equal(opened.returncode, 0, f"xdg-open's exit status (its errors: {opened.stderr.strip()!r})")
         except subprocess.TimeoutExpired:
             programs = subprocess.run(["ps", "-o", "pid,ppid,stat,wchan:20,args", "-C", "tarvik-desktop,xdg-open"],
                                       capture_output=True, text=True).stdout
@@ -64,8 +66,8 @@ def main():
         check_a_link_reaches_the_page()
         print("ok - xdg-open hands a tarvik: link to the running program's page")
         return 0
-    except AssertionError as failure:
-        print(f"FAIL - {failure}")
+    except (AssertionError, WebDriverError) as failure:
+        print(f"FAIL - {failure!r}")
         return 1
 
 
