@@ -1,11 +1,41 @@
 #include "platform/shell/command_router.hpp"
 
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/base/json/writer.hpp"
 
 namespace tarvik::shell {
+namespace {
+
+void answer(Resolver& resolver, Result<void> done) {
+    if (done) {
+        resolver.resolve("null");
+    } else {
+        resolver.reject(std::move(done.error()));
+    }
+}
+
+void answer(Resolver& resolver, Result<bool> flag) {
+    if (flag) {
+        resolver.resolve(*flag ? "true" : "false");
+    } else {
+        resolver.reject(std::move(flag.error()));
+    }
+}
+
+// The title-bar double click: maximized windows go back to their size, the others are maximized.
+Result<void> toggle_maximize(Window& window) {
+    auto maximized = window.is_maximized();
+    if (!maximized) {
+        return std::unexpected(std::move(maximized.error()));
+    }
+    return *maximized ? window.unmaximize() : window.maximize();
+}
+
+}  // namespace
 
 void CommandRouter::route(Invoke invoke) {
     const size_t dot = invoke.command.find('.');
@@ -32,6 +62,10 @@ void CommandRouter::route(Invoke invoke) {
         if (plugin->name() == plugin_name && plugin->handle_command(plugin_command, invoke)) {
             return;
         }
+    }
+    // A name the allow-list grants is a command of the shell that this one does not have.
+    if (hooks_.check_plugin_command) {
+        return invoke.resolver.reject("`" + invoke.command + "` is not available on Linux");
     }
     invoke.resolver.reject("command " + invoke.command + " not found");
 }
@@ -60,24 +94,24 @@ bool CommandRouter::run_shell_command(Invoke& invoke) {
         }
         auto sent = emit->target ? app_.emit_to(*emit->target, emit->event, emit->payload_json)
                                  : app_.emit_all(emit->event, emit->payload_json);
-        if (sent) {
-            invoke.resolver.resolve("null");
-        } else {
-            invoke.resolver.reject(std::move(sent.error()));
-        }
+        answer(invoke.resolver, std::move(sent));
         return true;
     }
     if (command == "app.version") {
         invoke.resolver.resolve(json::quote(version_));
         return true;
     }
-    if (command == "window.is_visible") {
-        auto caller = app_.window(invoke.window_label);
-        auto visible = caller ? caller->is_visible() : Result<bool>(std::unexpected("no window"));
-        if (visible) {
-            invoke.resolver.resolve(*visible ? "true" : "false");
+    if (command == "window.is_visible" || command == "window.start_dragging" ||
+        command == "window.toggle_maximize") {
+        std::shared_ptr<Window> caller = app_.window(invoke.window_label);
+        if (!caller) {
+            invoke.resolver.reject("no window");
+        } else if (command == "window.is_visible") {
+            answer(invoke.resolver, caller->is_visible());
+        } else if (command == "window.start_dragging") {
+            answer(invoke.resolver, caller->start_dragging());
         } else {
-            invoke.resolver.reject(std::move(visible.error()));
+            answer(invoke.resolver, toggle_maximize(*caller));
         }
         return true;
     }

@@ -1,7 +1,8 @@
 // Where a page's command goes, decided without GTK: a name without "." to the program's invoke hook; a
-// "<plug-in>.<command>" past the allow-list check to the shell's own commands (events, window.is_visible and
-// app.version, see shell_commands.hpp) or to the plug-in of that name. Anything else is rejected with
-// "command <name> not found".
+// "<plug-in>.<command>" past the allow-list check to the shell's own commands (events, the calling window's
+// visibility, drag and maximize, app.version; see shell_commands.hpp) or to the plug-in of that name. A name
+// the allow-list grants that neither has is answered "`<name>` is not available on Linux"; anything else is
+// rejected with "command <name> not found".
 //
 // Threads: main thread only, like the hooks and plug-ins it calls.
 #pragma once

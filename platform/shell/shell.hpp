@@ -8,8 +8,9 @@
 //   with the command's JSON result (null for a command without one) or rejects with an Error whose
 //   message is the error text. Names without a "." are the program's commands (ShellHooks::invoke).
 //   "<plug-in>.<command>" names are the shell's own (event.listen, event.unlisten, event.emit,
-//   event.emit_to, window.is_visible) and the plug-ins', each checked by
-//   ShellHooks::check_plugin_command first.
+//   event.emit_to, window.is_visible, window.start_dragging, window.toggle_maximize, app.version) and the
+//   plug-ins', each checked by ShellHooks::check_plugin_command first; a granted name that neither has
+//   rejects with "`<name>` is not available on Linux".
 // - Native events arrive as window.__tarvik_event(name, payload), the payload as a parsed value, and
 //   only for the event names the page listens to through event.listen.
 

@@ -5,6 +5,9 @@
 //   "event.emit"     {event, payload}          to every window that listens
 //   "event.emit_to"  {target, event, payload}  to the window labelled `target`, if it listens
 //   "window.is_visible" {}                     whether the calling window is shown
+//   "window.start_dragging" {}                 the window manager moves the calling window with the pointer,
+//                                              from the button held on its page (null)
+//   "window.toggle_maximize" {}                maximizes the calling window, or restores it when it is (null)
 //   "app.version"    {}                        the program's version text
 // Pure; any thread.
 

@@ -102,6 +102,10 @@ Result<bool> WindowDouble::is_maximized() {
     return act("is_maximized", [this] { return maximized; });
 }
 
+Result<void> WindowDouble::maximize() {
+    return act("maximize", [this] { maximized = true; });
+}
+
 Result<void> WindowDouble::unmaximize() {
     return act("unmaximize", [this] { maximized = false; });
 }
@@ -124,6 +128,11 @@ Result<void> WindowDouble::set_opacity(double value) {
 
 Result<Monitor> WindowDouble::current_monitor() {
     return act("current_monitor", [this] { return monitor; });
+}
+
+// The move itself belongs to the window manager; the call log shows that it was asked for.
+Result<void> WindowDouble::start_dragging() {
+    return act("start_dragging", [] {});
 }
 
 Result<void> WindowDouble::destroy() {

@@ -39,12 +39,14 @@ class WindowDouble final : public Window {
     Result<bool> is_fullscreen() override;
     Result<void> leave_fullscreen() override;
     Result<bool> is_maximized() override;
+    Result<void> maximize() override;
     Result<void> unmaximize() override;
     Result<void> set_always_on_top(bool on) override;
     Result<void> set_decorations(bool on) override;
     Result<void> set_title(std::string title) override;
     Result<void> set_opacity(double opacity) override;
     Result<Monitor> current_monitor() override;
+    Result<void> start_dragging() override;
     Result<void> destroy() override;
 
     // The operation named (as in the call log, e.g. "show") fails with `text` until cleared.

@@ -182,8 +182,6 @@ TEST(CommandRouter, SendsEachCommandWhereItsNameSaysAfterTheAllowList) {
         {{"ping", "{}"}, R"(value "pong")"},
         {{"nothing", "{}"}, "rejected command nothing not found"},
         {{"echo.say", R"({"a":1})"}, R"(value {"a":1})"},
-        {{"echo.shout", "{}"}, "rejected command echo.shout not found"},
-        {{"other.say", "{}"}, "rejected command other.say not found"},
         {{"echo.forbidden", "{}"}, "rejected not allowed: echo.forbidden"},
         {{"echo.say", "{}", false}, "rejected not allowed: echo.say"},
         {{"event.listen", R"({"event":"e","id":1})"}, "value null"},
@@ -191,6 +189,9 @@ TEST(CommandRouter, SendsEachCommandWhereItsNameSaysAfterTheAllowList) {
         {{"event.emit_to", R"({"target":"nobody","event":"e"})"}, "rejected no window labelled nobody"},
         {{"window.is_visible", "{}"}, "value true"},
         {{"app.version", "{}"}, R"(value "0.1.33")"},
+        // Granted, but neither the shell nor a plug-in has it.
+        {{"echo.shout", "{}"}, "rejected `echo.shout` is not available on Linux"},
+        {{"window.title", "{}"}, "rejected `window.title` is not available on Linux"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(answer_of(router, c.call), c.answer) << c.call.command;
@@ -200,7 +201,42 @@ TEST(CommandRouter, SendsEachCommandWhereItsNameSaysAfterTheAllowList) {
     // Only dotted names meet the allow-list, with the calling window and the page's real origin.
     EXPECT_EQ(checked.front(), "echo.say from main (local)");
     EXPECT_EQ(checked.size(), 10U);
-    EXPECT_EQ(checked[4], "echo.say from main (remote)");
+    EXPECT_EQ(checked[2], "echo.say from main (remote)");
+
+    // Without an allow-list the shell cannot tell a granted name from a wrong one.
+    hooks.check_plugin_command = nullptr;
+    EXPECT_EQ(answer_of(router, {"other.say", "{}"}), "rejected command other.say not found");
+}
+
+TEST(CommandRouter, DragsAndMaximizesTheCallingWindow) {
+    ShellDouble app;
+    for (const char* label : {"main", "mascot"}) {
+        WindowOptions options;
+        options.label = label;
+        ASSERT_TRUE(app.create_window(options));
+    }
+    ShellHooks hooks;
+    std::vector<std::unique_ptr<Plugin>> plugins;
+    EventListeners listeners;
+    CommandRouter router(app, hooks, plugins, listeners, "0.1.33");
+    auto main_window = app.window_double("main");
+
+    EXPECT_EQ(answer_of(router, {"window.start_dragging", "{}"}), "value null");
+    EXPECT_EQ(main_window->calls.back(), "start_dragging");
+    EXPECT_TRUE(app.window_double("mascot")->calls.empty());
+    main_window->fail("start_dragging", "no mouse button is held on the window");
+    EXPECT_EQ(answer_of(router, {"window.start_dragging", "{}"}),
+              "rejected no mouse button is held on the window");
+
+    EXPECT_EQ(answer_of(router, {"window.toggle_maximize", "{}"}), "value null");
+    EXPECT_TRUE(main_window->maximized);
+    EXPECT_EQ(answer_of(router, {"window.toggle_maximize", "{}"}), "value null");
+    EXPECT_FALSE(main_window->maximized);
+    main_window->fail("is_maximized", "the window is gone");
+    EXPECT_EQ(answer_of(router, {"window.toggle_maximize", "{}"}), "rejected the window is gone");
+
+    ASSERT_TRUE(main_window->destroy());
+    EXPECT_EQ(answer_of(router, {"window.start_dragging", "{}"}), "rejected no window");
 }
 
 }  // namespace

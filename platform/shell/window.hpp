@@ -90,6 +90,7 @@ class Window {
     virtual Result<bool> is_fullscreen() = 0;
     virtual Result<void> leave_fullscreen() = 0;
     virtual Result<bool> is_maximized() = 0;
+    virtual Result<void> maximize() = 0;
     virtual Result<void> unmaximize() = 0;
     virtual Result<void> set_always_on_top(bool on) = 0;
     virtual Result<void> set_decorations(bool on) = 0;
@@ -98,6 +99,11 @@ class Window {
     virtual Result<void> set_opacity(double opacity) = 0;
     // The monitor that holds most of the window.
     virtual Result<Monitor> current_monitor() = 0;
+
+    // Hands the window to the window manager to be moved with the pointer, from the mouse button that is held
+    // on the window's page until it is let go. Fails with "no mouse button is held on the window" when there
+    // is none (the button may have been let go before the page asked).
+    virtual Result<void> start_dragging() = 0;
 
     // Destroys the window without a close request.
     virtual Result<void> destroy() = 0;

@@ -2,7 +2,7 @@
 """A student who is signed in sees the home screen in the real tarvik-desktop (a test build) under Xvfb, driven
 through WebKitWebDriver, with the development server standing in for the service at the address the built web UI
 names. Prints the time from the program's start to the home screen beside the bare GTK + WebKitGTK window's time
-to its page load (the shell benchmark's baseline). Run by main-home.sh."""
+to its page load (the shell benchmark's baseline). Run by run-desktop-test."""
 
 import base64
 import os
@@ -21,11 +21,11 @@ HOME_MARK = "tarvik:home-shown"
 BARE_RUNS = 5
 
 
-def start_devserver():
-    """On the address a development build of the web UI names; main-home.sh gives this run a network of its own."""
+def start_devserver(*options):
+    """On the address a development build of the web UI names; run-desktop-test gives this run a network of its own."""
     devserver = os.path.join(SOURCE, "devserver")
-    server = subprocess.Popen([os.path.join(devserver, "node_modules", ".bin", "tsx"), "src/server.ts", "--port", "8787"],
-                              cwd=devserver, stdout=subprocess.PIPE, text=True)
+    server = subprocess.Popen([os.path.join(devserver, "node_modules", ".bin", "tsx"), "src/server.ts", "--port", "8787",
+                               *options], cwd=devserver, stdout=subprocess.PIPE, text=True)
     line = server.stdout.readline()
     if "listening on http://127.0.0.1:8787" not in line:
         server.kill()

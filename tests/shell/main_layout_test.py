@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """The main window's layouts in the real tarvik-desktop under openbox: full -> side -> mini -> full as the page
-asks for them, each outer frame read from the X server with xwininfo. Run by main-layout.sh."""
+asks for them, each outer frame read from the X server with xwininfo. Run by run-desktop-test."""
 
 import re
 import subprocess
 import sys
+import tempfile
 
 from shell_system_test import WebDriver, expect_equal, invoke, main_window_ids, main_window_visible, wait_for
 
@@ -12,9 +13,14 @@ SCREEN = (1920, 1080)  # with-xvfb's screen; openbox leaves all of it as the wor
 
 
 def start_window_manager():
-    manager = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # openbox tells why it could not start on standard output (GLib's messages), so both streams are kept.
+    output = tempfile.TemporaryFile(mode="w+")
+    manager = subprocess.Popen(["openbox", "--sm-disable"], stdout=output, stderr=subprocess.STDOUT)
 
     def managing():
+        if manager.poll() is not None:
+            output.seek(0)
+            raise AssertionError(f"openbox ended with status {manager.returncode}: {output.read().strip()!r}")
         root = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True, text=True)
         return "window id" in root.stdout
 

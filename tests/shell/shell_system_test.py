@@ -182,6 +182,10 @@ def check_ipc_round_trip(driver):
                  {"rejected": "not allowed to open file:///etc/passwd: outside the opener's scope"},
                  "the opener outside its scope")
     expect_equal(invoke(driver, "window.is_visible"), {"value": True}, "window.is_visible")
+    expect_equal(invoke(driver, "window.title"), {"rejected": "`window.title` is not available on Linux"},
+                 "a granted shell command that no page calls")
+    expect_equal(invoke(driver, "window.start_dragging"), {"rejected": "no mouse button is held on the window"},
+                 "a window drag without a press")
     # A task command answers from a worker thread; the answer still reaches the page.
     expect_equal(invoke(driver, "login_item_get"), {"value": False}, "login_item_get (a task command)")
     probe = invoke(driver, "request_system_audio")

@@ -8,6 +8,7 @@ step. Prints the lecture's figures (memory, CPU, start to home, audio received a
 scripts/bench reports. Run by student-lectures.sh."""
 
 import json
+import re
 import os
 import subprocess
 import sys
@@ -27,6 +28,8 @@ SPEECH = os.environ["TARVIK_SPEECH"]
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
 CLASS_NAME = "Signals and Systems"
 PACKET_MS = 20
+SCREEN_SIZE = (1920, 1080)  # scripts/lib/with-xvfb
+FREE_CORNER = (1800, 1000)  # below and beside every window but the freeze overlay
 # The service drops the first connection after this many audio packets (4 s of audio).
 DROP_AFTER_PACKETS = 200
 # The room lecture lasts at least this long; scripts/bench asks for a longer one, for steadier figures.
@@ -42,16 +45,20 @@ def token(i, text):
 
 WORDS = ("today we look at sampling and why the rate must be twice the highest frequency "
          "after the break we meet aliasing").split()
-NAME_CARD = {"type": "card", "trigger": "name", "at_ms": 2500, "concept": "Nyquist rate",
+NAME_CARD = {"type": "card", "trigger": "name", "at_ms": 2500, "name": "Ada", "concept": "Nyquist rate",
              "context": "Ada, what is the slowest rate that keeps a 4 kHz tone?",
              "fragments": [{"text": "The rate must be at least twice the highest frequency.", "anchor_ms": 1800}],
              "answer": "8 kHz: twice the highest frequency."}
 ASSIST_CARD = {"type": "card", "trigger": "assist", "at_ms": 3000, "concept": "Aliasing",
                "context": "what happens below the Nyquist rate?", "fragments": [],
                "answer": "Frequencies above half the rate fold back as lower ones."}
+# Called on again once the student has chosen the freeze overlay, after the dropped connection.
+SECOND_NAME_CARD = {**NAME_CARD, "at_ms": 11500, "context": "Ada, and what do we call the folding back?",
+                    "answer": "Aliasing."}
 SCRIPT = {
     "connections": [{"fault": {"afterPackets": DROP_AFTER_PACKETS, "action": "drop"}}, {}],
-    "feed": [token(i, word) for i, word in enumerate(WORDS)] + [{"atMs": 2600, "message": NAME_CARD}],
+    "feed": [token(i, word) for i, word in enumerate(WORDS)] + [
+        {"atMs": 2600, "message": NAME_CARD}, {"atMs": 12000, "message": SECOND_NAME_CARD}],
     "replies": {"assist": [ASSIST_CARD]},
 }
 
@@ -97,6 +104,15 @@ class Screen:
         wait_for(f"the screen to settle for {name}", settled)
         return path
 
+    def colour_at(self, x, y):
+        """The colour of one point of the screen as it is now."""
+        path = os.path.join(SHOTS, ".point.png")
+        subprocess.run([X11_TOOL, "screenshot", path], check=True)
+        colour = subprocess.run(["convert", path, "-format", f"%[pixel:p{{{x},{y}}}]", "info:"], capture_output=True,
+                                text=True, check=True).stdout
+        os.remove(path)
+        return colour
+
 
 class Speaker:
     """Plays the speech into a sink again and again, counting the seconds it played."""
@@ -124,9 +140,35 @@ class Speaker:
         return self.played_s
 
 
+def press(driver, *keys):
+    """Presses the keys together on the main page, as WebDriver key actions ("\ue009" is Ctrl)."""
+    actions = [{"type": "keyDown", "value": key} for key in keys] + [
+        {"type": "keyUp", "value": key} for key in reversed(keys)]
+    driver.post("actions", {"actions": [{"type": "key", "id": "keyboard", "actions": actions}]})
+    driver._request("DELETE", f"{driver.session}/actions")
+
+
+def choose_the_freeze_overlay(driver, screen):
+    """In the settings (Ctrl+,), "When you're called on": the freeze screen."""
+    press(driver, "\ue009", ",")
+    click(driver, "the settings' name tab", "//*[@role='dialog']//*[@role='tab'][normalize-space()='Your name']")
+    click(driver, "Freeze screen", "//*[@role='dialog']//label[normalize-space()='Freeze screen']")
+    # Saved in the keychain, whence the mascot's page hears of it.
+    wait_for("the choice to be saved", lambda: '"onName":"freeze"' in (
+        invoke(driver, "secure_get", {"key": "tv.device-settings"}).get("value") or ""))
+    screen.shot("settings-freeze-screen")
+    press(driver, "\ue00c")  # Escape
+    wait_for("the settings to close", lambda: not shows(driver, "//*[@role='dialog']"))
+
+
 def main_window_visible(driver):
     rect = driver.get("window/rect")
     return (rect["width"], rect["height"]) in program_windows(driver).values()
+
+
+def freeze_overlay(driver):
+    """The program's window that covers the whole screen, or None."""
+    return next((window for window, size in program_windows(driver).items() if size == SCREEN_SIZE), None)
 
 
 def find(driver, xpath):
@@ -188,6 +230,13 @@ def program_windows(driver):
         if values and int(values["WIDTH"]) > 1 and int(values["HEIGHT"]) > 1:
             sizes[window] = (int(values["WIDTH"]), int(values["HEIGHT"]))
     return sizes
+
+
+def opaque(window):
+    """The compositor shows the window fully: no opacity property, or the full value."""
+    answer = subprocess.run(["xprop", "-id", window, "_NET_WM_WINDOW_OPACITY"], capture_output=True, text=True)
+    found = re.search(r"= (\d+)", answer.stdout)
+    return answer.returncode == 0 and (not found or int(found.group(1)) == 0xFFFFFFFF)
 
 
 def in_page(driver, page, action):
@@ -270,6 +319,7 @@ def room_lecture(driver, screen, figures):
     # The main window flies into the island at the start; the panel's header opens it again.
     in_page(driver, "mascot.html", lambda d: click(d, "Open Tarvik", "//button[@title='Open Tarvik']"))
     wait_for("the main window", lambda: main_window_visible(driver))
+    choose_the_freeze_overlay(driver, screen)
 
     wait_for("the service to drop the connection", lambda: any(
         len(s["connections"]) >= 2 for s in session_records().values()), 60)
@@ -279,6 +329,16 @@ def room_lecture(driver, screen, figures):
     wait_for("the transcript after the drop", lambda: shows(driver, text_on_page("aliasing")), 60)
     screen.shot("lecture-after-the-drop")
 
+    # A corner of the screen that no other window covers shows the overlay while it is up.
+    corner = screen.colour_at(*FREE_CORNER)
+    overlay = wait_for("the freeze overlay for the second call", lambda: freeze_overlay(driver), 60)
+    wait_for("the freeze overlay's page", lambda: window_shows(driver, "freeze.html", SECOND_NAME_CARD["context"]))
+    wait_for("the freeze overlay to fade in", lambda: opaque(overlay) and screen.colour_at(*FREE_CORNER) != corner)
+    screen.shot("freeze-overlay")
+    subprocess.run(["xdotool", "key", "Escape"], check=True)
+    wait_for("the freeze overlay to melt", lambda: freeze_overlay(driver) is None)
+    wait_for("the screen without the overlay", lambda: screen.colour_at(*FREE_CORNER) == corner)
+    screen.shot("freeze-melted")
     wait_for(f"{LECTURE_S:.0f} s of audio at the service", lambda: sum(
         len(s["packets"]) for s in session_records().values()) * PACKET_MS >= LECTURE_S * 1000, LECTURE_S + 60)
 

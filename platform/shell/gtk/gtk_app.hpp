@@ -52,6 +52,15 @@ std::expected<std::string, const char*> args_property_json(JSCValue* message);
 
 class GtkApp;
 
+// A press of a mouse button on a window's page, as a window drag needs it: root coordinates in logical pixels
+// and the X server's time of the press.
+struct PointerPress {
+    guint button = 0;
+    int x_root = 0;
+    int y_root = 0;
+    guint32 time = 0;
+};
+
 class GtkShellWindow final : public Window {
   public:
     GtkShellWindow(GtkApp& app, std::string label) : app_(app), label_(std::move(label)) {}
@@ -73,17 +82,21 @@ class GtkShellWindow final : public Window {
     Result<bool> is_fullscreen() override;
     Result<void> leave_fullscreen() override;
     Result<bool> is_maximized() override;
+    Result<void> maximize() override;
     Result<void> unmaximize() override;
     Result<void> set_always_on_top(bool on) override;
     Result<void> set_decorations(bool on) override;
     Result<void> set_title(std::string title) override;
     Result<void> set_opacity(double opacity) override;
     Result<Monitor> current_monitor() override;
+    Result<void> start_dragging() override;
     Result<void> destroy() override;
 
     // Main thread only; null once the window is destroyed.
     GtkWindow* gtk_window = nullptr;
     WebKitWebView* view = nullptr;
+    // Main thread only: the last press on the web view while its button is held.
+    std::optional<PointerPress> held_press;
 
   private:
     // Runs `operation` on the main thread with the live GTK window and waits for its result.
@@ -331,6 +344,7 @@ class GtkApp final : public App {
 
     static gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
                                       WebKitScriptMessageReply* reply, gpointer data);
+    static gboolean remember_press(GtkWidget*, GdkEventButton* event, gpointer data);
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer data);
 

@@ -143,6 +143,15 @@ Result<std::shared_ptr<Window>> GtkApp::create_window(const WindowOptions& optio
     g_signal_connect(content, "script-message-with-reply-received::tarvik", G_CALLBACK(on_script_message),
                      binding);
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), binding);
+    // A window drag that a page asks for starts from the press the page saw; the web view still gets every
+    // press and release.
+    g_signal_connect(view, "button-press-event", G_CALLBACK(remember_press), binding);
+    g_signal_connect(view, "button-release-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEventButton*, gpointer data) -> gboolean {
+                         static_cast<WindowBinding*>(data)->window->held_press.reset();
+                         return FALSE;
+                     }),
+                     binding);
     // A crashed page would leave the window blank for good; load it again.
     g_signal_connect(
         view, "web-process-terminated",
@@ -185,6 +194,14 @@ Result<std::shared_ptr<Window>> GtkApp::create_window(const WindowOptions& optio
         gtk_widget_show(gtk_window);
     }
     return shell_window;
+}
+
+gboolean GtkApp::remember_press(GtkWidget*, GdkEventButton* event, gpointer data) {
+    if (event->type == GDK_BUTTON_PRESS) {
+        static_cast<WindowBinding*>(data)->window->held_press = PointerPress{
+            event->button, static_cast<int>(event->x_root), static_cast<int>(event->y_root), event->time};
+    }
+    return FALSE;
 }
 
 gboolean GtkApp::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -344,6 +361,13 @@ Result<bool> GtkShellWindow::is_maximized() {
         [](GtkWindow* window) -> Result<bool> { return gtk_window_is_maximized(window) != FALSE; });
 }
 
+Result<void> GtkShellWindow::maximize() {
+    return on_window<void>([](GtkWindow* window) -> Result<void> {
+        gtk_window_maximize(window);
+        return {};
+    });
+}
+
 Result<void> GtkShellWindow::unmaximize() {
     return on_window<void>([](GtkWindow* window) -> Result<void> {
         gtk_window_unmaximize(window);
@@ -429,6 +453,20 @@ Result<Monitor> GtkShellWindow::current_monitor() {
             return std::unexpected("no screen");
         }
         return monitor_from_gdk(monitor);
+    });
+}
+
+// The window manager moves the window from here on (GTK moves it itself where none does) and takes the rest
+// of the press, so the page sees no release of it.
+Result<void> GtkShellWindow::start_dragging() {
+    return on_window<void>([this](GtkWindow* window) -> Result<void> {
+        if (!held_press) {
+            return std::unexpected("no mouse button is held on the window");
+        }
+        const PointerPress press = *std::exchange(held_press, std::nullopt);
+        gtk_window_begin_move_drag(window, static_cast<gint>(press.button), press.x_root, press.y_root,
+                                   press.time);
+        return {};
     });
 }
 

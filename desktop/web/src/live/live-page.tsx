@@ -142,7 +142,7 @@ export function LivePage(props: LivePageProps) {
 
   return (
     <div className="flex h-screen flex-col bg-stone-50 text-stone-900">
-      <header data-drag-region className="flex h-12 shrink-0 items-center gap-2 border-b border-stone-200 bg-white px-3">
+      <header data-tv-drag-region className="flex h-12 shrink-0 items-center gap-2 border-b border-stone-200 bg-white px-3">
         <ClassMark symbol={look.symbol as ClassSymbol} color={look.color as ClassColor} size={layout === "full" ? 20 : 16} strokeWidth={7} />
         <span className={clsx("min-w-0 truncate font-semibold", layout === "full" ? "shrink-0 text-[15px]" : "flex-1 text-sm")}>{look.name}</span>
         {layout === "full" && (

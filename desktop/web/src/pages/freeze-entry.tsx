@@ -1,8 +1,12 @@
 import { FreezeModel } from "../freeze/freeze-model";
 import { realClock } from "../lib/clock";
 import { buildPlatform } from "../platform/bridge";
+import { startWindowDrags } from "../platform/drag-regions";
+import { nativeIpc } from "../platform/ipc";
 import { FreezeRoot } from "./freeze-root";
 import { mount } from "./mount";
 
-const platform = buildPlatform();
+const ipc = nativeIpc();
+const platform = buildPlatform({ ipc });
+startWindowDrags(document, ipc);
 mount(<FreezeRoot model={new FreezeModel(platform, realClock)} />);

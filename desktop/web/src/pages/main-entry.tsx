@@ -2,6 +2,7 @@ import { ApiClient } from "@tarvik/api/client";
 import { AuthClient } from "../auth/auth-client";
 import { readBuildConfig, serviceAddresses } from "../config";
 import { buildPlatform, smokeRecordSeconds } from "../platform/bridge";
+import { startWindowDrags } from "../platform/drag-regions";
 import { nativeIpc } from "../platform/ipc";
 import { developmentIdentity } from "../platform/sign-in";
 import { createUpdateSource } from "../updates/update-source";
@@ -24,5 +25,6 @@ const platform = buildPlatform({
 const api = new ApiClient({ baseUrl: config.restBase, getToken: () => platform.auth.token() });
 const autoRecordSeconds = await smokeRecordSeconds();
 refuseDroppedFiles(document);
+startWindowDrags(document, ipc);
 const { sessionUrl, mcpUrl, legal } = serviceAddresses(config.restBase);
 mount(<MainRoot platform={platform} api={api} sessionUrl={sessionUrl} mcpUrl={mcpUrl} legal={legal} autoRecordSeconds={autoRecordSeconds} />);

@@ -14,6 +14,10 @@
 //     "event.emit"       {event, payload}  → null; delivered to every window that listens, this one too
 //     "window.is_visible" {}               → boolean: whether this window is shown
 //     "opener.open_url"  {url}             → null; opens the address in the system's default handler
+//     "window.start_dragging" {}           → null once the window manager moves this window with the pointer,
+//                                            from the mouse button held on the page
+//     "window.toggle_maximize" {}          → null; maximizes this window, or brings a maximized one back
+//   Other granted shell names answer "`<name>` is not available on Linux".
 
 export const SHELL_COMMANDS = {
   listen: "event.listen",
@@ -21,6 +25,8 @@ export const SHELL_COMMANDS = {
   emit: "event.emit",
   isVisible: "window.is_visible",
   openUrl: "opener.open_url",
+  startDragging: "window.start_dragging",
+  toggleMaximize: "window.toggle_maximize",
 } as const;
 
 export type WindowLabel = "main" | "mascot" | "freeze";
