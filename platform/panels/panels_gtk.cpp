@@ -287,8 +287,10 @@ class RawPointer {
         }
         int event = 0;
         int error = 0;
+        // From 2.2 the server sends raw events to every client that asks, also while another client grabs the
+        // pointer (a menu, a drag), which is when a press outside the panel matters most.
         int major = 2;
-        int minor = 0;
+        int minor = 2;
         if (!XQueryExtension(display_, "XInputExtension", &opcode_, &event, &error) ||
             XIQueryVersion(display_, &major, &minor) != Success) {
             XCloseDisplay(display_);
