@@ -214,16 +214,24 @@ const note = (promise) => {
 """
 
 
-def check_show_hide_race(driver):
+def web_processes(driver):
+    return run("pgrep", "-P", program_of(driver), "-f", "WebKitWebProcess").split()
+
+
+def check_show_hide_race(driver, main_handle):
+    driver.post("window", {"handle": main_handle})
     before = top_level_windows()
+    pages = web_processes(driver)
     driver.post("timeouts", {"script": 600000})
     started = time.monotonic()
     failures = driver.run_async(RACE, LOOPS)
     expect_equal(failures, [], "failed freeze commands in the race")
     wait_for("the last overlay to go", lambda: overlay_window() is None)
     wait_for(f"the program's windows to come back to {before}", lambda: top_level_windows() == before)
+    # Every overlay's page ran in the main window's web process, and none of them brought it down.
+    expect_equal(web_processes(driver), pages, "the program's web processes after the race")
     print(f"ok - {LOOPS} rounds of show, hide, show, hide in {time.monotonic() - started:.1f} s leave "
-          f"{top_level_windows()} windows, as before")
+          f"{top_level_windows()} windows, as before, and the one web process {pages}")
 
 
 def flight_windows():
@@ -328,7 +336,7 @@ def main():
             wait_for("the main page to load", lambda: page_loaded(driver))
             main_handle = driver.get("window")
             check_overlay(driver, main_handle)
-            check_show_hide_race(driver)
+            check_show_hide_race(driver, main_handle)
             check_flight(driver)
         finally:
             program = program_of(driver)
