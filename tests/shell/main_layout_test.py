@@ -75,7 +75,7 @@ def main():
         wait_for("the main page to load", lambda: driver.run("return document.readyState") == "complete")
         expect_equal(invoke(driver, "main_show"), {"value": None}, "main_show")
         wait_for("the main window to show", main_window_visible)
-        window = main_window_ids()[0]
+        window = wait_for("the main window among the windows", main_window_ids)[0]
         # The frame is there once openbox has reparented the window: the frame is larger than the window.
         wait_for("openbox's frame", lambda: outer_frame(window)[3] > geometry(window)[3])
         first = outer_frame(window)

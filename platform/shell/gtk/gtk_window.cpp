@@ -1,6 +1,10 @@
 // Windows: each a GTK window holding one web view, made and driven on the main thread.
 #include "platform/shell/gtk/gtk_app.hpp"
 
+#include <array>
+#include <cstring>
+#include <memory>
+
 #include "platform/base/url/url.hpp"
 
 namespace tarvik::shell::gtk {
@@ -310,11 +314,27 @@ Result<void> GtkShellWindow::set_inner_size(Size size) {
     });
 }
 
-// What the window manager's frame adds around the window's own surface (nothing before it is mapped).
+// What the window manager's frame adds around the window's own surface (nothing before it is mapped). The
+// frame's extents are read as the window manager publishes them: the frame's size less the surface's would mix
+// the server's present size with GDK's cached one while a resize is on its way.
 Size frame_decorations(GtkWindow* window) {
     GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
     if (surface == nullptr || !gtk_widget_get_mapped(GTK_WIDGET(window))) {
         return {0, 0};
+    }
+    GdkAtom type = nullptr;
+    gint format = 0;
+    gint length = 0;
+    guchar* data = nullptr;
+    // Four CARDINALs (left, right, top, bottom); GDK hands 32-bit items over as longs.
+    const bool published = gdk_property_get(surface, gdk_atom_intern_static_string("_NET_FRAME_EXTENTS"),
+                                            gdk_atom_intern_static_string("CARDINAL"), 0, 4 * 4, FALSE, &type,
+                                            &format, &length, &data) != FALSE;
+    std::unique_ptr<guchar, decltype(&g_free)> owned(data, &g_free);
+    if (published && format == 32 && length >= static_cast<gint>(4 * sizeof(long))) {
+        std::array<long, 4> extents{};
+        std::memcpy(extents.data(), data, sizeof extents);
+        return {static_cast<int>(extents[0] + extents[1]), static_cast<int>(extents[2] + extents[3])};
     }
     GdkRectangle frame;
     gdk_window_get_frame_extents(surface, &frame);
