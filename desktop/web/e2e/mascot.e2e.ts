@@ -53,10 +53,11 @@ interface Lecture {
 async function openMascot(shell = new FakeShell()): Promise<Lecture> {
   const context = await browser.newContext({ viewport: MASCOT_WINDOW });
   const window = await openWindow(context, shell, "mascot", `${site.origin}/mascot.html`, {}, async (page) => {
+    // The page's clock stands still from before the load, however long the load takes.
     await page.clock.install({ time: START });
+    await page.clock.pauseAt(START.getTime() + 1000);
   });
   const { page } = window;
-  await page.clock.pauseAt(START.getTime() + 1000);
   await page.addStyleTag({ url: `${site.origin}/e2e/wallpaper.css` });
   for (const event of ["capture://state", "session://message", "mascot://placement", "mascot://hover"])
     await expect.poll(() => shell.listenerCount(event, "mascot")).toBeGreaterThan(0);
