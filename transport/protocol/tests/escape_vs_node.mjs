@@ -3,7 +3,7 @@
 import { execFileSync } from 'node:child_process';
 
 const [corpus, count = '20000', seed = String(Date.now())] = process.argv.slice(2);
-const lines = execFileSync(corpus, [count, seed], { maxBuffer: 1 << 30 }).toString().trim().split('\n');
+const lines = execFileSync(corpus, [count, seed], { maxBuffer: 1 << 30 }).toString().trimEnd().split('\n');
 let mismatches = 0;
 for (const line of lines) {
   const [textHex, oursHex] = line.split(' ');
