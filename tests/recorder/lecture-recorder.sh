@@ -43,7 +43,8 @@ record() {
     grep -q '"status":"recording"' "$work/$name.jsonl" 2>/dev/null && break
     sleep 0.05
   done
-  paplay --latency-msec=20 -d "$sink" "$work/lecture.wav" &
+  # A player with room to spare: one that runs dry under a busy machine stretches the speech it plays.
+  paplay --latency-msec=200 -d "$sink" "$work/lecture.wav" &
   local player=$!
   wait "$recorder" || fail "$name: the recorder failed: $(cat "$work/$name.jsonl")"
   kill "$player" 2>/dev/null || true
