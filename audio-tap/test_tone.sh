@@ -3,10 +3,10 @@
 
 # play_test_tone WORK_DIR: starts the tone for 300 s and sets tone_player to the player's process id.
 # A null sink's monitor stays silent for about 1.5 s after playback begins, so the tone starts before any capture
-# and plays to the end.
+# and plays to the end. The player keeps 200 ms in hand: one that runs dry on a busy machine leaves gaps in the tone.
 play_test_tone() {
   sox -q -n -r 48000 -b 16 -c 1 "$1/tone.wav" synth 300 sine 1000 vol 0.5
-  paplay --latency-msec=20 "$1/tone.wav" &
+  paplay --latency-msec=200 "$1/tone.wav" &
   tone_player=$!
 }
 
