@@ -25,18 +25,8 @@ bool inside_with_edges(const platform::Frame& frame, platform::DesktopPoint poin
 }  // namespace
 
 shell::WindowOptions freeze_window_options(const std::string& title, std::string init_script) {
-    shell::WindowOptions options;
-    options.label = kFreezeLabel;
-    options.page = "freeze.html";
-    options.title = title;
-    options.visible = false;
-    options.decorations = false;
-    options.transparent = true;
-    options.always_on_top = true;
-    options.resizable = false;
-    options.skip_taskbar = true;
-    options.visible_on_all_workspaces = true;
-    options.shares_process_with = "main";
+    shell::WindowOptions options = platform::panel_window_options(kFreezeLabel, "freeze.html", title, "main");
+    options.focusable = true;  // unlike the other panels, the overlay holds the keyboard while it is up
     options.init_scripts.push_back(std::move(init_script));
     return options;
 }
