@@ -335,6 +335,9 @@ def room_lecture(driver, screen, figures):
     wait_for("the freeze overlay's page", lambda: window_shows(driver, "freeze.html", SECOND_NAME_CARD["context"]))
     wait_for("the freeze overlay to fade in", lambda: opaque(overlay) and screen.colour_at(*FREE_CORNER) != corner)
     screen.shot("freeze-overlay")
+    # Escape goes to the window with the keyboard focus, which the overlay takes once it is up.
+    wait_for("the overlay to take the keyboard", lambda: subprocess.run(
+        ["xdotool", "getwindowfocus"], capture_output=True, text=True).stdout.strip() == overlay)
     subprocess.run(["xdotool", "key", "Escape"], check=True)
     wait_for("the freeze overlay to melt", lambda: freeze_overlay(driver) is None)
     wait_for("the screen without the overlay", lambda: screen.colour_at(*FREE_CORNER) == corner)
