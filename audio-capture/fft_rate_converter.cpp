@@ -40,6 +40,8 @@ std::size_t rough_part(std::size_t n) {
     return n;
 }
 
+std::size_t ceil_div(std::size_t a, std::size_t b) { return (a + b - 1) / b; }
+
 // Zeroth-order modified Bessel function of the first kind, for the Kaiser window.
 double bessel_i0(double x) {
     double sum = 1.0;
@@ -64,19 +66,23 @@ struct KissFree {
 using KissPlan = std::unique_ptr<std::remove_pointer_t<kiss_fftr_cfg>, KissFree>;
 
 // The lowest bins of the DFT of a real frame of length n whose samples from `support` on are zero. When n has
-// no prime factor above 5, KISS FFT does it. Otherwise n = p × m with p its rough part, and one Cooley–Tukey
-// step by hand keeps KISS FFT's allocating generic radix out: the p decimated sub-frames x[r + p·j] get
-// their m-point DFTs directly (only their first ⌈support / p⌉ samples are nonzero, and being real only half
-// their bins need computing), and bin k is the sum of W_n^(r·k) · Y_r[k mod m] over r. Real and imaginary
-// parts are kept apart, in contiguous rows, so that both stages vectorise.
+// no prime factor above 5, KISS FFT does it. Otherwise one Cooley–Tukey step by hand keeps KISS FFT's
+// allocating generic radix out: with n = p × m, the p decimated sub-frames x[r + p·j] get their m-point DFTs
+// directly (only their first ⌈support / p⌉ samples are nonzero, and being real only half their bins need
+// computing), and bin k is the sum of W_n^(r·k) · Y_r[k mod m] over r. The first stage costs about
+// support × m / 2 real-by-complex products whatever p is, the second bins × p complex ones, so p is the
+// divisor of n that balances the two. Real and imaginary parts are kept apart, in contiguous rows, so that
+// both stages vectorise.
 class LowBinsRealDft {
   public:
     static constexpr std::size_t kLanes = 4;  // bins summed side by side in one register
     using Lanes = float __attribute__((vector_size(kLanes * sizeof(float))));
 
     LowBinsRealDft(std::size_t length, std::size_t bins, std::size_t support)
-        : rough_(rough_part(length)), sub_length_(length / rough_), bins_(bins) {
-        if (rough_ == 1) {
+        : decimation_(rough_part(length) == 1 ? 1 : best_decimation(length, bins, support)),
+          sub_length_(length / decimation_),
+          bins_(bins) {
+        if (decimation_ == 1) {
             plan_.reset(kiss_fftr_alloc(static_cast<int>(length), 0, nullptr, nullptr));
             if (!plan_) {
                 throw std::bad_alloc();
@@ -84,7 +90,7 @@ class LowBinsRealDft {
             spectrum_.resize(length / 2 + 1);
             return;
         }
-        sub_span_ = std::min(sub_length_, (support + rough_ - 1) / rough_);
+        sub_span_ = std::min(sub_length_, ceil_div(support, decimation_));
         sub_half_ = sub_length_ / 2 + 1;
         auto twiddle = [](std::size_t turn, std::size_t period) {
             return std::polar(1.0,
@@ -99,40 +105,37 @@ class LowBinsRealDft {
         // Rows padded so that the sums may read a whole group of lanes past a row's last bin.
         sub_stride_ = (sub_length_ + kLanes - 1) / kLanes * kLanes;
         twiddle_stride_ = bins_ + kLanes;
-        twiddles_ = Split(rough_ * twiddle_stride_);
-        for (std::size_t r = 0; r < rough_; ++r) {
+        twiddles_ = Split(decimation_ * twiddle_stride_);
+        for (std::size_t r = 0; r < decimation_; ++r) {
             for (std::size_t k = 0; k < bins_; ++k) {
                 twiddles_.set(r * twiddle_stride_ + k, twiddle(r * k, length));
             }
         }
-        sub_spectra_ = Split(rough_ * sub_stride_);
+        sub_spectra_ = Split(decimation_ * sub_stride_);
     }
 
     // Estimated work per frame, in the units of fft_cost.
     static double cost(std::size_t length, std::size_t bins, std::size_t support) {
-        std::size_t rough = rough_part(length);
-        if (rough == 1) {
+        if (rough_part(length) == 1) {
             return fft_cost(length / 2);
         }
-        std::size_t sub_length = length / rough;
-        std::size_t sub_span = std::min(sub_length, (support + rough - 1) / rough);
-        return static_cast<double>(rough * (sub_span * sub_length / 2 + bins));
+        return by_hand_cost(length, best_decimation(length, bins, support), bins, support);
     }
 
     // Writes bins [0, bins) of frame's spectrum to out.
     void transform(const float* frame, std::complex<float>* out) {
-        if (rough_ == 1) {
+        if (decimation_ == 1) {
             kiss_fftr(plan_.get(), frame, reinterpret_cast<kiss_fft_cpx*>(spectrum_.data()));
             std::copy_n(spectrum_.begin(), bins_, out);
             return;
         }
         // All p sub-spectra Y_r first, one row each.
         sub_spectra_.zero();
-        for (std::size_t r = 0; r < rough_; ++r) {
+        for (std::size_t r = 0; r < decimation_; ++r) {
             float* __restrict y_re = &sub_spectra_.re[r * sub_stride_];
             float* __restrict y_im = &sub_spectra_.im[r * sub_stride_];
             for (std::size_t j = 0; j < sub_span_; ++j) {
-                const float x = frame[r + rough_ * j];
+                const float x = frame[r + decimation_ * j];
                 const float* __restrict w_re = &sub_twiddles_.re[j * sub_half_];
                 const float* __restrict w_im = &sub_twiddles_.im[j * sub_half_];
                 for (std::size_t q = 0; q < sub_half_; ++q) {
@@ -152,7 +155,7 @@ class LowBinsRealDft {
             for (std::size_t q0 = 0; q0 < count; q0 += kLanes) {
                 Lanes sum_re = {};
                 Lanes sum_im = {};
-                for (std::size_t r = 0; r < rough_; ++r) {
+                for (std::size_t r = 0; r < decimation_; ++r) {
                     const Lanes t_re = load(&twiddles_.re[r * twiddle_stride_ + k0 + q0]);
                     const Lanes t_im = load(&twiddles_.im[r * twiddle_stride_ + k0 + q0]);
                     const Lanes y_re = load(&sub_spectra_.re[r * sub_stride_ + q0]);
@@ -168,6 +171,24 @@ class LowBinsRealDft {
     }
 
   private:
+    // A complex product counts twice a real-by-complex one.
+    static double by_hand_cost(std::size_t length, std::size_t p, std::size_t bins, std::size_t support) {
+        const std::size_t sub_length = length / p;
+        const std::size_t sub_span = std::min(sub_length, ceil_div(support, p));
+        return static_cast<double>(p * (sub_span * (sub_length / 2 + 1) + 2 * bins));
+    }
+
+    static std::size_t best_decimation(std::size_t length, std::size_t bins, std::size_t support) {
+        std::size_t best = length;
+        for (std::size_t p = 2; p < length; ++p) {
+            if (length % p == 0 &&
+                by_hand_cost(length, p, bins, support) < by_hand_cost(length, best, bins, support)) {
+                best = p;
+            }
+        }
+        return best;
+    }
+
     static Lanes load(const float* from) {
         Lanes lanes;
         std::memcpy(&lanes, from, sizeof lanes);
@@ -189,7 +210,7 @@ class LowBinsRealDft {
         std::vector<float> im;
     };
 
-    std::size_t rough_;
+    std::size_t decimation_;
     std::size_t sub_length_;
     std::size_t bins_;
     std::size_t sub_span_ = 0;
@@ -228,14 +249,15 @@ FftRateConverter::FftRateConverter(std::uint32_t input_rate_hz, std::uint32_t ou
     input_block_ = k * in_unit;
     output_block_ = k * out_unit;
 
-    // The filter has input_block + 1 taps, so one block's linear convolution spans 2 × input_block + 1 frames
-    // and must fit the transform without wrapping: t ≥ 2k + 1 units. Among the lengths from there up to twice
-    // that, take the cheapest pair; 48 kHz, for example, runs on 540/180 instead of the awkward 2·3·43 sizes.
+    // The filter's taps sit at 1 … input_block − 1, so one block's linear convolution ends before frame
+    // 2 × input_block and fits the transform without wrapping from t = 2k units on. Among the lengths from
+    // there up to twice that, take the cheapest pair; 48 kHz, for example, runs on 540/180 instead of the
+    // awkward 2²·3·43 sizes.
     // t itself takes no factor above 5 (a power of two is always in range), so the output side, a divisor of
     // 16000's multiples, never has one and the input side has only the rate's own (7² at 44.1 kHz).
     std::size_t best_t = 0;
     double best_cost = 0;
-    for (std::size_t t = 2 * k + 1; t <= 4 * k + 2; ++t) {
+    for (std::size_t t = 2 * k; t <= 4 * k; ++t) {
         // KISS FFT's real transforms need even lengths and radices up to 5; the hand-written step that takes
         // an input length with larger factors works on odd lengths too.
         const bool input_on_kiss = rough_part(t * in_unit) == 1;
@@ -243,7 +265,7 @@ FftRateConverter::FftRateConverter(std::uint32_t input_rate_hz, std::uint32_t ou
             continue;
         }
         const std::size_t bins = std::min(t * in_unit, t * out_unit) / 2;
-        double cost = LowBinsRealDft::cost(t * in_unit, bins, input_block_ + 1) + fft_cost(t * out_unit / 2);
+        double cost = LowBinsRealDft::cost(t * in_unit, bins, input_block_) + fft_cost(t * out_unit / 2);
         if (best_t == 0 || cost < best_cost) {
             best_t = t;
             best_cost = cost;
@@ -255,7 +277,7 @@ FftRateConverter::FftRateConverter(std::uint32_t input_rate_hz, std::uint32_t ou
     fft.output_length = best_t * out_unit;
     fft.bins =
         std::min(fft.input_length, fft.output_length) / 2;  // the Nyquist bin of the smaller side is left out
-    fft.forward.emplace(fft.input_length, fft.bins, input_block_ + 1);  // the filter's taps reach that far
+    fft.forward.emplace(fft.input_length, fft.bins, input_block_);  // neither a block nor the taps reach further
     fft.inverse.reset(kiss_fftr_alloc(static_cast<int>(fft.output_length), 1, nullptr, nullptr));
     if (!fft.inverse) {
         throw std::bad_alloc();
@@ -263,19 +285,21 @@ FftRateConverter::FftRateConverter(std::uint32_t input_rate_hz, std::uint32_t ou
 
     // Windowed-sinc low-pass at the input rate, centred on input_block / 2 so the delay is exactly half a
     // block. Its stop band starts at the lower Nyquist frequency; the transition width follows from the
-    // Kaiser design.
-    const std::size_t taps = input_block_ + 1;
+    // Kaiser design over 0 … input_block. Its two end taps are left out: the window weighs them 1 / I0(β), about
+    // 0.0015, on a sinc tail, so together they add under 10⁻⁵ to the response, and without them the
+    // transform can be one unit shorter.
+    const std::size_t taps = input_block_ - 1;
     const double centre = static_cast<double>(input_block_) / 2.0;
     const double nyquist_hz = std::min(input_rate_hz, output_rate_hz) / 2.0;
     const double transition_hz =
-        (kStopbandDb - 8.0) / (2.285 * 2.0 * M_PI * static_cast<double>(taps - 1)) * input_rate_hz;
+        (kStopbandDb - 8.0) / (2.285 * 2.0 * M_PI * static_cast<double>(input_block_)) * input_rate_hz;
     const double cutoff = (nyquist_hz - transition_hz / 2.0) / input_rate_hz;  // cycles per input frame
     std::vector<float> impulse(fft.input_length, 0.0f);
     double gain = 0;
-    for (std::size_t n = 0; n < taps; ++n) {
+    for (std::size_t n = 1; n <= taps; ++n) {
         double x = static_cast<double>(n) - centre;
         double sinc = x == 0 ? 2.0 * cutoff : std::sin(2.0 * M_PI * cutoff * x) / (M_PI * x);
-        double r = x / (centre + 0.5);
+        double r = x / centre;
         double window =
             bessel_i0(kKaiserBeta * std::sqrt(std::max(0.0, 1.0 - r * r))) / bessel_i0(kKaiserBeta);
         impulse[n] = static_cast<float>(sinc * window);
