@@ -67,6 +67,8 @@ async function shoot(page: Page, name: string) {
 async function shootCover(page: Page, name: string) {
   for (const width of WIDTHS) {
     await page.setViewportSize({ width, height: 800 });
+    // The mascot moves between its spot and the column's top when the window's size crosses the line.
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
     const covered = await page.evaluate(() => {
       const mascot = document.querySelector(".tv-cover-mascot .tv-cube")?.getBoundingClientRect();
       if (!mascot || mascot.width === 0) return ["no mascot"];
