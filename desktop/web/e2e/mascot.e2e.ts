@@ -83,6 +83,9 @@ async function openMascot(shell = new FakeShell()): Promise<Lecture> {
 }
 
 const panel = (page: Page) => page.locator(".cp-panel");
+// The discussion feed's points, and one that a later list adds.
+const POINTS = (readFeed("discussion.jsonl").find((line) => (line.payload as { type?: string }).type === "points")!.payload as { items: [object, object, object, object] }).items;
+const NEW_POINT = { id: "p5", text: "Zorn’s lemma gives every space a basis", say: "With Zorn’s lemma every vector space has a basis.", kind: "link", state: "open" };
 // Lets the island's transitions settle before a screenshot (they run on real time).
 const settle = (page: Page) => page.waitForTimeout(700);
 
@@ -125,6 +128,40 @@ describe("the mascot window in a lecture", () => {
     await page.getByText("You can drop dependent vectors one by one").waitFor();
     await settle(page);
     await page.screenshot({ path: `${SHOTS}island-wide.png` });
+
+    // The said point goes: it fades in its place, out of the accessibility tree, and the new point enters after it.
+    const pointsMessage = (at: number, topic: string, items: object[]) => ({
+      at,
+      event: "session://message",
+      payload: { type: "points", topic, items, nudge: null, at_ms: 760000 },
+    });
+    const [, trimmed, infinite, dimension] = POINTS;
+    await lecture.play([pointsMessage(5000, "Is every spanning set a basis?", [trimmed, { ...infinite, state: "said" }, dimension, NEW_POINT])]);
+    const saidRow = points.locator(".tv-point-row", { hasText: "Only when its vectors are independent" });
+    await expect.poll(() => saidRow.getAttribute("aria-hidden")).toBe("true");
+    await expect.poll(() => points.getByRole("button", { name: /Only when its vectors/ }).count()).toBe(0);
+    // Halfway through the fade, for the screenshot; the new point's entrance waits for it to end.
+    await page.evaluate(() => document.getAnimations().forEach((animation) => ((animation.currentTime = 300), animation.pause())));
+    await page.screenshot({ path: `${SHOTS}island-wide-change.png` });
+    await page.evaluate(() => document.getAnimations().forEach((animation) => animation.finish()));
+    await page.clock.runFor(600);
+    await expect.poll(() => saidRow.count()).toBe(0);
+
+    // Another topic: the rows on show leave as a block before the new list enters, and the panel fits the new list.
+    // Fired on its own: the feed's player would run the page clock past the exit.
+    const nextTopic = pointsMessage(0, "Does every space have a dimension?", [{ ...NEW_POINT, id: "q1", text: "Every basis of a space has as many vectors", say: "That count is the dimension." }]);
+    shell.fire(nextTopic.event, nextTopic.payload, "mascot");
+    await page.evaluate(() => 0);
+    const block = points.locator(".tv-point-rows");
+    await expect.poll(() => block.getAttribute("aria-hidden")).toBe("true");
+    expect(await block.innerText()).toContain("Any spanning set can be trimmed to a basis");
+    await page.clock.runFor(240);
+    await points.getByRole("button", { name: /^Every basis of a space/ }).waitFor();
+    expect(await points.innerText()).not.toContain("Any spanning set can be trimmed to a basis");
+    const height = await page.locator(".cp-measure").evaluate((element) => Math.ceil(element.getBoundingClientRect().height));
+    await expect.poll(() => shell.callsOf("panel_fit").at(-1)?.args).toEqual({ body: height - 30, big: "wide" });
+    await settle(page);
+    await page.screenshot({ path: `${SHOTS}island-wide-topic.png` });
     expect(lecture.errors).toEqual([]);
     await lecture.context.close();
   });

@@ -249,6 +249,7 @@ export function Island({ page }: { page: MascotPage }) {
                 now={now}
                 elsewhere={freeze.takes}
                 actions={actions}
+                clock={clock}
               />
             </div>
           )}

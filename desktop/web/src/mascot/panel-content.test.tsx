@@ -1,9 +1,11 @@
 // @vitest-environment jsdom
 import { act } from "react";
-import { describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it } from "vitest";
 import { initialLectureState, type LectureState } from "../lecture/lecture-model";
-import type { CardMessage } from "../lecture/messages";
+import type { CardMessage, DiscussionPoint } from "../lecture/messages";
+import { ManualClock } from "../lib/manual-clock";
 import { PanelContent, type PanelActions } from "./panel-content";
+import { FADE_MS, LEAVE_MS } from "./point-rows";
 import { rootPerTest } from "../lib/test-root";
 
 const view = rootPerTest();
@@ -23,7 +25,7 @@ const card = (extra: Partial<CardMessage> = {}): CardMessage => ({
 });
 const recording = (patch: Partial<LectureState> = {}): LectureState => ({ ...initialLectureState(), status: "recording", startedAt: 0, ...patch });
 
-function show(lecture: LectureState, { showTranscript = true, wide = false } = {}) {
+function show(lecture: LectureState, { showTranscript = true, wide = false, clock = new ManualClock() } = {}) {
   act(() =>
     view.root.render(
       <PanelContent
@@ -36,6 +38,7 @@ function show(lecture: LectureState, { showTranscript = true, wide = false } = {
         now={0}
         elsewhere={() => false}
         actions={actions}
+        clock={clock}
       />,
     ),
   );
@@ -92,5 +95,74 @@ describe("the panel's content", () => {
     expect(text()).toContain("Useful?");
     show(recording({ card: card(), cardAskUseful: true, cardFeedback: true }));
     expect(text()).toContain("Thanks, noted.");
+  });
+});
+
+describe("the discussion view's points", () => {
+  const clock = new ManualClock();
+  const point = (id: string, state: DiscussionPoint["state"] = "open"): DiscussionPoint => ({ id, text: `Point ${id}`, say: `Say ${id}`, kind: "fact", state });
+  const showPoints = (topic: string, items: DiscussionPoint[]) =>
+    show(recording({ mode: { mode: "discussion" }, points: { topic, items, nudge: null, atMs: 0 } }), { wide: true, clock });
+  const advance = (ms: number) => act(() => clock.advance(ms));
+  // Each row as the student sees it: its text, then how it enters or leaves, and whether screen readers skip it.
+  const rows = () =>
+    [...view.host.querySelectorAll(".tv-point-row")].map((row) =>
+      [
+        row.querySelector("button")!.firstChild!.nextSibling!.textContent,
+        row.classList.contains("tv-point-fading") && "fading",
+        row.classList.contains("tv-enter") && (row.classList.contains("tv-enter-after") ? "after" : "now"),
+        row.closest("[aria-hidden=true]") && "hidden",
+      ]
+        .filter(Boolean)
+        .join(" "),
+    );
+  afterEach(() => {
+    delete (window as { matchMedia?: unknown }).matchMedia;
+  });
+
+  it("lets another topic's list in only once the old rows have left as a block", () => {
+    showPoints("Bases", [point("a", "said"), point("b")]);
+    expect(rows()).toEqual(["Point a", "Point b now"]);
+    const block = view.host.querySelector(".tv-point-rows");
+    showPoints("Dimension", [point("c")]);
+    expect(rows()).toEqual(["Point a hidden", "Point b hidden"]);
+    expect(view.host.querySelector(".tv-point-rows")).toBe(block);
+    expect(block?.classList.contains("tv-point-rows-leaving")).toBe(true);
+    expect(text()).toContain("Points · Bases");
+    advance(LEAVE_MS - 1);
+    showPoints("Dimension", [point("c"), point("d")]);
+    expect(rows()).toEqual(["Point a hidden", "Point b hidden"]);
+    advance(1);
+    expect(rows()).toEqual(["Point c now", "Point d now"]);
+    expect(text()).toContain("Points · Dimension");
+  });
+
+  it("fades a said point that goes in its place, hidden from screen readers, and lets new points enter after it", () => {
+    showPoints("Bases", [point("a"), point("b"), point("c")]);
+    showPoints("Bases", [point("a"), point("b", "said"), point("c")]);
+    advance(1000);
+    showPoints("Bases", [point("a"), point("c"), point("d")]);
+    expect(rows()).toEqual(["Point a", "Point b fading hidden", "Point c", "Point d after"]);
+    advance(FADE_MS - 1);
+    expect(rows()).toHaveLength(4);
+    advance(1);
+    expect(rows()).toEqual(["Point a", "Point c", "Point d after"]);
+    showPoints("Bases", [point("a"), point("d"), point("e")]);
+    expect(rows()).toEqual(["Point a", "Point d", "Point e now"]);
+  });
+
+  it("shows every change at once when motion is reduced", () => {
+    window.matchMedia = ((query: string) => ({
+      matches: query.includes("reduce"),
+      addEventListener: () => undefined,
+      removeEventListener: () => undefined,
+    })) as unknown as typeof window.matchMedia;
+    showPoints("Bases", [point("a"), point("b")]);
+    expect(rows()).toEqual(["Point a", "Point b"]);
+    showPoints("Bases", [point("a", "said"), point("b")]);
+    showPoints("Bases", [point("b"), point("c")]);
+    expect(rows()).toEqual(["Point b", "Point c"]);
+    showPoints("Dimension", [point("d")]);
+    expect(rows()).toEqual(["Point d"]);
   });
 });

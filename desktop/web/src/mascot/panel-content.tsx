@@ -3,11 +3,12 @@ import { useEffect, useState, type ReactNode } from "react";
 import { answersList, currentCue, LOST_NOTES, type Cue } from "../lecture/card-view";
 import { hudGlow, hudLive, unseenPoints, type LectureState, type Tool } from "../lecture/lecture-model";
 import type { CardMessage } from "../lecture/messages";
-import { realClock } from "../lib/clock";
+import { realClock, type Clock } from "../lib/clock";
 import { Icon } from "../ui/icon";
+import { useReducedMotion } from "../ui/reduced-motion";
 import { WordSpans } from "../ui/word-spans";
 import { CardCue, CatchUpCue, ClassOverCue, Lit, NoteCue, Question, QuestionsCue, type CueActions } from "./cue-views";
-import { FADE_MS, nextPointRows, withoutFaded } from "./point-rows";
+import { nextPointRows, nextPointRowsChange, settledPointRows, type PointRows } from "./point-rows";
 
 export interface PanelActions extends CueActions {
   openApp(): void;
@@ -31,11 +32,13 @@ interface PanelContentProps {
   now: number;
   elsewhere: (card: CardMessage) => boolean;
   actions: PanelActions;
+  // The page's clock, which ends the points' fades and exits.
+  clock?: Clock;
 }
 
 // What the mascot's panel shows: the header, then the stop question, a cue, or the transcript line and the
 // request buttons; in a discussion, the wide view of answers and points.
-export function PanelContent({ lecture, stopAsked, big, wide, showTranscript, assistChord, now, elsewhere, actions }: PanelContentProps) {
+export function PanelContent({ lecture, stopAsked, big, wide, showTranscript, assistChord, now, elsewhere, actions, clock = realClock }: PanelContentProps) {
   const recording = lecture.status === "recording";
   const live = hudLive(lecture);
   const cue = currentCue(lecture, { wide, elsewhere });
@@ -74,7 +77,7 @@ export function PanelContent({ lecture, stopAsked, big, wide, showTranscript, as
       {wide ? (
         <>
           {trouble && <TranscriptLine lecture={lecture} onOpen={actions.openApp} />}
-          <DiscussionView lecture={lecture} cue={cueNode} actions={actions} />
+          <DiscussionView lecture={lecture} cue={cueNode} clock={clock} actions={actions} />
           {recording && <RequestButtons lecture={lecture} assistChord={assistChord} actions={actions} />}
         </>
       ) : cueNode ? (
@@ -218,20 +221,10 @@ function ExpandButton({ lecture, wide, actions }: { lecture: LectureState; wide:
   );
 }
 
-function DiscussionView({ lecture, cue, actions }: { lecture: LectureState; cue: ReactNode; actions: PanelActions }) {
-  const [openPoint, setOpenPoint] = useState<string | null>(null);
+function DiscussionView({ lecture, cue, clock, actions }: { lecture: LectureState; cue: ReactNode; clock: Clock; actions: PanelActions }) {
   const answers = answersList(lecture.cards);
   // Answers that came since the view opened enter with an animation.
   const [answersAtOpen] = useState(() => new Set(answers.map((answer) => answer.id)));
-  const points = lecture.points;
-  const [rows, setRows] = useState(() => ({ points, shown: nextPointRows(null, points) }));
-  if (rows.points !== points) setRows({ points, shown: nextPointRows(rows.shown, points) });
-  const fading = rows.shown.rows.some((row) => row.fading);
-  useEffect(() => {
-    if (!fading) return;
-    return realClock.schedule(FADE_MS, () => setRows((current) => ({ ...current, shown: withoutFaded(current.shown) })));
-  }, [fading]);
-  const list = rows.shown.rows;
   return (
     <div className="tv-discussion">
       <section className="tv-discussion-col" aria-label="Answers">
@@ -252,52 +245,79 @@ function DiscussionView({ lecture, cue, actions }: { lecture: LectureState; cue:
             ))
           ))}
       </section>
-      <section className="tv-discussion-col" aria-label="Points">
-        <p className="tv-box-label">
-          Points{list.length > 0 && points?.topic ? <span className="tv-topic"> · {points.topic}</span> : null}
-        </p>
-        {list.length === 0 ? (
-          <p className="tv-empty">{points?.topic ? `On: ${points.topic}. Nothing worth adding yet` : "Points come as the class gets going"}</p>
-        ) : (
-          <ul className="tv-point-rows" key={rows.shown.topic ?? ""}>
-            {list.map(({ item, fading, enter }) => {
-              const said = item.state === "said";
-              const open = openPoint === item.id;
-              return (
-                <li
-                  key={item.id}
-                  aria-hidden={fading || undefined}
-                  className={clsx(
-                    "tv-point-row",
-                    said && "tv-point-said",
-                    fading && "tv-point-fading",
-                    enter !== "none" && "tv-enter",
-                    enter === "after" && "tv-enter-after",
-                    points?.nudge === item.id && item.state === "open" && "tv-point-nudged",
-                  )}
-                >
-                  <button
-                    type="button"
-                    disabled={said || fading}
-                    aria-expanded={open}
-                    onClick={() => {
-                      setOpenPoint(open ? null : item.id);
-                      if (!open) actions.openPoint();
-                    }}
-                  >
-                    <span className="tv-point-mark" aria-hidden="true">
-                      {item.state === "mine" ? <Icon name="checkmark" size={12} /> : item.kind === "question" ? "?" : "•"}
-                    </span>
-                    {item.text}
-                    <span className="sr-only">{said ? ", said in class" : item.state === "mine" ? ", you said it" : ""}</span>
-                  </button>
-                  {open && <p className="tv-point-say">{item.say}</p>}
-                </li>
-              );
-            })}
-          </ul>
-        )}
-      </section>
+      <PointsColumn points={lecture.points} clock={clock} onOpen={actions.openPoint} />
     </div>
+  );
+}
+
+// The rows as they change: see point-rows for how they enter and leave. Fades and exits end on the page's clock.
+function usePointRows(points: LectureState["points"], clock: Clock): PointRows {
+  const motion = !useReducedMotion();
+  const [rows, setRows] = useState(() => ({ points, motion, shown: nextPointRows(null, points, { now: clock.now(), motion }) }));
+  if (rows.points !== points || rows.motion !== motion)
+    setRows({ points, motion, shown: nextPointRows(rows.shown, points, { now: clock.now(), motion }) });
+  const due = nextPointRowsChange(rows.shown);
+  useEffect(() => {
+    if (due === null) return;
+    return clock.schedule(due - clock.now(), () => setRows((current) => ({ ...current, shown: settledPointRows(current.shown, clock.now()) })));
+  }, [due, clock]);
+  return rows.shown;
+}
+
+function PointsColumn({ points, clock, onOpen }: { points: LectureState["points"]; clock: Clock; onOpen: () => void }) {
+  const [openPoint, setOpenPoint] = useState<string | null>(null);
+  const shown = usePointRows(points, clock);
+  const leaving = shown.leaving;
+  const list = leaving ? leaving.rows : shown.rows;
+  const topic = (leaving ?? shown).topic;
+  return (
+    <section className="tv-discussion-col" aria-label="Points">
+      <p className="tv-box-label">
+        Points{list.length > 0 && topic ? <span className="tv-topic"> · {topic}</span> : null}
+      </p>
+      {list.length === 0 ? (
+        <p className="tv-empty">{topic ? `On: ${topic}. Nothing worth adding yet` : "Points come as the class gets going"}</p>
+      ) : (
+        // The block on show keeps its element as it starts to leave, so its exit plays on the rows the student saw.
+        <ul className={clsx("tv-point-rows", leaving && "tv-point-rows-leaving")} key={topic ?? ""} aria-hidden={leaving ? true : undefined}>
+          {list.map(({ item, fadeEndsAt, enter }) => {
+            const said = item.state === "said";
+            const fading = fadeEndsAt !== null;
+            const open = openPoint === item.id;
+            return (
+              <li
+                key={item.id}
+                aria-hidden={fading || undefined}
+                className={clsx(
+                  "tv-point-row",
+                  said && "tv-point-said",
+                  fading && "tv-point-fading",
+                  !leaving && enter !== "none" && "tv-enter",
+                  !leaving && enter === "after" && "tv-enter-after",
+                  points?.nudge === item.id && item.state === "open" && "tv-point-nudged",
+                )}
+              >
+                <button
+                  type="button"
+                  disabled={said || fading || leaving !== null}
+                  aria-expanded={open}
+                  onClick={() => {
+                    setOpenPoint(open ? null : item.id);
+                    if (!open) onOpen();
+                  }}
+                >
+                  <span className="tv-point-mark" aria-hidden="true">
+                    {item.state === "mine" ? <Icon name="checkmark" size={12} /> : item.kind === "question" ? "?" : "•"}
+                  </span>
+                  {item.text}
+                  <span className="sr-only">{said ? ", said in class" : item.state === "mine" ? ", you said it" : ""}</span>
+                </button>
+                {open && <p className="tv-point-say">{item.say}</p>}
+              </li>
+            );
+          })}
+        </ul>
+      )}
+    </section>
   );
 }
