@@ -63,6 +63,23 @@ async function shoot(page: Page, name: string) {
   await page.setViewportSize({ width: 1200, height: 800 });
 }
 
+// A set-up step at each width, with its mascot in sight and clear of every field, button and the step counter.
+async function shootCover(page: Page, name: string) {
+  for (const width of WIDTHS) {
+    await page.setViewportSize({ width, height: 800 });
+    // The mascot moves between its spot and the column's top when the window's size crosses the line.
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    const covered = await page.evaluate(() => {
+      const mascot = document.querySelector(".tv-cover-mascot .tv-cube")?.getBoundingClientRect();
+      if (!mascot || mascot.width === 0) return ["no mascot"];
+      const meets = (box: DOMRect) => box.width > 0 && box.left < mascot.right && mascot.left < box.right && box.top < mascot.bottom && mascot.top < box.bottom;
+      return [...document.querySelectorAll("input, button, [aria-label^='Step ']")].filter((element) => meets(element.getBoundingClientRect())).map((element) => element.outerHTML.slice(0, 80));
+    });
+    expect(covered, `${name} at ${width} px`).toEqual([]);
+  }
+  await shoot(page, name);
+}
+
 // Choice tiles are labels around a hidden radio button.
 const choose = (page: Page, tile: string) => page.locator("label", { has: page.getByRole("radio", { name: tile }) }).click();
 
@@ -80,41 +97,48 @@ describe("a new student's set-up", () => {
     await expect.poll(() => page.evaluate(() => document.activeElement?.getAttribute("placeholder"))).toBe("Your name");
     const next = page.getByRole("button", { name: "Continue" });
     expect(await next.isDisabled()).toBe(true);
-    await shoot(page, "setup-1-name-empty");
+    await shootCover(page, "setup-1-name-empty");
     await name.fill("Sophie");
+    // The mascot peeks up from below the field at the end of the name.
+    expect(Number(await page.locator(".tv-cover-mascot .tv-cube").evaluate((cube: HTMLElement) => cube.style.getPropertyValue("--tv-look-y")))).toBeLessThan(-0.5);
     await page.getByText("Also listens for").waitFor();
     expect(await page.getByText("Sofie, Sophy").count()).toBe(1);
     await page.getByRole("textbox", { name: "Last name" }).fill("Marsh");
-    await shoot(page, "setup-1-name");
+    await shootCover(page, "setup-1-name");
     await page.getByRole("button", { name: "Edit" }).click();
     await page.getByRole("button", { name: "Remove Sofie" }).click();
-    await shoot(page, "setup-1-spellings");
+    await shootCover(page, "setup-1-spellings");
     await next.click();
 
     await page.getByRole("heading", { name: "Let it listen." }).waitFor();
     expect((await api.getName()).name).toEqual({ first: "Sophie", nickname: null, last: "Marsh", variants: ["Sophie", "Marsh", "Sophy"] });
-    await shoot(page, "setup-2-hearing-ask");
+    await shootCover(page, "setup-2-hearing-ask");
     await page.getByRole("button", { name: "Allow microphone" }).click();
     await page.getByText("Allowed").waitFor();
-    await shoot(page, "setup-2-hearing-granted");
+    await shootCover(page, "setup-2-hearing-granted");
     await page.getByRole("button", { name: "Continue" }).click();
 
     await page.getByRole("heading", { name: "Bring your classes." }).waitFor();
-    await shoot(page, "setup-3-canvas-connect");
+    await shootCover(page, "setup-3-canvas-connect");
     await page.getByRole("button", { name: "Connect" }).click();
     await page.getByRole("list", { name: "In your browser" }).waitFor();
-    await shoot(page, "setup-3-canvas-waiting");
+    await shootCover(page, "setup-3-canvas-waiting");
     // The student opens the pairing page in the browser; the extension reads the courses; the browser sends them back.
     await expect.poll(() => opened(shell).length).toBe(1);
     await fetch(opened(shell)[0]!);
     shell.fire("link://opened", "tarvik://canvas/done");
     await page.getByRole("heading", { name: "Found 6 classes." }).waitFor();
-    await shoot(page, "setup-3-canvas-found");
+    await shootCover(page, "setup-3-canvas-found");
     await page.getByRole("button", { name: "Add these" }).click();
 
     await page.getByRole("heading", { name: "You're set." }).waitFor();
     await page.getByText("See you in class, Sophie.").waitFor();
-    await shoot(page, "setup-4-ready");
+    await shootCover(page, "setup-4-ready");
+    // With motion the mascot lands on its sun, its burst flies out and confetti falls.
+    await page.emulateMedia({ reducedMotion: "no-preference" });
+    await page.waitForFunction(() => document.getAnimations().some((animation) => animation instanceof CSSAnimation && animation.animationName === "tv-burst" && Number(animation.currentTime) > 700));
+    await page.screenshot({ path: `${SHOTS}setup-4-ready-motion-1200.png` });
+    await page.emulateMedia({ reducedMotion: "reduce" });
     const classes = (await api.listClasses()).classes.map((record) => record.name);
     expect(classes).toEqual(expect.arrayContaining(["Introduction to Psychology", "Organic Chemistry I", "World History since 1500"]));
     await page.getByRole("button", { name: "See your classes" }).click();
@@ -134,7 +158,7 @@ describe("a new student's set-up", () => {
     await page.getByText("Not allowed").waitFor();
     // Linux has no microphone-privacy page to open: the tile says what to check instead.
     await page.getByText("No microphone could be opened. Plug one in or check your sound settings.").waitFor();
-    await shoot(page, "setup-2-hearing-denied");
+    await shootCover(page, "setup-2-hearing-denied");
     expect(await page.getByRole("button", { name: "Open mic settings" }).count()).toBe(0);
     await page.getByRole("button", { name: "Continue" }).click();
     await page.getByRole("heading", { name: "Bring your classes." }).waitFor();

@@ -18,7 +18,7 @@ export function ImportStep({ model, at, of, onSkip, onBack }: { model: ImportMod
     </button>
   );
   return (
-    <CoverFrame tone="sand" label={found ? `Found ${classCount(count)}` : "Bring your classes"} at={at} of={of} mascot="side">
+    <CoverFrame tone="sand" label={found ? `Found ${classCount(count)}` : "Bring your classes"} at={at} of={of} mascot="corner">
       {found ? (
         <>
           <CoverTitle lines={[`Found ${classCount(count)}.`]} />

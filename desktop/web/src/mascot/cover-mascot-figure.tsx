@@ -19,20 +19,18 @@ const BURST_PIECES = 10;
 export function CoverMascot({ controller, spot, size, burst = false, clock = realClock }: CoverMascotProps) {
   const figure = useRef<HTMLDivElement>(null);
   const [look, setLook] = useState<Look>([0, 0]);
-  const lastTarget = useRef<{ target: Point | null; within?: Box | undefined }>({ target: null });
   const tilt = SPOT_TILT_DEG[spot];
 
   useEffect(() => {
     const element = figure.current;
     if (!element) return;
-    const box = (): Box => {
-      const rect = element.getBoundingClientRect();
-      return { left: rect.left, top: rect.top, width: rect.width, height: rect.height };
-    };
     const lookAt = (target: Point | null, within?: Box) => {
-      lastTarget.current = { target, within };
-      setLook(lookVector(eyeCentre(box()), target, tilt, within));
+      const rect = element.getBoundingClientRect();
+      // A figure not laid out yet (a step still out of sight) looks once it is.
+      if (rect.width === 0) return;
+      setLook(lookVector(eyeCentre(rect), target, tilt, within));
     };
+    const lookAgain = () => lookAt(controller.lastLook.target, controller.lastLook.within);
     const play = (beat: Beat) => {
       if (prefersReducedMotion()) return;
       const parts = BEATS[beat];
@@ -44,9 +42,8 @@ export function CoverMascot({ controller, spot, size, burst = false, clock = rea
     };
     const toss = (from: Box, text: string) =>
       new Promise<void>((resolve) => {
-        lookAt({ x: from.left + from.width / 2, y: from.top });
         if (prefersReducedMotion()) return resolve();
-        const target = box();
+        const target = element.getBoundingClientRect();
         const flying = document.createElement("span");
         flying.className = "tv-toss";
         flying.textContent = text;
@@ -76,16 +73,19 @@ export function CoverMascot({ controller, spot, size, burst = false, clock = rea
       pointer = { x: event.clientX, y: event.clientY };
       frame ||= requestAnimationFrame(() => {
         frame = 0;
-        lookAt(pointer);
+        controller.look(pointer);
       });
     };
     window.addEventListener("pointermove", onMove, { passive: true });
-    // A new spot looks again at what the mascot last looked at, in its own frame.
-    if (lastTarget.current.target) lookAt(lastTarget.current.target, lastTarget.current.within);
+    // A new spot, a figure that came into sight or moved with the window looks again at what was looked at last.
+    lookAgain();
+    const resized = typeof ResizeObserver === "function" ? new ResizeObserver(lookAgain) : null;
+    resized?.observe(element);
     const landing = spot === "circle" ? clock.schedule(LAND_DELAY_MS, () => play("land")) : () => undefined;
     return () => {
       stop();
       landing();
+      resized?.disconnect();
       cancelAnimationFrame(frame);
       window.removeEventListener("pointermove", onMove);
     };
@@ -96,9 +96,9 @@ export function CoverMascot({ controller, spot, size, burst = false, clock = rea
       {spot === "circle" && <span className="tv-cover-sun" aria-hidden="true" />}
       <Cube size={size} pose="awake" look={look} />
       {burst && (
-        <span className="tv-burst" aria-hidden="true">
+        <span className="tv-burst" aria-hidden="true" style={{ ["--tv-burst-reach" as string]: `${size * 0.78}px`, ["--tv-burst-delay" as string]: `${LAND_DELAY_MS}ms` }}>
           {Array.from({ length: BURST_PIECES }, (_, i) => (
-            <i key={i} style={{ transform: `rotate(${(360 / BURST_PIECES) * i}deg)` }} />
+            <i key={i} style={{ ["--tv-burst-turn" as string]: `${(360 / BURST_PIECES) * i + 18}deg` }} />
           ))}
         </span>
       )}

@@ -29,6 +29,20 @@ describe("cover mascot", () => {
     stop();
   });
 
+  it("the newest figure listens, the one before listens again when it goes, and the last look is kept for both", () => {
+    const controller = new CoverMascotController();
+    const heard = (name: string, into: string[]) => ({ look: () => void into.push(`${name} look`), play: () => void into.push(`${name} play`), toss: async () => undefined });
+    const calls: string[] = [];
+    controller.listen(heard("old", calls));
+    const stopNew = controller.listen(heard("new", calls));
+    controller.play("hop");
+    stopNew();
+    controller.play("blink");
+    void controller.toss({ left: 10, top: 20, width: 100, height: 30 }, "ada@example.org");
+    expect(calls).toEqual(["new play", "old play", "old look"]);
+    expect(controller.lastLook).toEqual({ target: { x: 60, y: 20 }, within: undefined });
+  });
+
   it("lays out the confetti by its formulas", () => {
     expect(confettiPieces()[1]).toEqual({ x_pct: 68, drift: 6, spin_deg: -173, size_px: 35, delay_ms: 53 });
     expect(confettiPieces()).toHaveLength(16);

@@ -97,10 +97,28 @@ export interface CoverMascotListener {
   toss(from: Box, text: string): Promise<void>;
 }
 
+export interface LookTarget {
+  target: Point | null;
+  within?: Box | undefined;
+}
+
 export class CoverMascotController {
-  private listener: CoverMascotListener | null = null;
+  // The newest figure listens. A stage swap mounts the next step's figure before the last one goes; should the
+  // newer one go first, the older one listens again.
+  private listeners: CoverMascotListener[] = [];
+  private last: LookTarget = { target: null };
+
+  // What the mascot looked at last: a figure in a new spot looks there again, in its own frame.
+  get lastLook(): LookTarget {
+    return this.last;
+  }
+
+  private get listener(): CoverMascotListener | undefined {
+    return this.listeners.at(-1);
+  }
 
   look(target: Point | null, within?: Box) {
+    this.last = { target, within };
     this.listener?.look(target, within);
   }
 
@@ -108,15 +126,17 @@ export class CoverMascotController {
     this.listener?.play(beat);
   }
 
-  // Resolves when the text has landed; at once when no mascot listens.
+  // The mascot looks at the top centre of the source first. Resolves when the text has landed; at once when no
+  // mascot listens.
   toss(from: Box, text: string): Promise<void> {
+    this.look({ x: from.left + from.width / 2, y: from.top });
     return this.listener ? this.listener.toss(from, text) : Promise.resolve();
   }
 
   listen(listener: CoverMascotListener): () => void {
-    this.listener = listener;
+    this.listeners.push(listener);
     return () => {
-      if (this.listener === listener) this.listener = null;
+      this.listeners = this.listeners.filter((other) => other !== listener);
     };
   }
 }

@@ -1,12 +1,15 @@
-import type { ReactNode } from "react";
-import { BrandMark } from "../main/brand";
+import { useSyncExternalStore, type ReactNode } from "react";
+import type { CoverSpot } from "../mascot/cover-mascot";
+import { useCoverMascot } from "../mascot/cover-mascot-context";
+import { CoverMascot } from "../mascot/cover-mascot-figure";
 import { AnimatedLetters } from "./animated-letters";
 
 // The full-window frame of each set-up step: a tone, a strip to drag the window by, the step counter, the body,
 // an optional aside and the mascot.
 
 export type CoverTone = "navy" | "ice" | "sand" | "white";
-export type MascotPose = "peek" | "top" | "side" | "circle";
+// The circle spot belongs to a step's own art, which draws the mascot itself.
+export type FrameSpot = Exclude<CoverSpot, "circle">;
 
 const TONES: Record<CoverTone, string> = {
   navy: "bg-[#0f1d36] text-white",
@@ -15,17 +18,29 @@ const TONES: Record<CoverTone, string> = {
   white: "bg-white text-stone-900",
 };
 
+// A window this roomy has space round the centred content for the mascot at its spot by the window's edge;
+// a smaller one draws it above the title, where it cannot cover a field or a button.
+const ROOMY = "(min-width: 1024px) and (min-height: 720px)";
+
+const EDGE_SPOTS: Record<Exclude<FrameSpot, "top">, { place: string; size: number }> = {
+  peek: { place: "bottom-0 left-10 translate-y-[30%]", size: 150 },
+  corner: { place: "right-12 bottom-12", size: 128 },
+};
+
 interface CoverFrameProps {
   tone: CoverTone;
   label: string;
   at: number;
   of: number;
-  mascot: MascotPose;
+  mascot?: FrameSpot;
   aside?: ReactNode;
   children: ReactNode;
 }
 
 export function CoverFrame({ tone, label, at, of, mascot, aside, children }: CoverFrameProps) {
+  const controller = useCoverMascot();
+  const roomy = useMediaMatch(ROOMY);
+  const edge = mascot && mascot !== "top" && roomy ? EDGE_SPOTS[mascot] : null;
   return (
     <section aria-label={label} className={`relative flex h-full flex-col overflow-hidden ${TONES[tone]}`}>
       <div data-tv-drag-region className="h-9 shrink-0" />
@@ -36,27 +51,36 @@ export function CoverFrame({ tone, label, at, of, mascot, aside, children }: Cov
       </p>
       <div className="flex min-h-0 flex-1 flex-col overflow-y-auto">
         <div className="mx-auto my-auto flex w-full max-w-5xl flex-col items-stretch gap-10 px-6 pb-12 sm:px-10 lg:flex-row lg:items-center lg:gap-14">
-          <div className={`flex w-full flex-col gap-6 lg:flex-1 ${aside ? "max-w-xl" : "max-w-3xl"}`}>{children}</div>
+          <div className={`flex w-full flex-col gap-6 lg:flex-1 ${aside ? "max-w-xl" : "max-w-3xl"}`}>
+            {mascot && !edge && (
+              <div aria-hidden="true" className="pointer-events-none -mb-2 self-start pt-3 pl-2">
+                <CoverMascot controller={controller} spot={mascot} size={mascot === "top" ? 104 : 80} />
+              </div>
+            )}
+            {children}
+          </div>
           {aside && <div className="flex w-full justify-center lg:w-[22rem] lg:shrink-0">{aside}</div>}
         </div>
       </div>
-      <CoverMascot pose={mascot} />
+      {mascot && edge && (
+        <div aria-hidden="true" className={`pointer-events-none absolute ${edge.place}`}>
+          <CoverMascot controller={controller} spot={mascot} size={edge.size} />
+        </div>
+      )}
     </section>
   );
 }
 
-const POSES: Record<MascotPose, string> = {
-  peek: "bottom-[-18px] left-8 rotate-[-8deg]",
-  top: "top-3 left-1/2 -translate-x-1/2",
-  side: "bottom-6 right-6",
-  circle: "hidden",
-};
-
-function CoverMascot({ pose }: { pose: MascotPose }) {
-  return (
-    <div aria-hidden="true" className={`pointer-events-none absolute max-sm:hidden ${POSES[pose]}`}>
-      <BrandMark size={pose === "top" ? 32 : 56} />
-    </div>
+function useMediaMatch(query: string): boolean {
+  return useSyncExternalStore(
+    (onChange) => {
+      if (typeof matchMedia !== "function") return () => undefined;
+      const list = matchMedia(query);
+      list.addEventListener("change", onChange);
+      return () => list.removeEventListener("change", onChange);
+    },
+    () => typeof matchMedia === "function" && matchMedia(query).matches,
+    () => false,
   );
 }
 

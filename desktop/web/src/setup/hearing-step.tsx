@@ -1,5 +1,7 @@
+import { useRef } from "react";
 import { useStore } from "zustand";
 import { primaryButton, secondaryButton } from "../main/controls";
+import { boxOf, centreOf, useCoverMascot, useOnChange } from "../mascot/cover-mascot-context";
 import { Icon } from "../ui/icon";
 import { Spinner } from "../ui/spinner";
 import { CoverFrame, CoverTitle } from "./cover-frame";
@@ -14,6 +16,15 @@ export function HearingStep({ model }: { model: SetupModel }) {
   const microphone = useStore(model.store, (state) => state.microphone);
   const os = model.os;
   const look = tileLook(microphone);
+  const tile = useRef<HTMLDivElement>(null);
+  const mascot = useCoverMascot();
+  useOnChange(microphone, (now) => {
+    if (now === "asking" && tile.current) mascot.look(centreOf(boxOf(tile.current)));
+  });
+  useOnChange(look, (now) => {
+    if (now === "ready") mascot.play("hop");
+    if (now === "blocked") mascot.play("shake");
+  });
   const blockedNote =
     os === "linux"
       ? "No microphone could be opened. Plug one in or check your sound settings."
@@ -22,6 +33,7 @@ export function HearingStep({ model }: { model: SetupModel }) {
     <CoverFrame tone="ice" label="Let it listen" at={2} of={4} mascot="top">
       <CoverTitle lines={["Let it listen."]} motion="wave" />
       <div
+        ref={tile}
         className={`flex items-center gap-4 rounded-2xl border bg-white p-4 shadow-sm ${look === "blocked" ? "border-amber-300" : look === "ready" ? "border-emerald-300" : "border-stone-200"}`}
       >
         <span className={`grid size-12 shrink-0 place-items-center rounded-xl ${look === "ready" ? "bg-emerald-100 text-emerald-700" : look === "blocked" ? "bg-amber-100 text-amber-800" : "bg-sky-100 text-sky-700"}`}>

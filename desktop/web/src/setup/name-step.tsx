@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState, type KeyboardEvent, type RefObject } from "react";
 import { useStore } from "zustand";
+import { boxOf, textEndOf, useCoverMascot, useOnChange } from "../mascot/cover-mascot-context";
 import { Icon } from "../ui/icon";
 import { Spinner } from "../ui/spinner";
 import { CoverFrame, CoverTitle } from "./cover-frame";
@@ -35,6 +36,12 @@ export function NameStep({ model }: { model: SetupModel }) {
   const { form, saving, status } = useStore(model.store);
   const nameField = useRef<HTMLInputElement>(null);
   useFocusWhenShown(nameField);
+  const mascot = useCoverMascot();
+  useOnChange(form.first, () => {
+    if (nameField.current) mascot.look(textEndOf(nameField.current), boxOf(nameField.current));
+  });
+  // The field freezes while the name is saved: the name was accepted.
+  useOnChange(saving, (frozen) => frozen && mascot.play("hop"));
   const [flipped, setFlipped] = useState(false);
   const save = () => void model.saveName();
   const onReturn = (event: KeyboardEvent) => {

@@ -3,6 +3,7 @@ import { useStore } from "zustand";
 import { ImportStep } from "../import/import-step";
 import type { MainScreenProps } from "../main/screen-props";
 import { StageSwap } from "../main/stage-swap";
+import { CoverMascotScreen } from "../mascot/cover-mascot-context";
 import { HearingStep } from "./hearing-step";
 import { NameStep } from "./name-step";
 import { ReadyStep } from "./ready-step";
@@ -34,5 +35,10 @@ export function SetupScreen({ platform, api, identity, who, clock }: MainScreenP
     if (key === "ready") return <ReadyStep model={model} />;
     return <ImportStep model={model.canvas} at={SETUP_STEPS.indexOf("canvas") + 1} of={SETUP_STEPS.length} onSkip={() => model.next()} onBack={() => model.back()} />;
   };
-  return <StageSwap stageKey={stageKey} clock={clock} render={render} onSettled={settled} />;
+  // Every step shares one mascot controller, so the mascot keeps looking where it looked across the steps.
+  return (
+    <CoverMascotScreen>
+      <StageSwap stageKey={stageKey} clock={clock} render={render} onSettled={settled} />
+    </CoverMascotScreen>
+  );
 }
