@@ -210,6 +210,11 @@ describe("the settings dialog", () => {
     await shoot(page, "settings-name");
 
     await tab("Pill").click();
+    // The still sample of the island heads the tab: the notch strip with the time and the open panel on a card.
+    const sample = page.getByRole("figure", { name: "A sample of the island during a class" });
+    expect(await sample.locator(".cp-time").textContent()).toBe("31m");
+    expect(await sample.locator(".tv-cue").count()).toBe(1);
+    await shoot(page, "settings-notch");
     for (const [name, field] of [["Lecture time", "notchTime"], ["Transcript", "notchTranscript"]] as const) {
       await page.getByRole("switch", { name }).click();
       await expect.poll(() => stored(shell)[field]).toBe(false);
@@ -224,7 +229,7 @@ describe("the settings dialog", () => {
     await page.getByRole("button", { name: "Hide pill: Super+Alt+H. Change" }).click();
     await page.keyboard.press("Meta+Shift+KeyJ");
     await page.getByText("Help me answer uses these").waitFor();
-    await shoot(page, "settings-notch");
+    await shoot(page, "settings-notch-keys");
     // Escape ends a recording and leaves the dialog open.
     await page.getByRole("button", { name: "Hide pill: Super+Alt+H. Change" }).click();
     await page.getByRole("button", { name: "Hide pill: press new keys" }).waitFor();

@@ -12,6 +12,7 @@ import { Cube } from "../mascot/figures/cube";
 import { Flame } from "../mascot/figures/flame";
 import type { Layout, MainScreenProps } from "../main/screen-props";
 import type { Arrival } from "../lecture/transcript";
+import { closingPopoverClass, useClosingPopover } from "../ui/closing-popover";
 import { Icon } from "../ui/icon";
 import { prefersReducedMotion } from "../ui/reduced-motion";
 import { ClassMark } from "../ui/subject-marks";
@@ -164,7 +165,7 @@ export function LivePage(props: LivePageProps) {
             }}
           />
         )}
-        <LayoutMenu layout={layout} onLayout={props.onLayout} />
+        <LayoutMenu layout={layout} onLayout={props.onLayout} clock={clock} />
         <button type="button" aria-label="Settings" title="Settings" className={quietIcon} onClick={() => props.openSettings()}>
           <Icon name="gearshape" size={16} />
         </button>
@@ -216,31 +217,47 @@ function LayoutDrawing({ layout }: { layout: Layout }) {
   );
 }
 
-function LayoutMenu({ layout, onLayout }: { layout: Layout; onLayout(layout: Layout): void }) {
+export function LayoutMenu({ layout, onLayout, clock }: { layout: Layout; onLayout(layout: Layout): void; clock: Clock }) {
   const name = LAYOUTS.find((entry) => entry.id === layout)!.name;
+  const [open, setOpen] = useState(false);
+  // A choice changes the window at once, so the menu goes without its exit.
+  const [chosen, setChosen] = useState(false);
+  const { rendered, triggerRef, contentProps } = useClosingPopover(open, { clock, instant: chosen });
   return (
-    <Menu.Root modal={false}>
-      <Menu.Trigger aria-label={`Layout: ${name}`} title="Change the layout" className={clsx(quietIcon, "w-10")}>
+    <Menu.Root
+      modal={false}
+      open={open}
+      onOpenChange={(next) => {
+        setOpen(next);
+        if (next) setChosen(false);
+      }}
+    >
+      <Menu.Trigger ref={triggerRef} aria-label={`Layout: ${name}`} title="Change the layout" className={clsx(quietIcon, "w-10")}>
         <LayoutDrawing layout={layout} />
       </Menu.Trigger>
-      <Menu.Portal>
-        <Menu.Content align="end" sideOffset={6} className="z-50 w-64 rounded-xl border border-stone-200 bg-white p-1.5 shadow-lg">
-          {LAYOUTS.map((entry) => (
-            <Menu.Item
-              key={entry.id}
-              onSelect={() => entry.id !== layout && onLayout(entry.id)}
-              className="flex cursor-default items-center gap-3 rounded-lg px-2.5 py-2 outline-none data-[highlighted]:bg-stone-100"
-            >
-              <LayoutDrawing layout={entry.id} />
-              <span className="flex min-w-0 flex-1 flex-col">
-                <span className="text-sm font-medium text-stone-900">{entry.name}</span>
-                <span className="text-xs text-stone-500">{entry.fact}</span>
-              </span>
-              {entry.id === layout && <Icon name="checkmark" size={14} className="text-stone-700" />}
-            </Menu.Item>
-          ))}
-        </Menu.Content>
-      </Menu.Portal>
+      {rendered && (
+        <Menu.Portal forceMount>
+          <Menu.Content {...contentProps} align="end" sideOffset={6} className={clsx("z-50 w-64 rounded-xl border border-stone-200 bg-white p-1.5 shadow-lg", closingPopoverClass)}>
+            {LAYOUTS.map((entry) => (
+              <Menu.Item
+                key={entry.id}
+                onSelect={() => {
+                  setChosen(true);
+                  if (entry.id !== layout) onLayout(entry.id);
+                }}
+                className="flex cursor-default items-center gap-3 rounded-lg px-2.5 py-2 outline-none data-[highlighted]:bg-stone-100"
+              >
+                <LayoutDrawing layout={entry.id} />
+                <span className="flex min-w-0 flex-1 flex-col">
+                  <span className="text-sm font-medium text-stone-900">{entry.name}</span>
+                  <span className="text-xs text-stone-500">{entry.fact}</span>
+                </span>
+                {entry.id === layout && <Icon name="checkmark" size={14} className="text-stone-700" />}
+              </Menu.Item>
+            ))}
+          </Menu.Content>
+        </Menu.Portal>
+      )}
     </Menu.Root>
   );
 }

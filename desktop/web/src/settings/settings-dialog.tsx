@@ -160,7 +160,7 @@ export function SettingsDialog(props: SettingsDialogProps) {
                 </header>
                 <div className="min-h-0 flex-1 overflow-y-auto px-4 py-5 sm:px-6">
                   <Tabs.Content value="general" className="focus:outline-none">
-                    <GeneralTab model={models.general} live={live} updates={props.updates} />
+                    <GeneralTab model={models.general} live={live} updates={props.updates} clock={clock} />
                   </Tabs.Content>
                   <Tabs.Content value="tarviks" className="focus:outline-none">
                     <NameTab name={models.name} general={models.general} />

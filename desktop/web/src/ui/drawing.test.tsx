@@ -8,6 +8,7 @@ import { useClosingDelay } from "./closing-delay";
 import { WordSpans } from "./word-spans";
 import { CLASS_SYMBOLS } from "@tarvik/api/records";
 import { ClassMark } from "./subject-marks";
+import { setReducedMotion } from "./test-motion";
 import { rootPerTest } from "../lib/test-root";
 
 const view = rootPerTest();
@@ -34,14 +35,6 @@ function manualClock() {
       }
     });
   return { clock, advance };
-}
-
-function setReducedMotion(reduced: boolean) {
-  window.matchMedia = ((query: string) => ({
-    matches: reduced && query.includes("reduce"),
-    addEventListener: () => undefined,
-    removeEventListener: () => undefined,
-  })) as unknown as typeof window.matchMedia;
 }
 
 function Sheet({ open, title, clock, delay_ms }: { open: boolean; title: string; clock: Clock; delay_ms?: number }) {
