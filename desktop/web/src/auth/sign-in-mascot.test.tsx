@@ -2,7 +2,8 @@
 import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { BEATS, eyeCentre, lookVector, SPOT_TILT_DEG, type Box } from "../mascot/cover-mascot";
+import { eyeCentre, lookVector, SPOT_TILT_DEG, type Box } from "../mascot/cover-mascot";
+import { layOut, recordAnimations, writtenLook } from "../mascot/cover-mascot-testing";
 import { developmentIdentity, type SignInClient } from "../platform/sign-in";
 import SignInScreen from "./sign-in-screen";
 
@@ -14,26 +15,17 @@ const FIELD: Box = { left: 400, top: 300, width: 380, height: 44 };
 const SEND: Box = { left: 400, top: 360, width: 380, height: 44 };
 const LETTER_PX = 10;
 
-function layout(this: HTMLElement): DOMRect {
-  let box: Box = { left: 0, top: 0, width: 0, height: 0 };
-  if (this.classList.contains("tv-cover-mascot")) box = MASCOT;
-  else if (this instanceof HTMLInputElement && this.type !== "checkbox") box = FIELD;
-  else if (this instanceof HTMLButtonElement && this.type === "submit") box = SEND;
-  else if (this.style.visibility === "hidden") box = { left: 0, top: 0, width: LETTER_PX * (this.textContent ?? "").length, height: 20 };
-  return { ...box, x: box.left, y: box.top, right: box.left + box.width, bottom: box.top + box.height, toJSON: () => box } as DOMRect;
-}
-
-interface Flight {
-  onfinish: (() => void) | null;
-  oncancel: (() => void) | null;
-}
-let animate: ReturnType<typeof vi.fn<(keyframes: Keyframe[]) => Flight>>;
+let animations: ReturnType<typeof recordAnimations>;
 let root: Root;
 
 beforeEach(() => {
-  vi.spyOn(HTMLElement.prototype, "getBoundingClientRect").mockImplementation(layout);
-  animate = vi.fn(() => ({ onfinish: null, oncancel: null }));
-  (Element.prototype as unknown as { animate: unknown }).animate = animate;
+  layOut((element) => {
+    if (element.classList.contains("tv-cover-mascot")) return MASCOT;
+    if (element instanceof HTMLInputElement && element.type !== "checkbox") return FIELD;
+    if (element instanceof HTMLButtonElement && element.type === "submit") return SEND;
+    return null;
+  }, LETTER_PX);
+  animations = recordAnimations();
   root = createRoot(document.body.appendChild(document.createElement("div")));
 });
 afterEach(() => {
@@ -68,32 +60,20 @@ function type(text: string) {
     field().dispatchEvent(new Event("input", { bubbles: true }));
   });
 }
-const writtenLook = () => {
-  const cube = document.querySelector<HTMLElement>(".tv-cover-mascot .tv-cube")!;
-  return [Number(cube.style.getPropertyValue("--tv-look-x")), Number(cube.style.getPropertyValue("--tv-look-y"))];
-};
 const lookingAt = (target: { x: number; y: number }, within?: Box) => lookVector(eyeCentre(MASCOT), target, SPOT_TILT_DEG.top, within);
 const textEnd = (letters: number) => ({ x: FIELD.left + letters * LETTER_PX, y: FIELD.top + FIELD.height / 2 });
-// Each beat once: by the body's animation, or the first eye's when the beat leaves the body still.
-const beatsPlayed = () =>
-  animate.mock.calls.flatMap(([keyframes], call) => {
-    const on = animate.mock.contexts[call] as Element;
-    const beat = Object.entries(BEATS).find(([, parts]) => (parts.body ?? parts.eyes)?.keyframes === keyframes);
-    return beat && (on.classList.contains("tv-cube-body") || on === document.querySelector(".tv-cube-eye > svg")) ? [beat[0]] : [];
-  });
-
 describe("the mascot on the sign-in screen", () => {
   it("follows the address as it is typed, blinks at each @, hops and looks at the button once it is valid", async () => {
     await showSignIn();
     type("ada");
     expect(writtenLook()).toEqual(lookingAt(textEnd(3), FIELD));
     type("ada@");
-    expect(beatsPlayed()).toEqual(["blink"]);
+    expect(animations.beats()).toEqual(["blink"]);
     type("ada@example.org");
-    expect(beatsPlayed()).toEqual(["blink", "hop"]);
+    expect(animations.beats()).toEqual(["blink", "hop"]);
     expect(writtenLook()).toEqual(lookingAt({ x: SEND.left + SEND.width / 2, y: SEND.top + SEND.height / 2 }));
     type("ada@example.or");
-    expect(beatsPlayed()).toEqual(["blink", "hop"]);
+    expect(animations.beats()).toEqual(["blink", "hop"]);
     type("ada");
     expect(writtenLook()).toEqual(lookingAt(textEnd(3), FIELD));
   });
@@ -102,16 +82,16 @@ describe("the mascot on the sign-in screen", () => {
     await showSignIn();
     type("ada@example.org");
     act(() => document.querySelector<HTMLInputElement>("input[type=checkbox]")!.click());
-    animate.mockClear();
+    animations.clear();
     await act(async () => document.querySelector<HTMLButtonElement>("button[type=submit]")!.click());
     const flying = document.querySelector(".tv-toss");
     expect(flying?.textContent).toBe("ada@example.org");
     expect(field().style.color).toBe("transparent");
-    const flight = animate.mock.results[0]!.value as Flight;
+    const flight = animations.started()[0]!;
     await act(async () => flight.onfinish?.());
     expect(document.querySelector(".tv-toss")).toBeNull();
     expect(field().style.color).toBe("");
-    expect(beatsPlayed()).toEqual(["squash"]);
+    expect(animations.beats()).toEqual(["squash"]);
   });
 
   it("looks at each next digit, up and away while the code is checked, and shakes at a wrong code", async () => {
@@ -123,13 +103,13 @@ describe("the mascot on the sign-in screen", () => {
     await act(async () => accept());
     expect(document.body.textContent).toContain("Sent to ada@example.org");
     field().style.cssText = "padding: 0; border: 0; letter-spacing: 0";
-    animate.mockClear();
+    animations.clear();
     type("12");
     expect(writtenLook()).toEqual(lookingAt(textEnd(2), FIELD));
     type("123456");
     expect(writtenLook()).toEqual(lookingAt({ x: FIELD.left - 0.35 * FIELD.width, y: FIELD.top - 6 * FIELD.height }));
-    expect(beatsPlayed()).toEqual([]);
+    expect(animations.beats()).toEqual([]);
     await act(async () => refuse(new Error("/verify")));
-    expect(beatsPlayed()).toEqual(["shake"]);
+    expect(animations.beats()).toEqual(["shake"]);
   });
 });
