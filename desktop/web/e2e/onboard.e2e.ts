@@ -206,7 +206,8 @@ describe("the settings dialog", () => {
     await expect.poll(() => stored(shell).onName).toBe("freeze");
     await choose(page, "Card");
     await page.getByRole("button", { name: "Preview" }).click();
-    await page.getByRole("figure", { name: "A preview of the notch" }).waitFor();
+    // The preview is the island's own card for a name call, asked by the name just loaded.
+    await page.getByRole("figure", { name: "A preview of the notch" }).getByText("Ada, is this set a subspace?").waitFor();
     await shoot(page, "settings-name");
 
     await tab("Pill").click();

@@ -1,33 +1,30 @@
 import type { CSSProperties } from "react";
-import { initialLectureState, type LectureState } from "../lecture/lecture-model";
+import { initialLectureState } from "../lecture/lecture-model";
+import type { CardMessage } from "../lecture/messages";
 import { Cube } from "./figures/cube";
 import { PanelContent, type PanelActions } from "./panel-content";
 import "../styles/island.css";
 
-const SAMPLE_LECTURE: LectureState = {
-  ...initialLectureState(),
-  status: "recording",
-  startedAt: 0,
-  card: {
-    type: "card",
-    trigger: "question",
-    at_ms: 1_860_000,
-    concept: "photosynthesis",
-    context: "Where does the oxygen in photosynthesis come from?",
-    fragments: [
-      { text: "Water is split in the light reactions", anchor_ms: 1_860_000, key: "split" },
-      { text: "The carbon dioxide ends up in sugar", anchor_ms: 1_860_000, key: "sugar" },
-    ],
-    answer: "From water, not from carbon dioxide",
-    key: "water",
-  },
+const SAMPLE_CARD: CardMessage = {
+  type: "card",
+  trigger: "question",
+  at_ms: 1_860_000,
+  concept: "photosynthesis",
+  context: "Where does the oxygen in photosynthesis come from?",
+  fragments: [
+    { text: "Water is split in the light reactions", anchor_ms: 1_860_000, key: "split" },
+    { text: "The carbon dioxide ends up in sugar", anchor_ms: 1_860_000, key: "sugar" },
+  ],
+  answer: "From water, not from carbon dioxide",
+  key: "water",
 };
 
 const noop = () => undefined;
 const NO_ACTIONS = new Proxy({}, { get: () => noop }) as PanelActions;
 
-// The island as a still sample for the settings screens: a notch with the panel open on a sample card.
-export function SampleIsland() {
+// The island as a still sample for the settings screens: a notch with the panel open on a card, a sample one
+// unless given.
+export function SampleIsland({ card = SAMPLE_CARD }: { card?: CardMessage }) {
   const style = { "--cp-notch-w": "185px", "--cp-notch-h": "32px" } as CSSProperties;
   return (
     <div className="cp-stage cp-sample" data-look="notch" data-shape="open" style={style} inert aria-hidden="true">
@@ -44,7 +41,7 @@ export function SampleIsland() {
             </div>
             <div className="cp-panel">
               <PanelContent
-                lecture={SAMPLE_LECTURE}
+                lecture={{ ...initialLectureState(), status: "recording", startedAt: 0, card }}
                 stopAsked={false}
                 big={false}
                 wide={false}

@@ -1,31 +1,51 @@
-import { BrandMark } from "../main/brand";
+import { useEffect, useRef } from "react";
+import type { CardMessage } from "../lecture/messages";
+import { SampleIsland } from "../mascot/sample-island";
+import { scrollBehavior } from "../ui/reduced-motion";
 
-// A sample of the notch with the card that shows when the student's name is called.
-export function CardPreview({ name }: { name: string }) {
-  const lit = (text: string) => <mark className="rounded bg-amber-200 px-0.5 text-stone-900">{text}</mark>;
+// The still island on a strip of screen it hangs from; a sample card unless one is given.
+export function IslandPreview({ label, card }: { label: string; card?: CardMessage }) {
   return (
-    <figure aria-label="A preview of the notch" className="flex flex-col items-center gap-0 rounded-2xl bg-stone-900 p-4 pt-0">
-      <div className="flex w-52 items-center justify-between rounded-b-2xl bg-black px-4 py-1.5 text-xs text-white">
-        <span className="flex items-center gap-1.5">
-          <BrandMark size={14} />
-          <span className="size-1.5 rounded-full bg-amber-400" />
-        </span>
-        <span className="tabular-nums text-stone-300">31m</span>
-      </div>
-      <div className="mt-3 w-full max-w-sm rounded-2xl bg-white p-4 text-stone-900 shadow-lg">
-        <div className="flex items-baseline justify-between gap-2">
-          <p className="text-xs font-medium text-stone-500">{name}, is this set a subspace?</p>
-          <span className="text-xs tabular-nums text-stone-400">31:12</span>
-        </div>
-        <p className="mt-1 text-lg leading-snug font-semibold">No, it doesn’t contain the {lit("zero vector")}.</p>
-        <div className="mt-3 rounded-xl bg-stone-100 px-3 py-2 text-sm">
-          <p className="text-xs font-semibold text-stone-500">Why</p>
-          <ul className="mt-0.5 list-disc pl-4">
-            <li>A subspace must contain {lit("0")}</li>
-            <li>and stay closed under {lit("adding and scaling")}</li>
-          </ul>
-        </div>
-      </div>
+    <figure aria-label={label} className="flex justify-center rounded-2xl bg-gradient-to-b from-sky-100 to-stone-100 px-3 pb-6 ring-1 ring-stone-900/5">
+      <SampleIsland {...(card ? { card } : {})} />
     </figure>
   );
+}
+
+// The card that shows in the notch when the student's name is called, 31 minutes and 12 seconds in.
+const AT_MS = 1_872_000;
+const nameCard = (name: string): CardMessage => ({
+  type: "card",
+  trigger: "name",
+  at_ms: AT_MS,
+  concept: "subspaces",
+  context: `${name}, is this set a subspace?`,
+  answer: "No, it doesn’t contain the zero vector.",
+  key: "zero vector",
+  fragments: [
+    { text: "A subspace must contain 0", anchor_ms: AT_MS, key: "0" },
+    { text: "and stay closed under adding and scaling", anchor_ms: AT_MS, key: "adding and scaling" },
+  ],
+});
+
+export function CardPreview({ name }: { name: string }) {
+  const shown = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    if (shown.current) revealInScroller(shown.current);
+  }, []);
+  return (
+    <div ref={shown}>
+      <IslandPreview label="A preview of the notch" card={nameCard(name)} />
+    </div>
+  );
+}
+
+// The preview opens below the tiles, often under the fold: its scrolling box brings its foot into view. (Not
+// scrollIntoView, which also shifts the clipped boxes of the dialog around it.)
+function revealInScroller(node: HTMLElement) {
+  let scroller = node.parentElement;
+  while (scroller && !/auto|scroll/.test(getComputedStyle(scroller).overflowY)) scroller = scroller.parentElement;
+  if (!scroller) return;
+  const below = node.getBoundingClientRect().bottom - scroller.getBoundingClientRect().bottom;
+  if (below > 0) scroller.scrollBy({ top: below + 20, behavior: scrollBehavior() });
 }

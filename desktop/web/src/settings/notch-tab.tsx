@@ -1,7 +1,7 @@
 import { useEffect, useRef } from "react";
 import { useStore } from "zustand";
-import { SampleIsland } from "../mascot/sample-island";
 import { DEFAULT_KEYS, displayChord, type Os } from "../platform/chords";
+import { IslandPreview } from "./card-preview";
 import { Block, Card, SettingLine, SwitchLine, TileChoice } from "./controls";
 import { lookInForce, type GeneralModel, type IslandLook } from "./general-model";
 import type { KeyRow, Refusal } from "./key-recorder";
@@ -44,9 +44,7 @@ export function NotchTab({ model, os }: { model: GeneralModel; os: Os }) {
   useEffect(() => () => model.keys.cancel(), [model]);
   return (
     <div className="flex flex-col gap-7">
-      <figure aria-label="A sample of the island during a class" className="flex justify-center rounded-2xl bg-gradient-to-b from-sky-100 to-stone-100 px-3 pb-6 ring-1 ring-stone-900/5">
-        <SampleIsland />
-      </figure>
+      <IslandPreview label="A sample of the island during a class" />
       <Block title="Look">
         <TileChoice<IslandLook>
           label="The island's look"
