@@ -161,7 +161,12 @@ describe("signing in through the development server's sign-in stand-in", () => {
     expect(await page.locator(".tv-cover-mascot").isVisible()).toBe(true);
     await shoot(page, "sign-in");
     await page.getByRole("checkbox").check();
+    // With motion the sent address flies into the mascot.
+    await page.emulateMedia({ reducedMotion: "no-preference" });
     await page.getByRole("button", { name: "Email me a code" }).click();
+    await page.waitForFunction(() => document.getAnimations().some((animation) => animation instanceof CSSAnimation && animation.animationName === "tv-toss" && Number(animation.currentTime) > 350));
+    await shoot(page, "sign-in-toss");
+    await page.emulateMedia({ reducedMotion: "reduce" });
     await page.getByText("Sent to ada@example.org").waitFor();
     await shoot(page, "sign-in-code");
     const outbox = (await (await fetch(`${devserver.base}/dev/outbox`)).json()) as { to: string; code: string }[];

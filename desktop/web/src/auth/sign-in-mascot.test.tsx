@@ -87,8 +87,7 @@ describe("the mascot on the sign-in screen", () => {
     const flying = document.querySelector(".tv-toss");
     expect(flying?.textContent).toBe("ada@example.org");
     expect(field().style.color).toBe("transparent");
-    const flight = animations.started()[0]!;
-    await act(async () => flight.onfinish?.());
+    await act(async () => flying!.dispatchEvent(new Event("animationend")));
     expect(document.querySelector(".tv-toss")).toBeNull();
     expect(field().style.color).toBe("");
     expect(animations.beats()).toEqual(["squash"]);

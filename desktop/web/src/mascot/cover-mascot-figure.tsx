@@ -14,6 +14,8 @@ interface CoverMascotProps {
 }
 
 const BURST_PIECES = 10;
+// The style sheet's flight takes 620 ms; no toss waits longer than this.
+const TOSS_LONGEST_MS = 1500;
 
 // The cube drawn large on a cover screen: it follows the pointer and the fields, plays beats and catches tosses.
 export function CoverMascot({ controller, spot, size, burst = false, clock = realClock }: CoverMascotProps) {
@@ -43,27 +45,36 @@ export function CoverMascot({ controller, spot, size, burst = false, clock = rea
     const toss = (from: Box, text: string) =>
       new Promise<void>((resolve) => {
         if (prefersReducedMotion()) return resolve();
-        const target = element.getBoundingClientRect();
         const flying = document.createElement("span");
         flying.className = "tv-toss";
         flying.textContent = text;
-        flying.style.left = `${from.left}px`;
-        flying.style.top = `${from.top + from.height / 2}px`;
+        const start = { x: from.left, y: from.top + from.height / 2 };
+        flying.style.left = `${start.x}px`;
+        flying.style.top = `${start.y}px`;
         document.body.append(flying);
-        const flight = flying.animate(
-          [
-            { transform: "translate(0, -50%) scale(1)", opacity: 1 },
-            { transform: `translate(${target.left + target.width / 2 - from.left}px, ${target.top + target.height * 0.48 - from.top - from.height / 2}px) scale(0.2)`, opacity: 0.2 },
-          ],
-          { duration: 620, easing: "cubic-bezier(0.5, 0, 0.6, 1)" },
-        );
+        // The screen may move the mascot while the text flies (a sent address changes the form): the flight
+        // aims the copy's middle at where the mascot is now, every frame.
+        let frame = 0;
+        const aim = () => {
+          const target = element.getBoundingClientRect();
+          flying.style.setProperty("--tv-toss-x", `${target.left + target.width / 2 - start.x - flying.offsetWidth / 2}px`);
+          flying.style.setProperty("--tv-toss-y", `${target.top + target.height * 0.48 - start.y - flying.offsetHeight / 2}px`);
+          frame = requestAnimationFrame(aim);
+        };
+        aim();
+        let stopWaiting = () => undefined as void;
         const land = () => {
+          cancelAnimationFrame(frame);
+          stopWaiting();
+          if (!flying.isConnected) return;
           flying.remove();
           play("squash");
           resolve();
         };
-        flight.onfinish = land;
-        flight.oncancel = land;
+        flying.addEventListener("animationend", land);
+        flying.addEventListener("animationcancel", land);
+        // A flight the page never runs (no style sheet, a hidden page) still lands.
+        stopWaiting = clock.schedule(TOSS_LONGEST_MS, land);
       });
     const stop = controller.listen({ look: lookAt, play, toss });
     // The pointer anywhere on the page, at most once a frame.

@@ -3,11 +3,6 @@
 import { vi } from "vitest";
 import { BEATS, type Beat, type Box } from "./cover-mascot";
 
-export interface Animation {
-  onfinish: (() => void) | null;
-  oncancel: (() => void) | null;
-}
-
 // Boxes by element (none: an empty box); the hidden probe that measures a field's text is `letter_px` a letter.
 export function layOut(boxFor: (element: HTMLElement) => Box | null, letter_px: number) {
   vi.spyOn(HTMLElement.prototype, "getBoundingClientRect").mockImplementation(function (this: HTMLElement) {
@@ -18,12 +13,11 @@ export function layOut(boxFor: (element: HTMLElement) => Box | null, letter_px: 
 }
 
 // Records every web animation started; `beats()` names each beat once (by the body's animation, or by the first
-// eye's for a beat that leaves the body still), `started()` gives every animation in order.
+// eye's for a beat that leaves the body still).
 export function recordAnimations() {
-  const animate = vi.fn((_keyframes: Keyframe[]): Animation => ({ onfinish: null, oncancel: null }));
+  const animate = vi.fn((_keyframes: Keyframe[]) => ({ onfinish: null, oncancel: null }));
   (Element.prototype as unknown as { animate: unknown }).animate = animate;
   return {
-    started: () => animate.mock.results.map((result) => result.value as Animation),
     clear: () => animate.mockClear(),
     beats: (): Beat[] =>
       animate.mock.calls.flatMap(([keyframes], call) => {
