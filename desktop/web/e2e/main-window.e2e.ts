@@ -157,6 +157,8 @@ describe("signing in through the development server's sign-in stand-in", () => {
     await page.getByLabel("Email").fill("ada@example.org");
     await page.getByRole("button", { name: "Email me a code" }).click();
     await page.getByText("Tick the box to agree first.").waitFor();
+    // The cover mascot stands above the heading, in place of the mark.
+    expect(await page.locator(".tv-cover-mascot").isVisible()).toBe(true);
     await shoot(page, "sign-in");
     await page.getByRole("checkbox").check();
     await page.getByRole("button", { name: "Email me a code" }).click();

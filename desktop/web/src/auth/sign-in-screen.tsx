@@ -1,13 +1,15 @@
-import { useEffect, useId, useState, type FormEvent, type ReactNode } from "react";
+import { useEffect, useId, useRef, useState, type FormEvent, type ReactNode } from "react";
 import { useStore } from "zustand";
 import { linkButton, primaryButton, secondaryButton, textField } from "../main/controls";
 import { Cover } from "../main/cover";
 import type { Consent } from "../main/identity";
 import type { LegalLinks } from "../main/screen-props";
 import type { Session, SignInClient } from "../platform/sign-in";
+import { boxOf, centreOf, CoverMascotScreen, textEndOf, useCoverMascot, useOnChange } from "../mascot/cover-mascot-context";
+import { CoverMascot } from "../mascot/cover-mascot-figure";
 import { Icon } from "../ui/icon";
 import { ConsentBox } from "./consent-box";
-import { CODE_LENGTH, SignInModel, SIGN_IN_MESSAGES, type SignInStage } from "./sign-in-model";
+import { CODE_LENGTH, isEmailAddress, SignInModel, SIGN_IN_MESSAGES, type SignInStage } from "./sign-in-model";
 
 export interface SignInScreenProps {
   auth: SignInClient;
@@ -18,8 +20,17 @@ export interface SignInScreenProps {
 const TITLES: Record<SignInStage, string> = { start: "Sign in", email: "Check your email", browser: "Finish in your browser" };
 const headline = "text-[34px] leading-[1.1] font-semibold tracking-tight text-stone-900";
 
-export default function SignInScreen({ auth, legal, onSignedIn }: SignInScreenProps) {
+export default function SignInScreen(props: SignInScreenProps) {
+  return (
+    <CoverMascotScreen>
+      <SignInStages {...props} />
+    </CoverMascotScreen>
+  );
+}
+
+function SignInStages({ auth, legal, onSignedIn }: SignInScreenProps) {
   const [model] = useState(() => new SignInModel(auth, onSignedIn));
+  const mascot = useCoverMascot();
   const state = useStore(model.store);
   useEffect(() => model.open(), [model]);
   const status = state.status && (
@@ -29,7 +40,14 @@ export default function SignInScreen({ auth, legal, onSignedIn }: SignInScreenPr
   );
 
   return (
-    <Cover label={TITLES[state.stage]}>
+    <Cover
+      label={TITLES[state.stage]}
+      mark={
+        <div aria-hidden="true" className="pointer-events-none self-start pt-2 pl-1">
+          <CoverMascot controller={mascot} spot="top" size={84} />
+        </div>
+      }
+    >
       {state.stage === "start" && <StartStage model={model} legal={legal} status={status} />}
       {state.stage === "email" && <EmailStage model={model} status={status} />}
       {state.stage === "browser" && (
@@ -53,9 +71,24 @@ export default function SignInScreen({ auth, legal, onSignedIn }: SignInScreenPr
 function StartStage({ model, legal, status }: { model: SignInModel; legal: LegalLinks; status: ReactNode }) {
   const state = useStore(model.store);
   const emailId = useId();
+  const field = useRef<HTMLInputElement>(null);
+  const send = useRef<HTMLButtonElement>(null);
+  const mascot = useCoverMascot();
+  // The address stays out of the field while the mascot catches it.
+  const [away, setAway] = useState(false);
+  useOnChange(state.email, (email, before) => {
+    const valid = isEmailAddress(email);
+    if (valid && send.current) mascot.look(centreOf(boxOf(send.current)));
+    if (!valid && field.current) mascot.look(textEndOf(field.current), boxOf(field.current));
+    if (valid && !isEmailAddress(before)) mascot.play("hop");
+    else if (atSigns(email) > atSigns(before)) mascot.play("blink");
+  });
   const submit = (event: FormEvent) => {
     event.preventDefault();
     model.sendCode();
+    if (model.store.getState().busy !== "email" || !field.current) return;
+    setAway(true);
+    void mascot.toss(boxOf(field.current), state.email.trim()).then(() => setAway(false));
   };
   return (
     <>
@@ -70,16 +103,18 @@ function StartStage({ model, legal, status }: { model: SignInModel; legal: Legal
           Email
         </label>
         <input
+          ref={field}
           id={emailId}
           type="email"
           autoComplete="email"
           placeholder="you@school.edu"
           className={textField}
+          style={away ? { color: "transparent" } : undefined}
           value={state.email}
           aria-invalid={state.status === SIGN_IN_MESSAGES.address}
           onChange={(event) => model.setEmail(event.target.value)}
         />
-        <button type="submit" className={primaryButton} disabled={state.busy !== null}>
+        <button ref={send} type="submit" className={primaryButton} disabled={state.busy !== null}>
           {state.busy === "email" ? "Sending…" : "Email me a code"}
         </button>
       </form>
@@ -102,10 +137,24 @@ function StartStage({ model, legal, status }: { model: SignInModel; legal: Legal
   );
 }
 
+const atSigns = (text: string) => text.split("@").length - 1;
+
 function EmailStage({ model, status }: { model: SignInModel; status: ReactNode }) {
   const state = useStore(model.store);
   const codeId = useId();
   const hintId = useId();
+  const field = useRef<HTMLInputElement>(null);
+  const mascot = useCoverMascot();
+  useOnChange(state.wrong, (wrong) => wrong && mascot.play("shake"));
+  useOnChange(state.busy === "code", (checking) => {
+    if (!checking || !field.current) return;
+    const box = boxOf(field.current);
+    mascot.look({ x: box.left - 0.35 * box.width, y: box.top - 6 * box.height });
+  });
+  // Each new digit: the mascot looks where the next one goes.
+  useOnChange(state.code, (code, before) => {
+    if (code.length > before.length && code.length < CODE_LENGTH && field.current) mascot.look(textEndOf(field.current), boxOf(field.current));
+  });
   const submit = (event: FormEvent) => {
     event.preventDefault();
     model.checkCode();
@@ -118,6 +167,7 @@ function EmailStage({ model, status }: { model: SignInModel; status: ReactNode }
           Code
         </label>
         <input
+          ref={field}
           id={codeId}
           autoFocus
           inputMode="numeric"

@@ -4,8 +4,10 @@ import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { LmsStatus } from "@tarvik/api/records";
 import type { NameBody } from "@tarvik/api/requests";
-import { BEATS, eyeCentre, lookVector, SPOT_TILT_DEG, type Box } from "../mascot/cover-mascot";
+import { eyeCentre, lookVector, SPOT_TILT_DEG, type Box } from "../mascot/cover-mascot";
 import { CoverMascotScreen } from "../mascot/cover-mascot-context";
+import { layOut, recordAnimations, writtenLook } from "../mascot/cover-mascot-testing";
+import { setReducedMotion } from "../ui/test-motion";
 import { HearingStep } from "./hearing-step";
 import { NameStep } from "./name-step";
 import { ReadyStep } from "./ready-step";
@@ -19,28 +21,24 @@ const NAME_FIELD: Box = { left: 300, top: 200, width: 500, height: 60 };
 const TILE: Box = { left: 300, top: 300, width: 600, height: 80 };
 const LETTER_PX = 20;
 
-function layout(this: HTMLElement): DOMRect {
-  let box: Box = { left: 0, top: 0, width: 0, height: 0 };
-  if (this.classList.contains("tv-cover-mascot")) box = MASCOT;
-  else if (this instanceof HTMLInputElement && this.placeholder === "Your name") box = NAME_FIELD;
-  else if (this.classList.contains("rounded-2xl") && this.textContent?.includes("Microphone")) box = TILE;
-  else if (this.style.visibility === "hidden") box = { left: 0, top: 0, width: LETTER_PX * (this.textContent ?? "").length, height: 20 };
-  return { ...box, x: box.left, y: box.top, right: box.left + box.width, bottom: box.top + box.height, toJSON: () => box } as DOMRect;
-}
-
-let animate: ReturnType<typeof vi.fn>;
+let animations: ReturnType<typeof recordAnimations>;
 let root: Root;
 
 beforeEach(() => {
-  vi.spyOn(HTMLElement.prototype, "getBoundingClientRect").mockImplementation(layout);
-  animate = vi.fn(() => ({ onfinish: null, oncancel: null }));
-  (Element.prototype as unknown as { animate: unknown }).animate = animate;
+  layOut((element) => {
+    if (element.classList.contains("tv-cover-mascot")) return MASCOT;
+    if (element instanceof HTMLInputElement && element.placeholder === "Your name") return NAME_FIELD;
+    if (element.classList.contains("rounded-2xl") && element.textContent?.includes("Microphone")) return TILE;
+    return null;
+  }, LETTER_PX);
+  animations = recordAnimations();
   root = createRoot(document.body.appendChild(document.createElement("div")));
 });
 afterEach(() => {
   act(() => root.unmount());
+  document.body.replaceChildren();
   vi.restoreAllMocks();
-  Reflect.deleteProperty(window, "matchMedia");
+  setReducedMotion(false);
 });
 
 function setupModel(microphone: () => Promise<unknown> = async () => "granted") {
@@ -63,11 +61,6 @@ function setupModel(microphone: () => Promise<unknown> = async () => "granted") 
 }
 
 const figure = () => document.querySelector<HTMLElement>(".tv-cover-mascot")!;
-const writtenLook = () => {
-  const cube = figure().querySelector<HTMLElement>(".tv-cube")!;
-  return [Number(cube.style.getPropertyValue("--tv-look-x")), Number(cube.style.getPropertyValue("--tv-look-y"))];
-};
-const beatsPlayed = () => animate.mock.calls.map(([keyframes]) => (Object.entries(BEATS).find(([, parts]) => parts.body?.keyframes === keyframes)?.[0] ?? "eyes"));
 
 describe("the mascot on the set-up steps", () => {
   it.each([
@@ -92,15 +85,15 @@ describe("the mascot on the set-up steps", () => {
     const end = { x: NAME_FIELD.left + 3 * LETTER_PX, y: NAME_FIELD.top + NAME_FIELD.height / 2 };
     expect(writtenLook()).toEqual(lookVector(eyeCentre(MASCOT), end, SPOT_TILT_DEG.peek, NAME_FIELD));
     act(() => model.editName("last", "Lovelace"));
-    expect(beatsPlayed()).toEqual([]);
+    expect(animations.beats()).toEqual([]);
     let saving!: Promise<void>;
     act(() => void (saving = model.saveName()));
-    expect(beatsPlayed()).toEqual(["hop"]);
+    expect(animations.beats()).toEqual(["hop"]);
     await act(async () => {
       saved();
       await saving;
     });
-    expect(beatsPlayed()).toEqual(["hop"]);
+    expect(animations.beats()).toEqual(["hop"]);
   });
 
   it.each([
@@ -109,7 +102,7 @@ describe("the mascot on the set-up steps", () => {
     ["denied", "shake", false],
     ["denied", null, true],
   ] as const)("looks at the microphone tile while asking; an answer %s plays %s (reduced motion: %s)", async (answer, beat, reduced) => {
-    if (reduced) window.matchMedia = ((query: string) => ({ matches: query.includes("reduce"), addEventListener() {}, removeEventListener() {} })) as never;
+    setReducedMotion(reduced);
     let answered = (_: unknown) => undefined as void;
     const { model } = setupModel(() => new Promise((resolve) => (answered = resolve)));
     act(() => root.render(<CoverMascotScreen>{<HearingStep model={model} />}</CoverMascotScreen>));
@@ -117,12 +110,11 @@ describe("the mascot on the set-up steps", () => {
     act(() => void (asking = model.allowMicrophone()));
     const tileCentre = { x: TILE.left + TILE.width / 2, y: TILE.top + TILE.height / 2 };
     expect(writtenLook()).toEqual(lookVector(eyeCentre(MASCOT), tileCentre, SPOT_TILT_DEG.top));
-    expect(beatsPlayed()).toEqual([]);
+    expect(animations.beats()).toEqual([]);
     await act(async () => {
       answered(answer);
       await asking;
     });
-    // A shake moves the body and both eyes.
-    expect(beatsPlayed()).toEqual(beat === null ? [] : beat === "shake" ? ["shake", "eyes", "eyes"] : [beat]);
+    expect(animations.beats()).toEqual(beat === null ? [] : [beat]);
   });
 });
