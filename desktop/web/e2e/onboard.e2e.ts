@@ -197,6 +197,15 @@ describe("the settings dialog", () => {
     await page.getByRole("button", { name: "Microphone: Automatic" }).click();
     await page.getByRole("option", { name: "USB Desk Mic" }).click();
     await expect.poll(() => stored(shell).microphone).toBe("USB Desk Mic");
+    // With motion, Escape closes the picker through its exit and leaves the dialog open, focus back on the picker.
+    await page.emulateMedia({ reducedMotion: "no-preference" });
+    await page.getByRole("button", { name: "Microphone: USB Desk Mic" }).click();
+    await page.getByRole("listbox", { name: "Microphone" }).waitFor();
+    await page.keyboard.press("Escape");
+    await page.getByRole("listbox", { name: "Microphone" }).waitFor({ state: "detached" });
+    expect(await page.getByRole("dialog", { name: "Settings" }).isVisible()).toBe(true);
+    expect(await page.evaluate(() => document.activeElement?.getAttribute("aria-label"))).toBe("Microphone: USB Desk Mic");
+    await page.emulateMedia({ reducedMotion: "reduce" });
     await shoot(page, "settings-general");
 
     await tab("Your name").click();

@@ -42,6 +42,7 @@ async function pickerInDialog() {
           <Dialog.Content aria-describedby={undefined}>
             <Dialog.Title>Settings</Dialog.Title>
             <MicrophonePicker model={model} clock={clock} />
+            <button type="button">Elsewhere</button>
           </Dialog.Content>
         </Dialog.Portal>
       </Dialog.Root>,
@@ -69,6 +70,17 @@ describe("popovers", () => {
     // The next Escape is the dialog's.
     press(document.activeElement!, "Escape");
     expect(onDialog).toHaveBeenCalledWith(false);
+  });
+
+  it("focus leaving the picker closes it and stays where it went", async () => {
+    setReducedMotion(false);
+    const { clock } = await pickerInDialog();
+    const elsewhere = [...document.querySelectorAll("button")].find((button) => button.textContent === "Elsewhere")!;
+    act(() => elsewhere.focus());
+    expect(shownBy("listbox")?.getAttribute("data-state")).toBe("closed");
+    act(() => clock.advance(180));
+    expect(shownBy("listbox")).toBeFalsy();
+    expect(document.activeElement).toBe(elsewhere);
   });
 
   it("with reduced motion a choice closes the picker at once", async () => {
