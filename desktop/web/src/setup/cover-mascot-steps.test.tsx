@@ -77,13 +77,16 @@ describe("the mascot on the set-up steps", () => {
     expect(document.querySelectorAll(".tv-confetti i")).toHaveLength(spot === "circle" ? 16 : 0);
   });
 
-  it("looks at the end of the typed name and hops when the field freezes for saving", async () => {
+  it("draws the typed name letter by letter, looks at its end and hops when the field freezes for saving", async () => {
     const { model, saved } = setupModel();
     act(() => root.render(<CoverMascotScreen>{<NameStep model={model} />}</CoverMascotScreen>));
     document.querySelector<HTMLElement>('input[placeholder="Your name"]')!.style.cssText = "padding: 0; border: 0";
     act(() => model.editName("first", "Ada"));
     const end = { x: NAME_FIELD.left + 3 * LETTER_PX, y: NAME_FIELD.top + NAME_FIELD.height / 2 };
     expect(writtenLook()).toEqual(lookVector(eyeCentre(MASCOT), end, SPOT_TILT_DEG.peek, NAME_FIELD));
+    // The field draws the name one letter at a time, a letter being a grapheme cluster.
+    act(() => model.editName("first", "Zoe\u0308"));
+    expect([...document.querySelectorAll(".tv-typed")].map((letter) => letter.textContent)).toEqual(["Z", "o", "e\u0308"]);
     act(() => model.editName("last", "Lovelace"));
     expect(animations.beats()).toEqual([]);
     let saving!: Promise<void>;

@@ -3,6 +3,7 @@ import { useStore } from "zustand";
 import { boxOf, textEndOf, useCoverMascot, useOnChange } from "../mascot/cover-mascot-context";
 import { Icon } from "../ui/icon";
 import { Spinner } from "../ui/spinner";
+import { graphemes } from "./animated-letters";
 import { CoverFrame, CoverTitle } from "./cover-frame";
 import { alsoListensFor, nameFromForm, splitSpellings } from "./name-form";
 import type { SetupModel } from "./setup-model";
@@ -43,6 +44,7 @@ export function NameStep({ model }: { model: SetupModel }) {
   // The field freezes while the name is saved: the name was accepted.
   useOnChange(saving, (frozen) => frozen && mascot.play("hop"));
   const [flipped, setFlipped] = useState(false);
+  const [scrolled, setScrolled] = useState(0);
   const save = () => void model.saveName();
   const onReturn = (event: KeyboardEvent) => {
     if (!returnPressed(event)) return;
@@ -80,16 +82,32 @@ export function NameStep({ model }: { model: SetupModel }) {
     >
       <label className="flex flex-col gap-3">
         <CoverTitle tone="navy" lines={["What do professors", "call you?"]} />
-        <input
-          ref={nameField}
-          value={form.first}
-          placeholder="Your name"
-          autoComplete="given-name"
-          readOnly={saving}
-          onChange={(event) => model.editName("first", event.target.value)}
-          onKeyDown={onReturn}
-          className="mt-2 w-full border-b-2 border-white/25 bg-transparent pb-2 text-4xl font-semibold tracking-tight text-white placeholder:text-white/30 focus:border-sky-400 focus:outline-none read-only:opacity-70"
-        />
+        <span className="relative mt-2 block">
+          <input
+            ref={nameField}
+            value={form.first}
+            placeholder="Your name"
+            autoComplete="given-name"
+            readOnly={saving}
+            onChange={(event) => model.editName("first", event.target.value)}
+            onScroll={(event) => setScrolled(event.currentTarget.scrollLeft)}
+            onKeyDown={onReturn}
+            className="w-full border-b-2 border-white/25 bg-transparent pb-2 text-4xl font-semibold tracking-tight text-transparent caret-white placeholder:text-white/30 selection:bg-sky-400/40 focus:border-sky-400 focus:outline-none read-only:opacity-70"
+          />
+          {/* The name drawn letter by letter over the field, which keeps the caret and the selection. */}
+          <span
+            aria-hidden="true"
+            className={`pointer-events-none absolute inset-x-0 top-0 overflow-hidden text-4xl leading-10 font-semibold tracking-tight whitespace-pre text-white ${saving ? "opacity-70" : ""}`}
+          >
+            <span className="inline-block" style={{ transform: `translateX(${-scrolled}px)` }}>
+              {graphemes(form.first).map((letter, index) => (
+                <span key={index} className="tv-typed">
+                  {letter}
+                </span>
+              ))}
+            </span>
+          </span>
+        </span>
       </label>
       <div className="grid gap-3 sm:grid-cols-2">
         <label className="flex flex-col gap-1.5 text-sm text-slate-300">
