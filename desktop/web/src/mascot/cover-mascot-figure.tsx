@@ -79,12 +79,12 @@ export function CoverMascot({ controller, spot, size, burst = false, clock = rea
     const stop = controller.listen({ look: lookAt, play, toss });
     // The pointer anywhere on the page, at most once a frame.
     let frame = 0;
-    let pointer: Point | null = null;
+    let pointer: Point = { x: 0, y: 0 };
     const onMove = (event: PointerEvent) => {
       pointer = { x: event.clientX, y: event.clientY };
       frame ||= requestAnimationFrame(() => {
         frame = 0;
-        controller.look(pointer);
+        controller.followPointer(pointer);
       });
     };
     window.addEventListener("pointermove", onMove, { passive: true });

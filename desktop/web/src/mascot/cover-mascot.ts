@@ -107,6 +107,7 @@ export class CoverMascotController {
   // newer one go first, the older one listens again.
   private listeners: CoverMascotListener[] = [];
   private last: LookTarget = { target: null };
+  private held = false;
 
   // What the mascot looked at last: a figure in a new spot looks there again, in its own frame.
   get lastLook(): LookTarget {
@@ -120,6 +121,21 @@ export class CoverMascotController {
   look(target: Point | null, within?: Box) {
     this.last = { target, within };
     this.listener?.look(target, within);
+  }
+
+  // Looks at a target that the pointer does not take the eyes away from until `release`: a step waiting on
+  // something it shows.
+  hold(target: Point | null, within?: Box) {
+    this.held = true;
+    this.look(target, within);
+  }
+
+  release() {
+    this.held = false;
+  }
+
+  followPointer(pointer: Point) {
+    if (!this.held) this.look(pointer);
   }
 
   play(beat: Beat) {

@@ -21,6 +21,16 @@ const NAME_FIELD: Box = { left: 300, top: 200, width: 500, height: 60 };
 const TILE: Box = { left: 300, top: 300, width: 600, height: 80 };
 const LETTER_PX = 20;
 
+// A pointer move over the page, with its animation frame run at once.
+function movePointer(to: { x: number; y: number }) {
+  const frame = vi.spyOn(window, "requestAnimationFrame").mockImplementation((run) => {
+    run(0);
+    return 0;
+  });
+  act(() => void window.dispatchEvent(new MouseEvent("pointermove", { clientX: to.x, clientY: to.y })));
+  frame.mockRestore();
+}
+
 let animations: ReturnType<typeof recordAnimations>;
 let root: Root;
 
@@ -104,7 +114,7 @@ describe("the mascot on the set-up steps", () => {
     ["unsupported", "hop", false],
     ["denied", "shake", false],
     ["denied", null, true],
-  ] as const)("looks at the microphone tile while asking; an answer %s plays %s (reduced motion: %s)", async (answer, beat, reduced) => {
+  ] as const)("looks at the microphone tile while asking, whatever the pointer does; an answer %s plays %s (reduced motion: %s)", async (answer, beat, reduced) => {
     setReducedMotion(reduced);
     let answered = (_: unknown) => undefined as void;
     const { model } = setupModel(() => new Promise((resolve) => (answered = resolve)));
@@ -113,11 +123,16 @@ describe("the mascot on the set-up steps", () => {
     act(() => void (asking = model.allowMicrophone()));
     const tileCentre = { x: TILE.left + TILE.width / 2, y: TILE.top + TILE.height / 2 };
     expect(writtenLook()).toEqual(lookVector(eyeCentre(MASCOT), tileCentre, SPOT_TILT_DEG.top));
+    const pointer = { x: 900, y: 40 };
+    movePointer(pointer);
+    expect(writtenLook()).toEqual(lookVector(eyeCentre(MASCOT), tileCentre, SPOT_TILT_DEG.top));
     expect(animations.beats()).toEqual([]);
     await act(async () => {
       answered(answer);
       await asking;
     });
     expect(animations.beats()).toEqual(beat === null ? [] : [beat]);
+    movePointer(pointer);
+    expect(writtenLook()).toEqual(lookVector(eyeCentre(MASCOT), pointer, SPOT_TILT_DEG.top));
   });
 });

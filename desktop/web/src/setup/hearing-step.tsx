@@ -1,4 +1,4 @@
-import { useRef } from "react";
+import { useEffect, useRef } from "react";
 import { useStore } from "zustand";
 import { primaryButton, secondaryButton } from "../main/controls";
 import { boxOf, centreOf, useCoverMascot, useOnChange } from "../mascot/cover-mascot-context";
@@ -19,8 +19,10 @@ export function HearingStep({ model }: { model: SetupModel }) {
   const tile = useRef<HTMLDivElement>(null);
   const mascot = useCoverMascot();
   useOnChange(microphone, (now) => {
-    if (now === "asking" && tile.current) mascot.look(centreOf(boxOf(tile.current)));
+    if (now === "asking" && tile.current) mascot.hold(centreOf(boxOf(tile.current)));
+    else mascot.release();
   });
+  useEffect(() => () => mascot.release(), [mascot]);
   useOnChange(look, (now) => {
     if (now === "ready") mascot.play("hop");
     if (now === "blocked") mascot.play("shake");
