@@ -3,6 +3,7 @@ import { once } from "node:events";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
+import http from "node:http";
 import { after, before, describe, it } from "node:test";
 import { WebSocket } from "ws";
 import { ApiClient } from "@tarvik/api/client";
@@ -90,5 +91,27 @@ describe("the development server's session aids", () => {
   it("refuses a script that is not an object", async () => {
     const refused = await fetch(`${dev.base}/dev/sessions/next`, { method: "POST", body: "[]" });
     assert.equal(refused.status, 400);
+  });
+});
+
+describe("the session stand-in's record folder", () => {
+  it("removes a folder it made itself when its server closes, and keeps one it was given", async () => {
+    const tmp = fs.mkdtempSync(path.join(os.tmpdir(), "tarvik-session-tmp-"));
+    const given = fs.mkdtempSync(path.join(tmp, "given-"));
+    const tmpdir = process.env.TMPDIR;
+    process.env.TMPDIR = tmp;
+    try {
+      const server = http.createServer();
+      attachSessionService(server);
+      attachSessionService(server, { recordDir: given });
+      await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
+      assert.equal(fs.readdirSync(tmp).filter((name) => name.startsWith("tarvik-sessions-")).length, 1);
+      await new Promise<void>((resolve) => server.close(() => resolve()));
+      assert.deepEqual(fs.readdirSync(tmp), [path.basename(given)]);
+    } finally {
+      if (tmpdir === undefined) delete process.env.TMPDIR;
+      else process.env.TMPDIR = tmpdir;
+      fs.rmSync(tmp, { recursive: true, force: true });
+    }
   });
 });

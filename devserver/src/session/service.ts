@@ -78,6 +78,8 @@ export function attachSessionService(server: Server | TlsServer, options: Sessio
   const servicePath = options.path ?? "/v1/session";
   const recordDir = options.recordDir ?? fs.mkdtempSync(path.join(os.tmpdir(), "tarvik-sessions-"));
   fs.mkdirSync(recordDir, { recursive: true });
+  // A folder made here goes with the server, recorded streams and all; one the caller named is the caller's.
+  if (options.recordDir === undefined) server.once("close", () => fs.rmSync(recordDir, { recursive: true, force: true }));
   const wss = new WebSocketServer({ noServer: true, autoPong: false, maxPayload: options.maxPayloadBytes ?? 16 << 20 });
   const sessions = new Map<string, SessionState>();
   let nextScript: SessionScript = {};
