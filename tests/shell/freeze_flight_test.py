@@ -209,7 +209,7 @@ const note = (promise) => {
   // A show still on its way when the last hide arrives would be the last request.
   await Promise.all(sent);
   await note(call("freeze_hide"));
-  done(failures);
+  window.__raceFailures = failures;
 })();
 """
 
@@ -218,14 +218,25 @@ def web_processes(driver):
     return run("pgrep", "-P", program_of(driver), "-f", "WebKitWebProcess").split()
 
 
+def race_failures(driver):
+    """The race's failures, wrapped in a list once it has ended; None while it runs."""
+    try:
+        failures = driver.run("return window.__raceFailures ?? null")
+    except WebDriverError:
+        return None  # the question met an overlay's page going; ask again
+    return None if failures is None else [failures]
+
+
 def check_show_hide_race(driver, main_handle):
     driver.post("window", {"handle": main_handle})
     before = top_level_windows()
     pages = web_processes(driver)
-    driver.post("timeouts", {"script": 600000})
     started = time.monotonic()
-    failures = driver.run_async(RACE, LOOPS)
-    expect_equal(failures, [], "failed freeze commands in the race")
+    # The race runs in the page on its own, and short scripts ask for its end: WebKit's driver drops a script
+    # still waiting for its answer when another page of the web process goes, as an overlay does mid-race.
+    driver.run(RACE, LOOPS)
+    failures = wait_for("the race to end", lambda: race_failures(driver), bound_s=600)
+    expect_equal(failures, [[]], "failed freeze commands in the race")
     wait_for("the last overlay to go", lambda: overlay_window() is None)
     wait_for(f"the program's windows to come back to {before}", lambda: top_level_windows() == before)
     # Every overlay's page ran in the main window's web process, and none of them brought it down.
