@@ -106,3 +106,40 @@ describe("identity phases", () => {
     expect(identity.state.phase).toBe("ready");
   });
 });
+
+describe("a sign-in the service refused", () => {
+  it.each([
+    ["the same student signs in again: the account's screens stay", { userId: "u1", email: "ada@example.org" }, 0],
+    ["someone else signs in: the account's models are made afresh", { userId: "u2", email: "bo@example.org" }, 1],
+  ] as const)("%s", async (_, again, accountKey) => {
+    const auth = signInClient(async () => session);
+    const identity = new IdentityModel(auth, service());
+    await identity.refresh();
+    await identity.signInExpired();
+    expect(identity.state).toMatchObject({ phase: "signin", expired: true, accountKey: 0 });
+    expect(auth.signOut).toHaveBeenCalledTimes(1);
+    await identity.signedIn(again, SIGN_IN_CONSENT);
+    expect(identity.state).toMatchObject({ phase: "ready", expired: false, accountKey, email: again.email });
+  });
+
+  it("changes nothing before a session is known or once the sign-in screen shows, and drops a resolution under way", async () => {
+    const auth = signInClient(async () => null);
+    const identity = new IdentityModel(auth, service());
+    await identity.signInExpired();
+    expect(identity.state).toMatchObject({ phase: "loading", expired: false });
+    await identity.refresh();
+    await identity.signInExpired();
+    expect(identity.state).toMatchObject({ phase: "signin", expired: false });
+
+    const name = deferred<NameRecord>();
+    const api = service({ getName: () => name.promise });
+    const waiting = new IdentityModel(signInClient(async () => session), api);
+    const resolution = waiting.refresh();
+    await vi.waitFor(() => expect(api.getName).toHaveBeenCalled());
+    await waiting.signInExpired();
+    name.resolve(ada);
+    await resolution;
+    expect(waiting.state).toMatchObject({ phase: "signin", expired: true });
+    expect(auth.signOut).not.toHaveBeenCalled();
+  });
+});

@@ -10,6 +10,7 @@ import { EmptyFrame } from "../main/brand";
 import { HomeModel } from "../main/home/home-model";
 import { HomeShell } from "../main/home/home-shell";
 import { IdentityModel, type Phase } from "../main/identity";
+import { ServiceStatus } from "../main/service-status";
 import { useIslandFollowsSettings } from "../main/island-follow";
 import type { Layout, LegalLinks, MainScreenProps, ReviewRequest, Screen, SettingsTab, UsageTaps } from "../main/screen-props";
 import { useUpdates, UpdateNotice } from "../main/screens/updates";
@@ -38,6 +39,8 @@ export interface MainRootProps {
   legal: Legal;
   autoRecordSeconds?: number | null;
   clock?: Clock;
+  // What the REST client tells of the service (it must be the client's watch).
+  service?: ServiceStatus;
 }
 
 // The class an automatic test recording runs in.
@@ -58,7 +61,8 @@ type StageGroup = "signin" | "terms" | "setup" | "app";
 const stageOf = (phase: Phase): StageGroup => (phase === "loading" || phase === "ready" ? "app" : phase);
 
 // The main window: who the student is, which screen shows, lectures, the window's frame and layout.
-export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordSeconds = null, clock = realClock }: MainRootProps) {
+export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordSeconds = null, clock = realClock, service: given }: MainRootProps) {
+  const [service] = useState(() => given ?? new ServiceStatus());
   const identity = useMemo(() => new IdentityModel(platform.auth, api), [platform, api]);
   const who = useStore(identity.store);
   const lecture = useMemo(() => new LectureModel(platform.capture, clock), [platform, clock]);
@@ -88,8 +92,26 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
 
   useEffect(() => {
     void identity.refresh();
-    return identity.retryWhenBack(window);
-  }, [identity]);
+    return identity.retryWhenBack(window, () => !service.reachable);
+  }, [identity, service]);
+  // A refused sign-in sends the student to sign in again; a lecture that is recording finishes first.
+  const signInLost = useRef({ pending: false, live });
+  useEffect(() => {
+    signInLost.current.live = live;
+    if (live || !signInLost.current.pending) return;
+    signInLost.current.pending = false;
+    void identity.signInExpired();
+  }, [live, identity]);
+  useEffect(
+    () =>
+      service.onSignInLost(() => {
+        if (signInLost.current.live) signInLost.current.pending = true;
+        else void identity.signInExpired();
+      }),
+    [service, identity],
+  );
+  // A start that failed for want of the service is old news once the service answers again.
+  useEffect(() => service.onBack(() => stage.forgetStartFailure()), [service, stage]);
 
   // Taps name the screen they came from; the log is the one for this window's life.
   const usageLog = useMemo(() => new UsageLog(clock), [clock]);
@@ -227,11 +249,14 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
     installing: updates.offer.installing,
     mcpUrl,
     sessionUrl,
+    service,
   };
 
   const render = (group: string): ReactNode => {
     if (group === "signin") {
-      return <SignInScreen auth={platform.auth} legal={legalLinks} onSignedIn={(session, consent) => void identity.signedIn(session, consent)} />;
+      return (
+        <SignInScreen auth={platform.auth} legal={legalLinks} expired={who.expired} onSignedIn={(session, consent) => void identity.signedIn(session, consent)} />
+      );
     }
     if (group === "terms") return <TermsScreen agree={identity.agreeToTerms} legal={legalLinks} signOut={platform.auth.required ? signOut : null} />;
     if (group === "setup") return <SetupScreen {...props} />;
