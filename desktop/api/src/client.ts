@@ -51,6 +51,9 @@ export class ApiClient {
   private readonly fetchImpl: typeof fetch | undefined;
   private readonly schedule: Schedule;
   private readonly watch: ServiceWatch | undefined;
+  // Answers heard so far: a call that failed for want of an answer while others were answered says nothing of
+  // the service as a whole (one slow endpoint is not an offline service).
+  private answers = 0;
 
   constructor(options: ApiClientOptions) {
     this.base = options.baseUrl.replace(/\/+$/, "") + "/v1";
@@ -142,6 +145,7 @@ export class ApiClient {
   private async exchange<T>(verb: Verb, path: string, parts: RequestParts, use: (response: Response, limit: TimeLimit) => Promise<T>): Promise<T> {
     const bounds = parts.bounds ?? RECORD_BOUNDS;
     const limit = new TimeLimit(this.schedule, path, parts.signal);
+    const answersBefore = this.answers;
     try {
       const token = await this.token();
       const headers: Record<string, string> = { authorization: `Bearer ${token}` };
@@ -153,23 +157,22 @@ export class ApiClient {
       const fetchImpl = this.fetchImpl ?? globalThis.fetch.bind(globalThis);
       limit.set(bounds.answer_ms);
       const response = await limit.within(fetchImpl(this.base + path, init));
-      if (response.status !== 401) this.watch?.answered();
+      if (response.status !== 401) {
+        this.answers++;
+        this.watch?.answered();
+      }
       if (!response.ok) {
         limit.set(bounds.read_ms);
         throw await limit.within(apiErrorFrom(response, path));
       }
       return await use(response, limit);
     } catch (failure) {
-      this.tell(failure);
+      if (isSignInLost(failure)) this.watch?.signInLost();
+      else if (isUnreachable(failure) && this.answers === answersBefore) this.watch?.unreachable();
       throw failure;
     } finally {
       limit.clear();
     }
-  }
-
-  private tell(failure: unknown) {
-    if (isSignInLost(failure)) this.watch?.signInLost();
-    else if (isUnreachable(failure)) this.watch?.unreachable();
   }
 
   private async token(): Promise<string> {

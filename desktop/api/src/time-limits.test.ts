@@ -146,6 +146,19 @@ describe("the service watch", () => {
     expect(heard).toEqual([told]);
   });
 
+  it("hears nothing of a call that got no answer while another call was answered", async () => {
+    const clock = fakeClock();
+    const heard: string[] = [];
+    const watch: ServiceWatch = { answered: () => heard.push("answered"), unreachable: () => heard.push("unreachable"), signInLost: () => heard.push("signInLost") };
+    const fetch = (async (url: string) => (url.endsWith("/account/terms") ? never() : json({ sensitivity: "name" }))) as unknown as typeof globalThis.fetch;
+    const api = new ApiClient({ baseUrl: "http://svc.test", getToken: async () => "tok", fetch, schedule: clock.schedule, watch });
+    const terms = api.getTerms().catch((e: unknown) => e);
+    await api.getPreferences();
+    await clock.advanceTo(RECORD_BOUNDS.answer_ms);
+    expect(await terms).toBeInstanceOf(TimeoutError);
+    expect(heard).toEqual(["answered"]);
+  });
+
   it("hears nothing of a call its caller aborted", async () => {
     const heard: string[] = [];
     const abort = new AbortController();

@@ -1,7 +1,8 @@
 import { describe, expect, it, vi } from "vitest";
 import type { NameRecord, TermsStatus } from "@tarvik/api/records";
 import { developmentIdentity, type Session, type SignInClient } from "../platform/sign-in";
-import { IdentityModel, SIGN_IN_CONSENT } from "./identity";
+import { ManualClock } from "../lib/manual-clock";
+import { IdentityModel, SIGN_IN_CONSENT, TERMS_GRACE_MS } from "./identity";
 
 const ada: NameRecord = { name: { first: "Ada", nickname: "Addie", last: null, variants: ["Ada"] } };
 const agreed = (version: string, current = "2026-10-12"): TermsStatus => ({
@@ -55,6 +56,25 @@ describe("identity phases", () => {
     expect(offlineName.state).toMatchObject({ phase: "ready", offline: true, email: "ada@example.org" });
     await offlineName.refresh();
     expect(offlineName.state).toMatchObject({ phase: "ready", offline: false, name: "Addie" });
+  });
+
+  it("terms that do not come within the grace after the name are not waited for; their version still counts", async () => {
+    const clock = new ManualClock();
+    const terms = deferred<TermsStatus>();
+    const api = service({ getTerms: () => terms.promise });
+    const identity = new IdentityModel(signInClient(async () => session), api, undefined, clock);
+    const resolution = identity.refresh();
+    await vi.waitFor(() => expect(api.getName).toHaveBeenCalled());
+    await Promise.resolve();
+    clock.advance(TERMS_GRACE_MS - 1);
+    expect(identity.state.phase).toBe("loading");
+    clock.advance(1);
+    await resolution;
+    expect(identity.state).toMatchObject({ phase: "ready", name: "Addie" });
+    terms.resolve(agreed("2026-10-12", "2027-01-01"));
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    await identity.agreeToTerms();
+    expect(api.agreeToTerms).toHaveBeenLastCalledWith({ version: "2027-01-01", age_at_least: 13 });
   });
 
   it("a resolution still waiting when the student signs out is dropped", async () => {

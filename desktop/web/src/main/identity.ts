@@ -1,5 +1,6 @@
 import { createStore } from "zustand/vanilla";
 import type { ApiClient } from "@tarvik/api/client";
+import { realClock, type Clock } from "../lib/clock";
 import type { Session, SignInClient } from "../platform/sign-in";
 
 export type Phase = "loading" | "signin" | "terms" | "setup" | "ready";
@@ -28,6 +29,16 @@ export const SIGN_IN_CONSENT: Consent = { version: TERMS_VERSION, age_at_least: 
 
 type IdentityApi = Pick<ApiClient, "getName" | "getTerms" | "agreeToTerms">;
 
+// The terms may come this long after the name; later, the start-up goes on without them, as when their read fails,
+// so one slow read never holds the window on its splash.
+export const TERMS_GRACE_MS = 2000;
+
+const settled = <T>(promise: Promise<T>): Promise<PromiseSettledResult<T>> =>
+  promise.then(
+    (value) => ({ status: "fulfilled", value }),
+    (reason: unknown) => ({ status: "rejected", reason }),
+  );
+
 // Who the student is, and which of the main window's stages they are in.
 export class IdentityModel {
   readonly store = createStore<IdentityState>(() => ({ phase: "loading", name: null, email: null, accountKey: 0, offline: false, expired: false }));
@@ -42,6 +53,7 @@ export class IdentityModel {
     private readonly auth: SignInClient,
     private readonly api: IdentityApi,
     private readonly forgetUsage: () => void = () => undefined,
+    private readonly clock: Pick<Clock, "schedule"> = realClock,
   ) {
     this.sessionKnown = !auth.required;
   }
@@ -70,7 +82,18 @@ export class IdentityModel {
       this.userId = session.userId;
       this.store.setState({ email: session.email });
     }
-    const [name, terms] = await Promise.allSettled([this.api.getName(), this.api.getTerms()]);
+    const termsRead = settled(this.api.getTerms());
+    const name = await settled(this.api.getName());
+    let cancelGrace: () => void = () => undefined;
+    const late = new Promise<PromiseSettledResult<never>>((resolve) => {
+      cancelGrace = this.clock.schedule(TERMS_GRACE_MS, () => resolve({ status: "rejected", reason: "late" }));
+    });
+    const terms = await Promise.race([termsRead, late]);
+    cancelGrace();
+    // Terms that come after the grace still name the version the next agreement sends.
+    void termsRead.then((late_terms) => {
+      if (late_terms.status === "fulfilled" && current()) this.termsVersion = late_terms.value.current;
+    });
     if (!current()) return;
     if (name.status === "rejected") {
       this.store.setState({ phase: "ready", offline: true });

@@ -63,7 +63,7 @@ const stageOf = (phase: Phase): StageGroup => (phase === "loading" || phase === 
 // The main window: who the student is, which screen shows, lectures, the window's frame and layout.
 export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordSeconds = null, clock = realClock, service: given }: MainRootProps) {
   const [service] = useState(() => given ?? new ServiceStatus());
-  const identity = useMemo(() => new IdentityModel(platform.auth, api), [platform, api]);
+  const identity = useMemo(() => new IdentityModel(platform.auth, api, undefined, clock), [platform, api, clock]);
   const who = useStore(identity.store);
   const lecture = useMemo(() => new LectureModel(platform.capture, clock), [platform, clock]);
   useEffect(() => () => lecture.dispose(), [lecture]);
