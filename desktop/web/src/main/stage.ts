@@ -37,7 +37,7 @@ export interface Stage {
   onEnded(callback: (lecture: StartedLecture) => void): () => void;
   // Calls back when the service ended a lecture this window started: its review opens.
   onReview(callback: (lecture: StartedLecture) => void): () => void;
-  // Clears a start error that blamed the connection (the service answers again).
+  // Clears a start error that blamed the connection (the page loaded again since).
   forgetStartFailure(): void;
   dispose(): void;
 }

@@ -9,6 +9,7 @@ import SignInScreen from "../auth/sign-in-screen";
 import { EmptyFrame } from "../main/brand";
 import { HomeModel } from "../main/home/home-model";
 import { HomeShell } from "../main/home/home-shell";
+import type { HomePage } from "../main/home/sidebar";
 import { IdentityModel, type Phase } from "../main/identity";
 import { ServiceStatus } from "../main/service-status";
 import { useIslandFollowsSettings } from "../main/island-follow";
@@ -82,9 +83,20 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
       }),
     [identity, home],
   );
+  // A start that failed for want of the service is old news once the classes load again.
+  useEffect(
+    () =>
+      home.store.subscribe((state, previous) => {
+        if (state.status === "ready" && state.classes !== previous.classes) stage.forgetStartFailure();
+      }),
+    [home, stage],
+  );
 
   const [shown, setShown] = useState<{ screen: Screen; accountKey: number }>({ screen: "home", accountKey: 0 });
   const screen = shown.accountKey === who.accountKey ? shown.screen : "home";
+  // The home shell's own page, kept while the root's screen stays, so a shell made again (after signing in again)
+  // opens where the student was.
+  const [shellPage, setShellPage] = useState<{ screen: Screen; accountKey: number; page: HomePage } | null>(null);
   const [review, setReview] = useState<ReviewRequest | null>(null);
   const [settingsTab, setSettingsTab] = useState<SettingsTab | null>(null);
   const [layout, setLayout] = useState<Layout>("full");
@@ -110,8 +122,6 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
       }),
     [service, identity],
   );
-  // A start that failed for want of the service is old news once the service answers again.
-  useEffect(() => service.onBack(() => stage.forgetStartFailure()), [service, stage]);
 
   // Taps name the screen they came from; the log is the one for this window's life.
   const usageLog = useMemo(() => new UsageLog(clock), [clock]);
@@ -141,6 +151,7 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
     (next: Screen) => {
       if (next === "class" && review?.classId) home.select(review.classId);
       setShown({ screen: next, accountKey: identity.state.accountKey });
+      setShellPage(null);
       if (next === "home" || next === "classes" || next === "class") {
         void identity.refresh();
         void home.load();
@@ -264,7 +275,16 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
     if (live) return <LiveScreen {...props} lecture={lecture} layout={layout} onLayout={onLayout} />;
     if (screen === "review" && review) return <ReviewScreen {...props} request={review} />;
     const page = screen === "review" ? "home" : screen;
-    return <HomeShell key={`${who.accountKey}:${page}`} screen={props} model={home} page={page} />;
+    const kept = shellPage && shellPage.screen === page && shellPage.accountKey === who.accountKey ? shellPage.page : page;
+    return (
+      <HomeShell
+        key={`${who.accountKey}:${page}`}
+        screen={props}
+        model={home}
+        page={kept}
+        onPage={(next) => setShellPage({ screen: page, accountKey: who.accountKey, page: next })}
+      />
+    );
   };
 
   return (

@@ -24,10 +24,12 @@ export interface HomeShellProps {
   screen: MainScreenProps;
   model: HomeModel;
   page: Page;
+  // Told of every page the shell moves to.
+  onPage?: (page: Page) => void;
 }
 
 // Home, the class library, one class's page and the full to-do list, with the sidebar.
-export function HomeShell({ screen, model, page: firstPage }: HomeShellProps) {
+export function HomeShell({ screen, model, page: firstPage, onPage }: HomeShellProps) {
   const [page, setPage] = useState<Page>(firstPage);
   const [importing, setImporting] = useState(false);
   const state = useStore(model.store);
@@ -49,6 +51,7 @@ export function HomeShell({ screen, model, page: firstPage }: HomeShellProps) {
     model.search.close();
     setImporting(false);
     setPage(next);
+    onPage?.(next);
   };
   const addClass = () => {
     if (state.saving) return;
