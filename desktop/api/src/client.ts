@@ -3,7 +3,7 @@ import { readChatStream } from "./chat-stream";
 import { apiErrorFrom, isSignInLost, isUnreachable, SignInError } from "./errors";
 import * as records from "./records";
 import type * as requests from "./requests";
-import { CHAT_BOUNDS, piecesWithin, realSchedule, RECORD_BOUNDS, TimeLimit, UPLOAD_BOUNDS, WORK_BOUNDS, type Bounds, type Schedule } from "./time-limits";
+import { CHAT_BOUNDS, LECTURE_BOUNDS, piecesWithin, realSchedule, RECORD_BOUNDS, TimeLimit, UPLOAD_BOUNDS, WORK_BOUNDS, type Bounds, type Schedule } from "./time-limits";
 
 // What the client learns of the service as its calls end, for the one notice the main window shows.
 export interface ServiceWatch {
@@ -68,7 +68,7 @@ export class ApiClient {
     this.send("PUT", `/lectures/${segment(lecture_id)}/followups/${String(n)}`, { body });
   startLecture = (body: requests.LectureStart) => this.read("POST", "/lectures", records.lectureTicket, { body });
   getLecture = (lecture_id: string, signal?: AbortSignal) =>
-    this.read("GET", `/lectures/${segment(lecture_id)}`, records.lecture, { signal });
+    this.read("GET", `/lectures/${segment(lecture_id)}`, records.lecture, { signal, bounds: LECTURE_BOUNDS });
   writeNotes = (lecture_id: string) =>
     this.read("POST", `/lectures/${segment(lecture_id)}/notes`, records.notesAnswer, { bounds: WORK_BOUNDS });
   listChats = (lecture_id: string) => this.read("GET", `/lectures/${segment(lecture_id)}/chats`, records.chatList);

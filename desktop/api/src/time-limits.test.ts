@@ -63,6 +63,7 @@ describe("every request has a time limit", () => {
     ["a read whose body stalls", (api: ApiClient) => api.listClasses(), () => stalledBody('{"classes":['), 20_000, "/classes"],
     ["a refusal whose body stalls", (api: ApiClient) => api.getTerms(), () => new Response(stalledBody("{").body, { status: 503 }), 20_000, "/account/terms"],
     ["a change without a record whose headers never come", (api: ApiClient) => api.deleteClass("c1"), never, 10_000, "/classes/c1"],
+    ["a whole lecture, past the review's own 20 s limit", (api: ApiClient) => api.getLecture("l1"), never, 25_000, "/lectures/l1"],
     ["notes being written", (api: ApiClient) => api.writeNotes("l1"), never, 90_000, "/lectures/l1/notes"],
     ["a course file being uploaded", (api: ApiClient) => api.addMaterial({ class_id: "c1", title: "Week 1", kind: "pdf", url: null, pages: [{ n: 1, title: null, text: "x", notes: null }] }), never, 120_000, "/materials"],
     ["a chat answer that never starts", (api: ApiClient) => api.chat({ lecture_id: "l", chat_id: "c", message: "why?", history: [] }, () => undefined), never, 30_000, "/chat"],

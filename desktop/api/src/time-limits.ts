@@ -20,6 +20,9 @@ export interface Bounds {
 // a service waking up and still ends a spinner before a student gives up on it. The largest record (a long
 // lecture's transcript, a few MB) arrives within 20 s on a slow link.
 export const RECORD_BOUNDS: Bounds = { answer_ms: 10_000, read_ms: 20_000 };
+// A whole lecture, the largest record, which the service puts together from its parts. The review gives this read
+// 20 s in all and then tries once more; this bound lies past that, for any other caller.
+export const LECTURE_BOUNDS: Bounds = { answer_ms: 25_000, read_ms: 20_000 };
 // Calls where the service works before answering: writing a lecture's notes, an export, a course-system import.
 export const WORK_BOUNDS: Bounds = { answer_ms: 90_000, read_ms: 20_000 };
 // A course file's text travels before the answer can start; a large one takes a while on a slow uplink.

@@ -207,6 +207,20 @@ describe("a service that stops answering part-way", () => {
     await context.close();
   });
 
+  it("a home read the service refused shows one failure with one Try again", async () => {
+    await fault({ route: "GET /v1/home", status: 503, times: 1 });
+    const { page, context } = await mainWindow(site.origin);
+    await page.getByText("To-dos could not be loaded. Check your connection and try again.").waitFor();
+    await page.getByText("The last lecture could not be loaded.").waitFor();
+    expect(await page.getByRole("alert").count()).toBe(1);
+    expect(await page.getByRole("button", { name: "Try again" }).count()).toBe(1);
+    await shootBoth(page, "home-read-refused");
+    await page.getByRole("button", { name: "Try again" }).click();
+    await page.getByText("Read section 4.1").waitFor();
+    expect(await page.getByRole("alert").count()).toBe(0);
+    await context.close();
+  });
+
   it("a failed start stops saying so once the page loads again", async () => {
     const { page, context } = await mainWindow(site.origin);
     await page.getByRole("heading", { name: "Linear Algebra" }).waitFor();

@@ -2,7 +2,7 @@ import { useStore } from "zustand";
 import type { ClassRecord, LatestLecture } from "@tarvik/api/records";
 import { dayLabel, lengthText } from "../../lib/time-texts";
 import { Icon } from "../../ui/icon";
-import { quietButton, smallButton } from "../controls";
+import { quietButton } from "../controls";
 import type { MainScreenProps } from "../screen-props";
 import { ClassActions, ClassTile, ScheduleButton } from "./class-bits";
 import { FollowupList } from "./followup-list";
@@ -122,15 +122,10 @@ function LastLecture({ model, screen, record, latest, onClassPage }: { model: Ho
         </div>
       ) : state.latest.status === "loading" ? (
         <p className="mt-3 text-sm text-stone-500">Loading…</p>
-      ) : state.latest.status === "unavailable" && offline ? (
-        <p className="mt-3 text-sm text-stone-500">{NOT_LOADED}</p>
       ) : state.latest.status === "unavailable" ? (
-        <div role="alert" className="mt-3 flex flex-wrap items-center gap-x-3 gap-y-2 text-sm text-red-700">
-          <p>The last lecture could not be loaded.</p>
-          <button type="button" className={smallButton} onClick={() => void model.refreshHome()}>
-            Try again
-          </button>
-        </div>
+        // One read brings the to-dos and the last lecture: the to-do card beside this one tells of its failure and
+        // offers Try again (or the offline notice does).
+        <p className="mt-3 text-sm text-stone-500">{offline ? NOT_LOADED : "The last lecture could not be loaded."}</p>
       ) : (
         <p className="mt-3 text-sm text-stone-500">Nothing recorded yet.</p>
       )}
