@@ -304,6 +304,7 @@ describe("signing in through the development server's sign-in stand-in", () => {
     await page.keyboard.press("Enter");
     await page.getByText("Your sign-in has expired.").waitFor();
     expect(await page.getByText("Tarvik cannot reach its service.").count()).toBe(0);
+    expect(await page.getByLabel("Email").inputValue()).toBe("grace@example.org");
     await shootBoth(page, "sign-in-expired");
     await signIn("grace@example.org");
     // The same student is back on the class page they left.

@@ -16,8 +16,9 @@ export interface SignInScreenProps {
   auth: SignInClient;
   legal: LegalLinks;
   onSignedIn(session: Session, consent: Consent): void;
-  // The service ended the student's sign-in while they worked: say so above the form.
+  // The service ended the student's sign-in while they worked: say so above the form, with their address filled in.
   expired?: boolean;
+  email?: string | null;
 }
 
 const TITLES: Record<SignInStage, string> = { start: "Sign in", email: "Check your email", browser: "Finish in your browser" };
@@ -33,11 +34,14 @@ export default function SignInScreen(props: SignInScreenProps) {
   );
 }
 
-function SignInStages({ auth, legal, onSignedIn, expired = false }: SignInScreenProps) {
+function SignInStages({ auth, legal, onSignedIn, expired = false, email = null }: SignInScreenProps) {
   const [model] = useState(() => new SignInModel(auth, onSignedIn));
   const mascot = useCoverMascot();
   const state = useStore(model.store);
-  useEffect(() => model.open(), [model]);
+  useEffect(() => {
+    model.open();
+    if (email) model.setEmail(email);
+  }, [model, email]);
   const status = state.status && (
     <p role={state.status === SIGN_IN_MESSAGES.resent ? "status" : "alert"} className={`text-sm ${state.status === SIGN_IN_MESSAGES.resent ? "text-emerald-700" : "text-red-700"}`}>
       {state.status}

@@ -266,7 +266,7 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
   const render = (group: string): ReactNode => {
     if (group === "signin") {
       return (
-        <SignInScreen auth={platform.auth} legal={legalLinks} expired={who.expired} onSignedIn={(session, consent) => void identity.signedIn(session, consent)} />
+        <SignInScreen auth={platform.auth} legal={legalLinks} expired={who.expired} email={who.expired ? who.email : null} onSignedIn={(session, consent) => void identity.signedIn(session, consent)} />
       );
     }
     if (group === "terms") return <TermsScreen agree={identity.agreeToTerms} legal={legalLinks} signOut={platform.auth.required ? signOut : null} />;
