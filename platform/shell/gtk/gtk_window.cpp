@@ -5,9 +5,37 @@
 #include <cstring>
 #include <memory>
 
+#include <unistd.h>
+
 #include "platform/base/url/url.hpp"
 
 namespace tarvik::shell::gtk {
+namespace {
+
+// WebKit composites on the GPU through a DRM render node; without one it composites and paints through
+// Mesa's software GL, which costs the web process about 240 MiB more than painting on the CPU and draws no
+// faster.
+bool has_gpu_render_node() {
+    static const bool found = [] {
+        GDir* dri = g_dir_open("/dev/dri", 0, nullptr);
+        if (dri == nullptr) {
+            return false;
+        }
+        bool any = false;
+        while (const char* name = g_dir_read_name(dri)) {
+            const std::string path = std::string("/dev/dri/") + name;
+            if (g_str_has_prefix(name, "renderD") && access(path.c_str(), R_OK | W_OK) == 0) {
+                any = true;
+                break;
+            }
+        }
+        g_dir_close(dri);
+        return any;
+    }();
+    return found;
+}
+
+}  // namespace
 
 Monitor monitor_from_gdk(GdkMonitor* monitor) {
     GdkRectangle geometry;
@@ -71,13 +99,20 @@ Result<std::shared_ptr<Window>> GtkApp::create_window(const WindowOptions& optio
     if (auto shared = window(options.shares_process_with)) {
         related = static_cast<GtkShellWindow&>(*shared).view;
     }
+    // The policy goes in at construction: changed on a view that already shares a web process, it kills that
+    // process as soon as the view first paints.
+    WebKitSettings* settings = webkit_settings_new();
+    if (!options.gpu_compositing || !has_gpu_render_node()) {
+        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    }
     // A related view takes its web context and automation from the view it shares a process with.
     auto* view = related != nullptr
-                     ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
-                                                    "user-content-manager", content, nullptr))
-                     : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
-                                                    "user-content-manager", content,
+                     ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "settings",
+                                                    settings, "user-content-manager", content, nullptr))
+                     : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "settings",
+                                                    settings, "user-content-manager", content,
                                                     "is-controlled-by-automation", automated, nullptr));
+    g_object_unref(settings);
     g_object_unref(content);
 
     GtkWidget* gtk_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
