@@ -56,9 +56,6 @@ struct WindowOptions {
     // The label of a window whose web process this window's page shares (saves a process per panel); empty
     // or unknown: a process of its own.
     std::string shares_process_with;
-    // Whether the page may be composited on the GPU. Small, mostly still panels paint for far less memory
-    // without it; where the only GPU is a software one (no render node), no window uses it.
-    bool gpu_compositing = true;
     // Scripts run in every page of the window at document start, before the page's own scripts, in this
     // order.
     std::vector<std::string> init_scripts;

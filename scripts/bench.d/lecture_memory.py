@@ -1,94 +1,60 @@
-"""Whole-tree memory (PSS) of the real program a minute into a lecture, set beside other arms taken in turn so that
-a busy spell of the shared machine falls on each. The lecture is started as a student would (Start recording on
-the home screen) against the development server, whose feed opens a name card in the mascot panel. Arms:
-  lecture          tarvik-desktop in a lecture, the pill shown and the card open
-  lecture-no-panel the same lecture in a test build without the mascot panel (--without-mascot)
-  bare             a bare GTK window with one WebKitGTK view loading the same built main page
-Run by lecture-memory.sh and mascot-memory.sh, which give it a desktop session, an audio server and a network."""
+"""Whole-tree memory of two arms a minute in (lecture_arm.py names them), taken in turn round by round so that a
+busy spell of the shared machine falls on both, each arm of each round afresh through lecture-run (a home,
+keyring, X server, audio server and development server of its own, so nothing one lecture leaves reaches the
+next). Prints PSS, and its anonymous and shared-memory part, which other programs' use of the same libraries
+leaves alone; the target applies to the PSS medians.
+  lecture_memory.py FIRST SECOND ratio|difference LIMIT"""
 
 import os
 import statistics
 import subprocess
 import sys
-import time
 
-SOURCE = os.environ["TARVIK_SOURCE_DIR"]
-BUILD = os.environ["TARVIK_BUILD_DIR"]
-sys.path.insert(0, os.path.join(SOURCE, "scripts", "lib"))
-sys.path.insert(0, os.path.join(SOURCE, "tests", "student"))
-from process_memory import tree_pss_kib  # noqa: E402
-from student_lectures_test import (NAME_CARD, WebDriver, button, click, panel_shows, program_pid,  # noqa: E402
-                                   request, shows, start_devserver, text_on_page, token, wait_for)
-
+HERE = os.path.dirname(os.path.abspath(__file__))
 ROUNDS = int(os.environ.get("TARVIK_BENCH_ROUNDS", "3"))
-INTO_LECTURE_S = 60
-WORDS = ("today we look at sampling and why the rate must be twice the highest frequency").split()
-SCRIPT = {"connections": [{}],
-          "feed": [token(i, word) for i, word in enumerate(WORDS)] + [{"atMs": 2600, "message": NAME_CARD}]}
-
-
-def lecture_pss_mib(with_panel):
-    request("POST", "/dev/sessions/next", SCRIPT)
-    driver = WebDriver(args=("--automation",) if with_panel else ("--automation", "--without-mascot"))
-    try:
-        program = program_pid(driver.driver.pid)
-        click(driver, "Start recording on the home screen", button("Start recording"))
-        started = time.monotonic()
-        if with_panel:
-            wait_for("the name card in the mascot panel", lambda: panel_shows(driver, NAME_CARD["answer"]), 60)
-        else:
-            wait_for("the feed's transcript", lambda: shows(driver, text_on_page("sampling")), 60)
-        time.sleep(max(0.0, started + INTO_LECTURE_S - time.monotonic()))
-        return tree_pss_kib(program) / 1024
-    finally:
-        driver.close()
-
-
-def bare_pss_mib():
-    page = "file://" + os.path.join(SOURCE, "desktop", "web", "dist", "index.html")
-    bare = subprocess.Popen([os.path.join(BUILD, "bin", "tarvik-bare-webview"), page], stdout=subprocess.PIPE,
-                            stderr=subprocess.DEVNULL, text=True)
-    try:
-        if "main page loaded" not in bare.stdout.readline():
-            raise SystemExit("the bare window's page did not load")
-        time.sleep(INTO_LECTURE_S)
-        return tree_pss_kib(bare.pid) / 1024
-    finally:
-        bare.terminate()
-        bare.wait(30)
-
-
-ARMS = {"lecture": lambda: lecture_pss_mib(True), "lecture-no-panel": lambda: lecture_pss_mib(False),
-        "bare": bare_pss_mib}
 LABELS = {"lecture": "tarvik-desktop, pill and card", "lecture-no-panel": "tarvik-desktop without the panel",
-          "bare": "bare WebKitGTK window, same page"}
+          "bare": "bare WebKitGTK window, same page", "bare-cpu": "bare window painting on the CPU"}
 
 
-def main():
-    first, second, what, limit = sys.argv[1], sys.argv[2], sys.argv[3], float(sys.argv[4])
-    server = start_devserver()
-    try:
-        figures = {first: [], second: []}
-        print(f"whole-tree PSS {INTO_LECTURE_S} s in, {ROUNDS} rounds, arms in turn (machine shared: figures vary)")
-        for round_ in range(ROUNDS):
-            for arm in (first, second):
-                figures[arm].append(ARMS[arm]())
-            a, b = figures[first][-1], figures[second][-1]
-            print(f"  round {round_ + 1}: {LABELS[first]} {a:.1f} MiB, {LABELS[second]} {b:.1f} MiB, "
-                  f"ratio {a / b:.2f}x, difference {a - b:+.1f} MiB", flush=True)
+def arm_mib(arm):
+    out = subprocess.run([os.path.join(HERE, "lecture-run"), arm], capture_output=True, text=True)
+    found = [line.split()[1:] for line in out.stdout.splitlines() if line.startswith("memory: ")]
+    if out.returncode != 0 or not found:
+        raise SystemExit(f"the {arm} arm failed:\n{out.stdout}{out.stderr}")
+    return float(found[0][0]), float(found[0][1])
+
+
+def cells(values):
+    return f"{min(values):6.1f} {statistics.median(values):6.1f} {max(values):6.1f}"
+
+
+def measure(what, a, b):
+    return a / b if what == "ratio" else a - b
+
+
+def shown(what, a, b):
+    return f"{a / b:.2f}x" if what == "ratio" else f"{a - b:+.1f} MiB"
+
+
+def main(first, second, what, limit):
+    figures = {first: [], second: []}
+    print(f"whole-tree memory a minute in, {ROUNDS} rounds, arms in turn, PSS (anon+shmem part) MiB; the machine is "
+          f"shared with other WebKit programs, so figures vary")
+    for number in range(ROUNDS):
         for arm in (first, second):
-            values = figures[arm]
-            print(f"  {LABELS[arm]:34} {min(values):7.1f} {statistics.median(values):7.1f} "
-                  f"{max(values):7.1f} MiB (min/median/max)")
-        a, b = statistics.median(figures[first]), statistics.median(figures[second])
-        measured = a / b if what == "ratio" else a - b
-        unit = "x" if what == "ratio" else " MiB"
-        print(f"  {what} of the medians {measured:.2f}{unit}; target at most {limit:g}{unit}: "
-              f"{'met' if measured <= limit else 'MISSED'}")
-    finally:
-        server.terminate()
-        server.wait(30)
+            figures[arm].append(arm_mib(arm))
+        (a, a_private), (b, b_private) = figures[first][-1], figures[second][-1]
+        print(f"  round {number + 1}: {first} {a:.1f} ({a_private:.1f}), {second} {b:.1f} ({b_private:.1f}); "
+              f"{shown(what, a, b)} ({shown(what, a_private, b_private)})", flush=True)
+    for arm in (first, second):
+        pss, private = [v[0] for v in figures[arm]], [v[1] for v in figures[arm]]
+        print(f"  {LABELS[arm]:34} PSS {cells(pss)}; anon+shmem {cells(private)} (min/median/max)")
+    (a, a_private), (b, b_private) = ([statistics.median(v[i] for v in figures[arm]) for i in (0, 1)]
+                                      for arm in (first, second))
+    print(f"  {what} of the PSS medians {shown(what, a, b)}, of the anon+shmem medians "
+          f"{shown(what, a_private, b_private)}; target at most {limit:g}: "
+          f"{'met' if measure(what, a, b) <= limit else 'MISSED'}")
 
 
 if __name__ == "__main__":
-    main()
+    main(sys.argv[1], sys.argv[2], sys.argv[3], float(sys.argv[4]))

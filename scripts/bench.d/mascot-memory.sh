@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # What the mascot panel costs in memory during a lecture: whole-tree PSS of the program a minute into a lecture
 # with the panel (the pill and a card open) and without it (a test build's --without-mascot); the panel must add
-# at most 40 MiB. lecture_memory.py.
+# at most 40 MiB.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-exec "$root/scripts/bench.d/lecture-run" lecture lecture-no-panel difference 40
+exec python3 "$root/scripts/bench.d/lecture_memory.py" lecture lecture-no-panel difference 40

@@ -35,3 +35,10 @@ def descendants(pid):
 
 def tree_pss_kib(pid):
     return sum(status_kib(p, "Pss", "smaps_rollup") for p in [pid] + descendants(pid))
+
+
+def tree_private_kib(pid):
+    """The tree's anonymous and shared-memory PSS: its PSS less the libraries' pages, whose share swings with how
+    many other programs on the machine map the same libraries (other WebKit programs above all)."""
+    return sum(status_kib(p, "Pss_Anon", "smaps_rollup") + status_kib(p, "Pss_Shmem", "smaps_rollup")
+               for p in [pid] + descendants(pid))

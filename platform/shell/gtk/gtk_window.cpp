@@ -13,7 +13,7 @@ namespace tarvik::shell::gtk {
 namespace {
 
 // WebKit composites on the GPU through a DRM render node; without one it composites and paints through
-// Mesa's software GL, which costs the web process about 240 MiB more than painting on the CPU and draws no
+// Mesa's software GL, which costs the web process far more memory than painting on the CPU and draws no
 // faster.
 bool has_gpu_render_node() {
     static const bool found = [] {
@@ -99,10 +99,11 @@ Result<std::shared_ptr<Window>> GtkApp::create_window(const WindowOptions& optio
     if (auto shared = window(options.shares_process_with)) {
         related = static_cast<GtkShellWindow&>(*shared).view;
     }
-    // The policy goes in at construction: changed on a view that already shares a web process, it kills that
-    // process as soon as the view first paints.
+    // Without a GPU render node an opaque page paints on the CPU. A transparent one keeps compositing: painted
+    // on the CPU, WebKit never clears what it drew before, so shadows and shrinking shapes pile up. The policy
+    // goes in at construction: changed on a view that shares a web process, it kills that process.
     WebKitSettings* settings = webkit_settings_new();
-    if (!options.gpu_compositing || !has_gpu_render_node()) {
+    if (!options.transparent && !has_gpu_render_node()) {
         webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     }
     // A related view takes its web context and automation from the view it shares a process with.
