@@ -17,7 +17,7 @@ LABELS = {"lecture": "tarvik-desktop, pill and card", "lecture-no-panel": "tarvi
 
 
 def arm_mib(arm):
-    out = subprocess.run([os.path.join(HERE, "lecture-run"), arm], capture_output=True, text=True)
+    out = subprocess.run([os.path.join(HERE, "lecture-run"), "lecture_arm.py", arm], capture_output=True, text=True)
     found = [line.split()[1:] for line in out.stdout.splitlines() if line.startswith("memory: ")]
     if out.returncode != 0 or not found:
         raise SystemExit(f"the {arm} arm failed:\n{out.stdout}{out.stderr}")

@@ -10,11 +10,7 @@
 #include "platform/base/url/url.hpp"
 
 namespace tarvik::shell::gtk {
-namespace {
 
-// WebKit composites on the GPU through a DRM render node; without one it composites and paints through
-// Mesa's software GL, which costs the web process far more memory than painting on the CPU and draws no
-// faster.
 bool has_gpu_render_node() {
     static const bool found = [] {
         GDir* dri = g_dir_open("/dev/dri", 0, nullptr);
@@ -34,8 +30,6 @@ bool has_gpu_render_node() {
     }();
     return found;
 }
-
-}  // namespace
 
 Monitor monitor_from_gdk(GdkMonitor* monitor) {
     GdkRectangle geometry;
