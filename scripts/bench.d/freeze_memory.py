@@ -11,20 +11,12 @@ SOURCE = os.environ["TARVIK_SOURCE_DIR"]
 sys.path.insert(0, os.path.join(SOURCE, "scripts", "lib"))
 sys.path.insert(0, os.path.join(SOURCE, "tests", "shell"))
 from freeze_flight_test import VIEW, overlay_window, page_loaded, program_of, wait_until_drawn  # noqa: E402
-from process_memory import descendants, status_kib  # noqa: E402
+from process_memory import web_processes_mib  # noqa: E402
 from shell_system_test import WebDriver, expect_equal, invoke, wait_for  # noqa: E402
 
 ROUNDS = int(os.environ.get("TARVIK_BENCH_ROUNDS", "3"))
 SETTLE_S = 5
 LIMIT = 1.10
-
-
-def web_processes_mib(program):
-    """PSS of the program's web processes, and its anonymous and shared-memory part (see process_memory)."""
-    web = [p for p in descendants(int(program)) if open(f"/proc/{p}/comm").read().startswith("WebKitWebProces")]
-    pss = sum(status_kib(p, "Pss", "smaps_rollup") for p in web)
-    private = sum(status_kib(p, "Pss_Anon", "smaps_rollup") + status_kib(p, "Pss_Shmem", "smaps_rollup") for p in web)
-    return pss / 1024, private / 1024
 
 
 def one_round():
@@ -34,16 +26,16 @@ def one_round():
         main_handle = driver.get("window")
         program = program_of(driver)
         time.sleep(SETTLE_S)
-        before = web_processes_mib(program)
+        before = web_processes_mib(int(program))
         expect_equal(invoke(driver, "freeze_show", {"view": VIEW}), {"value": None}, "freeze_show")
         wait_until_drawn(driver, main_handle)
         driver.post("window", {"handle": main_handle})
         time.sleep(SETTLE_S)
-        up = web_processes_mib(program)
+        up = web_processes_mib(int(program))
         expect_equal(invoke(driver, "freeze_hide"), {"value": None}, "freeze_hide")
         wait_for("the overlay to melt", lambda: overlay_window() is None)
         time.sleep(SETTLE_S)
-        return before, up, web_processes_mib(program)
+        return before, up, web_processes_mib(int(program))
     finally:
         driver.close()
 

@@ -25,6 +25,15 @@ SCRIPT = {"connections": [{}],
           "feed": [token(i, word) for i, word in enumerate(WORDS)] + [{"atMs": 2600, "message": NAME_CARD}]}
 
 
+def stop(server):
+    server.terminate()
+    try:
+        server.wait(30)
+    except subprocess.TimeoutExpired:
+        server.kill()
+        server.wait()
+
+
 def memory_mib(pid):
     return tree_pss_kib(pid) / 1024, tree_private_kib(pid) / 1024
 
@@ -48,8 +57,7 @@ def lecture(with_panel):
         finally:
             driver.close()
     finally:
-        server.terminate()
-        server.wait(30)
+        stop(server)
 
 
 def bare(cpu_painting):

@@ -11,7 +11,9 @@ import time
 SOURCE = os.environ["TARVIK_SOURCE_DIR"]
 sys.path.insert(0, os.path.join(SOURCE, "scripts", "lib"))
 sys.path.insert(0, os.path.join(SOURCE, "tests", "student"))
-from process_memory import descendants, status_kib  # noqa: E402
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from lecture_arm import stop  # noqa: E402
+from process_memory import web_processes_mib  # noqa: E402
 from student_lectures_test import (NAME_CARD, WebDriver, button, click, in_page, main_window_visible,  # noqa: E402
                                    panel_shows, program_pid, request, shows, start_devserver, text_on_page,
                                    wait_for)
@@ -49,12 +51,6 @@ def lecture_script():
     return {"connections": [{}], "feed": sorted(feed, key=lambda item: item["atMs"])}
 
 
-def web_processes_mib(program):
-    web = [p for p in descendants(program) if open(f"/proc/{p}/comm").read().startswith("WebKitWebProces")]
-    return sum(status_kib(p, "Pss", "smaps_rollup") for p in web) / 1024, \
-        sum(status_kib(p, "Pss_Anon", "smaps_rollup") + status_kib(p, "Pss_Shmem", "smaps_rollup") for p in web) / 1024
-
-
 def main():
     server = start_devserver()
     try:
@@ -81,8 +77,7 @@ def main():
         finally:
             driver.close()
     finally:
-        server.terminate()
-        server.wait(30)
+        stop(server)
     gaps = [b - a for a, b in zip(frames, frames[1:])]
     p95 = statistics.quantiles(gaps, n=20)[-1]
     fps = len(gaps) / ((frames[-1] - frames[0]) / 1000)
