@@ -128,6 +128,7 @@ export function Island({ page }: { page: MascotPage }) {
       report("app_open");
       platform.mainWindow.show().catch(() => undefined);
     },
+    quit: () => platform.app.quit().catch(() => undefined),
     askStop: () => panel.askStop(),
     keepRecording: () => panel.keepRecording(),
     assist: () => lectureModel.assist(),

@@ -85,6 +85,8 @@ export interface Platform {
     onChanged(callback: (settings: DeviceSettings) => void): Unsubscribe;
   };
   loginItem: { enabled(): Promise<boolean>; setEnabled(on: boolean): Promise<unknown> };
+  // Quits the program; during a lecture the program asks the student first.
+  app: { quit(): Promise<unknown> };
   freeze: {
     show(view: FreezeView): Promise<unknown>;
     update(view: FreezeView): Promise<void>;
@@ -220,6 +222,7 @@ export function buildPlatform(inputs: PlatformInputs = {}): Platform {
       write: (patch) => settings.write(patch),
       onChanged: (callback) => settings.onChanged(callback),
     },
+    app: { quit: () => invoke("app_quit") },
     loginItem: {
       enabled: () => invoke("login_item_get").then((on) => on === true, () => false),
       setEnabled: (on) => invoke("login_item_set", { on }),

@@ -90,7 +90,8 @@ describe("word spans", () => {
 });
 
 describe("icons and marks", () => {
-  it("has the 55 named icons", () => expect(Object.keys(ICONS)).toHaveLength(55));
+  // The 55 of every system, and the three of the Linux build: the panel's More and Quit, the window's Maximize.
+  it("has the 58 named icons", () => expect(Object.keys(ICONS)).toHaveLength(58));
 
   it("is an image with a label and hidden from screen readers without one", () => {
     render(

@@ -80,6 +80,13 @@ export const ICONS = {
   ],
   "speaker.wave.2": [{ path: "M4 9h4l5-4v14l-5-4H4Z" }, { path: "M16 9a4 4 0 0 1 0 6M18.5 6.5a7.5 7.5 0 0 1 0 11" }],
   "square.and.pencil": [{ path: "M11 4H6a2 2 0 0 0-2 2v12a2 2 0 0 0 2 2h12a2 2 0 0 0 2-2v-5M18 3l3 3-8 8h-3v-3Z" }],
+  power: [{ path: "M12 3v8M6.5 6.5a7.5 7.5 0 1 0 11 0" }],
+  ellipsis: [
+    { circle: [6, 12, 1.6], filled: true },
+    { circle: [12, 12, 1.6], filled: true },
+    { circle: [18, 12, 1.6], filled: true },
+  ],
+  square: [{ rect: [6, 6, 12, 12, 1.5] }],
   "stop.fill": [{ rect: [5, 5, 14, 14, 2], filled: true }],
   "text.alignleft": [{ path: "M4 6h16M4 10h10M4 14h16M4 18h10" }],
   tray: [{ path: "M3 13h5l1.5 3h5l1.5-3h5M3 13l3-8h12l3 8v6H3Z" }],
