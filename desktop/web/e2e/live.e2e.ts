@@ -163,6 +163,7 @@ describe("a lecture from the main window", () => {
       await page.setViewportSize(size);
       await page.getByText(/frequencies fold back and we hear aliasing/).waitFor();
       await shoot(page, `live-${layout}`);
+      if (layout === "mini") await checkMini(page);
     }
     // Resizing the chat by keys: End gives it the whole body, Enter returns to the default split.
     const grip = page.getByRole("separator", { name: "Resize the chat" });
@@ -230,3 +231,31 @@ describe("a lecture from the main window", () => {
     await context.close();
   });
 });
+
+// The mini window: its Stop, the Tab order of the screen from the Layout button on, and a first transcript line
+// shown whole, also in a window too low for both of the last two lines.
+async function checkMini(page: Page) {
+  await page.getByRole("button", { name: "Stop", exact: true }).waitFor();
+  const focused = () => page.evaluate(() => document.activeElement?.getAttribute("aria-label") ?? document.activeElement?.tagName);
+  await page.getByRole("button", { name: /^Layout: / }).focus();
+  await page.keyboard.press("Shift+Tab");
+  expect(await focused()).toBe("BODY");
+  await page.getByRole("button", { name: /^Layout: / }).focus();
+  const order: (string | undefined)[] = [];
+  for (let step = 0; step < 4; step++) {
+    await page.keyboard.press("Tab");
+    order.push(await focused());
+  }
+  expect(order).toEqual(["Settings", "BUTTON", "Resize the chat", expect.stringMatching(/^Help me answer/)]);
+  const firstWhole = () =>
+    page.evaluate(() => {
+      const row = document.querySelector<HTMLElement>("[data-line]")!;
+      const list = row.closest<HTMLElement>(".overflow-y-auto")!;
+      return row.getBoundingClientRect().top >= list.getBoundingClientRect().top;
+    });
+  expect(await firstWhole()).toBe(true);
+  await page.setViewportSize({ width: 360, height: 400 });
+  await expect.poll(firstWhole).toBe(true);
+  await shoot(page, "live-mini-low");
+  await page.setViewportSize({ width: 360, height: 520 });
+}

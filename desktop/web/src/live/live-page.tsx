@@ -109,6 +109,7 @@ export function LivePage(props: LivePageProps) {
         ) : null
       }
       lines={shownLines}
+      wholeLines={shownLines !== lines}
       arrival={state.arrival}
       cited={cited}
       note={note}
@@ -173,17 +174,19 @@ export function LivePage(props: LivePageProps) {
           <span className="size-2 rounded-full bg-red-500" />
           {statusText(state, now)}
         </span>
-        {layout !== "mini" && (
-          <button
-            type="button"
-            title="Stop recording"
-            disabled={state.status === "stopping"}
-            onClick={stop}
-            className="rounded-full bg-stone-900 px-3.5 py-1.5 text-sm font-semibold text-white hover:bg-stone-700 disabled:opacity-60"
-          >
-            {state.status === "stopping" ? "Stopping…" : "Stop"}
-          </button>
-        )}
+        {/* The mini window keeps its Stop too: on Linux no notch offers one beside it. */}
+        <button
+          type="button"
+          title="Stop recording"
+          disabled={state.status === "stopping"}
+          onClick={stop}
+          className={clsx(
+            "shrink-0 rounded-full bg-stone-900 text-sm font-semibold text-white hover:bg-stone-700 disabled:opacity-60",
+            layout === "mini" ? "px-3 py-1" : "px-3.5 py-1.5",
+          )}
+        >
+          {state.status === "stopping" ? "Stopping…" : "Stop"}
+        </button>
       </header>
       {layout === "full" ? (
         <div className="grid min-h-0 flex-1 grid-cols-[minmax(0,1fr)_minmax(340px,420px)]">
@@ -264,6 +267,8 @@ export function LayoutMenu({ layout, onLayout, clock }: { layout: Layout; onLayo
 
 interface TranscriptListProps {
   lines: LiveLine[];
+  // The mini window's last lines: a first line the list cannot show whole is left out until the next line.
+  wholeLines: boolean;
   // The newest line's words as they arrive.
   arrival: Arrival;
   cited: { ms: number; jump: number } | null;
@@ -272,13 +277,24 @@ interface TranscriptListProps {
   toast: ReactNode;
 }
 
-function TranscriptList({ lines, arrival, cited, note, pin, toast }: TranscriptListProps) {
+function TranscriptList({ lines: given, wholeLines, arrival, cited, note, pin, toast }: TranscriptListProps) {
   const list = useRef<HTMLDivElement | null>(null);
   const [lit, setLit] = useState<string | null>(null);
   const [following, setFollowing] = useState(true);
   const followingRef = useRef(true);
   const lastTop = useRef(0);
   const scrolledOnce = useRef(false);
+  const [dropped, setDropped] = useState<{ first: string; count: number } | null>(null);
+  const first = given[0]?.id ?? "";
+  const drop = wholeLines && dropped?.first === first ? dropped.count : 0;
+  const lines = drop > 0 ? given.slice(drop) : given;
+  const dropCutFirst = () => {
+    const node = list.current;
+    if (!node || !wholeLines || drop >= given.length - 1 || node.scrollHeight <= node.clientHeight) return;
+    setDropped({ first, count: drop + 1 });
+  };
+  // Read after every change of the lines, and (below) of the list's size.
+  useLayoutEffect(dropCutFirst, [given, arrival, wholeLines, drop, first]);
   const follow = (on: boolean) => {
     followingRef.current = on;
     setFollowing(on);
@@ -305,7 +321,10 @@ function TranscriptList({ lines, arrival, cited, note, pin, toast }: TranscriptL
   useEffect(() => {
     const node = list.current;
     if (!node) return;
-    const observer = new ResizeObserver(() => toBottom());
+    const observer = new ResizeObserver(() => {
+      toBottom();
+      dropCutFirst();
+    });
     observer.observe(node);
     return () => observer.disconnect();
   });
