@@ -246,7 +246,7 @@ async function checkMini(page: Page) {
     await page.keyboard.press("Tab");
     order.push(await focused());
   }
-  expect(order).toEqual(["Settings", "BUTTON", "Resize the chat", expect.stringMatching(/^Help me answer/)]);
+  expect(order).toEqual(["Settings", "BUTTON", "Close", "Resize the chat"]);
   const firstWhole = () =>
     page.evaluate(() => {
       const row = document.querySelector<HTMLElement>("[data-line]")!;

@@ -13,6 +13,7 @@ import { Flame } from "../mascot/figures/flame";
 import type { Layout, MainScreenProps } from "../main/screen-props";
 import type { Arrival } from "../lecture/transcript";
 import { closingPopoverClass, useClosingPopover } from "../ui/closing-popover";
+import { WindowControls } from "../main/window-controls";
 import { Icon } from "../ui/icon";
 import { prefersReducedMotion } from "../ui/reduced-motion";
 import { ClassMark } from "../ui/subject-marks";
@@ -187,6 +188,7 @@ export function LivePage(props: LivePageProps) {
         >
           {state.status === "stopping" ? "Stopping…" : "Stop"}
         </button>
+        <WindowControls maximize={layout === "full"} />
       </header>
       {layout === "full" ? (
         <div className="grid min-h-0 flex-1 grid-cols-[minmax(0,1fr)_minmax(340px,420px)]">

@@ -22,6 +22,7 @@ import { TermsScreen } from "../main/terms-screen";
 import { UsageLog } from "../usage/usage-log";
 import { connectUsageLog, usagePoster } from "../usage/usage-sources";
 import { useFullBleed, useSettingsShortcut, useShowWindowOnce } from "../main/window-effects";
+import { WindowControlsProvider } from "../main/window-controls";
 
 // The heavier screens, each loaded when first shown.
 const loadSetup = () => import("../main/screens/setup");
@@ -243,7 +244,7 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
   };
 
   return (
-    <>
+    <WindowControlsProvider platform={platform}>
       <StageSwap
         stageKey={stageKey}
         clock={clock}
@@ -262,6 +263,6 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
         </Suspense>
       )}
       <UpdateNotice updates={updates} />
-    </>
+    </WindowControlsProvider>
   );
 }

@@ -69,6 +69,9 @@ export interface Platform {
     flyToNotch(): Promise<unknown>;
     fullBleed(on: boolean): Promise<unknown>;
     layout(layout: "full" | "side" | "mini"): Promise<unknown>;
+    // The title-bar double click's toggle, and whether the window is maximized now.
+    toggleMaximize(): Promise<unknown>;
+    isMaximized(): Promise<boolean>;
     onPresence(callback: (presence: Presence) => void): Unsubscribe;
   };
   deepLinks: { onOpen(callback: (url: string) => void): Unsubscribe };
@@ -196,6 +199,8 @@ export function buildPlatform(inputs: PlatformInputs = {}): Platform {
       flyToNotch: () => invoke("main_fly_to_notch"),
       fullBleed: (on) => invoke("main_full_bleed", { on }),
       layout: (layout) => invoke("main_layout", { layout }),
+      toggleMaximize: () => invoke(SHELL_COMMANDS.toggleMaximize),
+      isMaximized: () => invoke(SHELL_COMMANDS.isMaximized).then((answer) => answer === true),
       onPresence: (callback) => {
         if (!host) return () => undefined;
         const isShown = () => invoke(SHELL_COMMANDS.isVisible).then((answer) => answer !== false);

@@ -87,6 +87,7 @@ export const ICONS = {
     { circle: [18, 12, 1.6], filled: true },
   ],
   square: [{ rect: [6, 6, 12, 12, 1.5] }],
+  "square.on.square": [{ rect: [5, 9, 10, 10, 1.5] }, { path: "M9 6.5V6a1 1 0 0 1 1-1h8a1 1 0 0 1 1 1v8a1 1 0 0 1-1 1h-.5" }],
   "stop.fill": [{ rect: [5, 5, 14, 14, 2], filled: true }],
   "text.alignleft": [{ path: "M4 6h16M4 10h10M4 14h16M4 18h10" }],
   tray: [{ path: "M3 13h5l1.5 3h5l1.5-3h5M3 13l3-8h12l3 8v6H3Z" }],
