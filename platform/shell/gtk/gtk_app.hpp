@@ -108,9 +108,16 @@ class GtkShellWindow final : public Window {
     // So the minimum holds only as far as the window is already large, and rises as the window grows.
     void hint_min_size(GtkWindow* window, Size present);
 
+    // What the window manager's frame adds around the window: as published while the window shows, and while
+    // it is hidden the last frame seen on it (none when it has no decorations).
+    Size frame_of(GtkWindow* window);
+
     GtkApp& app_;
     std::string label_;
     // Main thread only.
+    Size known_frame_{};
+    // Where the hidden window's frame goes when it shows again; a window manager would place it anew.
+    std::optional<Point> hidden_at_;
     std::optional<Size> wanted_min_;
     std::optional<Size> hinted_min_;
     bool follows_configures_ = false;
