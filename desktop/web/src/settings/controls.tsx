@@ -84,6 +84,9 @@ export function TileChoice<T extends string>({
   disabled?: boolean;
 }) {
   const name = useId();
+  // Only the chosen tile takes Tab (arrows move between tiles), as the browser does for radio buttons. The
+  // dialog's focus trap reads every radio button with tab index 0 as a Tab stop and would hold focus on this one.
+  const tabbable = tiles.some((tile) => tile.value === value) ? value : tiles[0]?.value;
   return (
     <div role="radiogroup" aria-label={label} className="grid grid-cols-[repeat(auto-fit,minmax(7.5rem,1fr))] gap-2">
       {tiles.map((tile) => (
@@ -93,7 +96,7 @@ export function TileChoice<T extends string>({
             value === tile.value ? "border-sky-500 bg-sky-50 ring-1 ring-sky-500" : "border-stone-200 bg-white hover:border-stone-300"
           }`}
         >
-          <input type="radio" name={name} value={tile.value} checked={value === tile.value} disabled={disabled} onChange={() => onChange(tile.value)} className="sr-only" />
+          <input type="radio" name={name} value={tile.value} checked={value === tile.value} tabIndex={tile.value === tabbable ? 0 : -1} disabled={disabled} onChange={() => onChange(tile.value)} className="sr-only" />
           {tile.icon && <Icon name={tile.icon} size={22} className={value === tile.value ? "text-sky-700" : "text-stone-500"} />}
           <span className="text-[15px] font-medium text-stone-900">{tile.label}</span>
           {tile.fact && <span className="text-xs text-stone-500">{tile.fact}</span>}
