@@ -2,6 +2,7 @@ import { mkdirSync, readFileSync } from "node:fs";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import type { Browser, Page } from "playwright-core";
 import { FakeShell } from "../src/platform/fake-shell";
+import { expectAccessible } from "./axe";
 import { buildPages, freePort, launchChromium, openWindow, SCREENSHOTS, serveDist, startDevServer, type Site } from "./harness";
 import { recordThroughSession } from "./session-recorder";
 
@@ -53,7 +54,11 @@ async function play(shell: FakeShell, page: Page, lines: FeedLine[]) {
   }
 }
 
-const shoot = (page: Page, name: string) => page.screenshot({ path: `${SCREENSHOTS}${name}.png` });
+// Every screen pictured is also checked by axe.
+async function shoot(page: Page, name: string) {
+  await page.screenshot({ path: `${SCREENSHOTS}${name}.png` });
+  await expectAccessible(page, name);
+}
 
 describe("a lecture from the main window", () => {
   // First: the lecture started below stays live at the service, which would refuse any later start.
@@ -114,7 +119,9 @@ describe("a lecture from the main window", () => {
     // The session service plays its feed as the recording reaches it: words, the slides and a card.
     await page.getByText(/^today we look at how a signal is sampled/).waitFor();
     await page.getByText("Slide 3 · The sampling rate").waitFor();
-    await page.getByText("Question to the room").waitFor();
+    await page.getByText("Question to the room", { exact: true }).waitFor();
+    // A screen reader hears of the card through the page's live region.
+    expect(await page.getByRole("status", { name: "Cards" }).textContent()).toBe("Question to the room at 00:11");
     await page.getByRole("button", { name: "Today’s slides: Lecture 4 · Sampling. Change" }).waitFor();
     await page.getByRole("button", { name: /^Help me answer: Question at 00:11$/ }).waitFor();
     await page.getByRole("status", { name: /^Recording, \d+ min$/ }).waitFor();

@@ -170,10 +170,10 @@ export function NotesSide({ notes, idea, checking, lost, selectIdea, openCheck }
       <RailList title="Ideas, in order">
         {notes.ideas.map((item, index) => (
           <RailItem key={index} current={!checking && idea === index} onClick={() => selectIdea(index)}>
-            <span className="w-4 shrink-0 text-stone-400 tabular-nums">{index + 1}</span>
+            <span className="w-4 shrink-0 text-stone-600 tabular-nums">{index + 1}</span>
             <span className="min-w-0 flex-1 truncate">{plainText(item.title)}</span>
             {lostIn(notes, index, lost) && <Icon name="bolt" size={12} className="shrink-0 text-amber-600" label="Lost here" />}
-            {item.at_ms !== null && <span className="shrink-0 text-xs text-stone-400 tabular-nums">{stamp(item.at_ms)}</span>}
+            {item.at_ms !== null && <span className="shrink-0 text-xs text-stone-600 tabular-nums">{stamp(item.at_ms)}</span>}
           </RailItem>
         ))}
       </RailList>
@@ -182,7 +182,7 @@ export function NotesSide({ notes, idea, checking, lost, selectIdea, openCheck }
           <RailItem current={checking} onClick={openCheck}>
             <Icon name="checkmark.seal" size={14} />
             <span className="flex-1">Check yourself</span>
-            <span className="text-xs text-stone-400">{notes.check.length}</span>
+            <span className="text-xs text-stone-600">{notes.check.length}</span>
           </RailItem>
         </RailList>
       )}
