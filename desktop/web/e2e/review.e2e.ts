@@ -4,6 +4,7 @@ import { DEVELOPMENT_REST_BASE } from "../src/config";
 import { FakeShell } from "../src/platform/fake-shell";
 import { SHELL_COMMANDS } from "../src/platform/ipc";
 import { expectAccessible } from "./axe";
+import { focusedStop } from "./keyboard";
 import { buildTestPages, launchChromium, openWindow, serveDist, startDevServer, type Site } from "./harness";
 
 // The lecture review in chromium against the development server, on the test page e2e/fixtures/review.html.
@@ -107,6 +108,17 @@ describe("the lecture review", () => {
     await page.getByText("Lost here").waitFor();
     await page.getByText("Idea 1 of 1 · 00:04").waitFor();
     await shoot(page, "review-notes");
+    // By keyboard: Tab goes from the chosen view straight to the panel's first control and back; arrows change views.
+    const notes = page.getByRole("tab", { name: /Notes/ });
+    await notes.focus();
+    await page.keyboard.press("Tab");
+    const first = await focusedStop(page);
+    expect(first.what).not.toMatch(/^(tabpanel|main|div)/);
+    expect(first.ring).toBe(true);
+    await page.keyboard.press("Shift+Tab");
+    expect(await focusedStop(page)).toMatchObject({ what: "tab Notes1 idea", ring: true });
+    await page.keyboard.press("ArrowDown");
+    await expect.poll(async () => (await focusedStop(page)).what).toMatch(/^tab Slides/);
     await page.getByRole("tab", { name: /Transcript/ }).click();
     await page.getByText("Is a line through the origin a subspace?").waitFor();
     await shoot(page, "review-transcript");
@@ -117,13 +129,21 @@ describe("the lecture review", () => {
   });
 
   it("streams an answer with math that typesets without errors, and a citation opens the transcript there", async () => {
-    await fault({ route: "POST /v1/chat", body: streamed(MATH_ANSWER, [4200]), times: 1 });
+    // The answer waits a moment, long enough to see the page wait for it.
+    await fault({ route: "POST /v1/chat", body: streamed(MATH_ANSWER, [4200]), delay_ms: 1500, times: 1 });
     const { page, errors } = await openReview({}, { tarvikAi: true });
+    await page.emulateMedia({ reducedMotion: "reduce" });
     await page.getByRole("tab", { name: /Ask/ }).click();
     await page.getByRole("heading", { name: "What do you want to go over?" }).waitFor();
     await shoot(page, "review-ask-start");
     await ask(page, "What makes a subspace?");
+    // Focus stays in the question box; the answer is heard through the status region, the wait without a pulse.
+    const said = page.getByRole("status", { name: "Answer" });
+    await expect.poll(() => said.textContent()).toBe("Reading the lecture…");
+    expect(await page.locator("p", { hasText: "Reading the lecture…" }).evaluate((node) => node.getAnimations().length)).toBe(0);
     await page.getByRole("button", { name: "Read it at 00:04" }).waitFor();
+    await expect.poll(() => said.textContent()).toContain("must hold three things");
+    expect(await page.evaluate(() => document.activeElement?.getAttribute("aria-label"))).toBe("Ask about this lecture");
     const answer = page.locator(".tv-answer");
     expect(await answer.locator(".katex-display").count()).toBe(1);
     expect(await answer.locator(".tv-math-display .katex-html").count()).toBe(1);

@@ -101,7 +101,7 @@ export function AskView(props: AskViewProps) {
               </button>
             ))}
           </div>
-          <QuestionBox draft={state.draft} busy={state.busy} onDraft={(text) => chat.setDraft(text)} onAsk={() => ask()} />
+          <QuestionBox draft={state.draft} busy={state.busy} onDraft={(text) => chat.setDraft(text)} onAsk={() => ask()} takesFocus />
         </div>
       </div>
       {props.sheetMs !== null && (

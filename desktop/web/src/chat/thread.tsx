@@ -183,10 +183,16 @@ function Sources({ sources, open }: { sources: ShownSource[]; open(url: string):
   );
 }
 
-// The question box: sends on Return (not with Shift, not while composing), at most 2000 characters.
-export function QuestionBox({ draft, busy, onDraft, onAsk, big }: { draft: string; busy: boolean; onDraft(text: string): void; onAsk(): void; big?: boolean }) {
+// The question box: sends on Return (not with Shift, not while composing), at most 2000 characters. With
+// `takesFocus` it takes focus when it comes and focus is nowhere, as when it replaces the box a question was typed in.
+export function QuestionBox({ draft, busy, onDraft, onAsk, big, takesFocus }: { draft: string; busy: boolean; onDraft(text: string): void; onAsk(): void; big?: boolean; takesFocus?: boolean }) {
   const ready = !busy && draft.trim() !== "";
   const area = useRef<HTMLTextAreaElement | null>(null);
+  useEffect(() => {
+    if (takesFocus && (document.activeElement === null || document.activeElement === document.body)) area.current?.focus();
+    // Only when it comes.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
   useEffect(() => {
     const node = area.current;
     if (!node) return;
