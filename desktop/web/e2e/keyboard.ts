@@ -6,7 +6,7 @@ import type { Page } from "playwright-core";
 export interface Stop {
   // The focused element's role (or tag) and its accessible name as the page gives it.
   what: string;
-  // A focus ring shows on it, or on the tile (label) that draws a visually hidden control.
+  // A focus ring shows on it, or on the tile or frame that draws it.
   ring: boolean;
   // Inside the open dialog, when one is open.
   inDialog: boolean;
@@ -33,7 +33,8 @@ export function focusedStop(page: Page): Promise<Stop> {
     const labelledBy = element.getAttribute("aria-labelledby");
     const named = labelledBy ? document.getElementById(labelledBy) : null;
     const name = (element.getAttribute("aria-label") ?? spoken(named ?? input?.labels?.[0] ?? element)).trim().slice(0, 60);
-    const tile = element.matches("input") ? element.closest("label") : null;
+    // A hidden radio button's tile, or the frame of a text box, draws its focus.
+    const tile = element.matches("input, textarea") ? element.closest("label, form") : null;
     const dialog = document.querySelector('[role="dialog"]');
     return { what: `${role} ${name}`, ring: drawn(element) || drawn(tile), inDialog: dialog !== null && dialog.contains(element) };
   });

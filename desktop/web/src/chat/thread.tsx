@@ -201,7 +201,7 @@ export function QuestionBox({ draft, busy, onDraft, onAsk, big, takesFocus }: { 
   }, [draft]);
   return (
     <form
-      className={clsx("flex items-end gap-2 rounded-3xl border border-stone-200 bg-white p-2 pl-4 shadow-sm focus-within:border-stone-300", big && "py-3")}
+      className={clsx("flex items-end gap-2 rounded-3xl border border-stone-200 bg-white p-2 pl-4 shadow-sm focus-within:border-sky-600 focus-within:ring-1 focus-within:ring-sky-600", big && "py-3")}
       onSubmit={(event) => {
         event.preventDefault();
         if (ready) onAsk();
