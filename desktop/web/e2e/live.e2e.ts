@@ -3,6 +3,7 @@ import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import type { Browser, Page } from "playwright-core";
 import { FakeShell } from "../src/platform/fake-shell";
 import { expectAccessible } from "./axe";
+import { expectFitsAtDoubleZoom } from "./zoom";
 import { focusedStop, tabRound } from "./keyboard";
 import { buildPages, freePort, launchChromium, openWindow, SCREENSHOTS, serveDist, startDevServer, type Site } from "./harness";
 import { recordThroughSession } from "./session-recorder";
@@ -149,6 +150,7 @@ describe("a lecture from the main window", () => {
     await page.keyboard.press("Escape");
     await page.getByText("Switched to Lecture 6").waitFor({ state: "detached" });
     await shoot(page, "live-full");
+    await expectFitsAtDoubleZoom(page, `${SCREENSHOTS}live-full-zoom-200.png`);
     // By keyboard: the header's controls in the order they show, then the transcript and the chat, and round again.
     await page.getByRole("button", { name: /^Today’s slides: / }).focus();
     const round = (await tabRound(page, 40)).map((stop) => stop.what).filter((what) => what !== "body");

@@ -3,6 +3,7 @@ import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { FakeShell } from "../src/platform/fake-shell";
 import { expectAccessible } from "./axe";
+import { expectFitsAtDoubleZoom } from "./zoom";
 import { buildPages, freePort, launchChromium, openWindow, SCREENSHOTS, serveDist, startDevServer, type Site } from "./harness";
 
 // The main window's screens in chromium, built against the development server: one build with the development
@@ -63,6 +64,7 @@ describe("the main window against the development server", () => {
     await page.getByText("1 idea").waitFor();
     expect(shell.callsOf("main_show")).toHaveLength(1);
     await shoot(page, "home");
+    await expectFitsAtDoubleZoom(page, `${SCREENSHOTS}home-zoom-200.png`);
 
     await page.getByRole("button", { name: "View all" }).click();
     await page.getByRole("heading", { name: "Your to-dos." }).waitFor();

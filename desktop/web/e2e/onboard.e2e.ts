@@ -7,6 +7,7 @@ import { FakeShell } from "../src/platform/fake-shell";
 import { SHELL_COMMANDS } from "../src/platform/ipc";
 import { SETTINGS_KEY } from "../src/platform/settings";
 import { expectAccessible } from "./axe";
+import { expectFitsAtDoubleZoom } from "./zoom";
 import { focusedStop, tabRound } from "./keyboard";
 import { bundleForBrowser, launchChromium, openWindow, serveDist, startDevServer, type Site } from "./harness";
 import type * as AccountProbe from "./account-probe";
@@ -296,6 +297,7 @@ describe("the settings dialog", () => {
     await page.getByRole("dialog", { name: "Settings" }).waitFor();
     // The tab list on the left comes first.
     await expect.poll(async () => (await focusedStop(page)).what).toBe("tab General");
+    await expectFitsAtDoubleZoom(page, `${SHOTS}settings-zoom-200.png`);
     const names = ["General", "Your name", "Pill", "School", "AI apps", "Account"];
     for (const [index, name] of names.entries()) {
       await page.getByRole("textbox", { name: "First name" }).or(page.getByRole("tabpanel")).first().waitFor();

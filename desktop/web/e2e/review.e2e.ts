@@ -4,6 +4,7 @@ import { DEVELOPMENT_REST_BASE } from "../src/config";
 import { FakeShell } from "../src/platform/fake-shell";
 import { SHELL_COMMANDS } from "../src/platform/ipc";
 import { expectAccessible } from "./axe";
+import { expectFitsAtDoubleZoom } from "./zoom";
 import { focusedStop } from "./keyboard";
 import { buildTestPages, launchChromium, openWindow, serveDist, startDevServer, type Site } from "./harness";
 
@@ -108,6 +109,7 @@ describe("the lecture review", () => {
     await page.getByText("Lost here").waitFor();
     await page.getByText("Idea 1 of 1 · 00:04").waitFor();
     await shoot(page, "review-notes");
+    await expectFitsAtDoubleZoom(page, `${SHOTS}review-notes-zoom-200.png`);
     // By keyboard: Tab goes from the chosen view straight to the panel's first control and back; arrows change views.
     const notes = page.getByRole("tab", { name: /Notes/ });
     await notes.focus();

@@ -143,11 +143,12 @@ export function LivePage(props: LivePageProps) {
 
   return (
     <div className="flex h-screen flex-col bg-stone-50 text-stone-900">
-      <header data-tv-drag-region className="flex h-12 shrink-0 items-center gap-2 border-b border-stone-200 bg-white px-3">
+      {/* Too narrow for one row (a big zoom), the controls wrap to a second rather than squeeze the slides chip away. */}
+      <header data-tv-drag-region className="flex min-h-12 shrink-0 flex-wrap items-center gap-x-2 gap-y-1 border-b border-stone-200 bg-white px-3 py-1.5">
         <ClassMark symbol={look.symbol as ClassSymbol} color={look.color as ClassColor} size={layout === "full" ? 20 : 16} strokeWidth={7} />
         <h1 className={clsx("min-w-0 truncate font-semibold", layout === "full" ? "shrink-0 text-[15px]" : "flex-1 text-sm")}>{look.name}</h1>
         {layout === "full" && (
-          <span className="flex min-w-0 flex-1 items-center">
+          <span className="flex min-w-36 flex-1 items-center">
             {current && (
               <DeckPicker
                 picker={slides.picker}

@@ -67,7 +67,7 @@ export function NotesView(props: NotesViewProps) {
         <dl className="flex flex-col gap-4">
           {idea.rule.trim() !== "" && <Row label="Rule" text={idea.rule} />}
           {(idea.example.trim() !== "" || idea.matrix.length > 0) && (
-            <div className="grid grid-cols-[7rem_1fr] gap-3">
+            <div className="grid gap-1 sm:grid-cols-[7rem_minmax(0,1fr)] sm:gap-3">
               <dt className="pt-0.5 text-sm font-medium text-stone-500">From class</dt>
               <dd className="flex flex-col gap-3 text-[15px] leading-relaxed text-stone-800">
                 {idea.example.trim() !== "" && <span>{plainText(idea.example)}</span>}
@@ -119,7 +119,7 @@ export function NotesView(props: NotesViewProps) {
 
 function Row({ label, text }: { label: string; text: string }) {
   return (
-    <div className="grid grid-cols-[7rem_1fr] gap-3">
+    <div className="grid gap-1 sm:grid-cols-[7rem_minmax(0,1fr)] sm:gap-3">
       <dt className="pt-0.5 text-sm font-medium text-stone-500">{label}</dt>
       <dd className="text-[15px] leading-relaxed text-stone-800">{plainText(text)}</dd>
     </div>

@@ -5,7 +5,8 @@ import { Icon } from "../ui/icon";
 
 export function SettingLine({ label, note, control, htmlFor }: { label: string; note?: ReactNode; control: ReactNode; htmlFor?: string }) {
   return (
-    <div className="flex items-center justify-between gap-4 border-b border-stone-100 py-3.5 last:border-b-0">
+    // A control too wide to sit beside its label (a narrow window, a big zoom) goes under it.
+    <div className="flex flex-wrap items-center justify-between gap-x-4 gap-y-2 border-b border-stone-100 py-3.5 last:border-b-0">
       <div className="flex min-w-0 flex-col gap-0.5">
         {htmlFor ? (
           <label htmlFor={htmlFor} className="text-[15px] font-medium text-stone-900">
@@ -16,7 +17,7 @@ export function SettingLine({ label, note, control, htmlFor }: { label: string; 
         )}
         {note && <span className="text-sm text-stone-500">{note}</span>}
       </div>
-      <div className="shrink-0">{control}</div>
+      <div className="ml-auto max-w-full shrink-0">{control}</div>
     </div>
   );
 }
