@@ -110,6 +110,10 @@ describe("the lecture review", () => {
     await page.getByText("Idea 1 of 1 · 00:04").waitFor();
     await shoot(page, "review-notes");
     await expectFitsAtDoubleZoom(page, `${SHOTS}review-notes-zoom-200.png`);
+    // The main window at its smallest.
+    await page.setViewportSize({ width: 820, height: 560 });
+    await shoot(page, "review-notes-narrow");
+    await page.setViewportSize({ width: 1200, height: 800 });
     // By keyboard: Tab goes from the chosen view straight to the panel's first control and back; arrows change views.
     const notes = page.getByRole("tab", { name: /Notes/ });
     await notes.focus();
