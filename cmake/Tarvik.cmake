@@ -7,6 +7,9 @@ if(TARVIK_WERROR)
   target_compile_options(tarvik_options INTERFACE -Werror)
 endif()
 target_compile_definitions(tarvik_options INTERFACE BOOST_ASIO_NO_DEPRECATED)
+# Beast's compiled parts live in platform/base/beast (tarvik_beast), which replaces its random generator; every
+# file must see Beast this way, or it would carry the header-only copy with the weak generator.
+add_compile_definitions(BOOST_BEAST_SEPARATE_COMPILATION)
 # g++ 12 inlines Asio's coroutine frame allocator and then reports its own operator delete as mismatched, a
 # false positive of -Wmismatched-new-delete; drop this once the compiler is newer.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
