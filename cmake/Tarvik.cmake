@@ -41,11 +41,15 @@ endif()
 
 include(GoogleTest)
 
+# Every unit-test executable, so a second build configuration can build just those (scripts/test.d/32-debug.sh).
+add_custom_target(tarvik_unit_tests)
+
 # tarvik_add_test(NAME SOURCES src... [LIBS lib...] [LABELS label...])
 # A GoogleTest executable whose cases CTest lists one by one.
 function(tarvik_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  add_dependencies(tarvik_unit_tests ${name})
   target_link_libraries(${name} PRIVATE tarvik_options GTest::gtest GTest::gmock GTest::gtest_main ${T_LIBS})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "unit;${T_LABELS}")
 endfunction()

@@ -43,6 +43,9 @@ TEST(SessionTarget, ParsesWebSocketAddresses) {
          "/s?a=1&session=x%20"},
         {"ws://[::1]:9000?session=s", false, "::1", "9000", "[::1]:9000", "/?session=s"},
         {"wss://h/p#fragment", true, "h", "443", "h", "/p"},
+        // Query and Host as written: no escapes added to |, {} or letters beyond ASCII, no case changed.
+        {"wss://Api.Example.ORG/s?q=a|b{c}\xc3\xa9&session=x%2F1", true, "api.example.org", "443",
+         "Api.Example.ORG", "/s?q=a|b{c}\xc3\xa9&session=x%2F1"},
     };
     for (const auto& c : cases) {
         auto target = parse_session_target(c.url);
@@ -54,7 +57,8 @@ TEST(SessionTarget, ParsesWebSocketAddresses) {
         EXPECT_EQ(target->request_target, c.request_target) << c.url;
     }
     for (const char* bad : {"WS://example.org", "http://example.org", "example.org", "ws://", "ws://:80/",
-                            "ws://user@/", "ws://h:99999/", "ws://h/a b", "ws://[::1/"}) {
+                            "ws://user@/", "ws://h:99999/", "ws://h/a b", "ws://[::1/", "ws://h/s?q=%zz",
+                            "ws://h/s?q=100%", "", "javascript:alert(1)", "file:///etc/passwd", "ws:/path"}) {
         EXPECT_FALSE(parse_session_target(bad)) << bad;
     }
 }
@@ -149,6 +153,18 @@ TEST(ConnectSocket, RefusedUpgradeWithExtraHeadersIsTriedOnceMoreWithoutThem) {
     EXPECT_NE(requests[0].find("Host: example.org\r\n"), std::string::npos) << requests[0];
     EXPECT_EQ(requests[1].find("X-Trace"), std::string::npos) << requests[1];
     EXPECT_NE(requests[1].find("Host: 127.0.0.1:"), std::string::npos) << requests[1];
+}
+
+TEST(ConnectSocket, SendsTheQueryAndHostAsWritten) {
+    ScriptedHttpServer server(forbidden);
+    TransportConfig config;
+    const std::string port = server.url("").substr(std::string_view("ws://127.0.0.1:").size());
+    config.url = "ws://LocalHost:" + port + "/v1/s?q=a|b{c}\xc3\xa9&session=s%2F1";
+    (void)connect_now(config);
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_TRUE(requests[0].starts_with("GET /v1/s?q=a|b{c}\xc3\xa9&session=s%2F1 HTTP/1.1\r\n")) << requests[0];
+    EXPECT_NE(requests[0].find("Host: LocalHost:" + port + "\r\n"), std::string::npos) << requests[0];
 }
 
 TEST(ConnectSocket, WithoutExtraHeadersARefusedUpgradeIsFinal) {
