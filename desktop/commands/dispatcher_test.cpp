@@ -186,8 +186,8 @@ TEST_F(DispatcherTest, MainShowAndHideActOnTheMainWindow) {
     EXPECT_EQ(error_of(call("main_hide")), "hide refused");
 }
 
-// The keychain may wait on a prompt for as long as the student leaves it: its commands never run on the thread
-// that dispatches, keep their order, and hold up no other queue.
+// The keychain may wait on a prompt for as long as the student leaves it: its commands never run on the
+// thread that dispatches, keep their order, and hold up no other queue.
 TEST_F(DispatcherTest, KeychainCommandsRunInOrderOnTheirOwnQueue) {
     std::vector<std::string> ran;
     bodies.secure_set = [&](const std::string& key, const std::string&) -> Result<void> {
@@ -202,11 +202,13 @@ TEST_F(DispatcherTest, KeychainCommandsRunInOrderOnTheirOwnQueue) {
         ran.push_back("login_item_get");
         return false;
     };
-    Dispatcher dispatcher(app, bodies, [this](std::function<void()> work) { tasks.push_back(std::move(work)); });
+    Dispatcher dispatcher(app, bodies,
+                          [this](std::function<void()> work) { tasks.push_back(std::move(work)); });
     std::vector<std::optional<shell::Answer>> answers(3);
     auto invoke = [&](const char* command, const char* args, std::size_t slot) {
-        shell::Invoke sent{command, args, "main",
-                           shell::Resolver([&answers, slot](shell::Answer a) { answers[slot] = std::move(a); })};
+        shell::Invoke sent{command, args, "main", shell::Resolver([&answers, slot](shell::Answer a) {
+                               answers[slot] = std::move(a);
+                           })};
         EXPECT_TRUE(dispatcher.dispatch(sent));
     };
     invoke("secure_set", R"({"key":"tv.a","value":"v"})", 0);

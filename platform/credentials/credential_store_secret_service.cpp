@@ -53,14 +53,15 @@ class SecretServiceStore final : public CredentialStore {
             return std::unexpected(std::string(kStayedLocked));
         }
         const std::string service_z(service), account_z(account);
-        GHashTable* attributes = secret_attributes_build(generic_password_schema(), "service", service_z.c_str(),
-                                                         "account", account_z.c_str(), nullptr);
+        GHashTable* attributes = secret_attributes_build(
+            generic_password_schema(), "service", service_z.c_str(), "account", account_z.c_str(), nullptr);
         GError* error = nullptr;
         // A search rather than secret_password_lookup: that one answers "no item" when the student turns the
         // unlock prompt down, which would read as a signed-out student.
         ItemList found{secret_service_search_sync(
             nullptr, generic_password_schema(), attributes,
-            static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS), nullptr, &error)};
+            static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS), nullptr,
+            &error)};
         g_hash_table_unref(attributes);
         if (error != nullptr) {
             return fail_with(error);

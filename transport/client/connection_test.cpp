@@ -163,7 +163,8 @@ TEST(ConnectSocket, SendsTheQueryAndHostAsWritten) {
     (void)connect_now(config);
     auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_TRUE(requests[0].starts_with("GET /v1/s?q=a|b{c}\xc3\xa9&session=s%2F1 HTTP/1.1\r\n")) << requests[0];
+    EXPECT_TRUE(requests[0].starts_with("GET /v1/s?q=a|b{c}\xc3\xa9&session=s%2F1 HTTP/1.1\r\n"))
+        << requests[0];
     EXPECT_NE(requests[0].find("Host: LocalHost:" + port + "\r\n"), std::string::npos) << requests[0];
 }
 
@@ -280,13 +281,14 @@ class RawWebSocketPeer {
             std::lock_guard lock(mutex_);
             keys_.push_back(key);
         }
-        const std::string answer = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n"
-                                   "Connection: Upgrade\r\nSec-WebSocket-Accept: " +
-                                   accept_value(key) + "\r\n\r\n";
+        const std::string answer =
+            "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n"
+            "Connection: Upgrade\r\nSec-WebSocket-Accept: " +
+            accept_value(key) + "\r\n\r\n";
         co_await asio::async_write(socket, asio::buffer(answer), use_tuple);
         while (true) {  // frames of under 126 bytes, as the test sends them
-            auto [read_error, read_size] = co_await asio::async_read(
-                socket, asio::dynamic_buffer(buffer), asio::transfer_at_least(1), use_tuple);
+            auto [read_error, read_size] = co_await asio::async_read(socket, asio::dynamic_buffer(buffer),
+                                                                     asio::transfer_at_least(1), use_tuple);
             if (read_error) {
                 co_return;
             }

@@ -50,8 +50,9 @@ TEST(ParseUrl, SplitsTheAuthorityAndTheTarget) {
     ASSERT_TRUE(lenient);
     EXPECT_EQ(lenient->text, "data:text/html,%3Cp%3E%7C%C3%A9%3C/p%3E");
 
-    for (const char* bad : {"http://h:65536/", "http://h:123456/", "https://exa mple.com/", "https://h/\n",
-                            "//example.com/", "http://h/%zz", "http://h/?q=%", "http://h/?q=%4", "http://h/%G0"}) {
+    for (const char* bad :
+         {"http://h:65536/", "http://h:123456/", "https://exa mple.com/", "https://h/\n", "//example.com/",
+          "http://h/%zz", "http://h/?q=%", "http://h/?q=%4", "http://h/%G0"}) {
         EXPECT_FALSE(parse_url(bad)) << bad;
     }
 }
