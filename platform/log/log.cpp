@@ -64,4 +64,36 @@ void Log::write(LogLevel level, std::string_view message) const {
     }
 }
 
+RateLimitedLog::RateLimitedLog(Log log, LogLevel level, std::string what, Clock clock)
+    : log_(log), level_(level), what_(std::move(what)), clock_(std::move(clock)) {}
+
+RateLimitedLog::~RateLimitedLog() {
+    std::lock_guard lock(mutex_);
+    if (held_count_ > 0) {
+        log_.write(level_, what_ + ": " + held_text());
+    }
+}
+
+void RateLimitedLog::note(std::uint64_t ms) {
+    const auto now = clock_();
+    std::lock_guard lock(mutex_);
+    if (interval_start_ && now - *interval_start_ < kInterval) {
+        ++held_count_;
+        held_ms_ += ms;
+        return;
+    }
+    std::string line = what_ + ": " + std::to_string(ms) + " ms";
+    if (held_count_ > 0) {
+        line += "; before it " + held_text();
+    }
+    log_.write(level_, line);
+    interval_start_ = now;
+    held_count_ = 0;
+    held_ms_ = 0;
+}
+
+std::string RateLimitedLog::held_text() const {
+    return std::to_string(held_count_) + " more since the last line, " + std::to_string(held_ms_) + " ms in all";
+}
+
 }  // namespace tarvik::platform
