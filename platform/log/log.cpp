@@ -74,15 +74,15 @@ RateLimitedLog::~RateLimitedLog() {
     }
 }
 
-void RateLimitedLog::note(std::uint64_t ms) {
+void RateLimitedLog::note(std::optional<std::uint64_t> ms) {
     const auto now = clock_();
     std::lock_guard lock(mutex_);
     if (interval_start_ && now - *interval_start_ < kInterval) {
         ++held_count_;
-        held_ms_ += ms;
+        held_ms_ += ms.value_or(0);
         return;
     }
-    std::string line = what_ + ": " + std::to_string(ms) + " ms";
+    std::string line = ms ? what_ + ": " + std::to_string(*ms) + " ms" : what_;
     if (held_count_ > 0) {
         line += "; before it " + held_text();
     }
@@ -93,7 +93,8 @@ void RateLimitedLog::note(std::uint64_t ms) {
 }
 
 std::string RateLimitedLog::held_text() const {
-    return std::to_string(held_count_) + " more since the last line, " + std::to_string(held_ms_) + " ms in all";
+    std::string text = std::to_string(held_count_) + " more since the last line";
+    return held_ms_ > 0 ? text + ", " + std::to_string(held_ms_) + " ms in all" : text;
 }
 
 }  // namespace tarvik::platform

@@ -82,8 +82,8 @@ class RateLimitedLog {
     RateLimitedLog(const RateLimitedLog&) = delete;
     RateLimitedLog& operator=(const RateLimitedLog&) = delete;
 
-    // One event that lost or padded `ms` milliseconds of audio.
-    void note(std::uint64_t ms);
+    // One event that lost or padded `ms` milliseconds of audio; without a length, one that cannot tell.
+    void note(std::optional<std::uint64_t> ms = std::nullopt);
 
   private:
     std::string held_text() const;  // under mutex_
