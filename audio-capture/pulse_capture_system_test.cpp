@@ -356,7 +356,8 @@ TEST_F(PulseCaptureTest, ASuspendedSourceLeavesOneLineWithTheLengthLost) {
         << lines[0];
     EXPECT_GE(lost_ms, 350u);
     // The server may tell of the suspend before pactl returns, so a little more than measured here is right.
-    EXPECT_LE(lost_ms, std::chrono::duration_cast<std::chrono::milliseconds>(resumed_at - suspended_at).count() + 100);
+    EXPECT_LE(lost_ms,
+              std::chrono::duration_cast<std::chrono::milliseconds>(resumed_at - suspended_at).count() + 100);
 }
 
 }  // namespace

@@ -133,7 +133,8 @@ Mixer::Chunk Mixer::cut_chunk(std::uint64_t at_ms) {
     std::array<std::int16_t, kChunkSamples> mic{};
     std::array<std::int16_t, kChunkSamples> system{};
     const bool mic_present = mode_ != MixMode::SystemOnly && take_chunk(capture::CaptureSource::Mic, mic);
-    const bool system_present = mode_ != MixMode::MicOnly && take_chunk(capture::CaptureSource::System, system);
+    const bool system_present =
+        mode_ != MixMode::MicOnly && take_chunk(capture::CaptureSource::System, system);
     const double mic_dbfs = mic_present ? level_dbfs(mic) : kSilenceDbfs;
     const double system_dbfs = system_present ? level_dbfs(system) : kSilenceDbfs;
 
@@ -175,8 +176,8 @@ bool Mixer::take_chunk(capture::CaptureSource source, std::span<std::int16_t> ou
         if (chunks_done_ * kChunkMs >= kRingSpanMs) {
             (mic ? late_mic_ : late_system_)->note(padded_ms);
         } else {
-            log.debug(std::string(capture::source_text(source)) + " audio late, padded with silence: " +
-                      std::to_string(padded_ms) + " ms");
+            log.debug(std::string(capture::source_text(source)) +
+                      " audio late, padded with silence: " + std::to_string(padded_ms) + " ms");
         }
     }
     return taken > 0;

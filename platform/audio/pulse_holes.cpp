@@ -22,7 +22,8 @@ void PulseHoleLog::on_suspended(pa_stream* stream, void* self) {
     if (pa_stream_is_suspended(stream) > 0) {
         holes.suspended_since_ = now;
     } else if (holes.suspended_since_) {
-        const auto lost = std::chrono::duration_cast<std::chrono::milliseconds>(now - *holes.suspended_since_);
+        const auto lost =
+            std::chrono::duration_cast<std::chrono::milliseconds>(now - *holes.suspended_since_);
         holes.suspended_since_.reset();
         holes.holes_.note(static_cast<std::uint64_t>(lost.count()));
     }

@@ -58,7 +58,8 @@ class Log {
     // For a result the caller cannot act on: a failure leaves "could not <doing>: <error>" at the level, e.g.
     // `log.if_failed(LogLevel::warning, "show the mascot", panel->order_front())`.
     template <class T>
-    void if_failed(LogLevel level, std::string_view doing, const std::expected<T, std::string>& result) const {
+    void if_failed(LogLevel level, std::string_view doing,
+                   const std::expected<T, std::string>& result) const {
         if (!result) {
             write(level, "could not " + std::string(doing) + ": " + result.error());
         }

@@ -64,7 +64,8 @@ TEST(Log, VerboseOnlyWhenTheVariableIsOne) {
 TEST(Log, IfFailedWritesWhatFailedAndWhyOnlyOnFailure) {
     ScopedLogDouble quiet(LogLevel::warning);
     log.if_failed(LogLevel::warning, "show the panel", std::expected<void, std::string>{});
-    log.if_failed(LogLevel::warning, "show the panel", std::expected<int, std::string>{std::unexpect, "gone"});
+    log.if_failed(LogLevel::warning, "show the panel",
+                  std::expected<int, std::string>{std::unexpect, "gone"});
     log.if_failed(LogLevel::debug, "hide the panel", std::expected<void, std::string>{std::unexpect, "gone"});
     EXPECT_THAT(quiet.lines(), ElementsAre("warning test: could not show the panel: gone"));
 }
@@ -79,14 +80,16 @@ TEST(RateLimitedLog, ABurstOfTenThousandLeavesAHandfulOfLinesWithTheirCount) {
             holes.note(20);
             now += std::chrono::microseconds(1200);  // 12 s in all
         }
-        EXPECT_THAT(quiet.lines(), ElementsAre("warning test: microphone hole: 20 ms",
-                                               "warning test: microphone hole: 20 ms; before it 4166 more since "
-                                               "the last line, 83320 ms in all",
-                                               "warning test: microphone hole: 20 ms; before it 4166 more since "
-                                               "the last line, 83320 ms in all"));
+        EXPECT_THAT(quiet.lines(),
+                    ElementsAre("warning test: microphone hole: 20 ms",
+                                "warning test: microphone hole: 20 ms; before it 4166 more since "
+                                "the last line, 83320 ms in all",
+                                "warning test: microphone hole: 20 ms; before it 4166 more since "
+                                "the last line, 83320 ms in all"));
     }
     ASSERT_EQ(quiet.lines().size(), 4U);
-    EXPECT_EQ(quiet.lines()[3], "warning test: microphone hole: 1665 more since the last line, 33300 ms in all");
+    EXPECT_EQ(quiet.lines()[3],
+              "warning test: microphone hole: 1665 more since the last line, 33300 ms in all");
 }
 
 TEST(RateLimitedLog, EventsFartherApartThanTheIntervalAreEachWritten) {
