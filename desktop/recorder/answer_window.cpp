@@ -62,7 +62,8 @@ class AnswerWindow {
         if (was_on) {
             return;
         }
-        // The pipeline mixes both sources before the first answer samples can arrive.
+        // The pipeline mixes both sources before the first answer samples can arrive. A pipeline that has
+        // ended (false) has no mix to change, here and below.
         (void)s_.pipeline.send(PipelineMessage::answer_mic(true));
         auto opened = capture::start_capture(s_.app.audio_devices,
                                              capture::clone_device_preference(s_.microphone), s_.sink);
