@@ -8,6 +8,9 @@ export interface ApiClientOptions {
   baseUrl: string;
   getToken: () => Promise<string>;
   fetch?: typeof fetch;
+  // Told of every answer that breaks its record, before the call fails with the schema error: the path without
+  // its query (which may hold what the student searched for) and the schema's issues.
+  onRejected?: (path: string, error: z.ZodError) => void;
 }
 
 type Verb = "GET" | "POST" | "PUT" | "DELETE";
@@ -34,11 +37,13 @@ export class ApiClient {
   private readonly base: string;
   private readonly getToken: () => Promise<string>;
   private readonly fetchImpl: typeof fetch | undefined;
+  private readonly onRejected: ApiClientOptions["onRejected"];
 
   constructor(options: ApiClientOptions) {
     this.base = options.baseUrl.replace(/\/+$/, "") + "/v1";
     this.getToken = options.getToken;
     this.fetchImpl = options.fetch;
+    this.onRejected = options.onRejected;
   }
 
   getHome = () => this.read("GET", "/home", records.homeData);
@@ -106,7 +111,12 @@ export class ApiClient {
 
   private async read<S extends z.ZodType>(verb: Verb, path: string, schema: S, parts: RequestParts = {}) {
     const response = await this.request(verb, path, parts);
-    return schema.parse(await answerBody(response)) as z.output<S>;
+    try {
+      return schema.parse(await answerBody(response)) as z.output<S>;
+    } catch (failure) {
+      if (failure instanceof z.ZodError) this.onRejected?.(path.split("?")[0] ?? path, failure);
+      throw failure;
+    }
   }
 
   // A call whose answer has no record: the body is left unread.

@@ -1,6 +1,7 @@
 import { createStore } from "zustand/vanilla";
 import type { ApiClient } from "@tarvik/api/client";
 import type { Session, SignInClient } from "../platform/sign-in";
+import { logFailure } from "../platform/page-log";
 
 export type Phase = "loading" | "signin" | "terms" | "setup" | "ready";
 
@@ -90,7 +91,8 @@ export class IdentityModel {
     const generation = this.generation;
     this.sessionKnown = true;
     this.store.setState({ email: session.email });
-    await this.api.agreeToTerms(consent).catch(() => undefined);
+    // Not recorded, the terms are asked for again at the next start.
+    await this.api.agreeToTerms(consent).catch(logFailure("record the agreement to the terms"));
     if (generation === this.generation) await this.refresh();
   };
 

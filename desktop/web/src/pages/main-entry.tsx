@@ -9,6 +9,7 @@ import { createUpdateSource } from "../updates/update-source";
 import { refuseDroppedFiles } from "./dropped-files";
 import { MainRoot } from "./main-root";
 import { mount } from "./mount";
+import { reportRejection } from "../platform/page-log";
 
 const config = readBuildConfig();
 const { authUrl, authKey } = config;
@@ -22,7 +23,11 @@ const platform = buildPlatform({
   updatesFactory:
     config.updates === "on" ? (core) => createUpdateSource({ invoke: (cmd, args) => ipc.invoke(cmd, args), secureStore: core.secureStore }) : undefined,
 });
-const api = new ApiClient({ baseUrl: config.restBase, getToken: () => platform.auth.token() });
+const api = new ApiClient({
+  baseUrl: config.restBase,
+  getToken: () => platform.auth.token(),
+  onRejected: (path, error) => reportRejection(`REST answer of ${path}`, error.issues),
+});
 const autoRecordSeconds = await smokeRecordSeconds();
 refuseDroppedFiles(document);
 startWindowDrags(document, ipc);
