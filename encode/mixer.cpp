@@ -11,6 +11,8 @@ namespace tarvik::encode {
 namespace {
 constexpr platform::Log log("encode");
 constexpr std::uint64_t kRingSpanMs = kRingLimitSamples * 1000 / kSampleRateHz;
+// Silence padded into a chunk that is this long or longer is a gap a listener hears.
+constexpr std::uint64_t kHeardGapMs = 50;
 }  // namespace
 
 struct Mixer::Chunk {
@@ -38,13 +40,13 @@ Mixer::Mixer(MixMode mode, std::unique_ptr<AudioClock> clock, std::unique_ptr<Vo
       detector_(std::move(detector)),
       encoder_(std::move(encoder)),
       capture_clock_(std::move(capture_clock)) {
-    auto late = [](capture::CaptureSource source) {
-        return std::make_unique<platform::RateLimitedLog>(
-            log, platform::LogLevel::warning,
-            std::string(capture::source_text(source)) + " audio late, padded with silence");
-    };
-    late_mic_ = late(capture::CaptureSource::Mic);
-    late_system_ = late(capture::CaptureSource::System);
+    for (const auto source : {capture::CaptureSource::Mic, capture::CaptureSource::System}) {
+        const std::string what =
+            std::string(capture::source_text(source)) + " audio late, padded with silence";
+        auto& late = source == capture::CaptureSource::Mic ? late_mic_ : late_system_;
+        late.heard = std::make_unique<platform::RateLimitedLog>(log, platform::LogLevel::warning, what);
+        late.unheard = std::make_unique<platform::RateLimitedLog>(log, platform::LogLevel::debug, what);
+    }
 }
 
 Mixer::~Mixer() = default;
@@ -172,13 +174,12 @@ bool Mixer::take_chunk(capture::CaptureSource source, std::span<std::int16_t> ou
     const std::size_t taken = (mic ? mic_ring_ : system_ring_).take_front(out);
     if (taken > 0 && taken < out.size()) {
         const std::uint64_t padded_ms = (out.size() - taken) * 1000 / kSampleRateHz;
-        // As with a full ring: a source opened after the timeline began is late by its opening time.
-        if (chunks_done_ * kChunkMs >= kRingSpanMs) {
-            (mic ? late_mic_ : late_system_)->note(padded_ms);
-        } else {
-            log.debug(std::string(capture::source_text(source)) +
-                      " audio late, padded with silence: " + std::to_string(padded_ms) + " ms");
-        }
+        // The blocks of a source arrive with some jitter, which pads a chunk now and then by a few
+        // milliseconds that no one hears; and as with a full ring, a source opened after the timeline began
+        // is late by its opening time.
+        LateLogs& late = mic ? late_mic_ : late_system_;
+        const bool heard = padded_ms >= kHeardGapMs && chunks_done_ * kChunkMs >= kRingSpanMs;
+        (heard ? late.heard : late.unheard)->note(padded_ms);
     }
     return taken > 0;
 }

@@ -106,8 +106,12 @@ class Mixer {
     SampleRing system_ring_;
     bool mic_overflowing_ = false;  // the last push into the ring dropped samples
     bool system_overflowing_ = false;
-    std::unique_ptr<platform::RateLimitedLog> late_mic_;
-    std::unique_ptr<platform::RateLimitedLog> late_system_;
+    struct LateLogs {
+        std::unique_ptr<platform::RateLimitedLog> heard;    // warnings
+        std::unique_ptr<platform::RateLimitedLog> unheard;  // jitter and start-up, for the verbose log
+    };
+    LateLogs late_mic_;
+    LateLogs late_system_;
     std::unique_ptr<AudioClock> clock_;
     std::uint64_t chunks_done_ = 0;
     std::uint64_t system_hold_end_ms_ = 0;

@@ -62,7 +62,7 @@ Result<void> emit_capture_state(const RecorderApp& app, const CaptureStatePayloa
 }
 
 void emit_capture_notice(const RecorderApp& app, const std::string& text) {
-    log.warning("notice: " + text);
+    log.warning("notice: " + platform::outside_text(text));  // its values may quote what the service said
     log.if_failed(platform::LogLevel::warning, "show a notice",
                   app.events->emit_all("capture://notice", json::quote(text)));
 }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
+#include <regex>
 #include <string>
 
 namespace tarvik::platform {
@@ -21,12 +22,34 @@ Installed& installed() {
     return state;
 }
 
+// A byte that continues a UTF-8 sequence.
+bool continues(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
 }  // namespace
 
 std::string_view level_name(LogLevel level) {
     // Indexed by the level's value; 0 is no level.
     static constexpr std::array<std::string_view, 5> names{"?", "error", "warning", "info", "debug"};
     return names[static_cast<std::size_t>(level)];
+}
+
+std::string outside_text(std::string_view text) {
+    static const std::regex kAddress(R"([A-Za-z][A-Za-z0-9+.-]*://[^\s'"]*)");
+    static const std::regex kEmail(R"([^\s'"<>@]+@[^\s'"<>@]+\.[A-Za-z]{2,})");
+    static const std::regex kQuoted(R"("[^"]*")");
+    std::string fit = std::regex_replace(std::string(text), kAddress, "<address>");
+    fit = std::regex_replace(fit, kEmail, "<e-mail>");
+    fit = std::regex_replace(fit, kQuoted, "\"...\"");
+    if (fit.size() > kOutsideTextLimit) {
+        std::size_t end = kOutsideTextLimit;
+        while (end > 0 && continues(fit[end])) {
+            --end;
+        }
+        fit = fit.substr(0, end) + "...";
+    }
+    return fit;
 }
 
 bool verbose_log_requested() {

@@ -42,6 +42,12 @@ void set_log_sink(std::shared_ptr<LogSink> sink, LogLevel most);
 // The level set_log_sink should pass for the environment: debug when verbose, else warning.
 LogLevel log_level_from_environment();
 
+// Text from outside the program (a page, the service's messages) made fit for the log: addresses, e-mail
+// addresses and double-quoted text replaced, and cut to kOutsideTextLimit bytes (never inside a UTF-8
+// sequence).
+inline constexpr std::size_t kOutsideTextLimit = 400;
+std::string outside_text(std::string_view text);
+
 // A component's logger, e.g. `const Log log("transport"); log.warning("...")`.
 class Log {
   public:

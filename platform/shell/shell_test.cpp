@@ -114,9 +114,10 @@ TEST(PageLog, ReportsAreWrittenWithoutWhatMayNameAPersonOrHoldASecret) {
         lines[0],
         "warning page: main page: uncaught exception: JSON Parse error: Unexpected \"...\" from <address> "
         "for <e-mail>");
-    EXPECT_EQ(lines[1], "warning page: mascot page: " + std::string(kPageLogLimit, 'x') + "...");
-    EXPECT_EQ(redact_page_text(std::string(kPageLogLimit - 1, 'x') + "\xc3\xa9"),
-              std::string(kPageLogLimit - 1, 'x') + "...");
+    EXPECT_EQ(lines[1],
+              "warning page: mascot page: " + std::string(platform::kOutsideTextLimit, 'x') + "...");
+    EXPECT_EQ(platform::outside_text(std::string(platform::kOutsideTextLimit - 1, 'x') + "\xc3\xa9"),
+              std::string(platform::kOutsideTextLimit - 1, 'x') + "...");
 }
 
 TEST(ShellCommandArguments, NameWhatIsMissingOrWrong) {

@@ -46,7 +46,9 @@ constexpr const char* kPageErrors = R"((() => {
   };
   const described = (value) => value instanceof Error ? value.name + ': ' + value.message : 'a ' + typeof value;
   window.addEventListener('error', (event) => {
-    const where = event.filename ? ' at ' + event.filename.replace(/^[a-z-]+:\/\/[^/]*/, '') + ':' + event.lineno : '';
+    // A script the page evaluated itself has no file; the program's own scripts are named by their path.
+    const file = typeof event.filename === 'string' ? event.filename.replace(/^[a-z-]+:\/\/[^/]*/, '') : '';
+    const where = file.startsWith('/') ? ' at ' + file + ':' + event.lineno : '';
     send('uncaught exception: ' + (event.error !== undefined ? described(event.error) : event.message) + where);
   });
   window.addEventListener('unhandledrejection', (event) => send('unhandled rejection: ' + described(event.reason)));
