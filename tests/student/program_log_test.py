@@ -22,8 +22,8 @@ DEVSERVER = "http://127.0.0.1:8787"
 LOG = os.environ["TARVIK_PROGRAM_LOG"]
 PACKET_MS = 20
 # GLib's line for a record of the program's log domain:
-# "(tarvik-desktop:PID): tarvik-WARNING **: 12:00:00.000: component: text".
-RECORD = re.compile(r"^(?:\(\S+\): )?tarvik-(\w+) \*\*: [\d:.]+: (.*)$")
+# "(tarvik-desktop:PID): tarvik-WARNING **: 12:00:00.000: component: text", or "tarvik-INFO: ..." when verbose.
+RECORD = re.compile(r"^(?:\(\S+\): )?tarvik-(\w+)(?: \*\*)?: [\d:.]+: (.*)$")
 # A card without most of its members: the program's own check of session messages refuses it.
 INVALID_CARD = json.dumps({"type": "card", "at_ms": -5, "trigger": "name"})
 
