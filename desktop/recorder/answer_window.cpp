@@ -71,7 +71,7 @@ class AnswerWindow {
             mic_.emplace(std::move(*opened));
             return;
         }
-        (void)s_.pipeline.send(PipelineMessage::answer_mic(false));
+        (void)s_.pipeline.send(PipelineMessage::answer_mic(false));  // as above
         emit_capture_notice(s_.app, "answer mic unavailable: " + opened.error().display());
         windows_.clear();
         deadline_.reset();
@@ -114,7 +114,8 @@ class AnswerWindow {
     }
 
     void close_mic() {
-        // Samples still on their way after the switch are dropped by the pipeline's mode.
+        // Samples still on their way after the switch are dropped by the pipeline's mode; a pipeline that has
+        // ended has no mode to switch.
         (void)s_.pipeline.send(PipelineMessage::answer_mic(false));
         if (mic_) {
             mic_->stop();

@@ -165,8 +165,8 @@ class GtkApp final : public App {
     }
 
     void quit() override {
-        (void)run_on_main(
-            [this] { g_application_quit(G_APPLICATION(application_)); });  // ended: nothing to quit
+        // Fails only once the main loop has ended: nothing is left to quit.
+        (void)run_on_main([this] { g_application_quit(G_APPLICATION(application_)); });
     }
 
     // MainThread
