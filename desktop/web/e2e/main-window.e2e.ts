@@ -2,6 +2,8 @@ import { mkdirSync } from "node:fs";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { FakeShell } from "../src/platform/fake-shell";
+import { expectAccessible } from "./axe";
+import { expectFitsAtDoubleZoom } from "./zoom";
 import { buildPages, freePort, launchChromium, openWindow, SCREENSHOTS, serveDist, startDevServer, type Site } from "./harness";
 
 // The main window's screens in chromium, built against the development server: one build with the development
@@ -47,7 +49,11 @@ async function mainWindow(origin: string, shell = new FakeShell(), viewport = VI
 }
 
 const nav = (page: Page, name: string) => page.getByRole("navigation").getByRole("button", { name, exact: true });
-const shoot = (page: Page, name: string) => page.screenshot({ path: `${SCREENSHOTS}${name}.png` });
+// Every screen pictured is also checked by axe.
+async function shoot(page: Page, name: string) {
+  await page.screenshot({ path: `${SCREENSHOTS}${name}.png` });
+  await expectAccessible(page, name);
+}
 // The narrow shot at the main window's least width, then back to the usual one.
 async function shootBoth(page: Page, name: string) {
   await shoot(page, name);
@@ -75,6 +81,7 @@ describe("the main window against the development server", () => {
     await page.getByText("1 idea").waitFor();
     expect(shell.callsOf("main_show")).toHaveLength(1);
     await shoot(page, "home");
+    await expectFitsAtDoubleZoom(page, `${SCREENSHOTS}home-zoom-200.png`);
 
     await page.getByRole("button", { name: "View all" }).click();
     await page.getByRole("heading", { name: "Your to-dos." }).waitFor();
