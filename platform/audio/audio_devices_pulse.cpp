@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/audio/audio_devices_pulse.hpp"
+#include "platform/audio/pulse_holes.hpp"
 #include "platform/audio/pulse_main_loop.hpp"
 
 namespace tarvik::platform {
@@ -187,7 +188,7 @@ class PulseAudioDevices final : public AudioDevices, public std::enable_shared_f
             return std::unexpected(waited.error());
         }
         if (reply.name.empty()) {
-            return std::unexpected(AudioError{AudioErrorKind::Other, "No default source"});
+            return std::unexpected(AudioError{AudioErrorKind::Other, std::nullopt});
         }
         // A monitor is the loopback of an output, never a microphone, even when the server makes it the
         // default.
@@ -196,7 +197,9 @@ class PulseAudioDevices final : public AudioDevices, public std::enable_shared_f
             return std::unexpected(facts.error());
         }
         if (facts->is_monitor) {
-            return std::unexpected(AudioError{AudioErrorKind::Other, "The default source is a monitor"});
+            return std::unexpected(
+                AudioError{AudioErrorKind::Other,
+                           "the system's default input is the monitor of an output, not a microphone"});
         }
         return reply.name;
     }
@@ -417,6 +420,7 @@ class PulseInputStream final : public InputStream {
             pa_stream_set_state_callback(stream_, nullptr, nullptr);
             pa_stream_set_read_callback(stream_, nullptr, nullptr);
             pa_stream_set_overflow_callback(stream_, nullptr, nullptr);
+            holes_.unwatch(stream_);
             pa_stream_disconnect(stream_);
             pa_stream_unref(stream_);
         }
@@ -440,6 +444,7 @@ class PulseInputStream final : public InputStream {
         pa_stream_set_state_callback(stream_, &PulseInputStream::on_state, this);
         pa_stream_set_read_callback(stream_, &PulseInputStream::on_readable, this);
         pa_stream_set_overflow_callback(stream_, &PulseInputStream::on_overflow, this);
+        holes_.watch(stream_);
         pa_buffer_attr attr{};
         attr.maxlength = static_cast<std::uint32_t>(-1);
         attr.tlength = attr.prebuf = attr.minreq = static_cast<std::uint32_t>(-1);
@@ -527,6 +532,7 @@ class PulseInputStream final : public InputStream {
                 return;
             }
             // A hole (data absent) is audio the server lost; there is nothing to deliver for it.
+            self->holes_.peeked(stream, data, size);
             if (data != nullptr) {
                 self->on_data_(InputBlock{self->format_.sample_format,
                                           std::span(static_cast<const std::byte*>(data), size)});
@@ -547,6 +553,7 @@ class PulseInputStream final : public InputStream {
     pa_stream* stream_ = nullptr;
     bool connected_ = false;
     bool reported_ = false;
+    PulseHoleLog holes_{Log("audio"), "microphone audio lost"};
 };
 
 void PulseAudioDevices::on_server_event(pa_context* context, pa_subscription_event_type_t type,

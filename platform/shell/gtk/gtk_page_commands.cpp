@@ -1,8 +1,11 @@
 // What pages send and receive: the bootstrap script with the launch key, IPC messages from pages (checked,
 // decoded and routed), and events delivered to them.
 #include "platform/shell/gtk/gtk_app.hpp"
+#include "platform/shell/page_log.hpp"
 
 #include <sys/random.h>
+
+#include "platform/base/json/reader.hpp"
 
 namespace tarvik::shell::gtk {
 
@@ -22,14 +25,42 @@ constexpr const char* kPostGuard = R"((() => {
   const prototype = Object.getPrototypeOf(handler);
   const post = prototype.postMessage;
   Object.defineProperty(prototype, 'postMessage', {configurable: false, writable: false, value: function (message) {
+    const reason = (failure) => failure instanceof Error ? failure.message : String(failure);
     try {
       structuredClone(message);
     } catch (failure) {
-      return Promise.reject(new Error('an IPC message that cannot be copied to the program: ' +
-        (failure instanceof Error ? failure.message : String(failure))));
+      return Promise.reject(new Error('an IPC message that cannot be copied to the program: ' + reason(failure)));
+    }
+    // The copy keeps what JSON cannot hold (a BigInt) and the program would see such a member as absent.
+    try {
+      JSON.stringify(message !== null && typeof message === 'object' ? message.args : undefined);
+    } catch (failure) {
+      return Promise.reject(new Error('the arguments of an IPC command cannot be written as JSON: ' +
+        reason(failure)));
     }
     return post.call(this, message);
   }});
+})();)";
+
+// Every page's uncaught exceptions and unhandled rejections go to the program's log over the channel, from
+// before the page's own scripts run. Only the error's kind, message and script position are sent.
+constexpr const char* kPageErrors = R"((() => {
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  const handler = handlers && handlers.tarvik;
+  const key = window.__TARVIK__ && window.__TARVIK__.key;
+  if (!handler || !key) return;
+  const send = (text) => {
+    // A report that cannot be sent has nowhere else to go.
+    try { handler.postMessage({key, log: text}).catch(() => undefined); } catch (_) {}
+  };
+  const described = (value) => value instanceof Error ? value.name + ': ' + value.message : 'a ' + typeof value;
+  window.addEventListener('error', (event) => {
+    // A script the page evaluated itself has no file; the program's own scripts are named by their path.
+    const file = typeof event.filename === 'string' ? event.filename.replace(/^[a-z-]+:\/\/[^/]*/, '') : '';
+    const where = file.startsWith('/') ? ' at ' + file + ':' + event.lineno : '';
+    send('uncaught exception: ' + (event.error !== undefined ? described(event.error) : event.message) + where);
+  });
+  window.addEventListener('unhandledrejection', (event) => send('unhandled rejection: ' + described(event.reason)));
 })();)";
 
 }  // namespace
@@ -66,16 +97,18 @@ bool is_plain_identifier(std::string_view text) {
 }
 
 // A string member of a page's message, whole: embedded NUL characters are kept so that callers can refuse
-// them.
-std::optional<std::string> string_property(JSCValue* message, const char* name) {
+// them. The string is taken as JSON text, since WebKit's conversion to UTF-8 stops at a lone UTF-16 surrogate
+// and would hand over only the part before it; a string holding one is refused as not Unicode.
+std::expected<std::string, StringMemberFault> string_property(JSCValue* message, const char* name) {
     JSCValue* value = jsc_value_object_get_property(message, name);
-    std::optional<std::string> text;
+    std::expected<std::string, StringMemberFault> text = std::unexpected(StringMemberFault::not_a_string);
     if (jsc_value_is_string(value)) {
-        if (GBytes* bytes = jsc_value_to_string_as_bytes(value)) {
-            gsize length = 0;
-            const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &length));
-            text.emplace(data == nullptr ? "" : data, length);
-            g_bytes_unref(bytes);
+        GString_ quoted(jsc_value_to_json(value, 0));
+        auto read = quoted ? json::read(quoted.get()) : std::unexpected(std::string("not JSON"));
+        if (read && read->is<std::string>()) {
+            text = std::move(*read->get_if<std::string>());
+        } else {
+            text = std::unexpected(StringMemberFault::not_unicode);
         }
     }
     g_object_unref(value);
@@ -107,7 +140,7 @@ std::expected<std::string, const char*> args_property_json(JSCValue* message) {
 
 std::string GtkApp::bootstrap_script(const std::string& label) const {
     return "Object.defineProperty(window, '__TARVIK__', {value: Object.freeze({key: '" + launch_key_ +
-           "', label: '" + label + "'}), writable: false, configurable: false});" + kPostGuard;
+           "', label: '" + label + "'}), writable: false, configurable: false});" + kPostGuard + kPageErrors;
 }
 
 void GtkApp::deliver_event(GtkShellWindow& target, const std::string& event, const std::string& payload) {
@@ -145,9 +178,18 @@ void GtkApp::handle_message(GtkShellWindow& source, JSCValue* message, WebKitScr
     if (!key || *key != launch_key_) {
         return refuse("IPC key refused");
     }
+    if (auto report = string_property(message, "log")) {
+        log_page_report(source.label(), string_property(message, "level").value_or(""), *report);
+        JSCValue* done = jsc_value_new_null(jsc_value_get_context(message));
+        webkit_script_message_reply_return_value(reply, done);
+        g_object_unref(done);
+        return;
+    }
     auto command = string_property(message, "cmd");
     if (!command) {
-        return refuse("an IPC message names its command in cmd");
+        return refuse(command.error() == StringMemberFault::not_unicode
+                          ? "an IPC command name holds a lone UTF-16 surrogate"
+                          : "an IPC message names its command in cmd");
     }
     if (command->find('\0') != std::string::npos) {
         return refuse("an IPC command name holds no NUL character");
@@ -161,6 +203,7 @@ void GtkApp::handle_message(GtkShellWindow& source, JSCValue* message, WebKitScr
     g_object_ref(context);
     webkit_script_message_reply_ref(reply);
     Resolver resolver([this, context, reply](Answer answer) {
+        // After the main loop has ended no page is left to answer.
         (void)run_on_main([context, reply, answer = std::move(answer)] {
             if (const auto* resolved = std::get_if<Resolved>(&answer)) {
                 JSCValue* value = jsc_value_new_from_json(context, resolved->json.c_str());

@@ -9,7 +9,9 @@ import SignInScreen from "../auth/sign-in-screen";
 import { EmptyFrame } from "../main/brand";
 import { HomeModel } from "../main/home/home-model";
 import { HomeShell } from "../main/home/home-shell";
+import type { HomePage } from "../main/home/sidebar";
 import { IdentityModel, type Phase } from "../main/identity";
+import { ServiceStatus } from "../main/service-status";
 import { useIslandFollowsSettings } from "../main/island-follow";
 import type { Layout, LegalLinks, MainScreenProps, ReviewRequest, Screen, SettingsTab, UsageTaps } from "../main/screen-props";
 import { useUpdates, UpdateNotice } from "../main/screens/updates";
@@ -23,6 +25,7 @@ import { UsageLog } from "../usage/usage-log";
 import { connectUsageLog, usagePoster } from "../usage/usage-sources";
 import { useFullBleed, useSettingsShortcut, useShowWindowOnce } from "../main/window-effects";
 import { WindowControlsProvider } from "../main/window-controls";
+import { logFailure } from "../platform/page-log";
 
 // The heavier screens, each loaded when first shown.
 const loadSetup = () => import("../main/screens/setup");
@@ -39,6 +42,8 @@ export interface MainRootProps {
   legal: Legal;
   autoRecordSeconds?: number | null;
   clock?: Clock;
+  // What the REST client tells of the service (it must be the client's watch).
+  service?: ServiceStatus;
 }
 
 // The class an automatic test recording runs in.
@@ -59,8 +64,9 @@ type StageGroup = "signin" | "terms" | "setup" | "app";
 const stageOf = (phase: Phase): StageGroup => (phase === "loading" || phase === "ready" ? "app" : phase);
 
 // The main window: who the student is, which screen shows, lectures, the window's frame and layout.
-export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordSeconds = null, clock = realClock }: MainRootProps) {
-  const identity = useMemo(() => new IdentityModel(platform.auth, api), [platform, api]);
+export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordSeconds = null, clock = realClock, service: given }: MainRootProps) {
+  const [service] = useState(() => given ?? new ServiceStatus());
+  const identity = useMemo(() => new IdentityModel(platform.auth, api, undefined, clock), [platform, api, clock]);
   const who = useStore(identity.store);
   const lecture = useMemo(() => new LectureModel(platform.capture, clock), [platform, clock]);
   useEffect(() => () => lecture.dispose(), [lecture]);
@@ -79,9 +85,20 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
       }),
     [identity, home],
   );
+  // A start that failed for want of the service is old news once the classes load again.
+  useEffect(
+    () =>
+      home.store.subscribe((state, previous) => {
+        if (state.status === "ready" && state.classes !== previous.classes) stage.forgetStartFailure();
+      }),
+    [home, stage],
+  );
 
   const [shown, setShown] = useState<{ screen: Screen; accountKey: number }>({ screen: "home", accountKey: 0 });
   const screen = shown.accountKey === who.accountKey ? shown.screen : "home";
+  // The home shell's own page, kept while the root's screen stays, so a shell made again (after signing in again)
+  // opens where the student was.
+  const [shellPage, setShellPage] = useState<{ screen: Screen; accountKey: number; page: HomePage } | null>(null);
   const [review, setReview] = useState<ReviewRequest | null>(null);
   const [settingsTab, setSettingsTab] = useState<SettingsTab | null>(null);
   const [layout, setLayout] = useState<Layout>("full");
@@ -89,8 +106,24 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
 
   useEffect(() => {
     void identity.refresh();
-    return identity.retryWhenBack(window);
-  }, [identity]);
+    return identity.retryWhenBack(window, () => !service.reachable);
+  }, [identity, service]);
+  // A refused sign-in sends the student to sign in again; a lecture that is recording finishes first.
+  const signInLost = useRef({ pending: false, live });
+  useEffect(() => {
+    signInLost.current.live = live;
+    if (live || !signInLost.current.pending) return;
+    signInLost.current.pending = false;
+    void identity.signInExpired();
+  }, [live, identity]);
+  useEffect(
+    () =>
+      service.onSignInLost(() => {
+        if (signInLost.current.live) signInLost.current.pending = true;
+        else void identity.signInExpired();
+      }),
+    [service, identity],
+  );
 
   // Taps name the screen they came from; the log is the one for this window's life.
   const usageLog = useMemo(() => new UsageLog(clock), [clock]);
@@ -107,19 +140,20 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
   );
   const beforeRestart = useCallback(async () => {
     usage.tap("update_restart");
-    await usageLog.flush().catch(() => undefined);
+    await usageLog.flush().catch(logFailure("send the usage log before the restart"));
   }, [usage, usageLog]);
   const updates = useUpdates(platform, { stage, phase: who.phase, beforeRestart });
   useEffect(
     () => usageLog.postWith(usagePoster(api, platform.os, () => updates.model.store.getState().version)),
     [usageLog, api, platform, updates.model],
   );
-  const legalLinks: LegalLinks = useMemo(() => ({ ...legal, open: (url) => void platform.links.open(url).catch(() => undefined) }), [legal, platform]);
+  const legalLinks: LegalLinks = useMemo(() => ({ ...legal, open: (url) => void platform.links.open(url).catch(logFailure("open a link")) }), [legal, platform]);
 
   const onScreen = useCallback(
     (next: Screen) => {
       if (next === "class" && review?.classId) home.select(review.classId);
       setShown({ screen: next, accountKey: identity.state.accountKey });
+      setShellPage(null);
       if (next === "home" || next === "classes" || next === "class") {
         void identity.refresh();
         void home.load();
@@ -178,7 +212,7 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
     setWasLive(live);
     if (!live && layout !== "full") {
       setLayout("full");
-      platform.mainWindow.layout("full").catch(() => undefined);
+      platform.mainWindow.layout("full").catch(logFailure("lay out the main window"));
     }
   }
 
@@ -228,11 +262,14 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
     installing: updates.offer.installing,
     mcpUrl,
     sessionUrl,
+    service,
   };
 
   const render = (group: string): ReactNode => {
     if (group === "signin") {
-      return <SignInScreen auth={platform.auth} legal={legalLinks} onSignedIn={(session, consent) => void identity.signedIn(session, consent)} />;
+      return (
+        <SignInScreen auth={platform.auth} legal={legalLinks} expired={who.expired} email={who.expired ? who.email : null} onSignedIn={(session, consent) => void identity.signedIn(session, consent)} />
+      );
     }
     if (group === "terms") return <TermsScreen agree={identity.agreeToTerms} legal={legalLinks} signOut={platform.auth.required ? signOut : null} />;
     if (group === "setup") return <SetupScreen {...props} />;
@@ -240,7 +277,16 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
     if (live) return <LiveScreen {...props} lecture={lecture} layout={layout} onLayout={onLayout} />;
     if (screen === "review" && review) return <ReviewScreen {...props} request={review} />;
     const page = screen === "review" ? "home" : screen;
-    return <HomeShell key={`${who.accountKey}:${page}`} screen={props} model={home} page={page} />;
+    const kept = shellPage && shellPage.screen === page && shellPage.accountKey === who.accountKey ? shellPage.page : page;
+    return (
+      <HomeShell
+        key={`${who.accountKey}:${page}`}
+        screen={props}
+        model={home}
+        page={kept}
+        onPage={(next) => setShellPage({ screen: page, accountKey: who.accountKey, page: next })}
+      />
+    );
   };
 
   return (
