@@ -154,9 +154,9 @@ describe("a lecture from the main window", () => {
     // By keyboard: the header's controls in the order they show, then the transcript and the chat, and round again.
     await page.getByRole("button", { name: /^Today’s slides: / }).focus();
     const round = (await tabRound(page, 40)).map((stop) => stop.what).filter((what) => what !== "body");
-    expect(round.slice(0, 5)).toEqual(["button Lecture", "button Discussion", "button Layout: Full window", "button Settings", "button Stop"]);
+    expect(round.slice(0, 7)).toEqual(["button Lecture", "button Discussion", "button Layout: Full window", "button Settings", "button Stop", "button Maximize", "button Close"]);
     // The transcript takes a stop of its own, to be scrolled by keys.
-    expect(round[5]).toMatch(/^div Slide 3 · The sampling rate/);
+    expect(round[7]).toMatch(/^div Slide 3 · The sampling rate/);
     expect(round).toContain("textarea Ask about this lecture");
     expect(round.at(-1)).toMatch(/^button Today’s slides: /);
     await page.getByRole("button", { name: /^Today’s slides: Lecture 6 · Dimension and 1 more\. Change$/ }).click();
@@ -267,7 +267,7 @@ async function checkMini(page: Page) {
     await page.keyboard.press("Tab");
     order.push(await focused());
   }
-  expect(order).toEqual(["Settings", "BUTTON", "Close", "Resize the chat"]);
+  expect(order).toEqual(["Settings", "BUTTON", "Close", "DIV"]); // the transcript, a stop of its own
   const firstWhole = () =>
     page.evaluate(() => {
       const row = document.querySelector<HTMLElement>("[data-line]")!;
