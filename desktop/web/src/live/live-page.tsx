@@ -147,7 +147,7 @@ export function LivePage(props: LivePageProps) {
   return (
     <div className="flex h-screen flex-col bg-stone-50 text-stone-900">
       {/* Too narrow for one row (a big zoom), the controls wrap to a second rather than squeeze the slides chip away. */}
-      <header data-tv-drag-region className="flex min-h-12 shrink-0 flex-wrap items-center gap-x-2 gap-y-1 border-b border-stone-200 bg-white px-3 py-1.5">
+      <header data-tv-drag-region className={clsx("flex min-h-12 shrink-0 flex-wrap items-center gap-y-1 border-b border-stone-200 bg-white py-1.5", layout === "mini" ? "gap-x-1 px-2" : "gap-x-2 px-3")}>
         <ClassMark symbol={look.symbol as ClassSymbol} color={look.color as ClassColor} size={layout === "full" ? 20 : 16} strokeWidth={7} />
         <h1 className={clsx("min-w-0 truncate font-semibold", layout === "full" ? "shrink-0 text-[15px]" : "flex-1 text-sm")}>{look.name}</h1>
         {layout === "full" && (
