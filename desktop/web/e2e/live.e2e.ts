@@ -112,7 +112,7 @@ describe("a lecture from the main window", () => {
     expect(shell.callsOf("mascot_show")[0]!.args).toMatchObject({ anchor: "top", spot: { look: "pill" } });
 
     // The session service plays its feed as the recording reaches it: words, the slides and a card.
-    await page.getByText(/^today we look at how a signal is sampled/).waitFor();
+    await page.getByText(/^Today we look at how a signal is sampled/).waitFor();
     await page.getByText("Slide 3 · The sampling rate").waitFor();
     await page.getByText("Question to the room").waitFor();
     await page.getByRole("button", { name: "Today’s slides: Lecture 4 · Sampling. Change" }).waitFor();
@@ -174,7 +174,7 @@ describe("a lecture from the main window", () => {
     await expect.poll(() => page.getByRole("region", { name: "Transcript" }).isVisible()).toBe(true);
     await page.keyboard.press("ArrowUp");
     await expect.poll(async () => Number(await grip.getAttribute("aria-valuenow"))).toBeGreaterThan(20);
-    await page.getByText(/^today we look at how a signal is sampled/).waitFor();
+    await page.getByText(/^Today we look at how a signal is sampled/).waitFor();
     await shoot(page, "live-mini-chat-share");
 
     // Back in the side layout the student stops; the service answers with ended and the review opens.
