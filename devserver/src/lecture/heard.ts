@@ -87,13 +87,13 @@ export class HeardLecture {
     if (text === "") return;
     const key = token.segment_id ?? null;
     const last = this.segments.at(-1);
-    // Tokens without a segment join the last such segment while the same speaker goes on within 2 s.
-    const joins = key === null
-      ? last?.id.startsWith("seg-at-") && last.speaker === (token.speaker ?? null) && token.start_ms - last.end_ms < 2000
-      : last?.id === key;
-    if (last && joins) {
-      last.text = `${last.text} ${text}`;
-      last.end_ms = Math.max(last.end_ms, token.end_ms);
+    // A token joins its segment; tokens without one join the last such segment while its speaker goes on within 2 s.
+    const joined = key !== null
+      ? this.segments.findLast((segment) => segment.id === key)
+      : last?.id.startsWith("seg-at-") && last.speaker === (token.speaker ?? null) && token.start_ms - last.end_ms < 2000 ? last : undefined;
+    if (joined) {
+      joined.text = `${joined.text} ${text}`;
+      joined.end_ms = Math.max(joined.end_ms, token.end_ms);
       return;
     }
     const known = token.speaker ? this.roster.get(token.speaker) : undefined;

@@ -8,7 +8,7 @@ import { sentences } from "./passages.ts";
 
 const MAX_SAID = 3;
 
-// The slides reached in class, each at the first time it was up, with what was said while it was.
+// The slides reached in class, each at the first time it was up, with what was begun while it was.
 function slidePages(heard: HeardLecture): SlidePage[] {
   const pages = new Map<string, SlidePage>();
   heard.marks.forEach((mark, i) => {
@@ -17,7 +17,7 @@ function slidePages(heard: HeardLecture): SlidePage[] {
     const page = pages.get(key) ?? { deck_id: mark.deck_id, n: mark.n, title: mark.title, text: "", notes: null, at_ms: mark.at_ms, said: [] };
     pages.set(key, page);
     for (const segment of heard.segments) {
-      const during = segment.end_ms > mark.at_ms && segment.start_ms < until;
+      const during = segment.start_ms >= mark.at_ms && segment.start_ms < until;
       if (during && page.said.length < MAX_SAID && !page.said.some((said) => said.at_ms === segment.start_ms))
         page.said.push({ at_ms: segment.start_ms, text: segment.text });
     }

@@ -17,8 +17,8 @@ interface Utterance {
 const UTTERANCES: Utterance[] = [
   { id: "seg-1", speaker: "S1", startMs: 800, text: "Today we look at how a signal is sampled." },
   { id: "seg-2", speaker: "S1", startMs: 3600, text: "Why must the sampling rate be at least twice the highest frequency we keep?" },
-  { id: "seg-3", speaker: "S2", startMs: 8000, text: "Because a slower rate cannot tell a fast wave from a slow one?" },
-  { id: "seg-4", speaker: "S1", startMs: 11_200, text: "Yes. Higher frequencies fold back and we hear aliasing." },
+  { id: "seg-3", speaker: "S2", startMs: 7900, text: "Because a slower rate cannot tell a fast wave from a slow one?" },
+  { id: "seg-4", speaker: "S1", startMs: 11_700, text: "Yes. Higher frequencies fold back and we hear aliasing." },
   { id: "seg-5", speaker: "S1", startMs: 14_400, text: "For homework, read chapter three before next week." },
 ];
 
@@ -47,7 +47,7 @@ export function defaultLectureFeed(): FeedItem[] {
     },
   });
   feed.push({ atMs: 3600, message: { type: "slide_now", deck_id: "deck-sampling", n: 3, title: "The sampling rate" } });
-  feed.push({ atMs: 11_200, message: { type: "slide_now", deck_id: "deck-sampling", n: 5, title: "Aliasing" } });
+  feed.push({ atMs: 11_700, message: { type: "slide_now", deck_id: "deck-sampling", n: 5, title: "Aliasing" } });
   feed.push({
     atMs: 6000,
     message: { type: "roster", roster: { S1: { role: "professor", name: null }, S2: { role: "student", name: null } } },
