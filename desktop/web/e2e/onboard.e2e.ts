@@ -303,6 +303,40 @@ describe("the settings dialog", () => {
 });
 
 describe("the import page from Add a class", () => {
+  it("keeps each course's meeting times, marks each class by its subject and joins the class of the same course", async () => {
+    await api.disconnectLms();
+    const shell = new FakeShell();
+    const { context, page, errors } = await mainWindow(shell);
+    await page.getByRole("button", { name: "Add a class" }).first().click();
+    await page.getByRole("button", { name: "Import", exact: true }).click();
+    await page.getByRole("button", { name: "Connect" }).click();
+    await expect.poll(() => opened(shell).length).toBe(1);
+    await fetch(opened(shell)[0]!);
+    shell.fire("link://opened", "tarvik://canvas/done");
+    await page.getByRole("heading", { name: "Found 6 classes." }).waitFor();
+    const tile = (name: string) => page.locator("label", { has: page.getByText(name, { exact: true }) });
+    await tile("Introduction to Psychology").getByText("Joins your class").waitFor();
+    await tile("Organic Chemistry I").getByText(/Mon.*11:00/).waitFor();
+    await shoot(page, "import-page-course-times");
+    await page.getByRole("button", { name: "Add these" }).click();
+    await tile("Organic Chemistry I").getByText("Added").waitFor();
+    await page.getByRole("navigation", { name: "Tarvik" }).getByRole("button", { name: "Home", exact: true }).click();
+    const classes = page.getByRole("group", { name: "Your classes" });
+    await classes.getByRole("button", { name: "World History since 1500" }).waitFor();
+    // One psychology class, the one the student had; each new class wears its subject's mark.
+    await expect.poll(() => classes.getByRole("button", { name: /psychology/i }).count()).toBe(1);
+    const marks = await classes.getByRole("button").evaluateAll((buttons) =>
+      buttons.map((button) => [button.textContent, button.querySelector("[data-mark]")?.getAttribute("data-mark") ?? null]));
+    expect(marks).toEqual(expect.arrayContaining([
+      ["Intro to Psychology", "psychology"], ["Organic Chemistry I", "chemistry"], ["World History since 1500", "history"],
+    ]));
+    await classes.getByRole("button", { name: "Organic Chemistry I" }).click();
+    await page.getByRole("button", { name: /^When it meets: Mon.*11:00.*\. Change$/ }).waitFor();
+    await shoot(page, "import-classes-marked");
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
   it("pairs, lists the courses of the system the page names, imports them, and a skip link goes back", async () => {
     await api.disconnectLms();
     const shell = new FakeShell();

@@ -110,10 +110,13 @@ function LastLecture({ model, screen, record, latest, onClassPage }: { model: Ho
               {dayLabel(latest.date, screen.clock.now())} · {lengthText(latest.duration_ms / 60_000)}
             </p>
           </button>
-          <div className="grid grid-cols-2 gap-2">
-            <Shortcut icon="text.alignleft" label="Recap" fact={latest.idea_count ? plural(latest.idea_count, "idea") : null} onClick={() => open("recap")} />
-            <Shortcut icon="checkmark.seal" label="Quiz me" fact={latest.term_count ? plural(latest.term_count, "term") : null} onClick={() => open("quiz")} />
-          </div>
+          {/* Both open the notes, so a lecture without notes offers neither. */}
+          {latest.idea_count != null && (
+            <div className="grid grid-cols-2 gap-2">
+              <Shortcut icon="text.alignleft" label="Recap" fact={latest.idea_count ? plural(latest.idea_count, "idea") : null} onClick={() => open("recap")} />
+              <Shortcut icon="checkmark.seal" label="Quiz me" fact={latest.term_count ? plural(latest.term_count, "term") : null} onClick={() => open("quiz")} />
+            </div>
+          )}
         </div>
       ) : state.latest.status === "loading" ? (
         <p className="mt-3 text-sm text-stone-500">Loading…</p>
