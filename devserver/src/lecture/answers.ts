@@ -40,7 +40,7 @@ function citedFor(segments: readonly TranscriptSegment[], question: string): Tra
 export function quotedAnswer(segments: readonly TranscriptSegment[], question: string): QuotedAnswer {
   const cited = citedFor(segments, question);
   if (cited.length === 0) return { text: NOT_SAID, citations_ms: [] };
-  const quotes = cited.map((segment) => `> ${segment.text}`).join("\n>\n");
+  const quotes = cited.map((segment) => `“${segment.text}”`).join("\n\n");
   const lead = cited.length === 1 ? "This is what was said in class:" : "This is what was said in class, in order:";
   return { text: `${lead}\n\n${quotes}`, citations_ms: cited.map((segment) => segment.start_ms) };
 }

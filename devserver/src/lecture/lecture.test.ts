@@ -117,7 +117,9 @@ describe("a lecture on the development server keeps what its session told the st
     assert.deepEqual(notes.alerts, [{ text: "For homework, read chapter three before next week.", anchor_ms: 14400, what: "Homework", when: "next week" }]);
     const slides = await api.getLectureSlides(ticket.lecture_id);
     assert.deepEqual(slides.decks.map((entry) => entry.deck.id), ["deck-sampling"]);
-    assert.deepEqual(slides.slides.map((slide) => [slide.n, slide.title, slide.at_ms, slide.said.map((said) => said.at_ms)]), [
+    const reached = slides.slides.filter((slide) => slide.at_ms !== null);
+    assert.equal(slides.slides.length, 24, "every page of the deck, reached or not");
+    assert.deepEqual(reached.map((slide) => [slide.n, slide.title, slide.at_ms, slide.said.map((said) => said.at_ms)]), [
       [3, "The sampling rate", 3600, [3600, 7900]],
       [5, "Aliasing", 11700, [11700, 14400]],
     ]);
@@ -158,7 +160,7 @@ describe("answers quoted from a transcript", () => {
     assert.deepEqual(cases.map(([question]) => [question, quotedAnswer(transcript, question).citations_ms]), cases);
     assert.equal(quotedAnswer(transcript, "Who won the football?").text, "That isn't in the transcript of this lecture.");
     assert.equal(quotedAnswer(transcript, "What is an eigenvector?").text,
-      "This is what was said in class:\n\n> An eigenvector keeps its direction under the map.");
+      "This is what was said in class:\n\n“An eigenvector keeps its direction under the map.”");
   });
 
   it("answers a live request with nothing heard as empty", () => {

@@ -7,17 +7,25 @@ import { writeNotes } from "./notes.ts";
 import { sentences } from "./passages.ts";
 
 const MAX_SAID = 3;
+const MAX_PAGES = 400;
 
-// The slides reached in class, each at the first time it was up, with what was begun while it was.
+// The pages of the lecture's decks: each reached in class at the first time it was up, with what was said while it
+// was; the others not reached.
 function slidePages(heard: HeardLecture): SlidePage[] {
   const pages = new Map<string, SlidePage>();
+  for (const deck of heard.decks) {
+    for (let n = 1; n <= Math.min(deck.pages ?? 0, MAX_PAGES); n++)
+      pages.set(`${deck.id}#${n}`, { deck_id: deck.id, n, title: null, text: "", notes: null, at_ms: null, said: [] });
+  }
   heard.marks.forEach((mark, i) => {
     const key = `${mark.deck_id}#${mark.n}`;
     const until = heard.marks[i + 1]?.at_ms ?? Infinity;
-    const page = pages.get(key) ?? { deck_id: mark.deck_id, n: mark.n, title: mark.title, text: "", notes: null, at_ms: mark.at_ms, said: [] };
+    const page = pages.get(key) ?? { deck_id: mark.deck_id, n: mark.n, title: null, text: "", notes: null, at_ms: null, said: [] };
     pages.set(key, page);
+    page.title ??= mark.title;
+    page.at_ms ??= mark.at_ms;
     for (const segment of heard.segments) {
-      const during = segment.start_ms >= mark.at_ms && segment.start_ms < until;
+      const during = segment.end_ms > mark.at_ms && segment.start_ms < until;
       if (during && page.said.length < MAX_SAID && !page.said.some((said) => said.at_ms === segment.start_ms))
         page.said.push({ at_ms: segment.start_ms, text: segment.text });
     }

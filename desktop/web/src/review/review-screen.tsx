@@ -5,7 +5,7 @@ import { useStore } from "zustand";
 import type { LectureCard } from "@tarvik/api/records";
 import { AskView, ChatsSide } from "../chat/ask-view";
 import { plainText } from "../chat/answer-shape";
-import { stamp } from "../lib/time-texts";
+import { lengthText, stamp } from "../lib/time-texts";
 import type { MainScreenProps, ReviewRequest } from "../main/screen-props";
 import { SlidesPicker } from "../slides/slides-picker";
 import { Icon } from "../ui/icon";
@@ -123,11 +123,13 @@ export default function ReviewScreen(props: ReviewScreenProps) {
       {outsideApp ? appById(outsideApp).name : "Your AI"}
     </span>
   );
+  // Written as the class page writes a lecture's length, so a long lecture reads "1 h 35 min" on both.
+  const length = lengthText(state.minutes);
   const counts: Record<ReviewView, string | null> = {
     ask: ai.tarvik && chats > 0 ? String(chats) : null,
     notes: state.notes && state.notes.ideas.length > 0 ? plural(state.notes.ideas.length, "idea") : null,
     slides: state.slides.status === "ready" ? String(state.slides.items.length) : null,
-    transcript: `${state.minutes} min`,
+    transcript: length,
   };
   const meta =
     state.status === "loading" || state.status === "idle"
@@ -136,12 +138,12 @@ export default function ReviewScreen(props: ReviewScreenProps) {
         ? state.failure?.reason === "offline"
           ? "Saved. You’re offline."
           : "Saved. It didn’t load."
-        : `${state.day} · ${state.minutes} min`;
+        : `${state.day} · ${length}`;
 
   const connected = yourAi.connectedApp();
   const lastQuestion = () => review.chat.state.turns.findLast((turn) => turn.role === "student")?.text ?? LANDING_QUESTION;
   const cardCount = (ready ? state.cardMoments.length : 0) || request.cards.length;
-  const landingLine = [lectureTitle, ready ? `${state.minutes} min` : null, cardCount > 0 ? plural(cardCount, "card") : null].filter(Boolean).join(" · ");
+  const landingLine = [lectureTitle, ready ? length : null, cardCount > 0 ? plural(cardCount, "card") : null].filter(Boolean).join(" · ");
 
   const body = (): ReactNode => {
     if (state.status === "unavailable") return <Unavailable offline={state.failure?.reason === "offline"} retry={() => review.reload()} cards={request.cards} />;
