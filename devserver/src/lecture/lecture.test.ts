@@ -111,7 +111,7 @@ describe("a lecture on the development server keeps what its session told the st
     assert.deepEqual(record.cards.map((card) => [card.trigger, card.concept]), [["question", "Nyquist rate"], ["assist", "Aliasing"]]);
     const notes = record.notes!;
     assert.deepEqual(notes.ideas.map((idea) => [idea.title, idea.at_ms]), [
-      ["The sampling rate", 3600], ["Nyquist rate", 7200], ["Aliasing", 11700],
+      ["The sampling rate", 3600], ["Nyquist rate", 7200], ["Aliasing", 12000],
     ]);
     assert.equal(notes.ideas[0]!.idea, "Why must the sampling rate be at least twice the highest frequency we keep?");
     assert.deepEqual(notes.alerts, [{ text: "For homework, read chapter three before next week.", anchor_ms: 14400, what: "Homework", when: "next week" }]);
@@ -120,8 +120,8 @@ describe("a lecture on the development server keeps what its session told the st
     const reached = slides.slides.filter((slide) => slide.at_ms !== null);
     assert.equal(slides.slides.length, 24, "every page of the deck, reached or not");
     assert.deepEqual(reached.map((slide) => [slide.n, slide.title, slide.at_ms, slide.said.map((said) => said.at_ms)]), [
-      [3, "The sampling rate", 3600, [3600, 7900]],
-      [5, "Aliasing", 11700, [11700, 14400]],
+      [3, "The sampling rate", 3600, [3600, 7900, 11700]],
+      [5, "Aliasing", 12000, [11700, 14400]],
     ]);
     const [summary] = (await api.listClassLectures("class-linalg")).lectures.filter((entry) => entry.id === ticket.lecture_id);
     assert.equal(summary!.title, "The sampling rate");

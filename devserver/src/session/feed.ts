@@ -8,10 +8,13 @@ const WORD_MS = 280;
 
 interface Utterance {
   id: string;
-  speaker: string;
+  speaker: "S1" | "S2";
   startMs: number;
   text: string;
 }
+
+// Each token carries its speaker's role, as the roster gives it, so a speaker's words stay in one paragraph.
+const ROLES = { S1: "professor", S2: "student" } as const;
 
 // Within the 18 s recording that the browser tests stream.
 const UTTERANCES: Utterance[] = [
@@ -29,7 +32,8 @@ function tokensOf(utterance: Utterance): FeedItem[] {
       atMs: startMs + WORD_MS,
       message: {
         type: "tokens",
-        tokens: [{ text, start_ms: startMs, end_ms: startMs + WORD_MS - 40, speaker: utterance.speaker, is_final: true, segment_id: utterance.id }],
+        tokens: [{ text, start_ms: startMs, end_ms: startMs + WORD_MS - 40, speaker: utterance.speaker, role: ROLES[utterance.speaker],
+                   is_final: true, segment_id: utterance.id }],
       },
     };
   });
@@ -47,7 +51,7 @@ export function defaultLectureFeed(): FeedItem[] {
     },
   });
   feed.push({ atMs: 3600, message: { type: "slide_now", deck_id: "deck-sampling", n: 3, title: "The sampling rate" } });
-  feed.push({ atMs: 11_700, message: { type: "slide_now", deck_id: "deck-sampling", n: 5, title: "Aliasing" } });
+  feed.push({ atMs: 12_000, message: { type: "slide_now", deck_id: "deck-sampling", n: 5, title: "Aliasing" } });
   feed.push({
     atMs: 6000,
     message: { type: "roster", roster: { S1: { role: "professor", name: null }, S2: { role: "student", name: null } } },
