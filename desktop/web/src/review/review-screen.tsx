@@ -5,7 +5,7 @@ import { useStore } from "zustand";
 import type { LectureCard } from "@tarvik/api/records";
 import { AskView, ChatsSide } from "../chat/ask-view";
 import { plainText } from "../chat/answer-shape";
-import { lengthText, stamp } from "../lib/time-texts";
+import { lectureLengthText, stamp } from "../lib/time-texts";
 import type { MainScreenProps, ReviewRequest } from "../main/screen-props";
 import { SlidesPicker } from "../slides/slides-picker";
 import { Icon } from "../ui/icon";
@@ -123,8 +123,8 @@ export default function ReviewScreen(props: ReviewScreenProps) {
       {outsideApp ? appById(outsideApp).name : "Your AI"}
     </span>
   );
-  // Written as the class page writes a lecture's length, so a long lecture reads "1 h 35 min" on both.
-  const length = lengthText(state.minutes);
+  // Written as home and the class page write a lecture's length.
+  const length = lectureLengthText(state.minutes * 60_000);
   const counts: Record<ReviewView, string | null> = {
     ask: ai.tarvik && chats > 0 ? String(chats) : null,
     notes: state.notes && state.notes.ideas.length > 0 ? plural(state.notes.ideas.length, "idea") : null,

@@ -1,6 +1,6 @@
 import { useStore } from "zustand";
 import type { ClassRecord, LatestLecture } from "@tarvik/api/records";
-import { dayLabel, lengthText } from "../../lib/time-texts";
+import { dayLabel, lectureLengthText } from "../../lib/time-texts";
 import { Icon } from "../../ui/icon";
 import { quietButton, smallButton } from "../controls";
 import type { MainScreenProps } from "../screen-props";
@@ -107,7 +107,7 @@ function LastLecture({ model, screen, record, latest, onClassPage }: { model: Ho
           <button type="button" onClick={() => open()} className="group text-left">
             <p className="text-lg leading-snug font-semibold text-stone-900 group-hover:text-sky-800">{lectureTitle(latest)}</p>
             <p className="mt-0.5 text-sm text-stone-500">
-              {dayLabel(latest.date, screen.clock.now())} · {lengthText(latest.duration_ms / 60_000)}
+              {dayLabel(latest.date, screen.clock.now())} · {lectureLengthText(latest.duration_ms)}
             </p>
           </button>
           {/* Both open the notes, so a lecture without notes offers neither. */}
