@@ -140,7 +140,9 @@ describe("a new student's set-up", () => {
     await page.screenshot({ path: `${SHOTS}setup-4-ready-motion-1200.png` });
     await page.emulateMedia({ reducedMotion: "reduce" });
     const classes = (await api.listClasses()).classes.map((record) => record.name);
-    expect(classes).toEqual(expect.arrayContaining(["Introduction to Psychology", "Organic Chemistry I", "World History since 1500"]));
+    // "Introduction to Psychology" joins the student's "Intro to Psychology" instead of adding a twin.
+    expect(classes).toEqual(expect.arrayContaining(["Intro to Psychology", "Organic Chemistry I", "World History since 1500"]));
+    expect(classes).not.toContain("Introduction to Psychology");
     await page.getByRole("button", { name: "See your classes" }).click();
     await page.getByRole("button", { name: "Sophie: account and Settings" }).waitFor();
     expect(errors).toEqual([]);
