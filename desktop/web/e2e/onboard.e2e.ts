@@ -43,9 +43,21 @@ afterAll(async () => {
 async function forwardingContext(): Promise<BrowserContext> {
   // Without motion the pictures show each screen as it settles, not halfway through a stage transition.
   const context = await browser.newContext({ viewport: { width: 1200, height: 800 }, reducedMotion: "reduce" });
+  // Marked as the test asks to close, before Playwright disposes of the answers still on their way.
+  let closed = false;
+  const close = context.close.bind(context);
+  context.close = (options) => {
+    closed = true;
+    return close(options);
+  };
   await context.route(`${DEVELOPMENT_REST_BASE}/**`, async (route) => {
     const url = route.request().url().replace(DEVELOPMENT_REST_BASE, devserver.base);
-    await route.fulfill({ response: await route.fetch({ url }) });
+    try {
+      await route.fulfill({ response: await route.fetch({ url }) });
+    } catch (error) {
+      // A request still on its way when a test closes its window has no page left to answer.
+      if (!closed) throw error;
+    }
   });
   return context;
 }
