@@ -77,11 +77,6 @@ export class HeardLecture {
     }
   }
 
-  // The time the transcript reaches, or 0.
-  heardUntilMs(): number {
-    return this.segments.at(-1)?.end_ms ?? 0;
-  }
-
   private addToken(token: Token): void {
     const text = token.text.trim();
     if (text === "") return;
