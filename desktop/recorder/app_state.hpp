@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <variant>
 
@@ -34,6 +35,7 @@ using CaptureSlot = std::variant<SlotIdle, SlotStarting, SlotLive>;
 struct CaptureState {
     CaptureSlot slot;
     std::uint64_t live_generation = 0;  // meaningful only while the slot is live
+    std::string lecture_id;             // of the lecture in the slot; meaningful only while it is not idle
 };
 
 struct AppState {

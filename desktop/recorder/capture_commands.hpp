@@ -10,6 +10,7 @@
 
 #include "desktop/recorder/capture_options.hpp"
 #include "desktop/recorder/recorder_app.hpp"
+#include "desktop/recorder/recorder_status.hpp"
 
 namespace tarvik::recorder {
 
@@ -20,5 +21,10 @@ Result<void> capture_start(const RecorderApp& app, const CaptureOptions& options
 
 // "capture state is poisoned" or "the recorder has shut down"; otherwise succeeds, also when no lecture runs.
 Result<void> capture_stop(const RecorderApp& app);
+
+// The "capture://state" payload for the capture as it stands, with the lecture's id while one holds the slot:
+// a page that loads during a lecture (after its web process was lost, say) learns of it from this. Idle when
+// no lecture runs. Main thread; "capture state is poisoned" or "the recorder has shut down" otherwise.
+Result<CaptureStatePayload> capture_state(const RecorderApp& app);
 
 }  // namespace tarvik::recorder
