@@ -105,11 +105,6 @@ export function createStage(platform: Platform, api: ApiClient, sessionUrl: stri
     await platform.mainWindow.show().catch(() => undefined);
   }
 
-  async function showMascot(settings: DeviceSettings) {
-    await platform.mascot.show(ISLAND_ANCHOR, { look: settings.island ?? DEFAULT_ISLAND_LOOK, at: settings.islandAt, down: settings.islandDown });
-    mascotShown = true;
-  }
-
   // A lecture that was already live when this page loaded (the page's process was lost and the page reloaded): the
   // window takes it on as its own, with its Stop, its end steps and its review; its class is looked up to dress it.
   async function adopt(lectureId: string) {
@@ -168,7 +163,8 @@ export function createStage(platform: Platform, api: ApiClient, sessionUrl: stri
         recording = true;
         started = { lectureId: ticket.lecture_id, title: cls.name, classId: cls.id };
         store.setState({ current: { lectureId: ticket.lecture_id, classId: cls.id, look: { name: cls.name, color: cls.color, symbol: cls.symbol } } });
-        await showMascot(settings);
+        await platform.mascot.show(ISLAND_ANCHOR, { look: settings.island ?? DEFAULT_ISLAND_LOOK, at: settings.islandAt, down: settings.islandDown });
+        mascotShown = true;
         await platform.mainWindow.flyToNotch();
       } catch (error) {
         // Once the capture runs the lecture is recording: the live page shows it, not a start error.
