@@ -5,6 +5,7 @@
 #include "desktop/recorder/app_state.hpp"
 #include "desktop/recorder/lecture_key_commands.hpp"
 #include "desktop/recorder/start_recorder.hpp"
+#include "transport/client/connection.hpp"
 
 namespace tarvik::recorder {
 
@@ -58,6 +59,10 @@ Result<void> capture_start(const RecorderApp& app, const CaptureOptions& options
     const std::shared_ptr<AppState> app_state = app.state.lock();
     if (!app_state) {
         return fail(std::string(kShutDown));
+    }
+    // An address that can never connect is refused before anything records or reports "starting".
+    if (auto target = transport::parse_session_target(options.session_url); !target) {
+        return fail("the session address cannot be used: " + target.error());
     }
     const std::uint64_t generation = app_state->next_generation();
     {

@@ -16,6 +16,9 @@ CaptureStatePayload capture_state_payload(const StatusRecord& status) {
         // A lecture that can no longer record says so in every report until its session is over.
         payload.status = "error";
         payload.detail = status.failure;
+    } else if (phase == SessionPhase::Connecting && status.unreachable) {
+        payload.status = "error";
+        payload.detail = "cannot reach the session service: " + *status.unreachable;
     } else if (phase == SessionPhase::Live || phase == SessionPhase::Reconnecting) {
         payload.status = "recording";
         payload.degraded = phase == SessionPhase::Reconnecting;

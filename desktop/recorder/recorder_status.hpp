@@ -31,6 +31,8 @@ struct StatusRecord {
     std::map<capture::CaptureSource, std::string> errors;  // last failure of a source not reopened since
     std::map<capture::CaptureSource, std::string> lost;    // stopped sources, with the text that says so
     std::optional<SessionPhase> phase;
+    // Why the service has not accepted the session since the start, once that has taken too long.
+    std::optional<std::string> unreachable;
     std::optional<SessionClosed> closed;
     bool stopped = false;  // the recorder's stop has begun: stopped sources are no longer losses
     // Set when the lecture's audio can no longer be encoded: every later report says "error" with this text.

@@ -25,6 +25,17 @@ TEST(CaptureStatePayload, ByteForByte) {
          R"({"status":"starting","degraded":false,"elapsedMs":0})"},
         {with([](auto& r) { r.phase = SessionPhase::Live; }),
          R"({"status":"recording","degraded":false,"elapsedMs":0})"},
+        // Unreachable is an error while still connecting, and forgotten once the service accepts.
+        {with([](auto& r) {
+             r.phase = SessionPhase::Connecting;
+             r.unreachable = "connect: Connection refused";
+         }),
+         R"({"status":"error","degraded":false,"elapsedMs":0,"detail":"cannot reach the session service: connect: Connection refused"})"},
+        {with([](auto& r) {
+             r.phase = SessionPhase::Live;
+             r.unreachable = "connect: Connection refused";
+         }),
+         R"({"status":"recording","degraded":false,"elapsedMs":0})"},
         {with([](auto& r) {
              r.phase = SessionPhase::Reconnecting;
              r.lost[CaptureSource::Mic] = "Lost the microphone: io: gone";

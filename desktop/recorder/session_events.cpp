@@ -75,6 +75,12 @@ void SessionEvents::on_socket_drop(const std::string& reason, std::optional<Sess
     }
 }
 
+void SessionEvents::on_unreachable(const std::string& reason) {
+    auto record = inputs_.reporter.status().lock();
+    record->unreachable = reason;
+    inputs_.reporter.report(*record);
+}
+
 void SessionEvents::on_reconnect(std::uint64_t replayed_ms, std::uint64_t lost_ms) {
     json::Writer writer;
     writer.begin_object()

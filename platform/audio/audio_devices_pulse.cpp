@@ -187,8 +187,7 @@ class PulseAudioDevices final : public AudioDevices, public std::enable_shared_f
             return std::unexpected(waited.error());
         }
         if (reply.name.empty()) {
-            return std::unexpected(
-                AudioError{AudioErrorKind::Other, "the audio server names no default input"});
+            return std::unexpected(AudioError{AudioErrorKind::Other, std::nullopt});
         }
         // A monitor is the loopback of an output, never a microphone, even when the server makes it the
         // default.

@@ -92,8 +92,9 @@ export function createUpdateSource({ invoke, secureStore }: UpdateSourceInputs):
           const version = await invoke(UPDATER_COMMANDS.version);
           if (typeof version !== "string") return null;
           const [previous, installing] = await Promise.all([secureStore.get(LAST_VERSION_KEY), secureStore.get(INSTALLING_KEY)]);
-          await secureStore.set(LAST_VERSION_KEY, version);
-          await secureStore.delete(INSTALLING_KEY);
+          // Written only when something changed: a start with a locked keyring then asks nothing of it.
+          if (previous !== version) await secureStore.set(LAST_VERSION_KEY, version);
+          if (installing !== null) await secureStore.delete(INSTALLING_KEY);
           return { version, previous, failed: installing !== null && installing !== version ? installing : null };
         } catch {
           return null;
