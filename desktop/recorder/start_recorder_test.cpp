@@ -215,7 +215,7 @@ TEST_F(StartRecorderTest, AFailedStartReleasesInOrder) {
          false,
          nullptr,
          nullptr,
-         "no device: no default input: No default input",
+         "no device: no default input",
          {"transport released", "keep-awake released"},
          true},
     };
