@@ -6,9 +6,15 @@
 #include <type_traits>
 #include <utility>
 
+#include "platform/log/log.hpp"
+
 namespace tarvik::recorder {
 
 using capture::CaptureSource;
+
+namespace {
+constexpr platform::Log log("recorder");
+}  // namespace
 
 bool HelperStartSlot::keep_first_report(Report report) {
     auto value = report_.lock();  // a poisoned slot is used as it stands
@@ -81,6 +87,12 @@ void SystemAudioReader::on_stderr(const std::vector<std::uint8_t>& bytes) {
     for (auto& line : capture::parse_tap_lines(lines_, bytes)) {
         const auto* event = std::get_if<capture::TapEvent>(&line);
         if (!event) {
+            // Not an event: one of the helper's own log lines (lost audio, say), already limited there.
+            std::string text = std::get<capture::UnparsedTapLine>(line).line;
+            while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+                text.pop_back();
+            }
+            log.warning("the system-audio tap said: " + text);
             continue;
         }
         if (const auto* ready = std::get_if<capture::TapReady>(event)) {
@@ -91,7 +103,6 @@ void SystemAudioReader::on_stderr(const std::vector<std::uint8_t>& bytes) {
             } else {
                 sink_->on_event(capture::Opened{CaptureSource::System, std::move(device)});
             }
-
         } else if (const auto* error = std::get_if<capture::TapError>(event)) {
             if (slot_->keep_first_report(HelperStartSlot::Failed{error->message})) {
                 end();  // the start falls back to the microphone and lets this helper go
