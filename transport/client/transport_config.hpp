@@ -9,7 +9,7 @@
 
 #include "audio-capture/capture_events.hpp"
 #include "encode/capture_clock.hpp"
-#include "transport/client/backoff.hpp"
+#include "transport/client/session_clock.hpp"
 
 namespace tarvik::transport {
 
