@@ -8,9 +8,10 @@ namespace {
 class SteadyBackOffClock final : public BackOffClock {
   public:
     std::chrono::steady_clock::time_point now() override { return std::chrono::steady_clock::now(); }
-    boost::asio::awaitable<void> wait_until(SessionInbox& inbox, bool want_commands,
+    boost::asio::awaitable<void> wait_until(SessionInbox& inbox, std::optional<std::uint64_t> connection,
+                                            bool want_commands,
                                             std::chrono::steady_clock::time_point wake) override {
-        co_await inbox.wait(std::nullopt, want_commands, wake);
+        co_await inbox.wait(connection, want_commands, wake);
     }
 };
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 #include <boost/asio/awaitable.hpp>
 
@@ -9,14 +11,18 @@ namespace tarvik::transport {
 
 class SessionInbox;
 
-// The time a back-off between connections is waited out by. The default is the steady clock; tests give their
-// own to see each wait asked for. Called on the session task's strand only.
+// The time the session task waits by. It waits out a back-off between connections by the one its
+// configuration names (the steady clock unless tests give their own to see each wait asked for), and the rest
+// by the steady clock. Called on the session task's strand only.
 class BackOffClock {
   public:
     virtual ~BackOffClock() = default;
     virtual std::chrono::steady_clock::time_point now() = 0;
-    // Returns once `wake` passed or, when `want_commands`, a command is waiting in `inbox`.
-    virtual boost::asio::awaitable<void> wait_until(SessionInbox& inbox, bool want_commands,
+    // Returns once `wake` passed, or input is waiting in `inbox`: socket input of `connection` when set, a
+    // command when `want_commands`.
+    virtual boost::asio::awaitable<void> wait_until(SessionInbox& inbox,
+                                                    std::optional<std::uint64_t> connection,
+                                                    bool want_commands,
                                                     std::chrono::steady_clock::time_point wake) = 0;
 };
 

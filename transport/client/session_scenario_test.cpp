@@ -348,13 +348,14 @@ TEST(SessionScenario, OnlyAnEightBytePongConfirmsTheRequestsBeforeIt) {
 class NotingBackOffClock final : public BackOffClock {
   public:
     std::chrono::steady_clock::time_point now() override { return std::chrono::steady_clock::now(); }
-    boost::asio::awaitable<void> wait_until(SessionInbox& inbox, bool want_commands,
+    boost::asio::awaitable<void> wait_until(SessionInbox& inbox, std::optional<std::uint64_t> connection,
+                                            bool want_commands,
                                             std::chrono::steady_clock::time_point wake) override {
         {
             std::lock_guard lock(mutex_);
             waits_.push_back(wake - now());
         }
-        co_await inbox.wait(std::nullopt, want_commands, wake);
+        co_await inbox.wait(connection, want_commands, wake);
     }
     std::vector<std::chrono::steady_clock::duration> waits() {
         std::lock_guard lock(mutex_);
