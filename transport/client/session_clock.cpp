@@ -5,7 +5,7 @@
 namespace tarvik::transport {
 namespace {
 
-class SteadyBackOffClock final : public BackOffClock {
+class SteadySessionClock final : public SessionClock {
   public:
     std::chrono::steady_clock::time_point now() override { return std::chrono::steady_clock::now(); }
     boost::asio::awaitable<void> wait_until(SessionInbox& inbox, std::optional<std::uint64_t> connection,
@@ -17,8 +17,8 @@ class SteadyBackOffClock final : public BackOffClock {
 
 }  // namespace
 
-std::shared_ptr<BackOffClock> make_steady_back_off_clock() {
-    return std::make_shared<SteadyBackOffClock>();
+std::shared_ptr<SessionClock> make_steady_session_clock() {
+    return std::make_shared<SteadySessionClock>();
 }
 
 }  // namespace tarvik::transport

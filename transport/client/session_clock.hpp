@@ -14,9 +14,9 @@ class SessionInbox;
 // The time the session task waits by. It waits out a back-off between connections by the one its
 // configuration names (the steady clock unless tests give their own to see each wait asked for), and the rest
 // by the steady clock. Called on the session task's strand only.
-class BackOffClock {
+class SessionClock {
   public:
-    virtual ~BackOffClock() = default;
+    virtual ~SessionClock() = default;
     virtual std::chrono::steady_clock::time_point now() = 0;
     // Returns once `wake` passed, or input is waiting in `inbox`: socket input of `connection` when set, a
     // command when `want_commands`.
@@ -26,6 +26,6 @@ class BackOffClock {
                                                     std::chrono::steady_clock::time_point wake) = 0;
 };
 
-std::shared_ptr<BackOffClock> make_steady_back_off_clock();
+std::shared_ptr<SessionClock> make_steady_session_clock();
 
 }  // namespace tarvik::transport

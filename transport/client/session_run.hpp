@@ -94,7 +94,7 @@ class SessionRun {
         : task_(std::move(task)),
           executor_(executor),
           shared_(std::make_shared<Shared>(executor, std::move(task_.commands))),
-          steady_clock_(make_steady_back_off_clock()),
+          steady_clock_(make_steady_session_clock()),
           random_(std::random_device{}()) {}
 
     asio::awaitable<void> run();
@@ -132,7 +132,7 @@ class SessionRun {
     // Waits until a source is ready and returns one of the ready ones, chosen at random so that none has
     // priority. The lecture's own outcomes are handled here: a closed command channel stops the commands
     // being watched, and ends the lecture unless a Stop came.
-    asio::awaitable<Woken> select(const Sources& sources, BackOffClock& clock);
+    asio::awaitable<Woken> select(const Sources& sources, SessionClock& clock);
     // The one place a command is served. While live (`live` is the connection's stream) the command becomes
     // the batch returned for writing; in back-off (`live` null) it is kept for the next connection.
     std::vector<OutgoingMessage> serve_command(SessionCommand& command, Clock::time_point now,
@@ -159,7 +159,7 @@ class SessionRun {
     asio::any_io_executor executor_;
     std::shared_ptr<Shared> shared_;
     // What hello and the live loop wait by; the back-off waits by the configuration's clock.
-    std::shared_ptr<BackOffClock> steady_clock_;
+    std::shared_ptr<SessionClock> steady_clock_;
     std::mt19937 random_;
     std::uint64_t connection_ = 0;
     std::uint32_t attempt_ = 0;

@@ -345,7 +345,7 @@ TEST(SessionScenario, OnlyAnEightBytePongConfirmsTheRequestsBeforeIt) {
 }
 
 // The steady clock, noting each back-off wait as it is asked for.
-class NotingBackOffClock final : public BackOffClock {
+class NotingSessionClock final : public SessionClock {
   public:
     std::chrono::steady_clock::time_point now() override { return std::chrono::steady_clock::now(); }
     boost::asio::awaitable<void> wait_until(SessionInbox& inbox, std::optional<std::uint64_t> connection,
@@ -381,7 +381,7 @@ TEST(SessionScenario, OnlyAStableConnectionResetsTheBackOff) {
         config.backoff_base = 200ms;
         config.backoff_cap = 10s;
         config.stable_connection = stable ? 200ms : 30s;
-        auto clock = std::make_shared<NotingBackOffClock>();
+        auto clock = std::make_shared<NotingSessionClock>();
         config.back_off_clock = clock;
         SessionHarness session(config);
         ASSERT_TRUE(wait_phase(session, CapturePhase::live));

@@ -5,7 +5,7 @@
 
 namespace tarvik::transport::detail {
 
-asio::awaitable<Woken> SessionRun::select(const Sources& sources, BackOffClock& clock) {
+asio::awaitable<Woken> SessionRun::select(const Sources& sources, SessionClock& clock) {
     struct Ready {
         enum class Kind { timer, socket, stop_deadline, command };
         Kind kind;

@@ -310,7 +310,7 @@ asio::awaitable<bool> SessionRun::back_off() {
     if (attempt_ < std::numeric_limits<std::uint32_t>::max()) {
         attempt_ += 1;
     }
-    BackOffClock& clock = *task_.config.back_off_clock;
+    SessionClock& clock = *task_.config.back_off_clock;
     const std::array<Clock::time_point, 1> timers{clock.now() + delay};
     const Sources sources{.timers = timers, .lecture = true};
     while (true) {
