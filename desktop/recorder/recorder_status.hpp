@@ -61,7 +61,7 @@ Result<std::string> capture_state_json(const CaptureStatePayload& payload);
 
 // "capture://state" to every window. The error is for callers that care; the recorder drops it.
 Result<void> emit_capture_state(const RecorderApp& app, const CaptureStatePayload& payload);
-// "capture://notice" with the text as a JSON string; a failure is dropped.
+// "capture://notice" with the text as a JSON string; the text goes to the log too, as do failures.
 void emit_capture_notice(const RecorderApp& app, const std::string& text);
 
 // What a lecture's reports need: where to emit, the lecture's start (the origin of elapsedMs) and the status.

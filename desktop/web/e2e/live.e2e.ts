@@ -119,13 +119,13 @@ describe("a lecture from the main window", () => {
     expect(shell.callsOf("mascot_show")[0]!.args).toMatchObject({ anchor: "top", spot: { look: "pill" } });
 
     // The session service plays its feed as the recording reaches it: words, the slides and a card.
-    await page.getByText(/^today we look at how a signal is sampled/).waitFor();
+    await page.getByText(/^Today we look at how a signal is sampled/).waitFor();
     await page.getByText("Slide 3 · The sampling rate").waitFor();
     await page.getByText("Question to the room", { exact: true }).waitFor();
     // A screen reader hears of the card through the page's live region.
-    expect(await page.getByRole("status", { name: "Cards" }).textContent()).toBe("Question to the room at 00:11");
+    expect(await page.getByRole("status", { name: "Cards" }).textContent()).toBe("Question to the room at 00:07");
     await page.getByRole("button", { name: "Today’s slides: Lecture 4 · Sampling. Change" }).waitFor();
-    await page.getByRole("button", { name: /^Help me answer: Question at 00:11$/ }).waitFor();
+    await page.getByRole("button", { name: /^Help me answer: Question at 00:07$/ }).waitFor();
     await page.getByRole("status", { name: /^Recording, \d+ min$/ }).waitFor();
     expect(recorder.received.map((message) => message.type)).toEqual(expect.arrayContaining(["state", "tokens", "slides", "slide_now", "card"]));
 
@@ -192,7 +192,7 @@ describe("a lecture from the main window", () => {
     await expect.poll(() => page.getByRole("region", { name: "Transcript" }).isVisible()).toBe(true);
     await page.keyboard.press("ArrowUp");
     await expect.poll(async () => Number(await grip.getAttribute("aria-valuenow"))).toBeGreaterThan(20);
-    await page.getByText(/^today we look at how a signal is sampled/).waitFor();
+    await page.getByText(/^Today we look at how a signal is sampled/).waitFor();
     await shoot(page, "live-mini-chat-share");
 
     // Back in the side layout the student stops; the service answers with ended and the review opens.
@@ -206,11 +206,20 @@ describe("a lecture from the main window", () => {
     await page.setViewportSize({ width: 1200, height: 800 });
     await expect.poll(() => shell.callsOf("main_show").length).toBeGreaterThan(1);
     await page.getByRole("status", { name: /^Recording, / }).waitFor({ state: "detached" });
-    await page.getByRole("heading", { name: "Linear Algebra" }).first().waitFor();
-    // The live card goes over to the review.
-    await page.getByText(/· 1 card$/).waitFor();
+    // The review holds the lecture the live page showed, titled by its notes (written from its transcript), with
+    // its card, its slides and its words; focus lands on its title.
+    await page.getByRole("heading", { name: "The sampling rate", level: 1 }).waitFor();
+    await page.getByText(/^Linear Algebra · 1 min · 1 card$/).waitFor();
     expect((await focusedStop(page)).what).toMatch(/^h1 /);
     await shoot(page, "live-ended-review");
+    for (const width of [1200, 820]) {
+      await page.setViewportSize({ width, height: 800 });
+      for (const [name, shown] of [["Notes", /^Nyquist rate$/], ["Slides", /Slide 3 of 24 · 00:03$/], ["Transcript", /For homework, read chapter three/]] as const) {
+        await page.getByRole("tab", { name: new RegExp(`^${name}`) }).click();
+        await page.getByText(shown).first().waitFor();
+        await shoot(page, `review-recorded-${name.toLowerCase()}-${width}`);
+      }
+    }
     expect(shell.callsOf("mascot_hide")).toHaveLength(1);
     expect(errors.slice(loadErrors)).toEqual([]);
     recorder.close();

@@ -2,6 +2,8 @@
 // bookkeeping across restarts: "tv.last-version" is the version seen at the previous start, "tv.installing" the
 // version whose installation was started and not yet seen running.
 
+import { logFailure } from "../platform/page-log";
+
 export const LAST_VERSION_KEY = "tv.last-version";
 export const INSTALLING_KEY = "tv.installing";
 
@@ -82,7 +84,7 @@ export function createUpdateSource({ invoke, secureStore }: UpdateSourceInputs):
     async restart(allow) {
       const version = kept;
       if (version === null || !allow()) return;
-      await secureStore.set(INSTALLING_KEY, version).catch(() => undefined);
+      await secureStore.set(INSTALLING_KEY, version).catch(logFailure("remember the update being installed"));
       await invoke(UPDATER_COMMANDS.install);
       await invoke(UPDATER_COMMANDS.restart);
     },
