@@ -154,9 +154,9 @@ describe("a lecture from the main window", () => {
     // By keyboard: the header's controls in the order they show, then the transcript and the chat, and round again.
     await page.getByRole("button", { name: /^Today’s slides: / }).focus();
     const round = (await tabRound(page, 40)).map((stop) => stop.what).filter((what) => what !== "body");
-    expect(round.slice(0, 5)).toEqual(["button Lecture", "button Discussion", "button Layout: Full window", "button Settings", "button Stop"]);
+    expect(round.slice(0, 7)).toEqual(["button Lecture", "button Discussion", "button Layout: Full window", "button Settings", "button Stop", "button Maximize", "button Close"]);
     // The transcript takes a stop of its own, to be scrolled by keys.
-    expect(round[5]).toMatch(/^div Slide 3 · The sampling rate/);
+    expect(round[7]).toMatch(/^div Slide 3 · The sampling rate/);
     expect(round).toContain("textarea Ask about this lecture");
     expect(round.at(-1)).toMatch(/^button Today’s slides: /);
     await page.getByRole("button", { name: /^Today’s slides: Lecture 6 · Dimension and 1 more\. Change$/ }).click();
@@ -181,6 +181,7 @@ describe("a lecture from the main window", () => {
       await page.setViewportSize(size);
       await page.getByText(/frequencies fold back and we hear aliasing/).waitFor();
       await shoot(page, `live-${layout}`);
+      if (layout === "mini") await checkMini(page);
     }
     // Resizing the chat by keys: End gives it the whole body, Enter returns to the default split.
     const grip = page.getByRole("separator", { name: "Resize the chat" });
@@ -259,4 +260,48 @@ describe("a lecture from the main window", () => {
     expect(posts[2]!.actions).not.toContain("c0");
     await context.close();
   });
+
+  it("a page that loads while a lecture records (its web process was lost) shows it with its Stop and its lost sound", async () => {
+    for (const size of [{ width: 1200, height: 800 }, { width: 820, height: 700 }]) {
+      const shell = new FakeShell();
+      shell.answer("capture_state", { status: "recording", degraded: false, elapsedMs: 125_000, detail: "Lost the computer's sound", lost: "computer_sound", lectureId: "lecture-gone" });
+      const context = await browser.newContext({ viewport: size, reducedMotion: "reduce" });
+      const { page } = await openWindow(context, shell, "main", `${site.origin}/index.html`);
+      await page.getByRole("status", { name: "Recording, 2 min" }).waitFor();
+      await page.getByText("The computer’s sound stopped reaching Tarvik.").waitFor();
+      await page.getByText("Your lecture").waitFor();
+      await shoot(page, `live-after-reload-${size.width}`);
+      await page.getByRole("button", { name: "Stop" }).click();
+      await expect.poll(() => shell.callsOf("capture_stop").length).toBe(1);
+      await context.close();
+    }
+  });
 });
+
+// The mini window: its Stop, the Tab order of the screen from the Layout button on, and a first transcript line
+// shown whole, also in a window too low for both of the last two lines.
+async function checkMini(page: Page) {
+  await page.getByRole("button", { name: "Stop", exact: true }).waitFor();
+  const focused = () => page.evaluate(() => document.activeElement?.getAttribute("aria-label") ?? document.activeElement?.tagName);
+  await page.getByRole("button", { name: /^Layout: / }).focus();
+  await page.keyboard.press("Shift+Tab");
+  expect(await focused()).toBe("BODY");
+  await page.getByRole("button", { name: /^Layout: / }).focus();
+  const order: (string | undefined)[] = [];
+  for (let step = 0; step < 4; step++) {
+    await page.keyboard.press("Tab");
+    order.push(await focused());
+  }
+  expect(order).toEqual(["Settings", "BUTTON", "Close", "DIV"]); // the transcript, a stop of its own
+  const firstWhole = () =>
+    page.evaluate(() => {
+      const row = document.querySelector<HTMLElement>("[data-line]")!;
+      const list = row.closest<HTMLElement>(".overflow-y-auto")!;
+      return row.getBoundingClientRect().top >= list.getBoundingClientRect().top;
+    });
+  expect(await firstWhole()).toBe(true);
+  await page.setViewportSize({ width: 360, height: 400 });
+  await expect.poll(firstWhole).toBe(true);
+  await shoot(page, "live-mini-low");
+  await page.setViewportSize({ width: 360, height: 520 });
+}
