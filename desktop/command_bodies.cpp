@@ -135,6 +135,18 @@ ProgramCommands connect_command_bodies(shell::App& app, const std::string& ident
         return recorder::capture_start(*lectures, *read);
     };
     bodies.capture_stop = [lectures] { return recorder::capture_stop(*lectures); };
+    program.quit = std::make_shared<QuitFlow>(app, lectures, panels.product_name);
+    bodies.app_quit = [quit = program.quit]() -> Result<void> {
+        quit->request();
+        return {};
+    };
+    bodies.capture_state_json = [lectures]() -> Result<std::string> {
+        auto payload = recorder::capture_state(*lectures);
+        if (!payload) {
+            return fail(std::move(payload.error()));
+        }
+        return recorder::capture_state_json(*payload);
+    };
     connect_live_requests(bodies, lectures);
 
     bodies.keys_set = [lectures](json::Value keys) -> Result<void> {

@@ -1,5 +1,5 @@
 #pragma once
-// The program's IPC commands: the table of the 36 app commands, their argument readers and answer forms.
+// The program's IPC commands: the table of the 38 app commands, their argument readers and answer forms.
 //
 // Each body comes from the subsystem that builds it and is plugged into CommandBodies at start-up; a command
 // whose body is not in the program answers "`<name>` is not available in this build" once its arguments read.
@@ -30,6 +30,7 @@ struct CommandBodies {
     std::function<Result<void>(json::Value options)> capture_start;
     RecordCheck check_capture_options;
     std::function<Result<void>()> capture_stop;
+    std::function<Result<std::string>()> capture_state_json;
     std::function<Result<void>()> assist;
     std::function<Result<void>()> suggest;
     std::function<Result<void>(std::uint8_t window_min)> catch_up;
@@ -65,6 +66,8 @@ struct CommandBodies {
     std::function<Result<void>(json::Value view)> freeze_show;
     std::function<Result<void>()> freeze_hide;
     std::function<Result<void>()> main_fly_to_notch;
+    // Quits the program, asking first during a lecture (Linux has no application menu or dock to quit from).
+    std::function<Result<void>()> app_quit;
 };
 
 // Runs an asynchronous command's work off the main thread.
@@ -76,7 +79,8 @@ class Dispatcher {
   public:
     // `main_show` and `main_hide` are answered by the main-window operations on `app`. Asynchronous commands
     // run on tasks of `spawn`; the login-item commands among them run one at a time in the order they
-    // arrived, so two switches in flight end with the later one in force.
+    // arrived, so two switches in flight end with the later one in force; the secure-store commands likewise,
+    // on a queue of their own, so the keychain never blocks the main thread and a write is read back.
     Dispatcher(shell::App& app, CommandBodies bodies, const TaskSpawner& spawn);
 
     // The shell's invoke hook, on the thread that delivers the invoke. False for a name outside the table
@@ -92,6 +96,7 @@ class Dispatcher {
     const CommandBodies bodies_;
     TaskSpawner spawn_;
     std::shared_ptr<InOrderTasks> in_order_;
+    std::shared_ptr<InOrderTasks> keychain_;
 };
 
 }  // namespace tarvik::commands

@@ -5,19 +5,23 @@
 #include "desktop/recorder/app_state.hpp"
 #include "desktop/recorder/lecture_key_commands.hpp"
 #include "desktop/recorder/start_recorder.hpp"
+#include "platform/log/log.hpp"
+#include "transport/client/connection.hpp"
 
 namespace tarvik::recorder {
 
 namespace {
 
+constexpr platform::Log log("recorder");
 constexpr std::string_view kAlreadyRecording = "already recording";
 constexpr std::string_view kShutDown = "the recorder has shut down";
 
 // The command layer's own reports carry no elapsed time.
 void emit_status(const RecorderApp& app, const char* status,
                  std::optional<std::string> detail = std::nullopt) {
-    (void)emit_capture_state(
-        app, CaptureStatePayload{status, false, 0, std::move(detail), std::nullopt, std::nullopt});
+    log.if_failed(platform::LogLevel::warning, "report the capture state",
+                  emit_capture_state(app, CaptureStatePayload{status, false, 0, std::move(detail), std::nullopt,
+                                                              std::nullopt, std::nullopt}));
 }
 
 // What the main thread's install step answers: installed (nothing), a session handed back to be stopped, or
@@ -59,6 +63,10 @@ Result<void> capture_start(const RecorderApp& app, const CaptureOptions& options
     if (!app_state) {
         return fail(std::string(kShutDown));
     }
+    // An address that can never connect is refused before anything records or reports "starting".
+    if (auto target = transport::parse_session_target(options.session_url); !target) {
+        return fail("the session address cannot be used: " + target.error());
+    }
     const std::uint64_t generation = app_state->next_generation();
     {
         auto state = app_state->capture_state.lock();
@@ -69,11 +77,14 @@ Result<void> capture_start(const RecorderApp& app, const CaptureOptions& options
             return fail(std::string(kAlreadyRecording));
         }
         state->slot = SlotStarting{generation, std::nullopt, false};
+        state->lecture_id = options.lecture_id;
     }
+    app_state->lecture_opened();
     emit_status(app, "starting");
 
     Result<RecorderSession> session = start_in_task(app, options, generation);
     if (!session) {
+        app_state->lecture_over();
         {
             auto state = app_state->capture_state.lock();
             if (state.poisoned()) {
@@ -145,6 +156,43 @@ Result<void> capture_stop(const RecorderApp& app) {
         spawn_recorder_stop(std::move(*taken));
     }
     return {};
+}
+
+bool lecture_running(const RecorderApp& app) {
+    const std::shared_ptr<AppState> app_state = app.state.lock();
+    if (!app_state) {
+        return false;
+    }
+    auto state = app_state->capture_state.lock();
+    return !state.poisoned() && !std::holds_alternative<SlotIdle>(state->slot);
+}
+
+bool wait_for_lectures_over(const RecorderApp& app, std::chrono::milliseconds bound) {
+    const std::shared_ptr<AppState> app_state = app.state.lock();
+    return !app_state || app_state->wait_until_no_lecture(bound);
+}
+
+Result<CaptureStatePayload> capture_state(const RecorderApp& app) {
+    const std::shared_ptr<AppState> app_state = app.state.lock();
+    if (!app_state) {
+        return fail(std::string(kShutDown));
+    }
+    auto state = app_state->capture_state.lock();
+    if (state.poisoned()) {
+        return fail(std::string(kCaptureStatePoisoned));
+    }
+    CaptureStatePayload payload{"idle", false, 0, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+    if (const auto* starting = std::get_if<SlotStarting>(&state->slot)) {
+        payload.status = starting->end_requested ? "stopping" : "starting";
+    } else if (const auto* live = std::get_if<SlotLive>(&state->slot)) {
+        const StatusReporter& reporter = live->session->status;
+        payload = capture_state_payload(*reporter.status().lock());
+        payload.elapsed_ms = reporter.elapsed_ms();
+    }
+    if (payload.status != "idle") {
+        payload.lecture_id = state->lecture_id;
+    }
+    return payload;
 }
 
 }  // namespace tarvik::recorder

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <regex>
 #include <thread>
 
 #include "desktop/recorder/app_state.hpp"
@@ -101,6 +102,26 @@ TEST_F(CaptureCommandsTest, ALiveLectureGoesWithTheCommandLayer) {
     EXPECT_EQ(capture_stop(doubles_.app()).error(), "the recorder has shut down");
 }
 
+TEST_F(CaptureCommandsTest, AnAddressThatCanNeverConnectIsRefusedBeforeAnythingStarts) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"javascript:alert(1)", "unsupported scheme javascript (only ws and wss)"},
+        {"file:///tmp/session", "unsupported scheme file (only ws and wss)"},
+        {"", "invalid address: not a URL"},
+        {"wss:///v1/session", "invalid address: empty host"},
+        {"ws://h/v1/session?q=100%", "not followed by two hexadecimal digits"},
+    };
+    for (const auto& [address, reason] : cases) {
+        options_.session_url = address;
+        auto refused = start(doubles_.app());
+        ASSERT_FALSE(refused) << address;
+        EXPECT_TRUE(refused.error().starts_with("the session address cannot be used: ")) << refused.error();
+        EXPECT_NE(refused.error().find(reason), std::string::npos) << refused.error();
+    }
+    EXPECT_TRUE(statuses().empty());
+    EXPECT_TRUE(std::holds_alternative<SlotIdle>(doubles_.state->capture_state.lock()->slot));
+    EXPECT_EQ(doubles_.keep_awake->holds_active(), 0);
+}
+
 TEST_F(CaptureCommandsTest, StopWhileIdleStillReportsStopping) {
     ASSERT_TRUE(capture_stop(doubles_.app()).has_value());
     EXPECT_EQ(statuses(),
@@ -177,6 +198,46 @@ TEST_F(CaptureCommandsTest, ALectureReportsStartingStoppingAndIdleInThatOrder) {
                                               R"({"status":"stopping")", R"({"status":"idle")"}));
 }
 
+TEST_F(CaptureCommandsTest, AStoppedLectureIsOpenUntilItsSessionIsOver) {
+    const RecorderApp app = doubles_.app();
+    EXPECT_FALSE(lecture_running(app));
+    EXPECT_TRUE(wait_for_lectures_over(app, 0ms));
+    ASSERT_TRUE(start(app).has_value());
+    EXPECT_TRUE(lecture_running(app));
+    SessionEvents events(std::move(*doubles_.transport(0).events));
+    events.on_phase(SessionPhase::Live);
+    ASSERT_TRUE(capture_stop(app).has_value());
+    EXPECT_FALSE(lecture_running(app));
+    EXPECT_FALSE(wait_for_lectures_over(app, 20ms));  // stopping: its last audio and stop are still on the way
+
+    auto waiter = std::async(std::launch::async, [&] { return wait_for_lectures_over(app, 30s); });
+    events.on_phase(SessionPhase::Over);
+    EXPECT_TRUE(waiter.get());
+
+    doubles_.refuse_transport("tls: no trust anchors");
+    ASSERT_FALSE(start(app).has_value());
+    EXPECT_TRUE(wait_for_lectures_over(app, 0ms));  // a start that failed leaves nothing open
+}
+
+// What capture_state answers a page that loads at each step of a lecture.
+TEST_F(CaptureCommandsTest, TheStateAnswerFollowsTheLecture) {
+    const auto answer = [this] {
+        auto payload = capture_state(doubles_.app());
+        EXPECT_TRUE(payload.has_value());
+        auto json = capture_state_json(payload.value_or(CaptureStatePayload{}));
+        return std::regex_replace(json.value_or(""), std::regex("\"elapsedMs\":[0-9]+"), "\"elapsedMs\":N");
+    };
+    options_.lecture_id = "lecture-7";
+    EXPECT_EQ(answer(), R"({"status":"idle","degraded":false,"elapsedMs":N})");
+    ASSERT_TRUE(start(doubles_.app()).has_value());
+    EXPECT_EQ(answer(), R"({"status":"starting","degraded":false,"elapsedMs":N,"lectureId":"lecture-7"})");
+    SessionEvents events(std::move(*doubles_.transport(0).events));
+    events.on_phase(SessionPhase::Reconnecting);
+    EXPECT_EQ(answer(), R"({"status":"recording","degraded":true,"elapsedMs":N,"lectureId":"lecture-7"})");
+    ASSERT_TRUE(capture_stop(doubles_.app()).has_value());
+    EXPECT_EQ(answer(), R"({"status":"idle","degraded":false,"elapsedMs":N})");
+}
+
 TEST_F(CaptureCommandsTest, ASessionOfAStaleGenerationIsStoppedAndLeavesTheSlotAlone) {
     auto started = start_pausing_for([&](const RecorderApp&) {
         doubles_.state->capture_state.lock()->slot = SlotStarting{7, std::nullopt, false};
@@ -204,7 +265,7 @@ TEST_F(CaptureCommandsTest, AnInstallThatFindsTheStatePoisonedDropsTheSession) {
     EXPECT_FALSE(doubles_.shortcuts->is_registered(kDefaultAssistChord));
 }
 
-TEST_F(CaptureCommandsTest, APoisonedStateRefusesBoth) {
+TEST_F(CaptureCommandsTest, APoisonedStateRefusesEveryCommand) {
     try {
         auto locked = doubles_.state->capture_state.lock();
         throw std::runtime_error("a command failed inside");
@@ -212,6 +273,7 @@ TEST_F(CaptureCommandsTest, APoisonedStateRefusesBoth) {
     }
     EXPECT_EQ(start(doubles_.app()).error(), "capture state is poisoned");
     EXPECT_EQ(capture_stop(doubles_.app()).error(), "capture state is poisoned");
+    EXPECT_EQ(capture_state(doubles_.app()).error(), "capture state is poisoned");
     EXPECT_TRUE(statuses().empty());
 }
 

@@ -7,15 +7,15 @@ namespace tarvik::recorder {
 namespace {
 
 void close_helper(LectureParts& parts) {
-    if (parts.helper && parts.helper->child) {
-        parts.helper->child->close_stdin();
-        parts.helper->child.reset();
+    if (parts.helper && parts.helper->tap) {
+        parts.helper->tap->stop();
+        parts.helper->tap.reset();
     }
 }
 
 void quit_answer_mic(LectureParts& parts) {
     if (parts.answer_mic) {
-        (void)parts.answer_mic->send(answer::Quit{});
+        (void)parts.answer_mic->send(answer::Quit{});  // false: the window's thread has ended already
         parts.answer_mic.reset();
     }
 }
@@ -75,7 +75,7 @@ void stop_session(RecorderSession session) {
     }
     close_helper(parts);
     if (parts.pipeline) {
-        (void)parts.pipeline->send(PipelineMessage::stop());
+        (void)parts.pipeline->send(PipelineMessage::stop());  // false: the pipeline has ended and flushed
     }
     drop_session(std::move(session));
 }
@@ -107,6 +107,7 @@ void finish_if_current(const RecorderApp& app, std::uint64_t generation) {
     if (!app_state) {
         return;  // the command layer is gone, and its live lecture with it
     }
+    app_state->lecture_over();
     std::optional<RecorderSession> finished;
     {
         auto state = app_state->capture_state.lock();

@@ -15,17 +15,17 @@
 #include "desktop/recorder/answer_window.hpp"
 #include "desktop/recorder/keep_awake_worker.hpp"
 #include "desktop/recorder/lecture_keys.hpp"
+#include "desktop/recorder/lecture_tap.hpp"
 #include "desktop/recorder/pipeline_message.hpp"
 #include "desktop/recorder/recorder_app.hpp"
 #include "desktop/recorder/recorder_status.hpp"
 #include "desktop/recorder/transport_link.hpp"
-#include "platform/process/process_spawner.hpp"
 
 namespace tarvik::recorder {
 
-// The tap helper of a video-call lecture. Closing its stdin (releasing the handle) is its stop signal.
+// The tap helper of a video-call lecture, restarted when it ends. Stopping it closes its stdin, its stop signal.
 struct HelperProcess {
-    std::unique_ptr<platform::ChildHandle> child;
+    std::shared_ptr<LectureTap> tap;
 };
 
 // The fields in release order.
@@ -73,7 +73,7 @@ void spawn_recorder_stop(RecorderSession session);
 
 // The end-of-session callback of the lecture started with `generation`: a live lecture of that generation is
 // taken out of the slot and stopped; one still starting is marked to be stopped once installed. Nothing once
-// the command layer's state is gone (its live lecture went with it).
+// the command layer's state is gone (its live lecture went with it). Either way the lecture counts as over.
 void finish_if_current(const RecorderApp& app, std::uint64_t generation);
 
 // Registers the pair with the global-shortcut service, assist first, and records the outcomes.

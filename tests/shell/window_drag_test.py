@@ -16,7 +16,7 @@ from main_layout_test import geometry, outer_frame, start_window_manager
 from shell_system_test import BOUND_S, WebDriver, expect_equal, wait_for
 
 SCREENSHOT = os.path.join(SOURCE, "tests", "out", "window-drag.png")
-STRIP = "section[aria-label] > [data-tv-drag-region]"
+STRIP = "main[aria-label] > [data-tv-drag-region]"
 
 # Counts the page's presses and clicks, so that the test knows the page took them.
 COUNT_POINTER = """
@@ -106,7 +106,7 @@ def check_drag(driver, window):
     # page goes on taking clicks.
     counted = driver.run(COUNT_POINTER)
     left, top, width, height = driver.run(
-        "const r = document.querySelector('section h1').getBoundingClientRect();"
+        "const r = document.querySelector('main h1').getBoundingClientRect();"
         "return [r.left, r.top, r.width, r.height];")
     for fraction in (0.1, 0.5, 0.9):
         xdotool("mousemove", moved[0] + int(left + width * fraction), moved[1] + int(top + height / 2))
@@ -137,6 +137,34 @@ def check_double_press(driver, window):
     print("ok - a double press on the strip maximizes the window and brings it back")
 
 
+def button_point(driver, window, name):
+    """The middle of the title strip's window button `name`, on the screen."""
+    left, top, width, height = driver.run(
+        f"const r = document.querySelector({STRIP!r}).querySelector('button[aria-label=\"{name}\"]')"
+        ".getBoundingClientRect(); return [r.left, r.top, r.width, r.height];")
+    x, y = position(window)
+    return x + int(left + width / 2), y + int(top + height / 2)
+
+
+def check_window_buttons(driver, window):
+    """The strip's own Maximize and Close, as the window manager's frame would have them."""
+    xdotool("mousemove", *button_point(driver, window, "Maximize"))
+    xdotool("click", 1)
+    wait_for("Maximize to maximize the window", lambda: maximized(window))
+    wait_for("the button to say Restore",
+             lambda: driver.run(f"return !!document.querySelector({STRIP!r}).querySelector('[aria-label=Restore]')"))
+    xdotool("mousemove", *button_point(driver, window, "Restore"))
+    xdotool("click", 1)
+    wait_for("Restore to bring the window back", lambda: not maximized(window))
+    xdotool("mousemove", *button_point(driver, window, "Close"))
+    xdotool("click", 1)
+    wait_for("Close to hide the window", lambda: window not in shown_windows())
+    driver.run_async("window.webkit.messageHandlers.tarvik.postMessage({cmd: 'main_show', args: {}, "
+                     "key: window.__TARVIK__.key}).then(() => done(null))")
+    wait_for("the window to come back", lambda: window in shown_windows())
+    print("ok - the strip's Maximize, Restore and Close act on the frameless window")
+
+
 def main():
     manager = start_window_manager()
     server = start_devserver("--data", student_without_a_name())
@@ -147,6 +175,7 @@ def main():
         wait_for("the full-bleed window without the manager's frame", lambda: outer_frame(window) == geometry(window))
         check_drag(driver, window)
         check_double_press(driver, window)
+        check_window_buttons(driver, window)
         os.makedirs(os.path.dirname(SCREENSHOT), exist_ok=True)
         with open(SCREENSHOT, "wb") as picture:
             picture.write(base64.b64decode(driver.get("screenshot")))

@@ -9,7 +9,7 @@
 
 #include "audio-capture/capture_events.hpp"
 #include "encode/capture_clock.hpp"
-#include "transport/client/backoff.hpp"
+#include "transport/client/session_clock.hpp"
 
 namespace tarvik::transport {
 
@@ -37,12 +37,16 @@ struct TransportConfig {
     std::chrono::nanoseconds keepalive_interval = 5s;
     std::chrono::nanoseconds silence_timeout = 15s;
     std::chrono::nanoseconds send_timeout_base = 5s;
+    // A session the service has not accepted once this long after the start is reported unreachable, so the
+    // student sees an error instead of a lasting "starting"; the task still tries on, and the audio waits in
+    // the replay buffer.
+    std::chrono::nanoseconds unreachable_after = 15s;
     // How long a stopping session waits for the service's "ended".
     std::chrono::nanoseconds stop_grace = 15s;
     // A connection live for this long resets the back-off when it drops.
     std::chrono::nanoseconds stable_connection = 30s;
     // What the back-off waits by; null for the steady clock.
-    std::shared_ptr<BackOffClock> back_off_clock;
+    std::shared_ptr<SessionClock> back_off_clock;
 
     // The pipeline's audio time, read when a resume is built.
     encode::CaptureClock capture_clock = encode::make_capture_clock();

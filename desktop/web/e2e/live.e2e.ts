@@ -2,6 +2,9 @@ import { mkdirSync, readFileSync } from "node:fs";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import type { Browser, Page } from "playwright-core";
 import { FakeShell } from "../src/platform/fake-shell";
+import { expectAccessible } from "./axe";
+import { expectFitsAtDoubleZoom } from "./zoom";
+import { focusedStop, tabRound } from "./keyboard";
 import { buildPages, freePort, launchChromium, openWindow, SCREENSHOTS, serveDist, startDevServer, type Site } from "./harness";
 import { recordThroughSession } from "./session-recorder";
 
@@ -53,7 +56,11 @@ async function play(shell: FakeShell, page: Page, lines: FeedLine[]) {
   }
 }
 
-const shoot = (page: Page, name: string) => page.screenshot({ path: `${SCREENSHOTS}${name}.png` });
+// Every screen pictured is also checked by axe.
+async function shoot(page: Page, name: string) {
+  await page.screenshot({ path: `${SCREENSHOTS}${name}.png` });
+  await expectAccessible(page, name);
+}
 
 describe("a lecture from the main window", () => {
   // First: the lecture started below stays live at the service, which would refuse any later start.
@@ -112,11 +119,13 @@ describe("a lecture from the main window", () => {
     expect(shell.callsOf("mascot_show")[0]!.args).toMatchObject({ anchor: "top", spot: { look: "pill" } });
 
     // The session service plays its feed as the recording reaches it: words, the slides and a card.
-    await page.getByText(/^today we look at how a signal is sampled/).waitFor();
+    await page.getByText(/^Today we look at how a signal is sampled/).waitFor();
     await page.getByText("Slide 3 · The sampling rate").waitFor();
-    await page.getByText("Question to the room").waitFor();
+    await page.getByText("Question to the room", { exact: true }).waitFor();
+    // A screen reader hears of the card through the page's live region.
+    expect(await page.getByRole("status", { name: "Cards" }).textContent()).toBe("Question to the room at 00:07");
     await page.getByRole("button", { name: "Today’s slides: Lecture 4 · Sampling. Change" }).waitFor();
-    await page.getByRole("button", { name: /^Help me answer: Question at 00:11$/ }).waitFor();
+    await page.getByRole("button", { name: /^Help me answer: Question at 00:07$/ }).waitFor();
     await page.getByRole("status", { name: /^Recording, \d+ min$/ }).waitFor();
     expect(recorder.received.map((message) => message.type)).toEqual(expect.arrayContaining(["state", "tokens", "slides", "slide_now", "card"]));
 
@@ -141,6 +150,15 @@ describe("a lecture from the main window", () => {
     await page.keyboard.press("Escape");
     await page.getByText("Switched to Lecture 6").waitFor({ state: "detached" });
     await shoot(page, "live-full");
+    await expectFitsAtDoubleZoom(page, `${SCREENSHOTS}live-full-zoom-200.png`);
+    // By keyboard: the header's controls in the order they show, then the transcript and the chat, and round again.
+    await page.getByRole("button", { name: /^Today’s slides: / }).focus();
+    const round = (await tabRound(page, 40)).map((stop) => stop.what).filter((what) => what !== "body");
+    expect(round.slice(0, 7)).toEqual(["button Lecture", "button Discussion", "button Layout: Full window", "button Settings", "button Stop", "button Maximize", "button Close"]);
+    // The transcript takes a stop of its own, to be scrolled by keys.
+    expect(round[7]).toMatch(/^div Slide 3 · The sampling rate/);
+    expect(round).toContain("textarea Ask about this lecture");
+    expect(round.at(-1)).toMatch(/^button Today’s slides: /);
     await page.getByRole("button", { name: /^Today’s slides: Lecture 6 · Dimension and 1 more\. Change$/ }).click();
     await page.getByRole("dialog", { name: "Today’s slides" }).getByRole("checkbox", { name: /Week 3 · Subspaces/, checked: false }).waitFor();
     await shoot(page, "picker-live");
@@ -163,6 +181,7 @@ describe("a lecture from the main window", () => {
       await page.setViewportSize(size);
       await page.getByText(/frequencies fold back and we hear aliasing/).waitFor();
       await shoot(page, `live-${layout}`);
+      if (layout === "mini") await checkMini(page);
     }
     // Resizing the chat by keys: End gives it the whole body, Enter returns to the default split.
     const grip = page.getByRole("separator", { name: "Resize the chat" });
@@ -174,22 +193,34 @@ describe("a lecture from the main window", () => {
     await expect.poll(() => page.getByRole("region", { name: "Transcript" }).isVisible()).toBe(true);
     await page.keyboard.press("ArrowUp");
     await expect.poll(async () => Number(await grip.getAttribute("aria-valuenow"))).toBeGreaterThan(20);
-    await page.getByText(/^today we look at how a signal is sampled/).waitFor();
+    await page.getByText(/^Today we look at how a signal is sampled/).waitFor();
     await shoot(page, "live-mini-chat-share");
 
     // Back in the side layout the student stops; the service answers with ended and the review opens.
     await page.getByRole("button", { name: /^Layout: / }).click();
     await page.getByRole("menuitem", { name: /Side panel/ }).click();
     await page.setViewportSize({ width: 388, height: 875 });
-    await page.getByRole("button", { name: "Stop", exact: true }).click();
+    // Stopped by keyboard: focus goes on to the review's title once it opens.
+    await page.getByRole("button", { name: "Stop", exact: true }).focus();
+    await page.keyboard.press("Enter");
     await expect.poll(() => recorder.received.map((message) => message.type)).toContain("ended");
     await page.setViewportSize({ width: 1200, height: 800 });
     await expect.poll(() => shell.callsOf("main_show").length).toBeGreaterThan(1);
     await page.getByRole("status", { name: /^Recording, / }).waitFor({ state: "detached" });
-    await page.getByRole("heading", { name: "Linear Algebra" }).first().waitFor();
-    // The live card goes over to the review.
-    await page.getByText(/· 1 card$/).waitFor();
+    // The review holds the lecture the live page showed, titled by its notes (written from its transcript), with
+    // its card, its slides and its words; focus lands on its title.
+    await page.getByRole("heading", { name: "The sampling rate", level: 1 }).waitFor();
+    await page.getByText(/^Linear Algebra · 1 min · 1 card$/).waitFor();
+    expect((await focusedStop(page)).what).toMatch(/^h1 /);
     await shoot(page, "live-ended-review");
+    for (const width of [1200, 820]) {
+      await page.setViewportSize({ width, height: 800 });
+      for (const [name, shown] of [["Notes", /^Nyquist rate$/], ["Slides", /Slide 3 of 24 · 00:03$/], ["Transcript", /For homework, read chapter three/]] as const) {
+        await page.getByRole("tab", { name: new RegExp(`^${name}`) }).click();
+        await page.getByText(shown).first().waitFor();
+        await shoot(page, `review-recorded-${name.toLowerCase()}-${width}`);
+      }
+    }
     expect(shell.callsOf("mascot_hide")).toHaveLength(1);
     expect(errors.slice(loadErrors)).toEqual([]);
     recorder.close();
@@ -229,4 +260,48 @@ describe("a lecture from the main window", () => {
     expect(posts[2]!.actions).not.toContain("c0");
     await context.close();
   });
+
+  it("a page that loads while a lecture records (its web process was lost) shows it with its Stop and its lost sound", async () => {
+    for (const size of [{ width: 1200, height: 800 }, { width: 820, height: 700 }]) {
+      const shell = new FakeShell();
+      shell.answer("capture_state", { status: "recording", degraded: false, elapsedMs: 125_000, detail: "Lost the computer's sound", lost: "computer_sound", lectureId: "lecture-gone" });
+      const context = await browser.newContext({ viewport: size, reducedMotion: "reduce" });
+      const { page } = await openWindow(context, shell, "main", `${site.origin}/index.html`);
+      await page.getByRole("status", { name: "Recording, 2 min" }).waitFor();
+      await page.getByText("The computer’s sound stopped reaching Tarvik.").waitFor();
+      await page.getByText("Your lecture").waitFor();
+      await shoot(page, `live-after-reload-${size.width}`);
+      await page.getByRole("button", { name: "Stop" }).click();
+      await expect.poll(() => shell.callsOf("capture_stop").length).toBe(1);
+      await context.close();
+    }
+  });
 });
+
+// The mini window: its Stop, the Tab order of the screen from the Layout button on, and a first transcript line
+// shown whole, also in a window too low for both of the last two lines.
+async function checkMini(page: Page) {
+  await page.getByRole("button", { name: "Stop", exact: true }).waitFor();
+  const focused = () => page.evaluate(() => document.activeElement?.getAttribute("aria-label") ?? document.activeElement?.tagName);
+  await page.getByRole("button", { name: /^Layout: / }).focus();
+  await page.keyboard.press("Shift+Tab");
+  expect(await focused()).toBe("BODY");
+  await page.getByRole("button", { name: /^Layout: / }).focus();
+  const order: (string | undefined)[] = [];
+  for (let step = 0; step < 4; step++) {
+    await page.keyboard.press("Tab");
+    order.push(await focused());
+  }
+  expect(order).toEqual(["Settings", "BUTTON", "Close", "DIV"]); // the transcript, a stop of its own
+  const firstWhole = () =>
+    page.evaluate(() => {
+      const row = document.querySelector<HTMLElement>("[data-line]")!;
+      const list = row.closest<HTMLElement>(".overflow-y-auto")!;
+      return row.getBoundingClientRect().top >= list.getBoundingClientRect().top;
+    });
+  expect(await firstWhole()).toBe(true);
+  await page.setViewportSize({ width: 360, height: 400 });
+  await expect.poll(firstWhole).toBe(true);
+  await shoot(page, "live-mini-low");
+  await page.setViewportSize({ width: 360, height: 520 });
+}

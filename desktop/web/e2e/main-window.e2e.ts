@@ -2,6 +2,8 @@ import { mkdirSync } from "node:fs";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { FakeShell } from "../src/platform/fake-shell";
+import { expectAccessible } from "./axe";
+import { expectFitsAtDoubleZoom } from "./zoom";
 import { buildPages, freePort, launchChromium, openWindow, SCREENSHOTS, serveDist, startDevServer, type Site } from "./harness";
 
 // The main window's screens in chromium, built against the development server: one build with the development
@@ -47,7 +49,11 @@ async function mainWindow(origin: string, shell = new FakeShell(), viewport = VI
 }
 
 const nav = (page: Page, name: string) => page.getByRole("navigation").getByRole("button", { name, exact: true });
-const shoot = (page: Page, name: string) => page.screenshot({ path: `${SCREENSHOTS}${name}.png` });
+// Every screen pictured is also checked by axe.
+async function shoot(page: Page, name: string) {
+  await page.screenshot({ path: `${SCREENSHOTS}${name}.png` });
+  await expectAccessible(page, name);
+}
 // The narrow shot at the main window's least width, then back to the usual one.
 async function shootBoth(page: Page, name: string) {
   await shoot(page, name);
@@ -75,6 +81,7 @@ describe("the main window against the development server", () => {
     await page.getByText("1 idea").waitFor();
     expect(shell.callsOf("main_show")).toHaveLength(1);
     await shoot(page, "home");
+    await expectFitsAtDoubleZoom(page, `${SCREENSHOTS}home-zoom-200.png`);
 
     await page.getByRole("button", { name: "View all" }).click();
     await page.getByRole("heading", { name: "Your to-dos." }).waitFor();
@@ -267,6 +274,7 @@ describe("signing in through the development server's sign-in stand-in", () => {
     // The cover mascot stands above the heading, in place of the mark.
     expect(await page.locator(".tv-cover-mascot").isVisible()).toBe(true);
     await shoot(page, "sign-in");
+    await checkWindowControls(page, shell);
     await page.getByRole("checkbox").check();
     // With motion the sent address flies into the mascot.
     await page.emulateMedia({ reducedMotion: "no-preference" });
@@ -332,3 +340,23 @@ describe("signing in through the development server's sign-in stand-in", () => {
     await context.close();
   });
 });
+
+// The frameless window's own buttons at the right end of the title strip: Maximize (then Restore) and Close,
+// which hides the window; a look at 820 px as well.
+async function checkWindowControls(page: Page, shell: FakeShell) {
+  let maximized = false;
+  shell.answer("window.toggle_maximize", () => {
+    maximized = !maximized;
+    return null;
+  });
+  shell.answer("window.is_maximized", () => maximized);
+  const strip = page.locator("[data-tv-drag-region]").first();
+  await strip.getByRole("button", { name: "Maximize" }).click();
+  await page.setViewportSize({ width: 1200, height: 801 });
+  await strip.getByRole("button", { name: "Restore" }).waitFor();
+  await page.setViewportSize({ width: 820, height: 560 });
+  await shoot(page, "sign-in-narrow");
+  await page.setViewportSize({ width: 1200, height: 800 });
+  await strip.getByRole("button", { name: "Close" }).click();
+  await expect.poll(() => shell.callsOf("main_hide").length).toBe(1);
+}

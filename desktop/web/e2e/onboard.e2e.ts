@@ -6,6 +6,9 @@ import { DEVELOPMENT_REST_BASE } from "../src/config";
 import { FakeShell } from "../src/platform/fake-shell";
 import { SHELL_COMMANDS } from "../src/platform/ipc";
 import { SETTINGS_KEY } from "../src/platform/settings";
+import { expectAccessible } from "./axe";
+import { expectFitsAtDoubleZoom } from "./zoom";
+import { focusedStop, tabRound } from "./keyboard";
 import { bundleForBrowser, launchChromium, openWindow, serveDist, startDevServer, type Site } from "./harness";
 import type * as AccountProbe from "./account-probe";
 
@@ -40,9 +43,21 @@ afterAll(async () => {
 async function forwardingContext(): Promise<BrowserContext> {
   // Without motion the pictures show each screen as it settles, not halfway through a stage transition.
   const context = await browser.newContext({ viewport: { width: 1200, height: 800 }, reducedMotion: "reduce" });
+  // Marked as the test asks to close, before Playwright disposes of the answers still on their way.
+  let closed = false;
+  const close = context.close.bind(context);
+  context.close = (options) => {
+    closed = true;
+    return close(options);
+  };
   await context.route(`${DEVELOPMENT_REST_BASE}/**`, async (route) => {
     const url = route.request().url().replace(DEVELOPMENT_REST_BASE, devserver.base);
-    await route.fulfill({ response: await route.fetch({ url }) });
+    try {
+      await route.fulfill({ response: await route.fetch({ url }) });
+    } catch (error) {
+      // A request still on its way when a test closes its window has no page left to answer.
+      if (!closed) throw error;
+    }
   });
   return context;
 }
@@ -61,6 +76,7 @@ async function shoot(page: Page, name: string) {
     await page.screenshot({ path: `${SHOTS}${name}-${width}.png` });
   }
   await page.setViewportSize({ width: 1200, height: 800 });
+  await expectAccessible(page, name);
 }
 
 // A set-up step at each width, with its mascot in sight and clear of every field, button and the step counter.
@@ -140,7 +156,9 @@ describe("a new student's set-up", () => {
     await page.screenshot({ path: `${SHOTS}setup-4-ready-motion-1200.png` });
     await page.emulateMedia({ reducedMotion: "reduce" });
     const classes = (await api.listClasses()).classes.map((record) => record.name);
-    expect(classes).toEqual(expect.arrayContaining(["Introduction to Psychology", "Organic Chemistry I", "World History since 1500"]));
+    // "Introduction to Psychology" joins the student's "Intro to Psychology" instead of adding a twin.
+    expect(classes).toEqual(expect.arrayContaining(["Intro to Psychology", "Organic Chemistry I", "World History since 1500"]));
+    expect(classes).not.toContain("Introduction to Psychology");
     await page.getByRole("button", { name: "See your classes" }).click();
     await page.getByRole("button", { name: "Sophie: account and Settings" }).waitFor();
     expect(errors).toEqual([]);
@@ -281,6 +299,40 @@ describe("the settings dialog", () => {
     await context.close();
   });
 
+  it("is walked by keyboard: every tab's controls in a round that comes back to the tab, and focus back on the account button", async () => {
+    await fetch(`${devserver.base}/dev/student/new`, { method: "POST" });
+    await api.putName({ first: "Ada", nickname: null, last: "Lovelace", variants: ["Ada", "Lovelace"] });
+    const { context, page } = await mainWindow(new FakeShell());
+    const account = page.getByRole("button", { name: /: account and Settings$/ });
+    await account.focus();
+    await page.keyboard.press("Enter");
+    await page.getByRole("menuitem", { name: /Settings/ }).waitFor();
+    await page.keyboard.press("Enter");
+    await page.getByRole("dialog", { name: "Settings" }).waitFor();
+    // The tab list on the left comes first.
+    await expect.poll(async () => (await focusedStop(page)).what).toBe("tab General");
+    await expectFitsAtDoubleZoom(page, `${SHOTS}settings-zoom-200.png`);
+    const names = ["General", "Your name", "Pill", "School", "AI apps", "Account"];
+    for (const [index, name] of names.entries()) {
+      await page.getByRole("textbox", { name: "First name" }).or(page.getByRole("tabpanel")).first().waitFor();
+      const round = await tabRound(page, 40);
+      expect(round.at(-1)!.what, `Tab comes back to the ${name} tab`).toBe(`tab ${name}`);
+      expect(round.every((stop) => stop.inDialog)).toBe(true);
+      // The panel itself is no stop: its controls are.
+      expect(round.filter((stop) => stop.what.startsWith("tabpanel"))).toEqual([]);
+      if (name === "Your name") expect(round.map((stop) => stop.what)).toContain("radio Card");
+      if (index < names.length - 1) {
+        await page.keyboard.press("ArrowDown");
+        await expect.poll(async () => (await focusedStop(page)).what).toBe(`tab ${names[index + 1]}`);
+      }
+    }
+    await page.keyboard.press("Escape");
+    await page.getByRole("dialog", { name: "Settings" }).waitFor({ state: "detached" });
+    await expect.poll(async () => (await focusedStop(page)).what).toMatch(/: account and Settings$/);
+    expect((await focusedStop(page)).ring).toBe(true);
+    await context.close();
+  });
+
   it("an account deletion refused while a lecture runs says why", async () => {
     const context = await forwardingContext();
     const page = await context.newPage();
@@ -303,6 +355,40 @@ describe("the settings dialog", () => {
 });
 
 describe("the import page from Add a class", () => {
+  it("keeps each course's meeting times, marks each class by its subject and joins the class of the same course", async () => {
+    await api.disconnectLms();
+    const shell = new FakeShell();
+    const { context, page, errors } = await mainWindow(shell);
+    await page.getByRole("button", { name: "Add a class" }).first().click();
+    await page.getByRole("button", { name: "Import", exact: true }).click();
+    await page.getByRole("button", { name: "Connect" }).click();
+    await expect.poll(() => opened(shell).length).toBe(1);
+    await fetch(opened(shell)[0]!);
+    shell.fire("link://opened", "tarvik://canvas/done");
+    await page.getByRole("heading", { name: "Found 6 classes." }).waitFor();
+    const tile = (name: string) => page.locator("label", { has: page.getByText(name, { exact: true }) });
+    await tile("Introduction to Psychology").getByText("Joins your class").waitFor();
+    await tile("Organic Chemistry I").getByText(/Mon.*11:00/).waitFor();
+    await shoot(page, "import-page-course-times");
+    await page.getByRole("button", { name: "Add these" }).click();
+    await tile("Organic Chemistry I").getByText("Added").waitFor();
+    await page.getByRole("navigation", { name: "Tarvik" }).getByRole("button", { name: "Home", exact: true }).click();
+    const classes = page.getByRole("group", { name: "Your classes" });
+    await classes.getByRole("button", { name: "World History since 1500" }).waitFor();
+    // One psychology class, the one the student had; each new class wears its subject's mark.
+    await expect.poll(() => classes.getByRole("button", { name: /psychology/i }).count()).toBe(1);
+    const marks = await classes.getByRole("button").evaluateAll((buttons) =>
+      buttons.map((button) => [button.textContent, button.querySelector("[data-mark]")?.getAttribute("data-mark") ?? null]));
+    expect(marks).toEqual(expect.arrayContaining([
+      ["Intro to Psychology", "psychology"], ["Organic Chemistry I", "chemistry"], ["World History since 1500", "history"],
+    ]));
+    await classes.getByRole("button", { name: "Organic Chemistry I" }).click();
+    await page.getByRole("button", { name: /^When it meets: Mon.*11:00.*\. Change$/ }).waitFor();
+    await shoot(page, "import-classes-marked");
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
   it("pairs, lists the courses of the system the page names, imports them, and a skip link goes back", async () => {
     await api.disconnectLms();
     const shell = new FakeShell();

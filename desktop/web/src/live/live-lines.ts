@@ -96,9 +96,16 @@ export function liveLines(state: Source, previous: readonly LiveLine[] = []): Li
   });
 }
 
-// The line a citation at `ms` jumps to: the last one started at or before it, or null.
+// The line a citation at `ms` jumps to: the last one started at or before it; a time before every line opens the
+// first, so a citation always lands in the transcript. Null only without lines.
 export function citedLine(lines: readonly LiveLine[], ms: number): LiveLine | null {
-  return lines.filter((line) => line.startMs <= ms).at(-1) ?? null;
+  return lines.filter((line) => line.startMs <= ms).at(-1) ?? lines[0] ?? null;
+}
+
+// What a screen reader hears when a card comes: the newest card's label and its time, or "" before any.
+export function cardNews(cards: readonly CardMessage[]): string {
+  const newest = cards.reduce<CardMessage | null>((latest, card) => (latest === null || card.at_ms >= latest.at_ms ? card : latest), null);
+  return newest ? `${MOMENT_LABELS[newest.trigger]} at ${stamp(newest.at_ms)}` : "";
 }
 
 const momentOf = (card: CardMessage): Moment => ({ id: `${card.trigger}-${card.at_ms}`, kind: card.trigger, label: MOMENT_LABELS[card.trigger] });

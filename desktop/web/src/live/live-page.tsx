@@ -11,8 +11,10 @@ import type { Clock } from "../lib/clock";
 import { Cube } from "../mascot/figures/cube";
 import { Flame } from "../mascot/figures/flame";
 import type { Layout, MainScreenProps } from "../main/screen-props";
+import { DEFAULT_LOOK } from "../main/stage";
 import type { Arrival } from "../lecture/transcript";
 import { closingPopoverClass, useClosingPopover } from "../ui/closing-popover";
+import { WindowControls } from "../main/window-controls";
 import { Icon } from "../ui/icon";
 import { prefersReducedMotion } from "../ui/reduced-motion";
 import { ClassMark } from "../ui/subject-marks";
@@ -21,7 +23,8 @@ import { chatFloor, keyShare, snapShare, splitGeometry, type SplitKey } from "./
 import { DeckPicker } from "../slides/deck-picker";
 import { LectureSlides, slidesToast, type SlidesToast } from "../slides/lecture-slides";
 import { pacedView, streamingStep } from "./chat-pace";
-import { askChips, citedLine, liveLines, statusText, type AskChip, type LiveLine } from "./live-lines";
+import { askChips, cardNews, citedLine, liveLines, statusText, type AskChip, type LiveLine } from "./live-lines";
+import { logFailure } from "../platform/page-log";
 
 export interface LivePageProps extends MainScreenProps {
   lecture: LectureModel;
@@ -34,7 +37,6 @@ const LAYOUTS: { id: Layout; name: string; fact: string }[] = [
   { id: "side", name: "Side panel", fact: "Next to your slides" },
   { id: "mini", name: "Mini window", fact: "Floats on top, in a corner" },
 ];
-const DEFAULT_LOOK = { name: "Your lecture", color: "blue", symbol: "math" };
 // Within this distance of the bottom the transcript keeps following the newest line.
 const FOLLOW_SLACK_PX = 32;
 const MINUTE_TICK_MS = 15_000;
@@ -83,7 +85,7 @@ export function LivePage(props: LivePageProps) {
     usage.tap("chat_resize");
     const changed = { ...shares, [layout]: next };
     setShares(changed);
-    if (sharesRead.current) void props.platform.settings.write({ liveChatShare: changed }).catch(() => undefined);
+    if (sharesRead.current) void props.platform.settings.write({ liveChatShare: changed }).catch(logFailure("remember the chat sharing choice"));
   };
   const shownLines = layout === "mini" && !chatting && share === null ? lines.slice(-2) : lines;
   const chips = askChips(state.cards).slice(0, layout === "mini" ? 2 : 3);
@@ -109,6 +111,7 @@ export function LivePage(props: LivePageProps) {
         ) : null
       }
       lines={shownLines}
+      wholeLines={shownLines !== lines}
       arrival={state.arrival}
       cited={cited}
       note={note}
@@ -134,7 +137,7 @@ export function LivePage(props: LivePageProps) {
           usage.tap("cited_open");
           setCited((before) => ({ ms, jump: (before?.jump ?? 0) + 1 }));
         },
-        openLink: (url) => void props.platform.links.open(url).catch(() => undefined),
+        openLink: (url) => void props.platform.links.open(url).catch(logFailure("open a link")),
         copy: (text) => props.platform.clipboard.writeText(text),
         elsewhere: null,
       }}
@@ -143,11 +146,12 @@ export function LivePage(props: LivePageProps) {
 
   return (
     <div className="flex h-screen flex-col bg-stone-50 text-stone-900">
-      <header data-tv-drag-region className="flex h-12 shrink-0 items-center gap-2 border-b border-stone-200 bg-white px-3">
+      {/* Too narrow for one row (a big zoom), the controls wrap to a second rather than squeeze the slides chip away. */}
+      <header data-tv-drag-region className={clsx("flex min-h-12 shrink-0 flex-wrap items-center gap-y-1 border-b border-stone-200 bg-white py-1.5", layout === "mini" ? "gap-x-1 px-2" : "gap-x-2 px-3")}>
         <ClassMark symbol={look.symbol as ClassSymbol} color={look.color as ClassColor} size={layout === "full" ? 20 : 16} strokeWidth={7} />
-        <span className={clsx("min-w-0 truncate font-semibold", layout === "full" ? "shrink-0 text-[15px]" : "flex-1 text-sm")}>{look.name}</span>
+        <h1 className={clsx("min-w-0 truncate font-semibold", layout === "full" ? "shrink-0 text-[15px]" : "flex-1 text-sm")}>{look.name}</h1>
         {layout === "full" && (
-          <span className="flex min-w-0 flex-1 items-center">
+          <span className="flex min-w-36 flex-1 items-center">
             {current && (
               <DeckPicker
                 picker={slides.picker}
@@ -173,23 +177,30 @@ export function LivePage(props: LivePageProps) {
           <span className="size-2 rounded-full bg-red-500" />
           {statusText(state, now)}
         </span>
-        {layout !== "mini" && (
-          <button
-            type="button"
-            title="Stop recording"
-            disabled={state.status === "stopping"}
-            onClick={stop}
-            className="rounded-full bg-stone-900 px-3.5 py-1.5 text-sm font-semibold text-white hover:bg-stone-700 disabled:opacity-60"
-          >
-            {state.status === "stopping" ? "Stopping…" : "Stop"}
-          </button>
-        )}
+        {/* The mini window keeps its Stop too: on Linux no notch offers one beside it. */}
+        <button
+          type="button"
+          title="Stop recording"
+          disabled={state.status === "stopping"}
+          onClick={stop}
+          className={clsx(
+            "shrink-0 rounded-full bg-stone-900 text-sm font-semibold text-white hover:bg-stone-700 disabled:opacity-60",
+            layout === "mini" ? "px-3 py-1" : "px-3.5 py-1.5",
+          )}
+        >
+          {state.status === "stopping" ? "Stopping…" : "Stop"}
+        </button>
+        <WindowControls maximize={layout === "full"} />
       </header>
+      {/* Cards show on their transcript lines; a screen reader hears of each new one here. */}
+      <div role="status" aria-label="Cards" className="sr-only">
+        {cardNews(state.cards)}
+      </div>
       {layout === "full" ? (
-        <div className="grid min-h-0 flex-1 grid-cols-[minmax(0,1fr)_minmax(340px,420px)]">
+        <main className="grid min-h-0 flex-1 grid-cols-[minmax(0,1fr)_minmax(340px,420px)]">
           <section aria-label="Transcript" className="min-h-0">{transcript}</section>
           <section aria-label="Ask" className="min-h-0 border-l border-stone-200 bg-white">{askArea}</section>
-        </div>
+        </main>
       ) : (
         <SplitBody chatting={chatting} share={share} onShare={setShare} transcript={transcript} ask={askArea} />
       )}
@@ -264,6 +275,8 @@ export function LayoutMenu({ layout, onLayout, clock }: { layout: Layout; onLayo
 
 interface TranscriptListProps {
   lines: LiveLine[];
+  // The mini window's last lines: a first line the list cannot show whole is left out until the next line.
+  wholeLines: boolean;
   // The newest line's words as they arrive.
   arrival: Arrival;
   cited: { ms: number; jump: number } | null;
@@ -272,13 +285,24 @@ interface TranscriptListProps {
   toast: ReactNode;
 }
 
-function TranscriptList({ lines, arrival, cited, note, pin, toast }: TranscriptListProps) {
+function TranscriptList({ lines: given, wholeLines, arrival, cited, note, pin, toast }: TranscriptListProps) {
   const list = useRef<HTMLDivElement | null>(null);
   const [lit, setLit] = useState<string | null>(null);
   const [following, setFollowing] = useState(true);
   const followingRef = useRef(true);
   const lastTop = useRef(0);
   const scrolledOnce = useRef(false);
+  const [dropped, setDropped] = useState<{ first: string; count: number } | null>(null);
+  const first = given[0]?.id ?? "";
+  const drop = wholeLines && dropped?.first === first ? dropped.count : 0;
+  const lines = drop > 0 ? given.slice(drop) : given;
+  const dropCutFirst = () => {
+    const node = list.current;
+    if (!node || !wholeLines || drop >= given.length - 1 || node.scrollHeight <= node.clientHeight) return;
+    setDropped({ first, count: drop + 1 });
+  };
+  // Read after every change of the lines, and (below) of the list's size.
+  useLayoutEffect(dropCutFirst, [given, arrival, wholeLines, drop, first]);
   const follow = (on: boolean) => {
     followingRef.current = on;
     setFollowing(on);
@@ -305,7 +329,10 @@ function TranscriptList({ lines, arrival, cited, note, pin, toast }: TranscriptL
   useEffect(() => {
     const node = list.current;
     if (!node) return;
-    const observer = new ResizeObserver(() => toBottom());
+    const observer = new ResizeObserver(() => {
+      toBottom();
+      dropCutFirst();
+    });
     observer.observe(node);
     return () => observer.disconnect();
   });
@@ -313,7 +340,9 @@ function TranscriptList({ lines, arrival, cited, note, pin, toast }: TranscriptL
     <div className="relative h-full">
       <div
         ref={list}
-        className="h-full overflow-y-auto px-6 py-5"
+        // Reached by Tab so that the keys scroll it: it holds no control of its own most of the time.
+        tabIndex={0}
+        className="h-full overflow-y-auto px-6 py-5 outline-none focus-visible:ring-2 focus-visible:ring-sky-600 focus-visible:ring-inset"
         onScroll={(event) => {
           const node = event.currentTarget;
           const nearBottom = node.scrollHeight - node.scrollTop - node.clientHeight <= FOLLOW_SLACK_PX;
@@ -375,7 +404,7 @@ const Line = memo(function Line({ line, pin, lit, words }: LineProps) {
         </span>
       )}
       <div className="flex gap-4">
-        <span className="w-11 shrink-0 pt-0.5 text-xs text-stone-400 tabular-nums">{line.stamp}</span>
+        <span className="w-11 shrink-0 pt-0.5 text-xs text-stone-500 tabular-nums">{line.stamp}</span>
         <div className="flex min-w-0 flex-1 flex-col gap-1.5">
           {(line.speaker || line.moments.length > 0) && (
             <div className="flex flex-wrap items-center gap-1.5">
@@ -476,7 +505,7 @@ function AskArea({ chat, chatting, turns, chips, busy, draft, big, discussion, o
                   <Icon name={chip.icon} size={17} />
                 </span>
                 <span className="flex flex-col">
-                  <span className="text-sm font-semibold text-stone-900">{chip.label}</span>
+                  <span className="text-sm font-semibold text-stone-900">{chip.label}</span>{" "}
                   <span className="text-xs text-stone-500">{chip.fact}</span>
                 </span>
               </button>
@@ -501,7 +530,7 @@ const SPLIT_KEYS = new Set<string>(["ArrowUp", "ArrowDown", "Home", "End"]);
 
 // Transcript above, chat below, with a separator that resizes the chat.
 function SplitBody({ chatting, share, onShare, transcript, ask }: { chatting: boolean; share: number | null; onShare(share: number | null): void; transcript: ReactNode; ask: ReactNode }) {
-  const body = useRef<HTMLDivElement | null>(null);
+  const body = useRef<HTMLElement | null>(null);
   const grip = useRef<HTMLDivElement | null>(null);
   const askBox = useRef<HTMLElement | null>(null);
   const drag = useRef<{ y: number; lastY: number; chat: number; moved: boolean } | null>(null);
@@ -529,7 +558,7 @@ function SplitBody({ chatting, share, onShare, transcript, ask }: { chatting: bo
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [chatting]);
   return (
-    <div ref={body} className="flex min-h-0 flex-1 flex-col">
+    <main ref={body} className="flex min-h-0 flex-1 flex-col">
       <section aria-label="Transcript" className={clsx("min-h-0 flex-1", shown === 1 && "hidden")}>
         {transcript}
       </section>
@@ -587,7 +616,7 @@ function SplitBody({ chatting, share, onShare, transcript, ask }: { chatting: bo
       >
         {ask}
       </section>
-    </div>
+    </main>
   );
 }
 
@@ -641,7 +670,7 @@ function ModeControl({ mode, onMode }: { mode: SessionMode; onMode(mode: Session
           aria-pressed={mode === entry.id}
           title={`${entry.label}: ${entry.fact}`}
           onClick={() => mode !== entry.id && onMode(entry.id)}
-          className={clsx("rounded-full px-3 py-1", mode === entry.id ? "bg-white text-stone-900 shadow-xs" : "text-stone-500 hover:text-stone-800")}
+          className={clsx("rounded-full px-3 py-1", mode === entry.id ? "bg-white text-stone-900 shadow-xs" : "text-stone-600 hover:text-stone-900")}
         >
           {entry.label}
         </button>

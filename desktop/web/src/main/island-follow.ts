@@ -1,6 +1,7 @@
 import { useEffect } from "react";
 import type { Platform } from "../platform/bridge";
 import type { DeviceSettings } from "../platform/settings";
+import { logFailure } from "../platform/page-log";
 
 // Linux screens have no notch: the island hangs from the top as a pill unless the student chose the notch look.
 export const ISLAND_ANCHOR = "top";
@@ -22,7 +23,7 @@ export function useIslandFollowsSettings(platform: Platform, recording: boolean)
       void platform.settings
         .read()
         .then((settings) => platform.mascot.show(ISLAND_ANCHOR, { look: settings.island ?? DEFAULT_LOOK, at: settings.islandAt, down: settings.islandDown }))
-        .catch(() => undefined);
+        .catch(logFailure("show the island in its new look"));
     });
   }, [platform, recording]);
 }

@@ -272,21 +272,21 @@ function CardFooter({ view, lecture, actions }: { view: CardView; lecture: Lectu
   const answer = view.answer;
   if (answer?.state === "right")
     return (
-      <span className="tv-answer tv-answer-right">
+      <span className="tv-heard-answer tv-heard-answer-right">
         <Icon name="checkmark.circle.fill" size={15} />
         You got it
       </span>
     );
   if (answer?.state === "other")
     return (
-      <span className="tv-answer">
+      <span className="tv-heard-answer">
         <Icon name="person.wave.2" size={15} />
         Someone else is answering
       </span>
     );
   if (answer?.state === "listening")
     return (
-      <span className="tv-answer">
+      <span className="tv-heard-answer">
         <span className="tv-bars" aria-hidden="true">
           <i />
           <i />

@@ -9,9 +9,11 @@ import { FakeShell } from "../platform/fake-shell";
 import { developmentIdentity } from "../platform/sign-in";
 import { ServiceStatus } from "../main/service-status";
 import { MainRoot } from "./main-root";
-import { rootPerTest } from "../lib/test-root";
+import { rootPerTest, stubLayoutApis } from "../lib/test-root";
 
 const view = rootPerTest();
+// A recording lecture brings the live page, which scrolls and watches its size.
+stubLayoutApis();
 
 const BASE = "http://127.0.0.1:8787";
 const settle = () => act(() => new Promise((resolve) => setTimeout(resolve, 20)));

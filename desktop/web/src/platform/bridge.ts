@@ -7,6 +7,7 @@ import { trackPresence, type Presence } from "./presence";
 import { DeviceSettingsStore, type DeviceSettings, type SettingsPatch } from "./settings";
 import { noUpdates, type UpdateSource } from "../updates/update-source";
 import { windowWithoutSignIn, type SignInClient } from "./sign-in";
+import { logFailure } from "./page-log";
 
 // Records whose fields other parts of the UI own are passed through as given.
 export type Microphone = "built-in" | "default" | { deviceId: string };
@@ -69,6 +70,9 @@ export interface Platform {
     flyToNotch(): Promise<unknown>;
     fullBleed(on: boolean): Promise<unknown>;
     layout(layout: "full" | "side" | "mini"): Promise<unknown>;
+    // The title-bar double click's toggle, and whether the window is maximized now.
+    toggleMaximize(): Promise<unknown>;
+    isMaximized(): Promise<boolean>;
     onPresence(callback: (presence: Presence) => void): Unsubscribe;
   };
   deepLinks: { onOpen(callback: (url: string) => void): Unsubscribe };
@@ -85,6 +89,8 @@ export interface Platform {
     onChanged(callback: (settings: DeviceSettings) => void): Unsubscribe;
   };
   loginItem: { enabled(): Promise<boolean>; setEnabled(on: boolean): Promise<unknown> };
+  // Quits the program; during a lecture the program asks the student first.
+  app: { quit(): Promise<unknown> };
   freeze: {
     show(view: FreezeView): Promise<unknown>;
     update(view: FreezeView): Promise<void>;
@@ -118,6 +124,9 @@ declare global {
   }
 }
 
+const isCaptureReport = (state: unknown) =>
+  typeof state === "object" && state !== null && typeof (state as { status?: unknown }).status === "string";
+
 // "windows" when the user agent names Windows, "linux" when it names Linux or X11 (as WebKitGTK's and chromium's
 // do here), else "macos".
 export function osOfUserAgent(userAgent: string): Os {
@@ -136,7 +145,7 @@ export function buildPlatform(inputs: PlatformInputs = {}): Platform {
   const invoke = (cmd: string, args?: Record<string, unknown>) => ipc.invoke(cmd, args);
   const on = (event: string, callback: (payload: unknown) => void) => events.listen(event, callback);
   const signal = (event: string, callback: () => void) => events.listen(event, () => callback());
-  const emitQuietly = (event: string, payload: unknown) => events.emit(event, payload).catch(() => undefined);
+  const emitQuietly = (event: string, payload: unknown) => events.emit(event, payload).catch(logFailure(`send ${event}`));
 
   const secureStore: Platform["secureStore"] = {
     get: async (key) => {
@@ -157,7 +166,26 @@ export function buildPlatform(inputs: PlatformInputs = {}): Platform {
       requestMicrophone: () => invoke("request_microphone"),
       requestSystemAudio: () => invoke("request_system_audio"),
       microphones: () => invoke("microphones").then((list) => (Array.isArray(list) ? list : []), () => []),
-      onState: (callback) => on("capture://state", callback),
+      onState: (callback) => {
+        // A page that loads while a lecture runs (after its web process was lost, say) hears of it from the capture
+        // state the native side holds, unless a report arrived first.
+        let heard = false;
+        return events.listen(
+          "capture://state",
+          (payload) => {
+            heard = true;
+            callback(payload);
+          },
+          () =>
+            void invoke("capture_state").then(
+              (state) => {
+                if (!heard && isCaptureReport(state)) callback(state);
+              },
+              // The next report brings the state; until then the page shows what it had.
+              () => undefined,
+            ),
+        );
+      },
       onSessionMessage: (callback) => on("session://message", callback),
       onRejected: (callback) => on("session://rejected", callback),
       cardFeedback: (atMs, useful) => invoke("card_feedback", { atMs, useful }),
@@ -194,6 +222,8 @@ export function buildPlatform(inputs: PlatformInputs = {}): Platform {
       flyToNotch: () => invoke("main_fly_to_notch"),
       fullBleed: (on) => invoke("main_full_bleed", { on }),
       layout: (layout) => invoke("main_layout", { layout }),
+      toggleMaximize: () => invoke(SHELL_COMMANDS.toggleMaximize),
+      isMaximized: () => invoke(SHELL_COMMANDS.isMaximized).then((answer) => answer === true),
       onPresence: (callback) => {
         if (!host) return () => undefined;
         const isShown = () => invoke(SHELL_COMMANDS.isVisible).then((answer) => answer !== false);
@@ -220,6 +250,7 @@ export function buildPlatform(inputs: PlatformInputs = {}): Platform {
       write: (patch) => settings.write(patch),
       onChanged: (callback) => settings.onChanged(callback),
     },
+    app: { quit: () => invoke("app_quit") },
     loginItem: {
       enabled: () => invoke("login_item_get").then((on) => on === true, () => false),
       setEnabled: (on) => invoke("login_item_set", { on }),

@@ -13,17 +13,22 @@
 //     "event.unlisten"   {event, id}       → null
 //     "event.emit"       {event, payload}  → null; delivered to every window that listens, this one too
 //     "window.is_visible" {}               → boolean: whether this window is shown
+//     "window.is_maximized" {}             → boolean: whether this window is maximized
 //     "opener.open_url"  {url}             → null; opens the address in the system's default handler
 //     "window.start_dragging" {}           → null once the window manager moves this window with the pointer,
 //                                            from the mouse button held on the page
 //     "window.toggle_maximize" {}          → null; maximizes this window, or brings a maximized one back
 //   Other granted shell names answer "`<name>` is not available on Linux".
+// - Reports for the program's log: `postMessage({key, log, level})` (see page-log.ts), beside the commands.
+
+import { reportProblem } from "./page-log";
 
 export const SHELL_COMMANDS = {
   listen: "event.listen",
   unlisten: "event.unlisten",
   emit: "event.emit",
   isVisible: "window.is_visible",
+  isMaximized: "window.is_maximized",
   openUrl: "opener.open_url",
   startDragging: "window.start_dragging",
   toggleMaximize: "window.toggle_maximize",
@@ -68,7 +73,10 @@ export function nativeIpc(host: object = globalThis): ShellIpc {
       try {
         return await handler.postMessage({ cmd, args, key: injected.key });
       } catch (failure) {
-        throw new IpcError(failure instanceof Error ? failure.message : String(failure));
+        const text = failure instanceof Error ? failure.message : String(failure);
+        // Every failed command, for the verbose log; callers show or log those that matter.
+        reportProblem(`command ${cmd} failed: ${text}`, "debug", page);
+        throw new IpcError(text);
       }
     },
     onNativeEvent(sink) {
