@@ -158,13 +158,13 @@ describe("signing in through the development server's sign-in stand-in", () => {
     await page.getByRole("button", { name: "Email me a code" }).click();
     await page.getByText("Tick the box to agree first.").waitFor();
     // The cover mascot stands above the heading, in place of the mark.
-    expect(await page.locator(".tv-cover-mascot").isVisible()).toBe(true);
+    expect(await page.locator(".fig-cover-mascot").isVisible()).toBe(true);
     await shoot(page, "sign-in");
     await page.getByRole("checkbox").check();
     // With motion the sent address flies into the mascot.
     await page.emulateMedia({ reducedMotion: "no-preference" });
     await page.getByRole("button", { name: "Email me a code" }).click();
-    await page.waitForFunction(() => document.getAnimations().some((animation) => animation instanceof CSSAnimation && animation.animationName === "tv-toss" && Number(animation.currentTime) > 350));
+    await page.waitForFunction(() => document.getAnimations().some((animation) => animation instanceof CSSAnimation && animation.animationName === "fig-toss" && Number(animation.currentTime) > 350));
     await shoot(page, "sign-in-toss");
     await page.emulateMedia({ reducedMotion: "reduce" });
     await page.getByText("Sent to ada@example.org").waitFor();

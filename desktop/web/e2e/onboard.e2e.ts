@@ -70,7 +70,7 @@ async function shootCover(page: Page, name: string) {
     // The mascot moves between its spot and the column's top when the window's size crosses the line.
     await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
     const covered = await page.evaluate(() => {
-      const mascot = document.querySelector(".tv-cover-mascot .tv-cube")?.getBoundingClientRect();
+      const mascot = document.querySelector(".fig-cover-mascot .fig-cube")?.getBoundingClientRect();
       if (!mascot || mascot.width === 0) return ["no mascot"];
       const meets = (box: DOMRect) => box.width > 0 && box.left < mascot.right && mascot.left < box.right && box.top < mascot.bottom && mascot.top < box.bottom;
       return [...document.querySelectorAll("input, button, [aria-label^='Step ']")].filter((element) => meets(element.getBoundingClientRect())).map((element) => element.outerHTML.slice(0, 80));
@@ -100,7 +100,7 @@ describe("a new student's set-up", () => {
     await shootCover(page, "setup-1-name-empty");
     await name.fill("Sophie");
     // The mascot peeks up from below the field at the end of the name.
-    expect(Number(await page.locator(".tv-cover-mascot .tv-cube").evaluate((cube: HTMLElement) => cube.style.getPropertyValue("--tv-look-y")))).toBeLessThan(-0.5);
+    expect(Number(await page.locator(".fig-cover-mascot .fig-cube").evaluate((cube: HTMLElement) => cube.style.getPropertyValue("--tv-look-y")))).toBeLessThan(-0.5);
     await page.getByText("Also listens for").waitFor();
     expect(await page.getByText("Sofie, Sophy").count()).toBe(1);
     await page.getByRole("textbox", { name: "Last name" }).fill("Marsh");
@@ -136,7 +136,7 @@ describe("a new student's set-up", () => {
     await shootCover(page, "setup-4-ready");
     // With motion the mascot lands on its sun, its burst flies out and confetti falls.
     await page.emulateMedia({ reducedMotion: "no-preference" });
-    await page.waitForFunction(() => document.getAnimations().some((animation) => animation instanceof CSSAnimation && animation.animationName === "tv-burst" && Number(animation.currentTime) > 700));
+    await page.waitForFunction(() => document.getAnimations().some((animation) => animation instanceof CSSAnimation && animation.animationName === "fig-burst" && Number(animation.currentTime) > 700));
     await page.screenshot({ path: `${SHOTS}setup-4-ready-motion-1200.png` });
     await page.emulateMedia({ reducedMotion: "reduce" });
     const classes = (await api.listClasses()).classes.map((record) => record.name);
@@ -223,7 +223,7 @@ describe("the settings dialog", () => {
     // The still sample of the island heads the tab: the notch strip with the time and the open panel on a card.
     const sample = page.getByRole("figure", { name: "A sample of the island during a class" });
     expect(await sample.locator(".cp-time").textContent()).toBe("31m");
-    expect(await sample.locator(".tv-cue").count()).toBe(1);
+    expect(await sample.locator(".cp-cue").count()).toBe(1);
     await shoot(page, "settings-notch");
     for (const [name, field] of [["Lecture time", "notchTime"], ["Transcript", "notchTranscript"]] as const) {
       await page.getByRole("switch", { name }).click();

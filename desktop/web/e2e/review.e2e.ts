@@ -117,9 +117,9 @@ describe("the lecture review", () => {
     await page.screenshot({ path: `${SHOTS}review-ask-start.png` });
     await ask(page, "What makes a subspace?");
     await page.getByRole("button", { name: "Read it at 00:04" }).waitFor();
-    const answer = page.locator(".tv-answer");
+    const answer = page.locator(".md-answer");
     expect(await answer.locator(".katex-display").count()).toBe(1);
-    expect(await answer.locator(".tv-math-display .katex-html").count()).toBe(1);
+    expect(await answer.locator(".md-math-display .katex-html").count()).toBe(1);
     expect(await answer.locator(".katex").count()).toBeGreaterThanOrEqual(3);
     expect(await answer.locator(".katex-error").count()).toBe(0);
     expect(await answer.locator("table").count()).toBe(1);

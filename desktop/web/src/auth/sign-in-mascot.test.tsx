@@ -20,7 +20,7 @@ let root: Root;
 
 beforeEach(() => {
   layOut((element) => {
-    if (element.classList.contains("tv-cover-mascot")) return MASCOT;
+    if (element.classList.contains("fig-cover-mascot")) return MASCOT;
     if (element instanceof HTMLInputElement && element.type !== "checkbox") return FIELD;
     if (element instanceof HTMLButtonElement && element.type === "submit") return SEND;
     return null;
@@ -84,11 +84,11 @@ describe("the mascot on the sign-in screen", () => {
     act(() => document.querySelector<HTMLInputElement>("input[type=checkbox]")!.click());
     animations.clear();
     await act(async () => document.querySelector<HTMLButtonElement>("button[type=submit]")!.click());
-    const flying = document.querySelector(".tv-toss");
+    const flying = document.querySelector(".fig-toss");
     expect(flying?.textContent).toBe("ada@example.org");
     expect(field().style.color).toBe("transparent");
     await act(async () => flying!.dispatchEvent(new Event("animationend")));
-    expect(document.querySelector(".tv-toss")).toBeNull();
+    expect(document.querySelector(".fig-toss")).toBeNull();
     expect(field().style.color).toBe("");
     expect(animations.beats()).toEqual(["squash"]);
   });

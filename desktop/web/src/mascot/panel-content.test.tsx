@@ -106,11 +106,11 @@ describe("the discussion view's points", () => {
   const advance = (ms: number) => act(() => clock.advance(ms));
   // Each row as the student sees it: its text, then how it enters or leaves, and whether screen readers skip it.
   const rows = () =>
-    [...view.host.querySelectorAll(".tv-point-row")].map((row) =>
+    [...view.host.querySelectorAll(".cp-point-row")].map((row) =>
       [
         row.querySelector("button")!.firstChild!.nextSibling!.textContent,
-        row.classList.contains("tv-point-fading") && "fading",
-        row.classList.contains("tv-enter") && (row.classList.contains("tv-enter-after") ? "after" : "now"),
+        row.classList.contains("cp-point-fading") && "fading",
+        row.classList.contains("cp-enter") && (row.classList.contains("cp-enter-after") ? "after" : "now"),
         row.closest("[aria-hidden=true]") && "hidden",
       ]
         .filter(Boolean)
@@ -123,11 +123,11 @@ describe("the discussion view's points", () => {
   it("lets another topic's list in only once the old rows have left as a block", () => {
     showPoints("Bases", [point("a", "said"), point("b")]);
     expect(rows()).toEqual(["Point a", "Point b now"]);
-    const block = view.host.querySelector(".tv-point-rows");
+    const block = view.host.querySelector(".cp-point-rows");
     showPoints("Dimension", [point("c")]);
     expect(rows()).toEqual(["Point a hidden", "Point b hidden"]);
-    expect(view.host.querySelector(".tv-point-rows")).toBe(block);
-    expect(block?.classList.contains("tv-point-rows-leaving")).toBe(true);
+    expect(view.host.querySelector(".cp-point-rows")).toBe(block);
+    expect(block?.classList.contains("cp-point-rows-leaving")).toBe(true);
     expect(text()).toContain("Points · Bases");
     advance(LEAVE_MS - 1);
     showPoints("Dimension", [point("c"), point("d")]);

@@ -50,13 +50,13 @@ export function PanelContent({ lecture, stopAsked, big, wide, showTranscript, as
 
   if (stopAsked)
     return (
-      <div className="tv-panel-content">
+      <div className="cp-panel-content">
         <Header onOpen={actions.openApp} />
         <Question title="Stop recording?">
-          <button type="button" className="tv-button tv-button-primary" onClick={actions.stop}>
+          <button type="button" className="cp-button cp-button-primary" onClick={actions.stop}>
             Stop
           </button>
-          <button type="button" className="tv-button" onClick={actions.keepRecording}>
+          <button type="button" className="cp-button" onClick={actions.keepRecording}>
             Keep recording
           </button>
         </Question>
@@ -65,11 +65,11 @@ export function PanelContent({ lecture, stopAsked, big, wide, showTranscript, as
 
   const cueNode = cue ? <CueView cue={cue} lecture={lecture} big={big} now={now} expand={wide ? null : expand} actions={actions} /> : null;
   return (
-    <div className="tv-panel-content">
+    <div className="cp-panel-content">
       <Header onOpen={actions.openApp}>
         {headerExpand}
         {recording && (
-          <button type="button" className="tv-icon-button tv-stop" aria-label="Stop the lecture" title="Stop the lecture" onClick={actions.askStop}>
+          <button type="button" className="cp-icon-button cp-stop" aria-label="Stop the lecture" title="Stop the lecture" onClick={actions.askStop}>
             <Icon name="stop.fill" size={12} />
           </button>
         )}
@@ -94,12 +94,12 @@ export function PanelContent({ lecture, stopAsked, big, wide, showTranscript, as
 
 function Header({ onOpen, children }: { onOpen: () => void; children?: ReactNode }) {
   return (
-    <div className="tv-panel-head">
-      <button type="button" className="tv-quiet-button" title="Open Tarvik" onClick={onOpen}>
+    <div className="cp-panel-head">
+      <button type="button" className="cp-quiet-button" title="Open Tarvik" onClick={onOpen}>
         <Icon name="macwindow" size={14} />
         Open
       </button>
-      <div className="tv-panel-head-end">{children}</div>
+      <div className="cp-panel-head-end">{children}</div>
     </div>
   );
 }
@@ -124,35 +124,35 @@ function TranscriptLine({ lecture, onOpen }: { lecture: LectureState; onOpen: ()
   let content: ReactNode;
   if (recording && lecture.lost) {
     content = (
-      <span className="tv-transcript-note">
+      <span className="cp-transcript-note">
         <Icon name="exclamationmark.triangle" size={13} />
         {LOST_NOTES[lecture.lost]}
       </span>
     );
   } else if (recording && lecture.degraded) {
     content = (
-      <span className="tv-transcript-note">
+      <span className="cp-transcript-note">
         <Icon name="wifi.slash" size={13} />
         Reconnecting. Nothing is lost.
       </span>
     );
   } else if (lecture.arrival.words.length === 0) {
-    content = <span className="tv-transcript-note">Listening. The lecture shows here.</span>;
+    content = <span className="cp-transcript-note">Listening. The lecture shows here.</span>;
   } else {
     const paragraphs = lecture.transcript.paragraphs;
     const previous = lecture.arrival.words.some((word) => !word.tail) ? paragraphs.at(-2) : paragraphs.at(-1);
     content = (
-      <span className="tv-transcript-words">
-        {previous && <span className="tv-transcript-before">{previous.text} </span>}
+      <span className="cp-transcript-words">
+        {previous && <span className="cp-transcript-before">{previous.text} </span>}
         <WordSpans
           words={lecture.arrival.words.map((word) => ({ key: word.key, text: word.text, tentative: word.tail }))}
-          tentativeClassName="tv-transcript-tail"
+          tentativeClassName="cp-transcript-tail"
         />
       </span>
     );
   }
   return (
-    <button type="button" className="tv-transcript" title="Open the whole transcript" aria-label="The last words said. Open the whole transcript" onClick={onOpen}>
+    <button type="button" className="cp-transcript" title="Open the whole transcript" aria-label="The last words said. Open the whole transcript" onClick={onOpen}>
       {content}
     </button>
   );
@@ -169,8 +169,8 @@ function RequestButtons({ lecture, assistChord, actions }: { lecture: LectureSta
         : null;
   if (busy)
     return (
-      <div className="tv-requests">
-        <button type="button" className={clsx("tv-button tv-busy", lecture.assist === "asking" && "tv-button-primary")} disabled aria-busy="true">
+      <div className="cp-requests">
+        <button type="button" className={clsx("cp-button cp-busy", lecture.assist === "asking" && "cp-button-primary")} disabled aria-busy="true">
           <Icon name={busy[1]} size={14} />
           {busy[0]}
         </button>
@@ -178,16 +178,16 @@ function RequestButtons({ lecture, assistChord, actions }: { lecture: LectureSta
     );
   const off = lecture.degraded;
   return (
-    <div className="tv-requests">
-      <button type="button" className="tv-button tv-button-primary tv-grow" disabled={off} title={`A card to answer what was just asked (${assistChord})`} onClick={actions.assist}>
+    <div className="cp-requests">
+      <button type="button" className="cp-button cp-button-primary cp-grow" disabled={off} title={`A card to answer what was just asked (${assistChord})`} onClick={actions.assist}>
         <Icon name="sparkles" size={14} />
         Help me answer
       </button>
-      <button type="button" className="tv-button" disabled={off} title="Marks this moment, then where the class is and what you missed" onClick={actions.catchUp}>
+      <button type="button" className="cp-button" disabled={off} title="Marks this moment, then where the class is and what you missed" onClick={actions.catchUp}>
         <Icon name="clock" size={14} />
         Catch me up
       </button>
-      <button type="button" className="tv-button" disabled={off} title="Something good to ask the professor, from the last few minutes" onClick={actions.suggest}>
+      <button type="button" className="cp-button" disabled={off} title="Something good to ask the professor, from the last few minutes" onClick={actions.suggest}>
         <Icon name="hand.raised" size={14} />
         Ask
       </button>
@@ -198,7 +198,7 @@ function RequestButtons({ lecture, assistChord, actions }: { lecture: LectureSta
 function ExpandButton({ lecture, wide, actions }: { lecture: LectureState; wide: boolean; actions: PanelActions }) {
   if (wide)
     return (
-      <button type="button" className="tv-quiet-button" onClick={actions.collapseHud}>
+      <button type="button" className="cp-quiet-button" onClick={actions.collapseHud}>
         <Icon name="arrow.down.right.and.arrow.up.left" size={13} />
         Back to small
       </button>
@@ -208,7 +208,7 @@ function ExpandButton({ lecture, wide, actions }: { lecture: LectureState; wide:
   return (
     <button
       type="button"
-      className={clsx("tv-quiet-button tv-expand", glow && "tv-glow", lecture.hudHint && "tv-hint")}
+      className={clsx("cp-quiet-button cp-expand", glow && "cp-glow", lecture.hudHint && "cp-hint")}
       key={glow ?? "none"}
       title="Answers and points"
       aria-label={`Open wide: answers and points${unseen ? ", new points" : ""}`}
@@ -216,7 +216,7 @@ function ExpandButton({ lecture, wide, actions }: { lecture: LectureState; wide:
     >
       <Icon name="arrow.up.left.and.arrow.down.right" size={13} />
       Open wide
-      {unseen && <span className="tv-dot" aria-hidden="true" />}
+      {unseen && <span className="cp-unseen-dot" aria-hidden="true" />}
     </button>
   );
 }
@@ -226,17 +226,17 @@ function DiscussionView({ lecture, cue, clock, actions }: { lecture: LectureStat
   // Answers that came since the view opened enter with an animation.
   const [answersAtOpen] = useState(() => new Set(answers.map((answer) => answer.id)));
   return (
-    <div className="tv-discussion">
-      <section className="tv-discussion-col" aria-label="Answers">
-        <p className="tv-box-label">Answers</p>
+    <div className="cp-discussion">
+      <section className="cp-discussion-col" aria-label="Answers">
+        <p className="cp-box-label">Answers</p>
         {cue ??
           (answers.length === 0 ? (
-            <p className="tv-empty">Answers come as questions do</p>
+            <p className="cp-empty">Answers come as questions do</p>
           ) : (
             answers.map((answer) => (
-              <div key={answer.id} className={clsx("tv-also", !answersAtOpen.has(answer.id) && "tv-enter")}>
-                <p className="tv-asked">
-                  {answer.asked ? `“${answer.asked}”` : "Something to say"} <span className="tv-stamp">{answer.stamp}</span>
+              <div key={answer.id} className={clsx("cp-also", !answersAtOpen.has(answer.id) && "cp-enter")}>
+                <p className="cp-asked">
+                  {answer.asked ? `“${answer.asked}”` : "Something to say"} <span className="cp-stamp">{answer.stamp}</span>
                 </p>
                 <p>
                   <Lit line={answer.line} lit={answer.key} />
@@ -271,15 +271,15 @@ function PointsColumn({ points, clock, onOpen }: { points: LectureState["points"
   const list = leaving ? leaving.rows : shown.rows;
   const topic = (leaving ?? shown).topic;
   return (
-    <section className="tv-discussion-col" aria-label="Points">
-      <p className="tv-box-label">
-        Points{list.length > 0 && topic ? <span className="tv-topic"> · {topic}</span> : null}
+    <section className="cp-discussion-col" aria-label="Points">
+      <p className="cp-box-label">
+        Points{list.length > 0 && topic ? <span className="cp-topic"> · {topic}</span> : null}
       </p>
       {list.length === 0 ? (
-        <p className="tv-empty">{topic ? `On: ${topic}. Nothing worth adding yet` : "Points come as the class gets going"}</p>
+        <p className="cp-empty">{topic ? `On: ${topic}. Nothing worth adding yet` : "Points come as the class gets going"}</p>
       ) : (
         // The block on show keeps its element as it starts to leave, so its exit plays on the rows the student saw.
-        <ul className={clsx("tv-point-rows", leaving && "tv-point-rows-leaving")} key={topic ?? ""} aria-hidden={leaving ? true : undefined}>
+        <ul className={clsx("cp-point-rows", leaving && "cp-point-rows-leaving")} key={topic ?? ""} aria-hidden={leaving ? true : undefined}>
           {list.map(({ item, fadeEndsAt, enter }) => {
             const said = item.state === "said";
             const fading = fadeEndsAt !== null;
@@ -289,12 +289,12 @@ function PointsColumn({ points, clock, onOpen }: { points: LectureState["points"
                 key={item.id}
                 aria-hidden={fading || undefined}
                 className={clsx(
-                  "tv-point-row",
-                  said && "tv-point-said",
-                  fading && "tv-point-fading",
-                  !leaving && enter !== "none" && "tv-enter",
-                  !leaving && enter === "after" && "tv-enter-after",
-                  points?.nudge === item.id && item.state === "open" && "tv-point-nudged",
+                  "cp-point-row",
+                  said && "cp-point-said",
+                  fading && "cp-point-fading",
+                  !leaving && enter !== "none" && "cp-enter",
+                  !leaving && enter === "after" && "cp-enter-after",
+                  points?.nudge === item.id && item.state === "open" && "cp-point-nudged",
                 )}
               >
                 <button
@@ -306,13 +306,13 @@ function PointsColumn({ points, clock, onOpen }: { points: LectureState["points"
                     if (!open) onOpen();
                   }}
                 >
-                  <span className="tv-point-mark" aria-hidden="true">
+                  <span className="cp-point-mark" aria-hidden="true">
                     {item.state === "mine" ? <Icon name="checkmark" size={12} /> : item.kind === "question" ? "?" : "•"}
                   </span>
                   {item.text}
                   <span className="sr-only">{said ? ", said in class" : item.state === "mine" ? ", you said it" : ""}</span>
                 </button>
-                {open && <p className="tv-point-say">{item.say}</p>}
+                {open && <p className="cp-point-say">{item.say}</p>}
               </li>
             );
           })}

@@ -101,7 +101,7 @@ export function NameStep({ model }: { model: SetupModel }) {
           >
             <span className="inline-block" style={{ transform: `translateX(${-scrolled}px)` }}>
               {graphemes(form.first).map((letter, index) => (
-                <span key={index} className="tv-typed">
+                <span key={index} className="lt-typed">
                   {letter}
                 </span>
               ))}

@@ -31,7 +31,7 @@ export function ClassPage({ model, screen, record }: ClassPageProps) {
   };
   return (
     <div className="flex flex-col gap-6">
-      <header className="sky-enter flex flex-col gap-4 rounded-3xl border border-stone-200 bg-white p-7">
+      <header className="tv-enter flex flex-col gap-4 rounded-3xl border border-stone-200 bg-white p-7">
         <div className="flex items-start gap-4">
           <ClassTile record={record} size={56} />
           <div className="min-w-0 flex-1">
@@ -51,7 +51,7 @@ export function ClassPage({ model, screen, record }: ClassPageProps) {
           {status}
         </p>
       )}
-      <section aria-label={`Lectures of ${record.name}`} className="sky-enter flex flex-col gap-3">
+      <section aria-label={`Lectures of ${record.name}`} className="tv-enter flex flex-col gap-3">
         <div className="flex items-center gap-2">
           <h2 className="text-lg font-semibold text-stone-900">Lectures</h2>
           {lectures.status === "ready" && <span className="tv-badge rounded-full bg-stone-200/70 px-2 text-xs font-medium text-stone-600">{lectures.items.length}</span>}

@@ -44,11 +44,11 @@ export function ClassSettingsDialog({ model, screen }: { model: HomeModel; scree
   return (
     <Dialog.Root open={open} onOpenChange={(next) => !next && model.closeSettings()}>
       <Dialog.Portal forceMount>
-        <Dialog.Overlay forceMount className={`fixed inset-0 bg-stone-900/30 transition-opacity duration-200 ${closing.closing ? "opacity-0" : "sky-fade-in"}`} />
+        <Dialog.Overlay forceMount className={`fixed inset-0 bg-stone-900/30 transition-opacity duration-200 ${closing.closing ? "opacity-0" : "tv-fade-in"}`} />
         <Dialog.Content
           forceMount
           aria-describedby={undefined}
-          className={`fixed top-1/2 left-1/2 flex max-h-[calc(100vh-4rem)] w-[min(52rem,calc(100vw-4rem))] -translate-x-1/2 -translate-y-1/2 overflow-hidden rounded-3xl bg-white shadow-2xl transition-[opacity,scale] duration-200 ${closing.closing ? "scale-98 opacity-0" : "sky-pop-in"}`}
+          className={`fixed top-1/2 left-1/2 flex max-h-[calc(100vh-4rem)] w-[min(52rem,calc(100vw-4rem))] -translate-x-1/2 -translate-y-1/2 overflow-hidden rounded-3xl bg-white shadow-2xl transition-[opacity,scale] duration-200 ${closing.closing ? "scale-98 opacity-0" : "tv-pop-in"}`}
         >
           <ClassSettingsBody model={model} screen={screen} record={shown} />
         </Dialog.Content>
