@@ -1,5 +1,5 @@
 import { createStore, type StoreApi } from "zustand/vanilla";
-import type { LaunchRecord, UpdateSource } from "./update-source";
+import type { CheckAnswer, LaunchRecord, UpdateSource } from "./update-source";
 
 export interface UpdatesState {
   // A version ready to install.
@@ -26,6 +26,13 @@ export interface UpdatesModelInputs {
 
 // The main window's updates: checked when the student's state is known, installed at once after a start when
 // no lecture runs, otherwise offered; never installed during a lecture. Every failure is silent.
+// What a check's answer says: a version on offer, that this is the latest, or (after a failure) nothing new, so
+// the settings never call a version up to date that no check confirmed.
+function checked(found: CheckAnswer): Partial<UpdatesState> {
+  if (found === null) return { latest: false };
+  return found === "latest" ? { latest: true } : { offered: found.version, latest: false };
+}
+
 export class UpdatesModel {
   readonly store: StoreApi<UpdatesState> = createStore<UpdatesState>(() => ({
     offered: null,
@@ -50,15 +57,15 @@ export class UpdatesModel {
     this.busy = busy;
     const { source } = this.inputs;
     void Promise.all([source.check((version) => !busy() && this.announce(version)), source.launched()]).then(([found, launch]) => {
-      if (found && !busy() && found.version !== launch?.failed) {
+      if (found && found !== "latest" && !busy() && found.version !== launch?.failed) {
         void this.install(found.version);
         return;
       }
       this.announce(null);
-      this.store.setState({ offered: found?.version ?? null, latest: found === null });
+      this.store.setState({ offered: null, latest: false, ...checked(found) });
     });
     return onLectureEnded(() => {
-      void source.check().then((found) => this.store.setState(found ? { offered: found.version, latest: false } : { latest: true }));
+      void source.check().then((found) => this.store.setState(checked(found)));
     });
   }
 
@@ -76,7 +83,7 @@ export class UpdatesModel {
     this.store.setState((state) => ({
       looking: false,
       version: launch?.version ?? state.version,
-      ...(found ? { offered: found.version, latest: false } : { latest: true }),
+      ...checked(found),
     }));
   }
 
