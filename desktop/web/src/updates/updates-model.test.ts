@@ -118,15 +118,14 @@ describe("updates model", () => {
   });
 
   it.each([
-    ["the first start after an update", launch("0.1.32"), true, "0.1.33"],
-    ["a start of the same version", launch("0.1.33"), true, null],
-    ["the very first start, at the sign-in screen", launch(null), false, null],
-    ["the very first start, signed in", launch(null), true, "0.1.33"],
-    ["no launch record", null, true, null],
-  ])("settles %s", async (_, record, notAtSignIn, updated) => {
+    ["the first start after an update", launch("0.1.32"), "0.1.33"],
+    ["a start of the same version", launch("0.1.33"), null],
+    ["the very first start of a new install", launch(null), null],
+    ["no launch record", null, null],
+  ])("settles %s", async (_, record, updated) => {
     const model = new UpdatesModel({ source: fakeSource(null, record) });
     expect(model.store.getState().updated).toBeUndefined();
-    await model.settle(() => notAtSignIn);
+    await model.settle();
     expect(model.store.getState()).toMatchObject({ updated, version: record?.version ?? null });
   });
 

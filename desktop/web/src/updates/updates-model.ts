@@ -87,16 +87,13 @@ export class UpdatesModel {
     }));
   }
 
-  // Fills `updated` and `version` from the launch record, once. On the very first start the "updated" notice
-  // shows only away from the sign-in screen.
-  async settle(notAtSignIn: () => boolean): Promise<void> {
+  // Fills `updated` and `version` from the launch record, once. Only a start in a version other than the last
+  // one seen is an update: the very first start of a new install announces nothing.
+  async settle(): Promise<void> {
     if (this.settled) return;
     this.settled = true;
     const launch: LaunchRecord | null = await this.inputs.source.launched();
-    let updated: string | null;
-    if (launch === null || launch.previous === launch.version) updated = null;
-    else if (launch.previous === null) updated = notAtSignIn() ? launch.version : null;
-    else updated = launch.version;
+    const updated = launch !== null && launch.previous !== null && launch.previous !== launch.version ? launch.version : null;
     this.store.setState({ updated, version: launch?.version ?? null });
   }
 
