@@ -13,7 +13,7 @@ import type * as AccountProbe from "./account-probe";
 // calls the build's service address; the browser context forwards those requests to this test's server.
 
 const SHOTS = new URL("../test-results/shots/onboard/", import.meta.url).pathname;
-const WIDTHS = [1200, 560] as const;
+const WIDTHS = [1200, 820, 560] as const;
 
 let browser: Browser;
 let site: Site;
@@ -215,15 +215,24 @@ describe("the settings dialog", () => {
     await expect.poll(() => stored(shell).onName).toBe("freeze");
     await choose(page, "Card");
     await page.getByRole("button", { name: "Preview" }).click();
-    // The preview is the island's own card for a name call, asked by the name just loaded.
-    await page.getByRole("figure", { name: "A preview of the notch" }).getByText("Ada, is this set a subspace?").waitFor();
+    // The preview is the island's own card for a name call, asked by the name just loaded, in the look in force.
+    const preview = page.getByRole("figure", { name: "A preview of the pill" });
+    await preview.getByText("Ada, is this set a subspace?").waitFor();
+    expect(await preview.locator(".cp-stage").getAttribute("data-look")).toBe("pill");
     await shoot(page, "settings-name");
+    // The preview scrolled the tab; the next tab opens at its top all the same.
+    await page.setViewportSize({ width: 1200, height: 560 });
+    await preview.scrollIntoViewIfNeeded();
+    expect(await page.getByRole("tabpanel").evaluate((panel) => panel.parentElement!.scrollTop)).toBeGreaterThan(0);
 
     await tab("Pill").click();
-    // The still sample of the island heads the tab: the notch strip with the time and the open panel on a card.
+    expect(await page.getByRole("tabpanel").evaluate((panel) => panel.parentElement!.scrollTop)).toBe(0);
+    // The still sample of the island heads the tab: the strip in the look in force with the time and the open
+    // panel on a card.
     const sample = page.getByRole("figure", { name: "A sample of the island during a class" });
     expect(await sample.locator(".cp-time").textContent()).toBe("31m");
     expect(await sample.locator(".cp-cue").count()).toBe(1);
+    expect(await sample.locator(".cp-stage").getAttribute("data-look")).toBe("pill");
     await shoot(page, "settings-notch");
     for (const [name, field] of [["Lecture time", "notchTime"], ["Transcript", "notchTranscript"]] as const) {
       await page.getByRole("switch", { name }).click();
@@ -232,6 +241,9 @@ describe("the settings dialog", () => {
     // The pill is the look in force on a screen without a notch; choosing the notch look stores it.
     await choose(page, "Notch");
     await expect.poll(() => stored(shell).island).toBe("notch");
+    expect(await sample.locator(".cp-stage").getAttribute("data-look")).toBe("notch");
+    await page.getByRole("tabpanel").evaluate((panel) => panel.parentElement!.scrollTo({ top: 0 }));
+    await shoot(page, "settings-notch-look");
     await page.getByRole("button", { name: "Help me answer: Super+Alt+Space. Change" }).click();
     await page.keyboard.press("Meta+Shift+KeyJ");
     await expect.poll(() => (stored(shell).keys as Record<string, string>).assist).toBe("Mod+Shift+KeyJ");
