@@ -163,7 +163,13 @@ describe("a new student's set-up", () => {
     await page.getByRole("button", { name: "Continue" }).click();
     await page.getByRole("heading", { name: "Bring your classes." }).waitFor();
     await page.getByRole("button", { name: "Skip" }).click();
-    await page.getByRole("button", { name: "Go to my class" }).waitFor();
+    // The last step says what is missing instead of "You're set.".
+    await page.getByRole("heading", { name: "Almost set." }).waitFor();
+    const missing = await page.getByRole("list", { name: "Still to do" }).getByRole("listitem").allInnerTexts();
+    expect(missing).toEqual(["No microphone could be opened. Plug one in or check your sound settings.", "No classes brought in yet: add them from Home whenever you like."]);
+    await shootCover(page, "setup-4-ready-missing");
+    await page.getByRole("button", { name: "Go to Home" }).click();
+    await page.getByRole("button", { name: "Jordan: account and Settings" }).waitFor();
     await context.close();
   });
 });

@@ -112,3 +112,12 @@ describe("the mascot on the sign-in screen", () => {
     expect(animations.beats()).toEqual(["shake"]);
   });
 });
+
+describe("the sign-in form", () => {
+  it("puts the agreement box before the button it unlocks, so the first press can succeed", async () => {
+    await showSignIn();
+    const box = document.querySelector<HTMLInputElement>("input[type=checkbox]")!;
+    const send = document.querySelector<HTMLButtonElement>("button[type=submit]")!;
+    expect(box.compareDocumentPosition(send) & Node.DOCUMENT_POSITION_FOLLOWING).toBeTruthy();
+  });
+});

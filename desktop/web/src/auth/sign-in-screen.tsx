@@ -59,9 +59,14 @@ function SignInStages({ auth, legal, onSignedIn }: SignInScreenProps) {
           </h1>
           <p className="text-stone-600">Then come back here.</p>
           {status}
-          <button type="button" className={secondaryButton} onClick={() => model.cancelBrowser()}>
-            Cancel
-          </button>
+          <div className="flex flex-wrap items-center gap-2">
+            <button type="button" className={secondaryButton} onClick={() => model.reopenBrowser()}>
+              Open the page again
+            </button>
+            <button type="button" className={linkButton} onClick={() => model.cancelBrowser()}>
+              Cancel
+            </button>
+          </div>
         </>
       )}
     </Cover>
@@ -114,11 +119,12 @@ function StartStage({ model, legal, status }: { model: SignInModel; legal: Legal
           aria-invalid={state.status === SIGN_IN_MESSAGES.address}
           onChange={(event) => model.setEmail(event.target.value)}
         />
+        {/* The box comes before the button it unlocks, in reading and in tab order. */}
+        <ConsentBox checked={state.agreed} onChange={(on) => model.setAgreed(on)} legal={legal} wanted={state.wanted} />
         <button ref={send} type="submit" className={primaryButton} disabled={state.busy !== null}>
           {state.busy === "email" ? "Sending…" : "Email me a code"}
         </button>
       </form>
-      <ConsentBox checked={state.agreed} onChange={(on) => model.setAgreed(on)} legal={legal} wanted={state.wanted} />
       {status}
       {state.google && (
         <>
