@@ -21,7 +21,7 @@ import { chatFloor, keyShare, snapShare, splitGeometry, type SplitKey } from "./
 import { DeckPicker } from "../slides/deck-picker";
 import { LectureSlides, slidesToast, type SlidesToast } from "../slides/lecture-slides";
 import { pacedView, streamingStep } from "./chat-pace";
-import { askChips, citedLine, liveLines, statusText, type AskChip, type LiveLine } from "./live-lines";
+import { askChips, citedLine, liveLines, liveNote, statusText, type AskChip, type LiveLine } from "./live-lines";
 
 export interface LivePageProps extends MainScreenProps {
   lecture: LectureModel;
@@ -88,7 +88,7 @@ export function LivePage(props: LivePageProps) {
   const shownLines = layout === "mini" && !chatting && share === null ? lines.slice(-2) : lines;
   const chips = askChips(state.cards).slice(0, layout === "mini" ? 2 : 3);
   const recording = state.status === "recording";
-  const note = state.error ?? (state.lost === "microphone" ? "The microphone stopped. Check it’s connected." : state.lost === "computer_sound" ? "The computer’s sound stopped reaching Tarvik." : null);
+  const note = liveNote(state);
 
   const ask = (chip: AskChip) => void chat.ask(chip.message);
   // Each citation jumps, also when the same time is cited again.
