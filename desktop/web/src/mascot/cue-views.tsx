@@ -28,6 +28,9 @@ export interface CueActions {
 // The size control of a cue's footer: bigger and smaller, or the way into the wide discussion view.
 export type SizeControl = { kind: "size"; big: boolean } | { kind: "expand"; node: ReactNode } | null;
 
+// In a discussion the way into the wide view stands where "Bigger" would.
+const sizeControl = (expand: ReactNode, big: boolean): SizeControl => (expand ? { kind: "expand", node: expand } : { kind: "size", big });
+
 // The line with its key shown, when the key occurs in it.
 export function Lit({ line, lit }: { line: string; lit: string | null }) {
   const parts = highlight(line, lit);
@@ -134,7 +137,7 @@ export function CardCue({ card, lecture, big, expand, actions }: CardCueProps) {
     ) : (
       view.stamp
     );
-  const size: SizeControl = view.thinking ? null : expand ? { kind: "expand", node: expand } : { kind: "size", big };
+  const size = view.thinking ? null : sizeControl(expand, big);
   return (
     <CardFrame
       badge={badge}
@@ -328,7 +331,7 @@ export function NoteCue({ cue, actions }: { cue: Extract<Cue, { kind: "note" }>;
 type ReadyCatchUp = Extract<Tool, { tool: "catch_up"; status: "ready" }>;
 type ReadySuggest = Extract<Tool, { tool: "suggest"; status: "ready" }>;
 
-export function CatchUpCue({ tool, lecture, big, actions }: { tool: ReadyCatchUp; lecture: LectureState; big: boolean; actions: CueActions }) {
+export function CatchUpCue({ tool, lecture, big, expand, actions }: { tool: ReadyCatchUp; lecture: LectureState; big: boolean; expand: ReactNode; actions: CueActions }) {
   const alerts = tool.lines.filter((line) => line.alert);
   const bullets = tool.lines.filter((line) => !line.alert);
   const shown = big ? bullets : bullets.slice(-2);
@@ -340,7 +343,7 @@ export function CatchUpCue({ tool, lecture, big, actions }: { tool: ReadyCatchUp
       meta={`marked ${stamp(tool.markedAtMs)}`}
       dismissLabel="Dismiss Catch me up"
       onDismiss={actions.dismissTool}
-      size={{ kind: "size", big }}
+      size={sizeControl(expand, big)}
       onResize={actions.resize}
     >
       {tool.now && (
@@ -380,7 +383,7 @@ export function CatchUpCue({ tool, lecture, big, actions }: { tool: ReadyCatchUp
   );
 }
 
-export function QuestionsCue({ tool, big, actions }: { tool: ReadySuggest; big: boolean; actions: CueActions }) {
+export function QuestionsCue({ tool, big, expand, actions }: { tool: ReadySuggest; big: boolean; expand: ReactNode; actions: CueActions }) {
   const [page, setPage] = useState(0);
   const questions = tool.questions;
   const current = questions[Math.min(page, questions.length - 1)]!;
@@ -398,7 +401,7 @@ export function QuestionsCue({ tool, big, actions }: { tool: ReadySuggest; big: 
       meta={meta}
       dismissLabel="Dismiss the questions"
       onDismiss={actions.dismissTool}
-      size={{ kind: "size", big }}
+      size={sizeControl(expand, big)}
       onResize={actions.resize}
     >
       {big ? (

@@ -90,6 +90,18 @@ describe("the panel's content", () => {
     expect(text()).not.toContain("Listening.");
   });
 
+  it.each([
+    ["a card", { card: card() }],
+    ["a catch-up", { tool: { tool: "catch_up", minutes: 5, status: "ready", markedAtMs: 300_000, now: null, lines: [{ text: "Bases", anchorMs: 2, alert: false }] } }],
+    ["questions to ask", { tool: { tool: "suggest", status: "ready", questions: [{ text: "Why a basis?", anchorMs: 2 }] } }],
+  ] as const)("offers the wide view in place of Bigger for %s in a discussion", (_case, shown) => {
+    show(recording({ mode: { mode: "discussion" }, ...(shown as Partial<LectureState>) }));
+    expect(buttons()).toContain("Open wide");
+    expect(buttons()).not.toContain("Bigger");
+    show(recording(shown as Partial<LectureState>));
+    expect(buttons()).toContain("Bigger");
+  });
+
   it("asks once whether the card was useful, and thanks after an answer", () => {
     show(recording({ card: card(), cardAskUseful: true }));
     expect(text()).toContain("Useful?");

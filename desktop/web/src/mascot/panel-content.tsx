@@ -111,9 +111,9 @@ function CueView({ cue, lecture, big, now, expand, actions }: { cue: Cue; lectur
     case "note":
       return <NoteCue cue={cue} actions={actions} />;
     case "catch_up":
-      return <CatchUpCue tool={lecture.tool as Extract<Tool, { tool: "catch_up"; status: "ready" }>} lecture={lecture} big={big} actions={actions} />;
+      return <CatchUpCue tool={lecture.tool as Extract<Tool, { tool: "catch_up"; status: "ready" }>} lecture={lecture} big={big} expand={expand} actions={actions} />;
     case "questions":
-      return <QuestionsCue tool={lecture.tool as Extract<Tool, { tool: "suggest"; status: "ready" }>} big={big} actions={actions} />;
+      return <QuestionsCue tool={lecture.tool as Extract<Tool, { tool: "suggest"; status: "ready" }>} big={big} expand={expand} actions={actions} />;
     case "class_over":
       return <ClassOverCue stopsAt={lecture.classOver!.stopsAt} now={now} actions={actions} />;
   }
