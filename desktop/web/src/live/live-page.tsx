@@ -484,9 +484,13 @@ function AskArea({ chat, chatting, turns, chips, busy, draft, big, discussion, o
           </div>
         </div>
       ) : (
-        <div className="flex flex-1 flex-col justify-end gap-2 px-4 pt-3">
-          <h2 className="text-sm font-semibold text-stone-900">{welcome}</h2>
-          {chipRow}
+        <div className="flex flex-1 flex-col px-4 pt-3">
+          {/* The room above the welcome: what the chat share can give back before any question. */}
+          <div data-ask-room className="min-h-0 flex-1" />
+          <div className="flex flex-col gap-2">
+            <h2 className="text-sm font-semibold text-stone-900">{welcome}</h2>
+            {chipRow}
+          </div>
         </div>
       )}
       <div className="p-3">
@@ -511,7 +515,8 @@ function SplitBody({ chatting, share, onShare, transcript, ask }: { chatting: bo
   const shown = dragged ?? share;
   const geometry = () => {
     const page = body.current?.clientHeight ?? 0;
-    return splitGeometry(page, grip.current?.offsetHeight ?? 0, chatFloor(chatting, askBox.current?.offsetHeight ?? 0, 0));
+    const room = askBox.current?.querySelector<HTMLElement>("[data-ask-room]")?.offsetHeight ?? 0;
+    return splitGeometry(page, grip.current?.offsetHeight ?? 0, chatFloor(chatting, askBox.current?.offsetHeight ?? 0, room));
   };
   const chatHeight = () => askBox.current?.offsetHeight ?? 0;
   // The separator's reported value and minimum, measured whenever the body or the chat changes size.
