@@ -4,6 +4,7 @@ import { lazy, Suspense, useEffect, useLayoutEffect, useRef, useState } from "re
 import type { Clock } from "../lib/clock";
 import { button } from "../review/buttons";
 import { Icon } from "../ui/icon";
+import { scrollBehavior } from "../ui/reduced-motion";
 import { balancedPrefix } from "./answer-shape";
 import type { ShownSource, ShownTurn } from "./shown-turn";
 import { useReveal } from "./use-reveal";
@@ -27,7 +28,7 @@ export function Thread({ turns, actions }: { turns: ShownTurn[]; actions: Thread
   const lastQuestion = useRef<HTMLDivElement | null>(null);
   const seen = useRef(questions);
   useLayoutEffect(() => {
-    if (questions > seen.current) lastQuestion.current?.scrollIntoView({ block: "start", behavior: "smooth" });
+    if (questions > seen.current) lastQuestion.current?.scrollIntoView({ block: "start", behavior: scrollBehavior() });
     seen.current = questions;
   }, [questions]);
   const lastStudent = turns.findLastIndex((turn) => turn.role === "student");
