@@ -205,7 +205,7 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
   const stageKey = stageOf(who.phase);
   useShowWindowOnce(platform, clock, who.phase !== "loading" && updates.known);
   useFullBleed(platform, who.phase !== "ready" || live, settledStage === stageKey);
-  useIslandFollowsSettings(platform, live);
+  useIslandFollowsSettings(platform, lecture.store);
   useSettingsShortcut(platform.os, who.phase === "ready" && settingsTab === null, () => openSettings("general"));
 
   const props: MainScreenProps = {
