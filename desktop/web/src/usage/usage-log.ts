@@ -157,7 +157,10 @@ export class UsageLog {
         },
         (error: unknown) => {
           if (epoch !== this.epoch) return;
-          if (error instanceof ApiError && BAD_REQUEST.has(error.status)) return;
+          if (error instanceof ApiError && BAD_REQUEST.has(error.status)) {
+            console.warn(`usage: the service refused a batch of ${batch.length} events (${error.message}); it is dropped`);
+            return;
+          }
           this.lastSendFailed = true;
           const now = this.clock.now();
           this.queue.unshift(...batch.map((item) => ({ event: item.event, queuedAt: now })));
