@@ -7,7 +7,8 @@ import type { LegalLinks } from "../main/screen-props";
 import type { Session, SignInClient } from "../platform/sign-in";
 import { boxOf, centreOf, CoverMascotScreen, textEndOf, useCoverMascot, useOnChange } from "../mascot/cover-mascot-context";
 import { CoverMascot } from "../mascot/cover-mascot-figure";
-import { Icon } from "../ui/icon";
+import { siGoogle } from "simple-icons";
+import { BrandMark } from "../ui/brand-mark";
 import { ConsentBox } from "./consent-box";
 import { CODE_LENGTH, isEmailAddress, SignInModel, SIGN_IN_MESSAGES, type SignInStage } from "./sign-in-model";
 
@@ -134,7 +135,7 @@ function StartStage({ model, legal, status }: { model: SignInModel; legal: Legal
             <span className="h-px flex-1 bg-stone-200" />
           </div>
           <button type="button" className={secondaryButton} disabled={state.busy !== null} onClick={() => model.google()}>
-            <Icon name="globe" size={18} />
+            <BrandMark icon={siGoogle} size={18} />
             Continue with Google
           </button>
         </>
