@@ -50,7 +50,9 @@ export default function ReviewScreen(props: ReviewScreenProps) {
   const ai = useStore(yourAi.store);
   const chats = useStore(review.chat.store, (chat) => chat.chats.length);
   const { onView } = props;
-  useEffect(() => onView(state.view), [onView, state.view]);
+  useEffect(() => {
+    onView(state.view);
+  }, [onView, state.view]);
   const [copied, markCopied] = useCopied(clock);
   // Today's slides for this lecture: the picker opens on its decks and a changed choice is sent when it closes.
   const slidesPicker = useMemo(() => new SlidesPicker(props.api), [props.api]);
