@@ -47,7 +47,15 @@ async function mainWindow(origin: string, shell = new FakeShell()): Promise<{ pa
 }
 
 const nav = (page: Page, name: string) => page.getByRole("navigation").getByRole("button", { name, exact: true });
-const shoot = (page: Page, name: string) => page.screenshot({ path: `${SCREENSHOTS}${name}.png` });
+// At the usual size and at the window's smallest (820 x 560), then back.
+async function shoot(page: Page, name: string) {
+  for (const [size, suffix] of [[VIEWPORT, ""], [{ width: 820, height: 560 }, "-820"]] as const) {
+    await page.setViewportSize(size);
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    await page.screenshot({ path: `${SCREENSHOTS}${name}${suffix}.png` });
+  }
+  await page.setViewportSize(VIEWPORT);
+}
 
 describe("the main window against the development server", () => {
   it("shows home with the class, its to-dos and its last lecture", async () => {

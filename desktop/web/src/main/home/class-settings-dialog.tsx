@@ -74,7 +74,7 @@ function ClassSettingsBody({ model, screen, record }: { model: HomeModel; screen
         </p>
         <p className="text-sm text-stone-600">{record.schedule ? scheduleText(record.schedule) : "No meeting times yet"}</p>
       </aside>
-      <div className="flex min-w-0 flex-1 flex-col overflow-y-auto">
+      <div className="flex max-h-[calc(100vh-4rem)] min-w-0 flex-1 flex-col overflow-y-auto">
         <div className="flex items-center justify-between px-7 pt-6 pb-2">
           <Dialog.Title className="text-xl font-semibold text-stone-900">Class settings</Dialog.Title>
           <Dialog.Close className="grid size-8 place-items-center rounded-full text-stone-500 hover:bg-stone-100 hover:text-stone-900" aria-label="Close">
@@ -113,7 +113,7 @@ function ClassSettingsBody({ model, screen, record }: { model: HomeModel; screen
           </Row>
           <Row label="When it meets" top={editing !== null}>
             {editing ? (
-              <ScheduleForm model={model} edit={editing} />
+              <ScheduleForm model={model} edit={editing} titled={false} />
             ) : (
               <button type="button" className={smallButton} onClick={() => model.editSchedule(record.id)}>
                 <Icon name="calendar" />
