@@ -158,10 +158,15 @@ export function currentCue(state: LectureState, { wide, elsewhere }: { wide: boo
   return state.classOver ? { kind: "class_over" } : null;
 }
 
+// One icon per kind of card wherever it shows (the island, the live page, the review's moments); asking the
+// professor has its own, apart from the raised hand of a name call.
+export const TRIGGER_ICONS = { name: "hand.raised", question: "questionmark.circle", assist: "sparkles" } as const satisfies Record<Trigger, string>;
+export const ASK_ICON = "bubble.left";
+
 export const NOTE_TEXTS = {
   assist: { badge: "Help me answer", icon: "sparkles", nothing_heard: "Nothing heard yet", no_card: "Nothing to answer yet", no_answer: "Nothing to answer yet" },
   catch_up: { badge: "Catch me up", icon: "clock", nothing_heard: "Nothing you missed", no_answer: "Marked for after class", no_card: "Nothing you missed" },
-  suggest: { badge: "You could ask", icon: "hand.raised", nothing_heard: "Nothing heard yet", no_answer: "Nothing to ask yet", no_card: "Nothing to ask yet" },
+  suggest: { badge: "You could ask", icon: ASK_ICON, nothing_heard: "Nothing heard yet", no_answer: "Nothing to ask yet", no_card: "Nothing to ask yet" },
 } as const;
 
 // Whole minutes left until the class stops by itself, rounded up, at least 1.

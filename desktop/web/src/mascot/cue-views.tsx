@@ -1,6 +1,7 @@
 import clsx from "clsx";
 import { useEffect, useRef, useState, type ReactNode } from "react";
 import {
+  ASK_ICON,
   cardView,
   excerpt,
   highlight,
@@ -8,6 +9,7 @@ import {
   NOTE_TEXTS,
   stamp,
   trailOff,
+  TRIGGER_ICONS,
   type CardView,
   type Cue,
 } from "../lecture/card-view";
@@ -112,9 +114,9 @@ export function CardFrame({ badge, icon, meta, dismissLabel = "Dismiss", onDismi
 }
 
 const BADGES: Record<CardMessage["trigger"], { badge: string; icon: IconName }> = {
-  name: { badge: "Your name", icon: "hand.raised" },
-  assist: { badge: "Help me answer", icon: "sparkles" },
-  question: { badge: "Question to the room", icon: "questionmark.circle" },
+  name: { badge: "Your name", icon: TRIGGER_ICONS.name },
+  assist: { badge: "Help me answer", icon: TRIGGER_ICONS.assist },
+  question: { badge: "Question to the room", icon: TRIGGER_ICONS.question },
 };
 
 interface CardCueProps {
@@ -397,7 +399,7 @@ export function QuestionsCue({ tool, big, expand, actions }: { tool: ReadySugges
   return (
     <CardFrame
       badge="You could ask"
-      icon="hand.raised"
+      icon={ASK_ICON}
       meta={meta}
       dismissLabel="Dismiss the questions"
       onDismiss={actions.dismissTool}

@@ -1,6 +1,6 @@
 import clsx from "clsx";
 import { useEffect, useState, type ReactNode } from "react";
-import { answersList, currentCue, LOST_NOTES, type Cue } from "../lecture/card-view";
+import { answersList, ASK_ICON, currentCue, LOST_NOTES, type Cue } from "../lecture/card-view";
 import { hudGlow, hudLive, unseenPoints, type LectureState, type Tool } from "../lecture/lecture-model";
 import type { CardMessage } from "../lecture/messages";
 import { realClock, type Clock } from "../lib/clock";
@@ -159,13 +159,13 @@ function TranscriptLine({ lecture, onOpen }: { lecture: LectureState; onOpen: ()
 }
 
 function RequestButtons({ lecture, assistChord, actions }: { lecture: LectureState; assistChord: string; actions: PanelActions }) {
-  const busy: [string, "sparkles" | "clock" | "hand.raised"] | null =
+  const busy: [string, "sparkles" | "clock" | typeof ASK_ICON] | null =
     lecture.assist === "asking"
       ? ["Thinking…", "sparkles"]
       : lecture.tool?.status === "asking"
         ? lecture.tool.tool === "catch_up"
           ? ["Marked. Catching you up…", "clock"]
-          : ["Finding something to ask…", "hand.raised"]
+          : ["Finding something to ask…", ASK_ICON]
         : null;
   if (busy)
     return (
@@ -188,7 +188,7 @@ function RequestButtons({ lecture, assistChord, actions }: { lecture: LectureSta
         Catch me up
       </button>
       <button type="button" className="cp-button" disabled={off} title="Something good to ask the professor, from the last few minutes" onClick={actions.suggest}>
-        <Icon name="hand.raised" size={14} />
+        <Icon name={ASK_ICON} size={14} />
         Ask
       </button>
     </div>
