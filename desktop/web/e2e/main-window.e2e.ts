@@ -90,6 +90,11 @@ describe("the main window against the development server", () => {
     await nav(page, "Classes").click();
     await page.getByRole("heading", { name: "Your classes." }).waitFor();
     await shoot(page, "classes");
+    // Adding a class from here keeps Classes marked, and a cancel comes back here.
+    await page.getByRole("main").getByRole("button", { name: "Add a class" }).click();
+    expect(await nav(page, "Classes").getAttribute("aria-current")).toBe("page");
+    await page.getByRole("button", { name: "Cancel" }).click();
+    await page.getByRole("heading", { name: "Your classes." }).waitFor();
     await page.getByRole("button", { name: /^Linear Algebra/ }).click();
     await page.getByRole("list", { name: "Lectures of Linear Algebra" }).or(page.getByLabel("Lectures of Linear Algebra")).first().waitFor();
     await page.getByRole("button", { name: "Search this class" }).click();
@@ -103,6 +108,13 @@ describe("the main window against the development server", () => {
     await page.getByRole("button", { name: "Edit class" }).click();
     await page.getByRole("dialog", { name: "Class settings" }).waitFor();
     await shoot(page, "class-settings");
+    // Editing the schedule in the dialog: its row names it once, and the dialog scrolls within the window.
+    await page.getByRole("button", { name: "Tue, Thu · 13:00–14:30" }).click();
+    await page.getByRole("group", { name: "Days it meets" }).waitFor();
+    const shownTitles = await page.getByRole("dialog").getByText("When it meets", { exact: true }).evaluateAll((nodes) => nodes.filter((node) => node.getBoundingClientRect().width > 1).length);
+    expect(shownTitles).toBe(1);
+    await shoot(page, "class-settings-schedule");
+    await page.getByRole("button", { name: "Cancel" }).click();
     await page.getByRole("button", { name: "Delete class" }).click();
     await page.getByText("Delete Organic Chemistry?").waitFor();
     await page.getByRole("button", { name: "Delete", exact: true }).click();

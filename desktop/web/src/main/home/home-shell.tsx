@@ -46,9 +46,11 @@ export function HomeShell({ screen, model, page: firstPage }: HomeShellProps) {
     setImporting(false);
     setPage(next);
   };
+  // The form shows over whichever page it was opened from, which the sidebar keeps marked and a cancel returns to.
   const addClass = () => {
     if (state.saving) return;
-    goTo("home");
+    model.search.close();
+    setImporting(false);
     model.startAdding();
   };
   const openClass = (id: string) => {
