@@ -86,6 +86,9 @@ describe("the main window against the development server", () => {
     await page.getByRole("button", { name: "Add class" }).click();
     await page.getByRole("heading", { name: "Organic Chemistry" }).waitFor();
     await page.getByRole("button", { name: "When it meets: Tue, Thu · 13:00–14:30. Change" }).waitFor();
+    // A new class says what comes next where its lectures will be.
+    await page.getByText("When class begins, press Start recording", { exact: false }).waitFor();
+    await shoot(page, "class-new");
 
     await nav(page, "Classes").click();
     await page.getByRole("heading", { name: "Your classes." }).waitFor();

@@ -6,7 +6,7 @@ import { Badge } from "../../ui/badge";
 import { Icon } from "../../ui/icon";
 import { smallButton, textField } from "../controls";
 import type { MainScreenProps } from "../screen-props";
-import { ClassActions, ClassTile, ScheduleButton } from "./class-bits";
+import { ClassActions, ClassTile, NothingRecorded, ScheduleButton } from "./class-bits";
 import type { HomeModel, SearchHit } from "./home-model";
 import { ScheduleForm } from "./schedule-form";
 import { markHit } from "./search-marks";
@@ -78,7 +78,7 @@ export function ClassPage({ model, screen, record }: ClassPageProps) {
 function LectureList({ model, screen, record, lectures }: { model: HomeModel; screen: MainScreenProps; record: ClassRecord; lectures: { status: string; items: LectureSummary[] } }) {
   if (lectures.items.length === 0) {
     if (lectures.status === "unavailable") return <Failure text="The lectures could not be loaded." onRetry={() => void model.loadLectures()} />;
-    return <p className="px-1 text-sm text-stone-500">{lectures.status === "ready" ? "Nothing recorded yet." : "Loading…"}</p>;
+    return lectures.status === "ready" ? <NothingRecorded /> : <p className="px-1 text-sm text-stone-500">Loading…</p>;
   }
   const now = screen.clock.now();
   return (

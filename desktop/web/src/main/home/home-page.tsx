@@ -4,7 +4,7 @@ import { dayLabel, lengthText } from "../../lib/time-texts";
 import { Icon } from "../../ui/icon";
 import { quietButton, smallButton } from "../controls";
 import type { MainScreenProps } from "../screen-props";
-import { ClassActions, ClassTile, ScheduleButton } from "./class-bits";
+import { ClassActions, ClassTile, NothingRecorded, ScheduleButton } from "./class-bits";
 import { FollowupList } from "./followup-list";
 import type { HomeModel } from "./home-model";
 import { Card } from "./notice";
@@ -72,6 +72,7 @@ export function HomePage({ model, screen, onAddClass, onClassPage, onFollowups }
           {status}
         </p>
       )}
+      {selected && !showBoard && <NothingRecorded />}
       {selected && showBoard && (
         <div className="tv-enter grid grid-cols-[minmax(0,1.2fr)_minmax(0,1fr)] gap-5 max-[900px]:grid-cols-1">
           <Card label="To do">
@@ -125,7 +126,9 @@ function LastLecture({ model, screen, record, latest, onClassPage }: { model: Ho
           </button>
         </p>
       ) : (
-        <p className="mt-3 text-sm text-stone-500">Nothing recorded yet.</p>
+        <div className="mt-3">
+          <NothingRecorded />
+        </div>
       )}
     </Card>
   );
