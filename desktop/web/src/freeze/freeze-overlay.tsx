@@ -1,6 +1,6 @@
 import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { useStore } from "zustand";
-import { highlight, trailOff } from "../lecture/card-view";
+import { highlight, joinUnits, trailOff } from "../lecture/card-view";
 import { Cube } from "../mascot/figures/cube";
 import { Icon } from "../ui/icon";
 import { growFerns, nameSize, type Ferns } from "./ferns";
@@ -10,7 +10,7 @@ const quoted = (text: string) => `“${text}”`;
 
 function Lit({ line, lit, bold }: { line: string; lit: string | null; bold?: boolean }) {
   const parts = highlight(line, lit);
-  if (!parts) return <>{line}</>;
+  if (!parts) return <>{joinUnits(line)}</>;
   return (
     <>
       {parts[0]}

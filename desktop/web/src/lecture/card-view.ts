@@ -121,12 +121,19 @@ export function excerpt(paragraphs: Paragraph[], time: number, direction: "from"
   return { text, stamp: stamp(time) };
 }
 
-// The line cut around the first case-insensitive occurrence of its key; no occurrence, no highlight.
+// A number and its unit never wrap apart ("3 kHz" keeps a no-break space); the text keeps its length, so a key
+// found in it is found at the same place.
+const UNIT_SPACE = /(\d) (?=(?:[kMGTmµn]?(?:Hz|s|g|m|L|V|A|W|J|N|Pa|B|b)|min|h|%|°[CF]?|mol|dB|kWh|bpm)(?![\p{L}\d]))/gu;
+export const joinUnits = (text: string) => text.replace(UNIT_SPACE, "$1\u00a0");
+
+// The line cut around the first case-insensitive occurrence of its key, numbers joined to their units; no
+// occurrence, no highlight.
 export function highlight(line: string, key: string | null): [before: string, lit: string, after: string] | null {
   if (!key) return null;
-  const at = line.toLowerCase().indexOf(key.toLowerCase());
+  const [shown, wanted] = [joinUnits(line), joinUnits(key)];
+  const at = shown.toLowerCase().indexOf(wanted.toLowerCase());
   if (at === -1) return null;
-  return [line.slice(0, at), line.slice(at, at + key.length), line.slice(at + key.length)];
+  return [shown.slice(0, at), shown.slice(at, at + wanted.length), shown.slice(at + wanted.length)];
 }
 
 // A quoted text that stops mid-sentence ends in "…" instead of a dangling comma.

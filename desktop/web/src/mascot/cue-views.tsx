@@ -5,6 +5,7 @@ import {
   cardView,
   excerpt,
   highlight,
+  joinUnits,
   minutesLeft,
   NOTE_TEXTS,
   stamp,
@@ -36,7 +37,7 @@ const sizeControl = (expand: ReactNode, big: boolean): SizeControl => (expand ? 
 // The line with its key shown, when the key occurs in it.
 export function Lit({ line, lit }: { line: string; lit: string | null }) {
   const parts = highlight(line, lit);
-  if (!parts) return <>{line}</>;
+  if (!parts) return <>{joinUnits(line)}</>;
   return (
     <>
       {parts[0]}
@@ -266,7 +267,7 @@ function Point({ point, big }: { point: CardView["points"][number]; big: boolean
           {parts[2]}
         </>
       ) : (
-        point.text
+        joinUnits(point.text)
       )}
       {big && point.stamp && <span className="cp-stamp"> {point.stamp}</span>}
     </li>
