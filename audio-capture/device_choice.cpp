@@ -52,7 +52,11 @@ std::vector<AudioDeviceId> input_devices(AudioDevices& devices, const std::vecto
 std::expected<AudioDeviceId, CaptureError> system_default(AudioDevices& devices) {
     auto device = devices.default_input();
     if (!device) {
-        return std::unexpected(CaptureError{CaptureErrorKind::NoDevice, "no default input"});
+        // The device layer's reason (e.g. the default is an output's monitor) tells the student what to
+        // change.
+        const auto& reason = device.error().message;
+        return std::unexpected(CaptureError{CaptureErrorKind::NoDevice,
+                                            reason ? "no default input: " + *reason : "no default input"});
     }
     return *device;
 }

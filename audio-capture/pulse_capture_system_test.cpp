@@ -259,7 +259,9 @@ TEST_F(PulseCaptureTest, MonitorSourcesAreNeverInputs) {
     module_.clear();
     auto none = choose_input_device(*devices, DevicePreference::built_in());
     ASSERT_FALSE(none.has_value());
-    EXPECT_EQ(none.error().display(), "no device: no default input");
+    EXPECT_EQ(none.error().display(),
+              "no device: no default input: the system's default input is the monitor of an output, not a "
+              "microphone");
 }
 
 TEST_F(PulseCaptureTest, CaptureDelivers16kHzMonoAtTheSineFrequency) {
@@ -311,10 +313,13 @@ TEST_F(PulseCaptureTest, UnloadingTheSourceRunsTheReopenSequence) {
     run("pactl unload-module " + module_);
     module_.clear();
     auto events = sink->wait_events(3);
-    EXPECT_EQ(events,
-              (std::vector<std::string>{
-                  std::string("Opened:") + kMicDescription,
-                  "Failed:capture stopped, could not reopen: no device: no default input", "Stopped"}));
+    EXPECT_EQ(
+        events,
+        (std::vector<std::string>{
+            std::string("Opened:") + kMicDescription,
+            "Failed:capture stopped, could not reopen: no device: no default input: the system's default "
+            "input is the monitor of an output, not a microphone",
+            "Stopped"}));
 
     // Back again: a slow retry finds it.
     load_microphone(kUsualMicrophone);

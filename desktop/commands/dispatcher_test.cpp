@@ -186,6 +186,12 @@ TEST_F(DispatcherTest, AnswersValuesAsJsonAndAMissingBodyWithItsOwnText) {
               "`pin_professor` is not available in this build");
     EXPECT_EQ(error_of(call("catch_up", "[]")),
               "invalid arguments of command `catch_up`: not a JSON object of arguments");
+    // Arguments that cannot be read say why, in the page's terms.
+    EXPECT_EQ(error_of(call("catch_up", std::string(128, '[') + std::string(128, ']'))),
+              "invalid arguments of command `catch_up`: the arguments are nested more than 127 levels deep");
+    EXPECT_EQ(
+        error_of(call("catch_up", R"({"windowMin":"\ud800"})")),
+        "invalid arguments of command `catch_up`: a text in the arguments holds a lone UTF-16 surrogate");
 }
 
 TEST_F(DispatcherTest, ATaskCommandAnswersOnlyWhenItsTaskRuns) {

@@ -169,12 +169,18 @@ export function createDevServer(options: DevServerOptions = {}): DevServer {
       : whole
         ? [whole]
         : reply.events!.map((piece) => Buffer.from(piece, "utf8"));
-    if (fault?.drop_after !== undefined) pieces = cutAt(Buffer.concat(pieces), [...offsetsOf(pieces), fault.drop_after]);
+    const cut = fault?.drop_after ?? fault?.stall_after;
+    if (cut !== undefined) pieces = cutAt(Buffer.concat(pieces), [...offsetsOf(pieces), cut]);
     let sent = 0;
     for (const [index, piece] of pieces.entries()) {
       if (response.destroyed) return;
       if (fault?.drop_after !== undefined && sent >= fault.drop_after) {
         response.socket?.destroy();
+        return;
+      }
+      if (fault?.stall_after !== undefined && sent >= fault.stall_after) {
+        // The headers and what was written leave now; the rest never comes.
+        response.flushHeaders();
         return;
       }
       if (index > 0) await new Promise((resolve) => setTimeout(resolve, PIECE_GAP_MS));

@@ -1,7 +1,8 @@
 import assert from "node:assert/strict";
 import { after, before, beforeEach, describe, it } from "node:test";
 import { ApiClient } from "@tarvik/api/client";
-import { ApiError } from "@tarvik/api/errors";
+import { ApiError, TimeoutError } from "@tarvik/api/errors";
+import { realSchedule } from "@tarvik/api/time-limits";
 import type { ChatEvent } from "@tarvik/api/records";
 import type { Fault } from "./faults.ts";
 import { cutAt } from "./faults.ts";
@@ -35,6 +36,16 @@ describe("fault injection per route", () => {
   it("drops the connection, which the client sees as a network failure", async () => {
     await inject({ route: "GET /v1/home", drop: true });
     await assert.rejects(api.getHome(), TypeError);
+  });
+
+  it("stalls an answer part-way, which the client ends at its time limit", async () => {
+    // The client's bounds, a hundred times shorter.
+    const hasty = new ApiClient({ baseUrl: dev.base, getToken: async () => "dev:phase-0-student", schedule: (ms, action) => realSchedule(ms / 100, action) });
+    await inject({ route: "GET /v1/classes", stall_after: 12, times: 1 });
+    await assert.rejects(hasty.listClasses(), (e: unknown) => e instanceof TimeoutError && e.bound_ms === 20_000);
+    await inject({ route: "GET /v1/classes", stall_after: 0, times: 1 });
+    await assert.rejects(hasty.listClasses(), (e: unknown) => e instanceof TimeoutError && e.path === "/classes");
+    assert.ok((await hasty.listClasses()).classes.length > 0);
   });
 
   it("answers after a delay", async () => {

@@ -16,6 +16,9 @@ export interface Fault {
   split?: number[];
   // Send the status and this many bytes of the answer, then close the connection.
   drop_after?: number;
+  // Send the status and this many bytes of the answer, then nothing more: the connection stays open until the
+  // client gives up or the server closes (an answer that never finishes).
+  stall_after?: number;
   // Apply to this many requests, then lapse; absent: until cleared.
   times?: number;
 }
@@ -55,6 +58,7 @@ export function isFault(value: unknown): value is Fault {
     optional("drop", (v) => typeof v === "boolean") &&
     optional("split", (v) => Array.isArray(v) && v.every(whole)) &&
     optional("drop_after", whole) &&
+    optional("stall_after", whole) &&
     optional("times", (v) => whole(v) && (v as number) > 0)
   );
 }

@@ -187,7 +187,8 @@ class PulseAudioDevices final : public AudioDevices, public std::enable_shared_f
             return std::unexpected(waited.error());
         }
         if (reply.name.empty()) {
-            return std::unexpected(AudioError{AudioErrorKind::Other, "No default source"});
+            return std::unexpected(
+                AudioError{AudioErrorKind::Other, "the audio server names no default input"});
         }
         // A monitor is the loopback of an output, never a microphone, even when the server makes it the
         // default.
@@ -196,7 +197,9 @@ class PulseAudioDevices final : public AudioDevices, public std::enable_shared_f
             return std::unexpected(facts.error());
         }
         if (facts->is_monitor) {
-            return std::unexpected(AudioError{AudioErrorKind::Other, "The default source is a monitor"});
+            return std::unexpected(
+                AudioError{AudioErrorKind::Other,
+                           "the system's default input is the monitor of an output, not a microphone"});
         }
         return reply.name;
     }

@@ -10,6 +10,13 @@ namespace {
 class GioLinkOpener final : public LinkOpener {
   public:
     Result<void> open_url(std::string_view url) override {
+        // The browser gets the link as one command-line argument, which Linux caps at 128 KiB with its NUL.
+        constexpr std::size_t kMaxArgumentBytes = 128 * 1024 - 1;
+        if (url.size() > kMaxArgumentBytes) {
+            return std::unexpected("a link of " + std::to_string(url.size()) +
+                                   " bytes is too long to hand to a browser (at most " +
+                                   std::to_string(kMaxArgumentBytes) + ")");
+        }
         const std::string url_z(url);
         GError* error = nullptr;
         if (g_app_info_launch_default_for_uri(url_z.c_str(), nullptr, &error) == FALSE) {

@@ -239,6 +239,20 @@ BAD_MESSAGES = [
     ("the launch key followed by NUL and junk", "({cmd: 'main_show', args: {}, key: key + '\\u0000junk'})",
      "IPC key refused"),
     ("a key that is not a string", "({cmd: 'main_show', args: {}, key: 42})", "IPC key refused"),
+    # WebKit's own conversion to UTF-8 stops at a lone surrogate, which would cut the text short.
+    ("a command name cut by a lone surrogate", "({cmd: 'secure_get\\ud800xyz', args: {key: 'tv.system-test'}, key})",
+     "an IPC command name holds a lone UTF-16 surrogate"),
+    ("the launch key followed by a lone surrogate and junk", "({cmd: 'main_show', args: {}, key: key + '\\ud800junk'})",
+     "IPC key refused"),
+    ("an argument holding a lone surrogate", "({cmd: 'catch_up', args: {windowMin: 'a\\ud800'}, key})",
+     "invalid arguments of command `catch_up`: a text in the arguments holds a lone UTF-16 surrogate"),
+    ("a BigInt argument", "({cmd: 'catch_up', args: {windowMin: 5n}, key})",
+     "the arguments of an IPC command cannot be written as JSON: "),
+    ("arguments nested 128 deep", "(() => { let args = {}; for (let i = 0; i < 127; ++i) args = {args}; "
+     "return {cmd: 'catch_up', args, key}; })()",
+     "invalid arguments of command `catch_up`: the arguments are nested more than 127 levels deep"),
+    ("a 10 MB link", "({cmd: 'opener.open_url', args: {url: 'https://example.invalid/' + 'a'.repeat(1e7)}, key})",
+     "a link of 10000024 bytes is too long to hand to a browser (at most 131071)"),
 ]
 
 

@@ -16,7 +16,7 @@ from main_layout_test import geometry, outer_frame, start_window_manager
 from shell_system_test import BOUND_S, WebDriver, expect_equal, wait_for
 
 SCREENSHOT = os.path.join(SOURCE, "tests", "out", "window-drag.png")
-STRIP = "section[aria-label] > [data-tv-drag-region]"
+STRIP = "main[aria-label] > [data-tv-drag-region]"
 
 # Counts the page's presses and clicks, so that the test knows the page took them.
 COUNT_POINTER = """
@@ -106,7 +106,7 @@ def check_drag(driver, window):
     # page goes on taking clicks.
     counted = driver.run(COUNT_POINTER)
     left, top, width, height = driver.run(
-        "const r = document.querySelector('section h1').getBoundingClientRect();"
+        "const r = document.querySelector('main h1').getBoundingClientRect();"
         "return [r.left, r.top, r.width, r.height];")
     for fraction in (0.1, 0.5, 0.9):
         xdotool("mousemove", moved[0] + int(left + width * fraction), moved[1] + int(top + height / 2))

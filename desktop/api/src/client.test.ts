@@ -77,11 +77,14 @@ describe("ApiClient requests", () => {
     expect(failure).toMatchObject({ message: "no token for the request", reason: refused });
   });
 
-  it("passes the abort signal of getLecture to fetch", async () => {
-    const { api, sent } = client(() => json({}));
+  it("aborts the fetch of getLecture when its caller aborts", async () => {
     const abort = new AbortController();
+    const { api, sent } = client(() => {
+      abort.abort();
+      return json({});
+    });
     await api.getLecture("l1", abort.signal).catch(() => undefined);
-    expect(sent[0]!.init.signal).toBe(abort.signal);
+    expect(sent[0]!.init.signal?.aborted).toBe(true);
   });
 });
 

@@ -1,13 +1,26 @@
 import { z } from "zod";
 import { readChatStream } from "./chat-stream";
-import { apiErrorFrom, SignInError } from "./errors";
+import { apiErrorFrom, isSignInLost, isUnreachable, SignInError } from "./errors";
 import * as records from "./records";
 import type * as requests from "./requests";
+import { CHAT_BOUNDS, LECTURE_BOUNDS, piecesWithin, realSchedule, RECORD_BOUNDS, TimeLimit, UPLOAD_BOUNDS, WORK_BOUNDS, type Bounds, type Schedule } from "./time-limits";
+
+// What the client learns of the service as its calls end, for the one notice the main window shows.
+export interface ServiceWatch {
+  // An answer came (any status but 401).
+  answered(): void;
+  // The network failed or an answer did not come within its bound.
+  unreachable(): void;
+  // The service refused the sign-in (401), or no token could be had.
+  signInLost(): void;
+}
 
 export interface ApiClientOptions {
   baseUrl: string;
   getToken: () => Promise<string>;
   fetch?: typeof fetch;
+  schedule?: Schedule;
+  watch?: ServiceWatch;
 }
 
 type Verb = "GET" | "POST" | "PUT" | "DELETE";
@@ -15,6 +28,7 @@ type Verb = "GET" | "POST" | "PUT" | "DELETE";
 interface RequestParts {
   body?: unknown;
   signal?: AbortSignal;
+  bounds?: Bounds;
 }
 
 const segment = encodeURIComponent;
@@ -29,16 +43,24 @@ async function answerBody(response: Response): Promise<unknown> {
   }
 }
 
-// The product service's REST API. No cache, retry or time-out: callers decide those.
+// The product service's REST API. No cache or retry: callers decide those. Every request has a time limit (Bounds),
+// so an answer that never finishes fails like an unreachable service instead of hanging its caller.
 export class ApiClient {
   private readonly base: string;
   private readonly getToken: () => Promise<string>;
   private readonly fetchImpl: typeof fetch | undefined;
+  private readonly schedule: Schedule;
+  private readonly watch: ServiceWatch | undefined;
+  // Answers heard so far: a call that failed for want of an answer while others were answered says nothing of
+  // the service as a whole (one slow endpoint is not an offline service).
+  private answers = 0;
 
   constructor(options: ApiClientOptions) {
     this.base = options.baseUrl.replace(/\/+$/, "") + "/v1";
     this.getToken = options.getToken;
     this.fetchImpl = options.fetch;
+    this.schedule = options.schedule ?? realSchedule;
+    this.watch = options.watch;
   }
 
   getHome = () => this.read("GET", "/home", records.homeData);
@@ -46,8 +68,9 @@ export class ApiClient {
     this.send("PUT", `/lectures/${segment(lecture_id)}/followups/${String(n)}`, { body });
   startLecture = (body: requests.LectureStart) => this.read("POST", "/lectures", records.lectureTicket, { body });
   getLecture = (lecture_id: string, signal?: AbortSignal) =>
-    this.read("GET", `/lectures/${segment(lecture_id)}`, records.lecture, { signal });
-  writeNotes = (lecture_id: string) => this.read("POST", `/lectures/${segment(lecture_id)}/notes`, records.notesAnswer);
+    this.read("GET", `/lectures/${segment(lecture_id)}`, records.lecture, { signal, bounds: LECTURE_BOUNDS });
+  writeNotes = (lecture_id: string) =>
+    this.read("POST", `/lectures/${segment(lecture_id)}/notes`, records.notesAnswer, { bounds: WORK_BOUNDS });
   listChats = (lecture_id: string) => this.read("GET", `/lectures/${segment(lecture_id)}/chats`, records.chatList);
   getChat = (chat_id: string) => this.read("GET", `/chats/${segment(chat_id)}`, records.chatThread);
   deleteLecture = (lecture_id: string) => this.send("DELETE", `/lectures/${segment(lecture_id)}`);
@@ -77,64 +100,88 @@ export class ApiClient {
     this.read("PUT", `/lectures/${segment(lecture_id)}/slides`, records.deckPick, { body });
   getLectureSlides = (lecture_id: string) =>
     this.read("GET", `/lectures/${segment(lecture_id)}/slides`, records.lectureSlides);
-  addMaterial = (body: requests.MaterialUpload) => this.read("POST", "/materials", records.ownMaterial, { body });
+  addMaterial = (body: requests.MaterialUpload) =>
+    this.read("POST", "/materials", records.ownMaterial, { body, bounds: UPLOAD_BOUNDS });
   deleteMaterial = (material_id: string) => this.send("DELETE", `/materials/${segment(material_id)}`);
 
   deleteAccount = () => this.send("DELETE", "/account");
-  exportAccount = () => this.read("POST", "/account/export", records.expiringLink);
+  exportAccount = () => this.read("POST", "/account/export", records.expiringLink, { bounds: WORK_BOUNDS });
   getTerms = () => this.read("GET", "/account/terms", records.termsStatus);
   agreeToTerms = (body: requests.TermsAgreement) => this.read("POST", "/account/terms", records.termsStatus, { body });
 
   getLms = () => this.read("GET", "/lms", records.lmsStatus);
   pairLms = () => this.read("POST", "/lms/pairing", records.expiringLink);
-  importLms = (body: requests.LmsImport) => this.read("POST", "/lms/import", records.classList, { body });
-  updateLms = () => this.read("POST", "/lms/update", records.lmsUpdate);
+  importLms = (body: requests.LmsImport) => this.read("POST", "/lms/import", records.classList, { body, bounds: WORK_BOUNDS });
+  updateLms = () => this.read("POST", "/lms/update", records.lmsUpdate, { bounds: WORK_BOUNDS });
   disconnectLms = () => this.send("DELETE", "/lms");
   listConnectedApps = () => this.read("GET", "/connections", records.appList);
   removeConnectedApp = (client_id: string) => this.send("DELETE", `/connections/${segment(client_id)}`);
   sendUsage = (body: requests.UsageReport) => this.read("POST", "/usage", records.usageReceipt, { body });
 
   // Sends a chat question and delivers the answer's events in order; completes when the stream ends.
-  async chat(body: requests.ChatRequest, onEvent: (event: records.ChatEvent) => void, signal?: AbortSignal) {
-    const response = await this.request("POST", "/chat", { body, signal });
-    await readChatStream(response.body, onEvent);
+  chat(body: requests.ChatRequest, onEvent: (event: records.ChatEvent) => void, signal?: AbortSignal) {
+    return this.exchange("POST", "/chat", { body, signal, bounds: CHAT_BOUNDS }, (response, limit) =>
+      readChatStream(response.body && piecesWithin(response.body, limit, CHAT_BOUNDS.read_ms), onEvent),
+    );
   }
 
   private classChange(class_id: string, what: string, body: unknown) {
     return this.read("PUT", `/classes/${segment(class_id)}/${what}`, records.classRecord, { body });
   }
 
-  private async read<S extends z.ZodType>(verb: Verb, path: string, schema: S, parts: RequestParts = {}) {
-    const response = await this.request(verb, path, parts);
-    return schema.parse(await answerBody(response)) as z.output<S>;
+  private read<S extends z.ZodType>(verb: Verb, path: string, schema: S, parts: RequestParts = {}) {
+    return this.exchange(verb, path, parts, async (response, limit) => {
+      limit.set((parts.bounds ?? RECORD_BOUNDS).read_ms);
+      return schema.parse(await limit.within(answerBody(response))) as z.output<S>;
+    });
   }
 
   // A call whose answer has no record: the body is left unread.
-  private async send(verb: Verb, path: string, parts: RequestParts = {}): Promise<void> {
-    await this.request(verb, path, parts);
+  private send(verb: Verb, path: string, parts: RequestParts = {}): Promise<void> {
+    return this.exchange(verb, path, parts, async () => undefined);
   }
 
-  private async request(verb: Verb, path: string, parts: RequestParts): Promise<Response> {
-    const token = await this.token();
-    const headers: Record<string, string> = { authorization: `Bearer ${token}` };
-    const init: RequestInit = { method: verb, headers };
-    if (parts.body !== undefined) {
-      headers["content-type"] = "application/json";
-      init.body = JSON.stringify(parts.body);
+  // One request under its time limit; `use` reads the answer of a 2xx status. Its outcome is told to the watch.
+  private async exchange<T>(verb: Verb, path: string, parts: RequestParts, use: (response: Response, limit: TimeLimit) => Promise<T>): Promise<T> {
+    const bounds = parts.bounds ?? RECORD_BOUNDS;
+    const limit = new TimeLimit(this.schedule, path, parts.signal);
+    const answersBefore = this.answers;
+    try {
+      const token = await this.token();
+      const headers: Record<string, string> = { authorization: `Bearer ${token}` };
+      const init: RequestInit = { method: verb, headers, signal: limit.signal };
+      if (parts.body !== undefined) {
+        headers["content-type"] = "application/json";
+        init.body = JSON.stringify(parts.body);
+      }
+      const fetchImpl = this.fetchImpl ?? globalThis.fetch.bind(globalThis);
+      limit.set(bounds.answer_ms);
+      const response = await limit.within(fetchImpl(this.base + path, init));
+      if (response.status !== 401) {
+        this.answers++;
+        this.watch?.answered();
+      }
+      if (!response.ok) {
+        limit.set(bounds.read_ms);
+        throw await limit.within(apiErrorFrom(response, path));
+      }
+      return await use(response, limit);
+    } catch (failure) {
+      if (isSignInLost(failure)) this.watch?.signInLost();
+      else if (isUnreachable(failure) && this.answers === answersBefore) this.watch?.unreachable();
+      throw failure;
+    } finally {
+      limit.clear();
     }
-    if (parts.signal) init.signal = parts.signal;
-    const fetchImpl = this.fetchImpl ?? globalThis.fetch.bind(globalThis);
-    const response = await fetchImpl(this.base + path, init);
-    if (!response.ok) throw await apiErrorFrom(response, path);
-    return response;
   }
 
   private async token(): Promise<string> {
     try {
       return await this.getToken();
     } catch (failure) {
-      // A network failure is told apart from a missing sign-in, so callers can say "offline".
-      if (failure instanceof TypeError) throw failure;
+      // A network failure or a sign-in service that did not answer in time is told apart from a missing sign-in,
+      // so callers can say "offline".
+      if (isUnreachable(failure)) throw failure;
       throw new SignInError(failure);
     }
   }

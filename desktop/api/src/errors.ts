@@ -37,3 +37,21 @@ export async function apiErrorFrom(response: Response, path: string): Promise<Ap
   const body_text = await response.text().catch(() => "");
   return new ApiError(response.status, path, refusalCode(body_text));
 }
+
+// A request that got no answer, or no whole answer, within its bound (see time-limits.ts).
+export class TimeoutError extends Error {
+  override readonly name = "TimeoutError";
+  constructor(
+    readonly path: string,
+    readonly bound_ms: number,
+  ) {
+    super(`${path}: no answer in ${bound_ms} ms`);
+  }
+}
+
+// The service could not be reached: the network failed (fetch's TypeError) or the answer did not come in time.
+export const isUnreachable = (failure: unknown): boolean => failure instanceof TypeError || failure instanceof TimeoutError;
+
+// The service no longer takes the student's sign-in: no token could be had, or it answered 401.
+export const isSignInLost = (failure: unknown): boolean =>
+  failure instanceof SignInError || (failure instanceof ApiError && failure.status === 401);

@@ -2,6 +2,9 @@ import { mkdirSync, readFileSync } from "node:fs";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import type { Browser, Page } from "playwright-core";
 import { FakeShell } from "../src/platform/fake-shell";
+import { expectAccessible } from "./axe";
+import { expectFitsAtDoubleZoom } from "./zoom";
+import { focusedStop, tabRound } from "./keyboard";
 import { buildPages, freePort, launchChromium, openWindow, SCREENSHOTS, serveDist, startDevServer, type Site } from "./harness";
 import { recordThroughSession } from "./session-recorder";
 
@@ -53,7 +56,11 @@ async function play(shell: FakeShell, page: Page, lines: FeedLine[]) {
   }
 }
 
-const shoot = (page: Page, name: string) => page.screenshot({ path: `${SCREENSHOTS}${name}.png` });
+// Every screen pictured is also checked by axe.
+async function shoot(page: Page, name: string) {
+  await page.screenshot({ path: `${SCREENSHOTS}${name}.png` });
+  await expectAccessible(page, name);
+}
 
 describe("a lecture from the main window", () => {
   // First: the lecture started below stays live at the service, which would refuse any later start.
@@ -114,7 +121,9 @@ describe("a lecture from the main window", () => {
     // The session service plays its feed as the recording reaches it: words, the slides and a card.
     await page.getByText(/^today we look at how a signal is sampled/).waitFor();
     await page.getByText("Slide 3 · The sampling rate").waitFor();
-    await page.getByText("Question to the room").waitFor();
+    await page.getByText("Question to the room", { exact: true }).waitFor();
+    // A screen reader hears of the card through the page's live region.
+    expect(await page.getByRole("status", { name: "Cards" }).textContent()).toBe("Question to the room at 00:11");
     await page.getByRole("button", { name: "Today’s slides: Lecture 4 · Sampling. Change" }).waitFor();
     await page.getByRole("button", { name: /^Help me answer: Question at 00:11$/ }).waitFor();
     await page.getByRole("status", { name: /^Recording, \d+ min$/ }).waitFor();
@@ -141,6 +150,15 @@ describe("a lecture from the main window", () => {
     await page.keyboard.press("Escape");
     await page.getByText("Switched to Lecture 6").waitFor({ state: "detached" });
     await shoot(page, "live-full");
+    await expectFitsAtDoubleZoom(page, `${SCREENSHOTS}live-full-zoom-200.png`);
+    // By keyboard: the header's controls in the order they show, then the transcript and the chat, and round again.
+    await page.getByRole("button", { name: /^Today’s slides: / }).focus();
+    const round = (await tabRound(page, 40)).map((stop) => stop.what).filter((what) => what !== "body");
+    expect(round.slice(0, 5)).toEqual(["button Lecture", "button Discussion", "button Layout: Full window", "button Settings", "button Stop"]);
+    // The transcript takes a stop of its own, to be scrolled by keys.
+    expect(round[5]).toMatch(/^div Slide 3 · The sampling rate/);
+    expect(round).toContain("textarea Ask about this lecture");
+    expect(round.at(-1)).toMatch(/^button Today’s slides: /);
     await page.getByRole("button", { name: /^Today’s slides: Lecture 6 · Dimension and 1 more\. Change$/ }).click();
     await page.getByRole("dialog", { name: "Today’s slides" }).getByRole("checkbox", { name: /Week 3 · Subspaces/, checked: false }).waitFor();
     await shoot(page, "picker-live");
@@ -186,7 +204,9 @@ describe("a lecture from the main window", () => {
     await page.getByRole("button", { name: /^Layout: / }).click();
     await page.getByRole("menuitem", { name: /Side panel/ }).click();
     await page.setViewportSize({ width: 388, height: 875 });
-    await page.getByRole("button", { name: "Stop", exact: true }).click();
+    // Stopped by keyboard: focus goes on to the review's title once it opens.
+    await page.getByRole("button", { name: "Stop", exact: true }).focus();
+    await page.keyboard.press("Enter");
     await expect.poll(() => recorder.received.map((message) => message.type)).toContain("ended");
     await page.setViewportSize({ width: 1200, height: 800 });
     await expect.poll(() => shell.callsOf("main_show").length).toBeGreaterThan(1);
@@ -194,6 +214,7 @@ describe("a lecture from the main window", () => {
     await page.getByRole("heading", { name: "Linear Algebra" }).first().waitFor();
     // The live card goes over to the review.
     await page.getByText(/· 1 card$/).waitFor();
+    expect((await focusedStop(page)).what).toMatch(/^h1 /);
     await shoot(page, "live-ended-review");
     expect(shell.callsOf("mascot_hide")).toHaveLength(1);
     expect(errors.slice(loadErrors)).toEqual([]);

@@ -2,6 +2,7 @@ import { mkdirSync, readFileSync } from "node:fs";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { FakeShell } from "../src/platform/fake-shell";
+import { expectAccessible } from "./axe";
 import { launchChromium, openWindow, serveDist, type Site } from "./harness";
 
 // The mascot and freeze pages in chromium with the fake shell, fed a scripted lecture: JSON lines of native
@@ -82,6 +83,13 @@ async function openMascot(shell = new FakeShell()): Promise<Lecture> {
   };
 }
 
+// Every screen pictured is also checked by axe.
+// The mascot page's clock stands still; axe's timers are let run by steps of a millisecond.
+async function shoot(page: Page, name: string, clock = true) {
+  await page.screenshot({ path: `${SHOTS}${name}.png` });
+  await expectAccessible(page, name, clock ? () => page.clock.runFor(1) : undefined);
+}
+
 const panel = (page: Page) => page.locator(".cp-panel");
 // The discussion feed's points, and one that a later list adds.
 const POINTS = (readFeed("discussion.jsonl").find((line) => (line.payload as { type?: string }).type === "points")!.payload as { items: [object, object, object, object] }).items;
@@ -119,20 +127,21 @@ describe("the mascot window in a lecture", () => {
     const { page, shell } = lecture;
     await lecture.play(readFeed("lecture.jsonl"));
     await expect.poll(() => shell.callsOf("panel_open").at(-1)?.args).toEqual({ big: false });
-    await page.getByText("Question to the room").waitFor();
+    await page.getByText("Question to the room", { exact: true }).waitFor();
+    expect(await page.getByRole("status", { name: "Cards" }).textContent()).toBe("Question to the room at 12:32");
     await page.getByText("“What do we call a spanning set that is also independent?”").waitFor();
     expect(await page.locator(".cp-line").innerText()).toBe("A basis: independent vectors that span the space");
     expect(await page.locator(".cp-lit").first().innerText()).toBe("basis");
     expect(await page.locator(".cp-time").innerText()).toBe("12m");
     await expect.poll(() => shell.callsOf("panel_fit").length).toBeGreaterThan(0);
     await settle(page);
-    await page.screenshot({ path: `${SHOTS}island-small.png` });
+    await shoot(page, "island-small");
 
     await page.getByRole("button", { name: "Bigger: see all of it" }).click();
     await expect.poll(() => shell.callsOf("panel_open").at(-1)?.args).toEqual({ big: true });
     await page.getByText("Also asked").waitFor();
     await settle(page);
-    await page.screenshot({ path: `${SHOTS}island-big.png` });
+    await shoot(page, "island-big");
 
     await page.getByRole("button", { name: "Dismiss the card" }).click();
     await expect.poll(() => shell.callsOf("card_dismissed").map((call) => call.args)).toEqual([{ atMs: 752000, trigger: "question" }]);
@@ -151,7 +160,7 @@ describe("the mascot window in a lecture", () => {
     await points.getByText("Any spanning set can be trimmed to a basis").click();
     await page.getByText("You can drop dependent vectors one by one").waitFor();
     await settle(page);
-    await page.screenshot({ path: `${SHOTS}island-wide.png` });
+    await shoot(page, "island-wide");
 
     // The said point goes: it fades in its place, out of the accessibility tree, and the new point enters after it.
     const pointsMessage = (at: number, topic: string, items: object[]) => ({
@@ -166,7 +175,7 @@ describe("the mascot window in a lecture", () => {
     await expect.poll(() => points.getByRole("button", { name: /Only when its vectors/ }).count()).toBe(0);
     // Halfway through the fade, for the screenshot; the new point's entrance waits for it to end.
     await page.evaluate(() => document.getAnimations().forEach((animation) => ((animation.currentTime = 300), animation.pause())));
-    await page.screenshot({ path: `${SHOTS}island-wide-change.png` });
+    await shoot(page, "island-wide-change");
     await page.evaluate(() => document.getAnimations().forEach((animation) => animation.finish()));
     await page.clock.runFor(600);
     await expect.poll(() => saidRow.count()).toBe(0);
@@ -185,7 +194,7 @@ describe("the mascot window in a lecture", () => {
     const height = await page.locator(".cp-measure").evaluate((element) => Math.ceil(element.getBoundingClientRect().height));
     await expect.poll(() => shell.callsOf("panel_fit").at(-1)?.args).toEqual({ body: height - 30, big: "wide" });
     await settle(page);
-    await page.screenshot({ path: `${SHOTS}island-wide-topic.png` });
+    await shoot(page, "island-wide-topic");
     expect(lecture.errors).toEqual([]);
     await lecture.context.close();
   });
@@ -275,7 +284,7 @@ describe("a name card with the freeze overlay chosen", () => {
     await page.getByText("“Ada, what do we call a spanning set that is also independent?”").waitFor();
     expect(await page.evaluate(() => document.activeElement?.textContent)).toBe("Got it esc");
     await page.waitForTimeout(800);
-    await page.screenshot({ path: `${SHOTS}freeze-overlay.png` });
+    await shoot(page, "freeze-overlay", false);
 
     await page.keyboard.press("Escape");
     await page.keyboard.press("Escape");

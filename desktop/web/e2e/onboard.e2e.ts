@@ -6,6 +6,9 @@ import { DEVELOPMENT_REST_BASE } from "../src/config";
 import { FakeShell } from "../src/platform/fake-shell";
 import { SHELL_COMMANDS } from "../src/platform/ipc";
 import { SETTINGS_KEY } from "../src/platform/settings";
+import { expectAccessible } from "./axe";
+import { expectFitsAtDoubleZoom } from "./zoom";
+import { focusedStop, tabRound } from "./keyboard";
 import { bundleForBrowser, launchChromium, openWindow, serveDist, startDevServer, type Site } from "./harness";
 import type * as AccountProbe from "./account-probe";
 
@@ -61,6 +64,7 @@ async function shoot(page: Page, name: string) {
     await page.screenshot({ path: `${SHOTS}${name}-${width}.png` });
   }
   await page.setViewportSize({ width: 1200, height: 800 });
+  await expectAccessible(page, name);
 }
 
 // A set-up step at each width, with its mascot in sight and clear of every field, button and the step counter.
@@ -296,6 +300,40 @@ describe("the settings dialog", () => {
     await page.keyboard.press("Escape");
     await page.getByRole("dialog", { name: "Settings" }).waitFor({ state: "detached" });
     expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  it("is walked by keyboard: every tab's controls in a round that comes back to the tab, and focus back on the account button", async () => {
+    await fetch(`${devserver.base}/dev/student/new`, { method: "POST" });
+    await api.putName({ first: "Ada", nickname: null, last: "Lovelace", variants: ["Ada", "Lovelace"] });
+    const { context, page } = await mainWindow(new FakeShell());
+    const account = page.getByRole("button", { name: /: account and Settings$/ });
+    await account.focus();
+    await page.keyboard.press("Enter");
+    await page.getByRole("menuitem", { name: /Settings/ }).waitFor();
+    await page.keyboard.press("Enter");
+    await page.getByRole("dialog", { name: "Settings" }).waitFor();
+    // The tab list on the left comes first.
+    await expect.poll(async () => (await focusedStop(page)).what).toBe("tab General");
+    await expectFitsAtDoubleZoom(page, `${SHOTS}settings-zoom-200.png`);
+    const names = ["General", "Your name", "Pill", "School", "AI apps", "Account"];
+    for (const [index, name] of names.entries()) {
+      await page.getByRole("textbox", { name: "First name" }).or(page.getByRole("tabpanel")).first().waitFor();
+      const round = await tabRound(page, 40);
+      expect(round.at(-1)!.what, `Tab comes back to the ${name} tab`).toBe(`tab ${name}`);
+      expect(round.every((stop) => stop.inDialog)).toBe(true);
+      // The panel itself is no stop: its controls are.
+      expect(round.filter((stop) => stop.what.startsWith("tabpanel"))).toEqual([]);
+      if (name === "Your name") expect(round.map((stop) => stop.what)).toContain("radio Card");
+      if (index < names.length - 1) {
+        await page.keyboard.press("ArrowDown");
+        await expect.poll(async () => (await focusedStop(page)).what).toBe(`tab ${names[index + 1]}`);
+      }
+    }
+    await page.keyboard.press("Escape");
+    await page.getByRole("dialog", { name: "Settings" }).waitFor({ state: "detached" });
+    await expect.poll(async () => (await focusedStop(page)).what).toMatch(/: account and Settings$/);
+    expect((await focusedStop(page)).ring).toBe(true);
     await context.close();
   });
 

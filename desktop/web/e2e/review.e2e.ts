@@ -3,6 +3,9 @@ import type { Browser, BrowserContext, Page } from "playwright-core";
 import { DEVELOPMENT_REST_BASE } from "../src/config";
 import { FakeShell } from "../src/platform/fake-shell";
 import { SHELL_COMMANDS } from "../src/platform/ipc";
+import { expectAccessible } from "./axe";
+import { expectFitsAtDoubleZoom } from "./zoom";
+import { focusedStop } from "./keyboard";
 import { buildTestPages, launchChromium, openWindow, serveDist, startDevServer, type Site } from "./harness";
 
 // The lecture review in chromium against the development server, on the test page e2e/fixtures/review.html.
@@ -30,6 +33,12 @@ afterEach(async () => {
   await fetch(`${devserver.base}/dev/faults`, { method: "DELETE" });
   for (const context of contexts.splice(0)) await context.close();
 });
+
+// Every screen pictured is also checked by axe.
+async function shoot(page: Page, name: string) {
+  await page.screenshot({ path: `${SHOTS}${name}.png` });
+  await expectAccessible(page, name);
+}
 
 const fault = (body: Record<string, unknown>) =>
   fetch(`${devserver.base}/dev/faults`, { method: "POST", headers: { "content-type": "application/json" }, body: JSON.stringify(body) });
@@ -99,27 +108,51 @@ describe("the lecture review", () => {
     expect(await page.getByRole("tab", { name: /Notes/ }).getAttribute("aria-selected")).toBe("true");
     await page.getByText("Lost here").waitFor();
     await page.getByText("Idea 1 of 1 · 00:04").waitFor();
-    await page.screenshot({ path: `${SHOTS}review-notes.png` });
+    await shoot(page, "review-notes");
+    await expectFitsAtDoubleZoom(page, `${SHOTS}review-notes-zoom-200.png`);
+    // The main window at its smallest.
+    await page.setViewportSize({ width: 820, height: 560 });
+    await shoot(page, "review-notes-narrow");
+    await page.setViewportSize({ width: 1200, height: 800 });
+    // By keyboard: Tab goes from the chosen view straight to the panel's first control and back; arrows change views.
+    const notes = page.getByRole("tab", { name: /Notes/ });
+    await notes.focus();
+    await page.keyboard.press("Tab");
+    const first = await focusedStop(page);
+    expect(first.what).not.toMatch(/^(tabpanel|main|div)/);
+    expect(first.ring).toBe(true);
+    await page.keyboard.press("Shift+Tab");
+    expect(await focusedStop(page)).toMatchObject({ what: "tab Notes1 idea", ring: true });
+    await page.keyboard.press("ArrowDown");
+    await expect.poll(async () => (await focusedStop(page)).what).toMatch(/^tab Slides/);
     await page.getByRole("tab", { name: /Transcript/ }).click();
     await page.getByText("Is a line through the origin a subspace?").waitFor();
-    await page.screenshot({ path: `${SHOTS}review-transcript.png` });
+    await shoot(page, "review-transcript");
     await page.getByRole("tab", { name: /Slides/ }).click();
     await page.getByRole("heading", { name: "What was said" }).waitFor();
-    await page.screenshot({ path: `${SHOTS}review-slides.png` });
+    await shoot(page, "review-slides");
     // Each view shown is told, for the usage log's time per view (a view told again changes nothing there).
     const views = await page.evaluate(() => window.fixtureLog.views);
-    expect(views.filter((view, index) => view !== views[index - 1])).toEqual(["notes", "transcript", "slides"]);
+    expect(views.filter((view, index) => view !== views[index - 1])).toEqual(["notes", "slides", "transcript", "slides"]);
     expect(errors).toEqual([]);
   });
 
   it("streams an answer with math that typesets without errors, and a citation opens the transcript there", async () => {
-    await fault({ route: "POST /v1/chat", body: streamed(MATH_ANSWER, [4200]), times: 1 });
+    // The answer waits a moment, long enough to see the page wait for it.
+    await fault({ route: "POST /v1/chat", body: streamed(MATH_ANSWER, [4200]), delay_ms: 1500, times: 1 });
     const { page, errors } = await openReview({}, { tarvikAi: true });
+    await page.emulateMedia({ reducedMotion: "reduce" });
     await page.getByRole("tab", { name: /Ask/ }).click();
     await page.getByRole("heading", { name: "What do you want to go over?" }).waitFor();
-    await page.screenshot({ path: `${SHOTS}review-ask-start.png` });
+    await shoot(page, "review-ask-start");
     await ask(page, "What makes a subspace?");
+    // Focus stays in the question box; the answer is heard through the status region, the wait without a pulse.
+    const said = page.getByRole("status", { name: "Answer" });
+    await expect.poll(() => said.textContent()).toBe("Reading the lecture…");
+    expect(await page.locator("p", { hasText: "Reading the lecture…" }).evaluate((node) => node.getAnimations().length)).toBe(0);
     await page.getByRole("button", { name: "Read it at 00:04" }).waitFor();
+    await expect.poll(() => said.textContent()).toContain("must hold three things");
+    expect(await page.evaluate(() => document.activeElement?.getAttribute("aria-label"))).toBe("Ask about this lecture");
     const answer = page.locator(".md-answer");
     expect(await answer.locator(".katex-display").count()).toBe(1);
     expect(await answer.locator(".md-math-display .katex-html").count()).toBe(1);
@@ -130,7 +163,7 @@ describe("the lecture review", () => {
     expect(await answer.getByRole("button", { name: "see" }).count()).toBe(0);
     expect(await answer.textContent()).not.toContain("[00:04]");
     await page.mouse.move(0, 0);
-    await page.screenshot({ path: `${SHOTS}review-chat-math.png` });
+    await shoot(page, "review-chat-math");
 
     await page.getByRole("button", { name: "Read it at 00:04" }).click();
     const sheet = page.getByRole("complementary", { name: "Transcript" });
@@ -138,7 +171,7 @@ describe("the lecture review", () => {
     // 00:04 falls in the paragraph that starts at 00:00.
     expect(await sheet.locator("[data-focused]").first().textContent()).toContain("A subspace must contain the zero vector");
     expect(await page.getByRole("button", { name: "Read it at 00:04" }).getAttribute("aria-pressed")).toBe("true");
-    await page.screenshot({ path: `${SHOTS}review-chat-sheet.png` });
+    await shoot(page, "review-chat-sheet");
     expect(errors).toEqual([]);
   });
 
@@ -165,7 +198,7 @@ describe("the lecture review", () => {
     // Today's slides picker: the choice goes out when it closes.
     const picker = page.getByRole("dialog", { name: "Today’s slides" });
     await picker.getByRole("checkbox").first().click();
-    await page.screenshot({ path: `${SHOTS}review-slides-choice.png` });
+    await shoot(page, "review-slides-choice");
     await page.keyboard.press("Escape");
     await page.getByText("Couldn’t change the slides.").waitFor();
     await page.getByRole("button", { name: "Try again" }).click();
@@ -202,7 +235,7 @@ describe("Your AI", () => {
     const { page, shell, errors } = await openReview({}, { yourAi: "claude" });
     await page.getByRole("tab", { name: /Claude/ }).click();
     await page.getByRole("heading", { name: "Send this lecture to Claude" }).waitFor();
-    await page.screenshot({ path: `${SHOTS}review-your-ai.png` });
+    await shoot(page, "review-your-ai");
     await page.getByRole("button", { name: "Connect so it reads every class" }).click();
     await page.getByText("Finish in Claude, then come back.").waitFor();
     const mcp = encodeURIComponent(`${devserver.base}/mcp`);

@@ -184,6 +184,23 @@ std::string describe_byte(unsigned char byte) {
     return std::string("unexpected character `") + static_cast<char>(byte) + "`";
 }
 
+// Boost.JSON reports a high-surrogate escape that no \u escape follows as a plain syntax fault at the byte
+// after it (or after its backslash).
+bool follows_high_surrogate_escape(std::string_view text, std::size_t offset) {
+    for (std::size_t back : {std::size_t{6}, std::size_t{7}}) {
+        if (offset < back) {
+            continue;
+        }
+        std::string_view escape = text.substr(offset - back, 6);
+        if (escape[0] == '\\' && escape[1] == 'u' && (escape[2] == 'd' || escape[2] == 'D') &&
+            std::string_view("89abAB").find(escape[3]) != std::string_view::npos &&
+            (back == 6 || text[offset - 1] == '\\')) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string describe_fault(const error_code& ec, std::string_view text, std::size_t offset,
                            TreeBuilder::Context context) {
     using boost::json::error;
@@ -205,7 +222,8 @@ std::string describe_fault(const error_code& ec, std::string_view text, std::siz
         return "number out of range";
     }
     if (ec == error::illegal_leading_surrogate || ec == error::illegal_trailing_surrogate ||
-        ec == error::expected_utf16_escape) {
+        ec == error::expected_utf16_escape ||
+        (ec == error::syntax && follows_high_surrogate_escape(text, offset))) {
         return "invalid unicode code point";
     }
     if (ec == error::expected_hex_digit) {

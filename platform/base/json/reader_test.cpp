@@ -63,6 +63,11 @@ TEST(JsonRead, ErrorsNameLineAndColumn) {
         {"\"\x01\"", "unexpected control character \\u0001 at line 1 column 2"},
         {"\"\xff\"", "invalid UTF-8 at line 1 column 2"},
         {"// no\n1", "unexpected character `/` at line 1 column 1"},
+        // Lone surrogates, whatever follows them.
+        {"\"a\\ud800\"", "invalid unicode code point at line 1 column 9"},
+        {"\"a\\uDBFF\\n\"", "invalid unicode code point at line 1 column 10"},
+        {"\"\\udc00\"", "invalid unicode code point at line 1 column 8"},
+        {"\"\\ud800\\u0041\"", "invalid unicode code point at line 1 column 10"},
     };
     for (const auto& c : cases) {
         auto value = read(c.text);

@@ -47,7 +47,8 @@ Monitor monitor_from_gdk(GdkMonitor* monitor);
 // gtk_page_commands.cpp
 std::string random_launch_key();
 bool is_plain_identifier(std::string_view text);
-std::optional<std::string> string_property(JSCValue* message, const char* name);
+enum class StringMemberFault { not_a_string = 1, not_unicode };
+std::expected<std::string, StringMemberFault> string_property(JSCValue* message, const char* name);
 std::expected<std::string, const char*> args_property_json(JSCValue* message);
 
 class GtkApp;

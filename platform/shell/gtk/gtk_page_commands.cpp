@@ -4,6 +4,8 @@
 
 #include <sys/random.h>
 
+#include "platform/base/json/reader.hpp"
+
 namespace tarvik::shell::gtk {
 
 namespace {
@@ -22,11 +24,18 @@ constexpr const char* kPostGuard = R"((() => {
   const prototype = Object.getPrototypeOf(handler);
   const post = prototype.postMessage;
   Object.defineProperty(prototype, 'postMessage', {configurable: false, writable: false, value: function (message) {
+    const reason = (failure) => failure instanceof Error ? failure.message : String(failure);
     try {
       structuredClone(message);
     } catch (failure) {
-      return Promise.reject(new Error('an IPC message that cannot be copied to the program: ' +
-        (failure instanceof Error ? failure.message : String(failure))));
+      return Promise.reject(new Error('an IPC message that cannot be copied to the program: ' + reason(failure)));
+    }
+    // The copy keeps what JSON cannot hold (a BigInt) and the program would see such a member as absent.
+    try {
+      JSON.stringify(message !== null && typeof message === 'object' ? message.args : undefined);
+    } catch (failure) {
+      return Promise.reject(new Error('the arguments of an IPC command cannot be written as JSON: ' +
+        reason(failure)));
     }
     return post.call(this, message);
   }});
@@ -66,16 +75,18 @@ bool is_plain_identifier(std::string_view text) {
 }
 
 // A string member of a page's message, whole: embedded NUL characters are kept so that callers can refuse
-// them.
-std::optional<std::string> string_property(JSCValue* message, const char* name) {
+// them. The string is taken as JSON text, since WebKit's conversion to UTF-8 stops at a lone UTF-16 surrogate
+// and would hand over only the part before it; a string holding one is refused as not Unicode.
+std::expected<std::string, StringMemberFault> string_property(JSCValue* message, const char* name) {
     JSCValue* value = jsc_value_object_get_property(message, name);
-    std::optional<std::string> text;
+    std::expected<std::string, StringMemberFault> text = std::unexpected(StringMemberFault::not_a_string);
     if (jsc_value_is_string(value)) {
-        if (GBytes* bytes = jsc_value_to_string_as_bytes(value)) {
-            gsize length = 0;
-            const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &length));
-            text.emplace(data == nullptr ? "" : data, length);
-            g_bytes_unref(bytes);
+        GString_ quoted(jsc_value_to_json(value, 0));
+        auto read = quoted ? json::read(quoted.get()) : std::unexpected(std::string("not JSON"));
+        if (read && read->is<std::string>()) {
+            text = std::move(*read->get_if<std::string>());
+        } else {
+            text = std::unexpected(StringMemberFault::not_unicode);
         }
     }
     g_object_unref(value);
@@ -147,7 +158,9 @@ void GtkApp::handle_message(GtkShellWindow& source, JSCValue* message, WebKitScr
     }
     auto command = string_property(message, "cmd");
     if (!command) {
-        return refuse("an IPC message names its command in cmd");
+        return refuse(command.error() == StringMemberFault::not_unicode
+                          ? "an IPC command name holds a lone UTF-16 surrogate"
+                          : "an IPC message names its command in cmd");
     }
     if (command->find('\0') != std::string::npos) {
         return refuse("an IPC command name holds no NUL character");

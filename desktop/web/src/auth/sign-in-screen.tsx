@@ -8,6 +8,7 @@ import type { Session, SignInClient } from "../platform/sign-in";
 import { boxOf, centreOf, CoverMascotScreen, textEndOf, useCoverMascot, useOnChange } from "../mascot/cover-mascot-context";
 import { CoverMascot } from "../mascot/cover-mascot-figure";
 import { siGoogle } from "simple-icons";
+import { Notice } from "../main/home/notice";
 import { BrandMark } from "../ui/brand-mark";
 import { ConsentBox } from "./consent-box";
 import { CODE_LENGTH, isEmailAddress, SignInModel, SIGN_IN_MESSAGES, type SignInStage } from "./sign-in-model";
@@ -16,9 +17,14 @@ export interface SignInScreenProps {
   auth: SignInClient;
   legal: LegalLinks;
   onSignedIn(session: Session, consent: Consent): void;
+  // The service ended the student's sign-in while they worked: say so above the form, with their address filled in.
+  expired?: boolean;
+  email?: string | null;
 }
 
 const TITLES: Record<SignInStage, string> = { start: "Sign in", email: "Check your email", browser: "Finish in your browser" };
+export const EXPIRED_TITLE = "Your sign-in has expired.";
+const EXPIRED_LINE = "Sign in again to carry on where you were.";
 const headline = "text-[34px] leading-[1.1] font-semibold tracking-tight text-stone-900";
 
 export default function SignInScreen(props: SignInScreenProps) {
@@ -29,11 +35,14 @@ export default function SignInScreen(props: SignInScreenProps) {
   );
 }
 
-function SignInStages({ auth, legal, onSignedIn }: SignInScreenProps) {
+function SignInStages({ auth, legal, onSignedIn, expired = false, email = null }: SignInScreenProps) {
   const [model] = useState(() => new SignInModel(auth, onSignedIn));
   const mascot = useCoverMascot();
   const state = useStore(model.store);
-  useEffect(() => model.open(), [model]);
+  useEffect(() => {
+    model.open();
+    if (email) model.setEmail(email);
+  }, [model, email]);
   const status = state.status && (
     <p role={state.status === SIGN_IN_MESSAGES.resent ? "status" : "alert"} className={`text-sm ${state.status === SIGN_IN_MESSAGES.resent ? "text-emerald-700" : "text-red-700"}`}>
       {state.status}
@@ -49,6 +58,7 @@ function SignInStages({ auth, legal, onSignedIn }: SignInScreenProps) {
         </div>
       }
     >
+      {expired && state.stage !== "browser" && <Notice icon="lock.fill" tone="warn" title={EXPIRED_TITLE} line={EXPIRED_LINE} />}
       {state.stage === "start" && <StartStage model={model} legal={legal} status={status} />}
       {state.stage === "email" && <EmailStage model={model} status={status} />}
       {state.stage === "browser" && (

@@ -47,12 +47,12 @@ export function AskView(props: AskViewProps) {
               <button
                 key={fact.key}
                 type="button"
-                aria-label={fact.label}
+                aria-label={`${fact.label}: ${fact.eyebrow}, ${fact.value}, ${fact.detail}`}
                 onClick={() => ask(fact.question)}
                 className="flex flex-col items-start gap-1 rounded-2xl border border-stone-200 bg-white p-4 text-left shadow-xs transition hover:border-stone-300 hover:shadow-sm"
               >
-                <span className="text-xs font-semibold tracking-wide text-stone-500 uppercase">{fact.eyebrow}</span>
-                <span className="line-clamp-1 text-lg font-semibold text-stone-900">{fact.value}</span>
+                <span className="text-xs font-semibold tracking-wide text-stone-500 uppercase">{fact.eyebrow}</span>{" "}
+                <span className="line-clamp-1 text-lg font-semibold text-stone-900">{fact.value}</span>{" "}
                 <span className="line-clamp-1 text-sm text-stone-500">{fact.detail}</span>
               </button>
             ))}
@@ -92,7 +92,7 @@ export function AskView(props: AskViewProps) {
               <button
                 key={fact.key}
                 type="button"
-                aria-label={fact.label}
+                aria-label={`${fact.label}: ${fact.chip}`}
                 disabled={state.busy}
                 onClick={() => ask(fact.question)}
                 className="rounded-full border border-stone-200 bg-white px-3 py-1 text-[13px] text-stone-700 hover:border-stone-300 hover:text-stone-900 disabled:opacity-50"
@@ -101,7 +101,7 @@ export function AskView(props: AskViewProps) {
               </button>
             ))}
           </div>
-          <QuestionBox draft={state.draft} busy={state.busy} onDraft={(text) => chat.setDraft(text)} onAsk={() => ask()} />
+          <QuestionBox draft={state.draft} busy={state.busy} onDraft={(text) => chat.setDraft(text)} onAsk={() => ask()} takesFocus />
         </div>
       </div>
       {props.sheetMs !== null && (
@@ -129,7 +129,7 @@ export function ChatsSide({ chat, clock, onNew, onOpen }: { chat: ChatModel; clo
   return (
     <section aria-label="Chats" className="flex flex-col gap-1">
       <header className="flex items-center justify-between px-2 pb-1">
-        <h3 className="text-xs font-semibold tracking-wide text-stone-500 uppercase">Chats</h3>
+        <h2 className="text-xs font-semibold tracking-wide text-stone-600 uppercase">Chats</h2>
         <button type="button" onClick={onNew} className="flex items-center gap-1 rounded-full px-2 py-0.5 text-xs font-medium text-stone-600 hover:bg-stone-200/70 hover:text-stone-900">
           <Icon name="square.and.pencil" size={12} /> New
         </button>
@@ -150,7 +150,7 @@ export function ChatsSide({ chat, clock, onNew, onOpen }: { chat: ChatModel; clo
                 )}
               >
                 <span className="truncate text-[13px] font-medium text-stone-800">{item.title}</span>
-                {!Number.isNaN(Date.parse(item.updated_at)) && <span className="text-xs text-stone-400">{ageText(Date.parse(item.updated_at), clock.now())}</span>}
+                {!Number.isNaN(Date.parse(item.updated_at)) && <span className="text-xs text-stone-600">{ageText(Date.parse(item.updated_at), clock.now())}</span>}
               </button>
             </li>
           ))}

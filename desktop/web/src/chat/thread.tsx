@@ -33,6 +33,8 @@ export function Thread({ turns, actions }: { turns: ShownTurn[]; actions: Thread
   }, [questions]);
   const lastStudent = turns.findLastIndex((turn) => turn.role === "student");
   return (
+    <>
+    <AnswerAnnouncer turns={turns} />
     <ol className="mx-auto flex w-full max-w-[720px] flex-col gap-6 px-8 pt-8 pb-[40vh]" aria-label="Chat">
       {turns.map((turn, index) =>
         turn.role === "student" ? (
@@ -47,6 +49,19 @@ export function Thread({ turns, actions }: { turns: ShownTurn[]; actions: Thread
         ),
       )}
     </ol>
+    </>
+  );
+}
+
+// Focus stays in the question box while an answer streams in word by word, so a screen reader hears the answer
+// through this region once, whole, when it is done (a failure is its own alert).
+function AnswerAnnouncer({ turns }: { turns: ShownTurn[] }) {
+  const last = turns.at(-1);
+  const said = last?.role !== "assistant" ? "" : last.status === "done" ? last.text : last.status === "streaming" && last.markdown === "" ? "Reading the lecture…" : "";
+  return (
+    <div role="status" aria-label="Answer" className="sr-only">
+      {said}
+    </div>
   );
 }
 
@@ -65,7 +80,7 @@ function Answer({ turn, actions }: { turn: ShownTurn; actions: ThreadActions }) 
     );
   }
   if (streaming && turn.markdown === "") {
-    return <p className="animate-pulse text-[15px] text-stone-500">Reading the lecture…</p>;
+    return <p className="text-[15px] text-stone-500 motion-safe:animate-pulse">Reading the lecture…</p>;
   }
   const fallback = <p className="text-[15px] leading-relaxed whitespace-pre-wrap text-stone-900">{turn.text}</p>;
   return (
@@ -92,7 +107,7 @@ function AnswerFoot({ turn, actions }: { turn: ShownTurn; actions: ThreadActions
               aria-label={`Read it at ${cite.stamp}`}
               aria-pressed={actions.sheetMs === cite.ms}
               onClick={() => actions.openCited(cite.ms)}
-              className="rounded-full bg-sky-50 px-2.5 py-0.5 text-xs font-medium text-sky-800 tabular-nums hover:bg-sky-100 aria-pressed:bg-sky-600 aria-pressed:text-white"
+              className="rounded-full bg-sky-50 px-2.5 py-0.5 text-xs font-medium text-sky-800 tabular-nums hover:bg-sky-100 aria-pressed:bg-sky-700 aria-pressed:text-white"
             >
               {cite.stamp}
             </button>
@@ -168,10 +183,16 @@ function Sources({ sources, open }: { sources: ShownSource[]; open(url: string):
   );
 }
 
-// The question box: sends on Return (not with Shift, not while composing), at most 2000 characters.
-export function QuestionBox({ draft, busy, onDraft, onAsk, big }: { draft: string; busy: boolean; onDraft(text: string): void; onAsk(): void; big?: boolean }) {
+// The question box: sends on Return (not with Shift, not while composing), at most 2000 characters. With
+// `takesFocus` it takes focus when it comes and focus is nowhere, as when it replaces the box a question was typed in.
+export function QuestionBox({ draft, busy, onDraft, onAsk, big, takesFocus }: { draft: string; busy: boolean; onDraft(text: string): void; onAsk(): void; big?: boolean; takesFocus?: boolean }) {
   const ready = !busy && draft.trim() !== "";
   const area = useRef<HTMLTextAreaElement | null>(null);
+  useEffect(() => {
+    if (takesFocus && (document.activeElement === null || document.activeElement === document.body)) area.current?.focus();
+    // Only when it comes.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
   useEffect(() => {
     const node = area.current;
     if (!node) return;
@@ -180,7 +201,7 @@ export function QuestionBox({ draft, busy, onDraft, onAsk, big }: { draft: strin
   }, [draft]);
   return (
     <form
-      className={clsx("flex items-end gap-2 rounded-3xl border border-stone-200 bg-white p-2 pl-4 shadow-sm focus-within:border-stone-300", big && "py-3")}
+      className={clsx("flex items-end gap-2 rounded-3xl border border-stone-200 bg-white p-2 pl-4 shadow-sm focus-within:border-sky-600 focus-within:ring-1 focus-within:ring-sky-600", big && "py-3")}
       onSubmit={(event) => {
         event.preventDefault();
         if (ready) onAsk();

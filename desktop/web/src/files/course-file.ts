@@ -1,4 +1,4 @@
-import { ApiError } from "@tarvik/api/errors";
+import { ApiError, isUnreachable } from "@tarvik/api/errors";
 import type { ApiClient } from "@tarvik/api/client";
 import { materialUpload } from "@tarvik/api/requests";
 import { extractWords } from "./extract";
@@ -51,6 +51,6 @@ export async function addDroppedFile(
     return { added: true, deckId: material.id, title: upload.data.title, kind: words.kind, pages: material.pages };
   } catch (failure) {
     if (failure instanceof ApiError) return notAdded(failure.status === 413 ? "full" : failure.status === 404 ? "no_class" : "failed");
-    return notAdded(failure instanceof TypeError ? "offline" : "failed");
+    return notAdded(isUnreachable(failure) ? "offline" : "failed");
   }
 }

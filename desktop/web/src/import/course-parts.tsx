@@ -31,9 +31,9 @@ export function BrowserSteps({ model }: { model: ImportModel }) {
   const id = useId();
   return (
     <div className="flex flex-col gap-2">
-      <h3 id={id} className="text-xs font-semibold tracking-wide text-stone-500 uppercase">
+      <h2 id={id} className="text-xs font-semibold tracking-wide text-stone-500 uppercase">
         In your browser
-      </h3>
+      </h2>
       <ol aria-labelledby={id} className="flex flex-col gap-2">
         {browserSteps(state).map((step, index) => (
           <li
@@ -74,7 +74,7 @@ export function CourseList({ model }: { model: ImportModel }) {
     <div role="group" aria-label={`Courses found in ${systemName(lms.lms)}`} className="flex flex-col gap-4">
       {courseGroups(lms.courses).map((group) => (
         <section key={group.title} aria-label={group.title} className="flex flex-col gap-2">
-          <h3 className={group.titleShown ? "text-xs font-semibold tracking-wide text-stone-500 uppercase" : "sr-only"}>{group.title}</h3>
+          <h2 className={group.titleShown ? "text-xs font-semibold tracking-wide text-stone-500 uppercase" : "sr-only"}>{group.title}</h2>
           <ul className="grid gap-2 sm:grid-cols-2">
             {group.courses.map((course) => {
               const tile = courseTile(state, course);
@@ -99,7 +99,7 @@ export function CourseList({ model }: { model: ImportModel }) {
                     <span className="flex min-w-0 flex-1 flex-col gap-0.5">
                       <span className={`text-[15px] font-medium ${tile.state === "added" ? "text-stone-500" : "text-stone-900"}`}>{course.suggested_name}</span>
                       {tile.facts.map((fact) => (
-                        <span key={fact} className="text-sm text-stone-500">
+                        <span key={fact} className="text-sm text-stone-600">
                           {fact}
                         </span>
                       ))}

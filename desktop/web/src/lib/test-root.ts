@@ -2,7 +2,7 @@
 // after it. Importing this marks the environment as one that acts, as React's act() expects.
 import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
-import { afterEach, beforeEach } from "vitest";
+import { afterEach, beforeAll, beforeEach } from "vitest";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -25,4 +25,17 @@ export function rootPerTest(): TestRoot {
     view.host.remove();
   });
   return view;
+}
+
+// What pages that lay themselves out ask of the browser and jsdom lacks: size observers and element scrolling.
+// Call at the top of a test file whose screens use them.
+export function stubLayoutApis(): void {
+  beforeAll(() => {
+    globalThis.ResizeObserver ??= class {
+      observe() {}
+      unobserve() {}
+      disconnect() {}
+    };
+    Element.prototype.scrollTo ??= function () {};
+  });
 }

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { CardMessage } from "../lecture/messages";
 import type { Paragraph } from "../lecture/transcript";
-import { askChips, liveLines, liveNote, statusText } from "./live-lines";
+import { askChips, cardNews, liveLines, liveNote, statusText } from "./live-lines";
 
 const paragraph = (startMs: number, text: string, role: Paragraph["role"] = "professor", name: string | null = null): Paragraph => ({
   startMs,
@@ -34,6 +34,11 @@ describe("live lines", () => {
       ["02:10", "Ana", "and then"],
     ]);
     expect(liveLines(source({ transcript: { paragraphs: [], tail: "so" } }))).toMatchObject([{ id: "tail", stamp: "00:00", tail: "so" }]);
+  });
+
+  it("tells a screen reader of the newest card by time, whatever the order the cards are kept in", () => {
+    expect(cardNews([])).toBe("");
+    expect(cardNews([card("question", 95_000), card("name", 130_000), card("assist", 120_000)])).toBe("Your name at 02:10");
   });
 
   it("places cards on the last line started at or before them, and drops cards before the first line", () => {

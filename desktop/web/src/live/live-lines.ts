@@ -102,6 +102,12 @@ export function citedLine(lines: readonly LiveLine[], ms: number): LiveLine | nu
   return lines.filter((line) => line.startMs <= ms).at(-1) ?? null;
 }
 
+// What a screen reader hears when a card comes: the newest card's label and its time, or "" before any.
+export function cardNews(cards: readonly CardMessage[]): string {
+  const newest = cards.reduce<CardMessage | null>((latest, card) => (latest === null || card.at_ms >= latest.at_ms ? card : latest), null);
+  return newest ? `${MOMENT_LABELS[newest.trigger]} at ${stamp(newest.at_ms)}` : "";
+}
+
 const momentOf = (card: CardMessage): Moment => ({ id: `${card.trigger}-${card.at_ms}`, kind: card.trigger, label: MOMENT_LABELS[card.trigger] });
 
 export interface AskChip {

@@ -21,7 +21,7 @@ import { chatFloor, keyShare, snapShare, splitGeometry, type SplitKey } from "./
 import { DeckPicker } from "../slides/deck-picker";
 import { LectureSlides, slidesToast, type SlidesToast } from "../slides/lecture-slides";
 import { pacedView, streamingStep } from "./chat-pace";
-import { askChips, citedLine, liveLines, liveNote, statusText, type AskChip, type LiveLine } from "./live-lines";
+import { askChips, cardNews, citedLine, liveLines, liveNote, statusText, type AskChip, type LiveLine } from "./live-lines";
 
 export interface LivePageProps extends MainScreenProps {
   lecture: LectureModel;
@@ -143,11 +143,12 @@ export function LivePage(props: LivePageProps) {
 
   return (
     <div className="flex h-screen flex-col bg-stone-50 text-stone-900">
-      <header data-tv-drag-region className="flex h-12 shrink-0 items-center gap-2 border-b border-stone-200 bg-white px-3">
+      {/* Too narrow for one row (a big zoom), the controls wrap to a second rather than squeeze the slides chip away. */}
+      <header data-tv-drag-region className="flex min-h-12 shrink-0 flex-wrap items-center gap-x-2 gap-y-1 border-b border-stone-200 bg-white px-3 py-1.5">
         <ClassMark symbol={look.symbol as ClassSymbol} color={look.color as ClassColor} size={layout === "full" ? 20 : 16} strokeWidth={7} />
-        <span className={clsx("min-w-0 truncate font-semibold", layout === "full" ? "shrink-0 text-[15px]" : "flex-1 text-sm")}>{look.name}</span>
+        <h1 className={clsx("min-w-0 truncate font-semibold", layout === "full" ? "shrink-0 text-[15px]" : "flex-1 text-sm")}>{look.name}</h1>
         {layout === "full" && (
-          <span className="flex min-w-0 flex-1 items-center">
+          <span className="flex min-w-36 flex-1 items-center">
             {current && (
               <DeckPicker
                 picker={slides.picker}
@@ -185,11 +186,15 @@ export function LivePage(props: LivePageProps) {
           </button>
         )}
       </header>
+      {/* Cards show on their transcript lines; a screen reader hears of each new one here. */}
+      <div role="status" aria-label="Cards" className="sr-only">
+        {cardNews(state.cards)}
+      </div>
       {layout === "full" ? (
-        <div className="grid min-h-0 flex-1 grid-cols-[minmax(0,1fr)_minmax(340px,420px)]">
+        <main className="grid min-h-0 flex-1 grid-cols-[minmax(0,1fr)_minmax(340px,420px)]">
           <section aria-label="Transcript" className="min-h-0">{transcript}</section>
           <section aria-label="Ask" className="min-h-0 border-l border-stone-200 bg-white">{askArea}</section>
-        </div>
+        </main>
       ) : (
         <SplitBody chatting={chatting} share={share} onShare={setShare} transcript={transcript} ask={askArea} />
       )}
@@ -313,7 +318,9 @@ function TranscriptList({ lines, arrival, cited, note, pin, toast }: TranscriptL
     <div className="relative h-full">
       <div
         ref={list}
-        className="h-full overflow-y-auto px-6 py-5"
+        // Reached by Tab so that the keys scroll it: it holds no control of its own most of the time.
+        tabIndex={0}
+        className="h-full overflow-y-auto px-6 py-5 outline-none focus-visible:ring-2 focus-visible:ring-sky-600 focus-visible:ring-inset"
         onScroll={(event) => {
           const node = event.currentTarget;
           const nearBottom = node.scrollHeight - node.scrollTop - node.clientHeight <= FOLLOW_SLACK_PX;
@@ -375,7 +382,7 @@ const Line = memo(function Line({ line, pin, lit, words }: LineProps) {
         </span>
       )}
       <div className="flex gap-4">
-        <span className="w-11 shrink-0 pt-0.5 text-xs text-stone-400 tabular-nums">{line.stamp}</span>
+        <span className="w-11 shrink-0 pt-0.5 text-xs text-stone-500 tabular-nums">{line.stamp}</span>
         <div className="flex min-w-0 flex-1 flex-col gap-1.5">
           {(line.speaker || line.moments.length > 0) && (
             <div className="flex flex-wrap items-center gap-1.5">
@@ -476,7 +483,7 @@ function AskArea({ chat, chatting, turns, chips, busy, draft, big, discussion, o
                   <Icon name={chip.icon} size={17} />
                 </span>
                 <span className="flex flex-col">
-                  <span className="text-sm font-semibold text-stone-900">{chip.label}</span>
+                  <span className="text-sm font-semibold text-stone-900">{chip.label}</span>{" "}
                   <span className="text-xs text-stone-500">{chip.fact}</span>
                 </span>
               </button>
@@ -505,7 +512,7 @@ const SPLIT_KEYS = new Set<string>(["ArrowUp", "ArrowDown", "Home", "End"]);
 
 // Transcript above, chat below, with a separator that resizes the chat.
 function SplitBody({ chatting, share, onShare, transcript, ask }: { chatting: boolean; share: number | null; onShare(share: number | null): void; transcript: ReactNode; ask: ReactNode }) {
-  const body = useRef<HTMLDivElement | null>(null);
+  const body = useRef<HTMLElement | null>(null);
   const grip = useRef<HTMLDivElement | null>(null);
   const askBox = useRef<HTMLElement | null>(null);
   const drag = useRef<{ y: number; lastY: number; chat: number; moved: boolean } | null>(null);
@@ -534,7 +541,7 @@ function SplitBody({ chatting, share, onShare, transcript, ask }: { chatting: bo
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [chatting]);
   return (
-    <div ref={body} className="flex min-h-0 flex-1 flex-col">
+    <main ref={body} className="flex min-h-0 flex-1 flex-col">
       <section aria-label="Transcript" className={clsx("min-h-0 flex-1", shown === 1 && "hidden")}>
         {transcript}
       </section>
@@ -592,7 +599,7 @@ function SplitBody({ chatting, share, onShare, transcript, ask }: { chatting: bo
       >
         {ask}
       </section>
-    </div>
+    </main>
   );
 }
 
@@ -646,7 +653,7 @@ function ModeControl({ mode, onMode }: { mode: SessionMode; onMode(mode: Session
           aria-pressed={mode === entry.id}
           title={`${entry.label}: ${entry.fact}`}
           onClick={() => mode !== entry.id && onMode(entry.id)}
-          className={clsx("rounded-full px-3 py-1", mode === entry.id ? "bg-white text-stone-900 shadow-xs" : "text-stone-500 hover:text-stone-800")}
+          className={clsx("rounded-full px-3 py-1", mode === entry.id ? "bg-white text-stone-900 shadow-xs" : "text-stone-600 hover:text-stone-900")}
         >
           {entry.label}
         </button>

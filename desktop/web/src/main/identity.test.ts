@@ -1,7 +1,8 @@
 import { describe, expect, it, vi } from "vitest";
 import type { NameRecord, TermsStatus } from "@tarvik/api/records";
 import { developmentIdentity, type Session, type SignInClient } from "../platform/sign-in";
-import { IdentityModel, SIGN_IN_CONSENT } from "./identity";
+import { ManualClock } from "../lib/manual-clock";
+import { IdentityModel, SIGN_IN_CONSENT, TERMS_GRACE_MS } from "./identity";
 
 const ada: NameRecord = { name: { first: "Ada", nickname: "Addie", last: null, variants: ["Ada"] } };
 const agreed = (version: string, current = "2026-10-12"): TermsStatus => ({
@@ -57,6 +58,25 @@ describe("identity phases", () => {
     expect(offlineName.state).toMatchObject({ phase: "ready", offline: false, name: "Addie" });
   });
 
+  it("terms that do not come within the grace after the name are not waited for; their version still counts", async () => {
+    const clock = new ManualClock();
+    const terms = deferred<TermsStatus>();
+    const api = service({ getTerms: () => terms.promise });
+    const identity = new IdentityModel(signInClient(async () => session), api, undefined, clock);
+    const resolution = identity.refresh();
+    await vi.waitFor(() => expect(api.getName).toHaveBeenCalled());
+    await Promise.resolve();
+    clock.advance(TERMS_GRACE_MS - 1);
+    expect(identity.state.phase).toBe("loading");
+    clock.advance(1);
+    await resolution;
+    expect(identity.state).toMatchObject({ phase: "ready", name: "Addie" });
+    terms.resolve(agreed("2026-10-12", "2027-01-01"));
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    await identity.agreeToTerms();
+    expect(api.agreeToTerms).toHaveBeenLastCalledWith({ version: "2027-01-01", age_at_least: 13 });
+  });
+
   it("a resolution still waiting when the student signs out is dropped", async () => {
     const name = deferred<NameRecord>();
     const identity = new IdentityModel(signInClient(async () => session), service({ getName: () => name.promise }));
@@ -104,5 +124,42 @@ describe("identity phases", () => {
     await identity.refresh();
     expect(restore).not.toHaveBeenCalled();
     expect(identity.state.phase).toBe("ready");
+  });
+});
+
+describe("a sign-in the service refused", () => {
+  it.each([
+    ["the same student signs in again: the account's screens stay", { userId: "u1", email: "ada@example.org" }, 0],
+    ["someone else signs in: the account's models are made afresh", { userId: "u2", email: "bo@example.org" }, 1],
+  ] as const)("%s", async (_, again, accountKey) => {
+    const auth = signInClient(async () => session);
+    const identity = new IdentityModel(auth, service());
+    await identity.refresh();
+    await identity.signInExpired();
+    expect(identity.state).toMatchObject({ phase: "signin", expired: true, accountKey: 0 });
+    expect(auth.signOut).toHaveBeenCalledTimes(1);
+    await identity.signedIn(again, SIGN_IN_CONSENT);
+    expect(identity.state).toMatchObject({ phase: "ready", expired: false, accountKey, email: again.email });
+  });
+
+  it("changes nothing before a session is known or once the sign-in screen shows, and drops a resolution under way", async () => {
+    const auth = signInClient(async () => null);
+    const identity = new IdentityModel(auth, service());
+    await identity.signInExpired();
+    expect(identity.state).toMatchObject({ phase: "loading", expired: false });
+    await identity.refresh();
+    await identity.signInExpired();
+    expect(identity.state).toMatchObject({ phase: "signin", expired: false });
+
+    const name = deferred<NameRecord>();
+    const api = service({ getName: () => name.promise });
+    const waiting = new IdentityModel(signInClient(async () => session), api);
+    const resolution = waiting.refresh();
+    await vi.waitFor(() => expect(api.getName).toHaveBeenCalled());
+    await waiting.signInExpired();
+    name.resolve(ada);
+    await resolution;
+    expect(waiting.state).toMatchObject({ phase: "signin", expired: true });
+    expect(auth.signOut).not.toHaveBeenCalled();
   });
 });

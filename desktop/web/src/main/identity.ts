@@ -1,5 +1,6 @@
 import { createStore } from "zustand/vanilla";
 import type { ApiClient } from "@tarvik/api/client";
+import { realClock, type Clock } from "../lib/clock";
 import type { Session, SignInClient } from "../platform/sign-in";
 
 export type Phase = "loading" | "signin" | "terms" | "setup" | "ready";
@@ -13,6 +14,8 @@ export interface IdentityState {
   accountKey: number;
   // The last resolution did not reach the service.
   offline: boolean;
+  // The service refused the sign-in mid-session and the student is asked to sign in again.
+  expired: boolean;
 }
 
 export interface Consent {
@@ -26,10 +29,22 @@ export const SIGN_IN_CONSENT: Consent = { version: TERMS_VERSION, age_at_least: 
 
 type IdentityApi = Pick<ApiClient, "getName" | "getTerms" | "agreeToTerms">;
 
+// The terms may come this long after the name; later, the start-up goes on without them, as when their read fails,
+// so one slow read never holds the window on its splash.
+export const TERMS_GRACE_MS = 2000;
+
+const settled = <T>(promise: Promise<T>): Promise<PromiseSettledResult<T>> =>
+  promise.then(
+    (value) => ({ status: "fulfilled", value }),
+    (reason: unknown) => ({ status: "rejected", reason }),
+  );
+
 // Who the student is, and which of the main window's stages they are in.
 export class IdentityModel {
-  readonly store = createStore<IdentityState>(() => ({ phase: "loading", name: null, email: null, accountKey: 0, offline: false }));
+  readonly store = createStore<IdentityState>(() => ({ phase: "loading", name: null, email: null, accountKey: 0, offline: false, expired: false }));
   private sessionKnown: boolean;
+  // Whose sign-in is current, when the sign-in client said; kept through an expiry to recognise the same student.
+  private userId: string | null = null;
   // Results of an older resolution are dropped.
   private generation = 0;
   private termsVersion = TERMS_VERSION;
@@ -38,6 +53,7 @@ export class IdentityModel {
     private readonly auth: SignInClient,
     private readonly api: IdentityApi,
     private readonly forgetUsage: () => void = () => undefined,
+    private readonly clock: Pick<Clock, "schedule"> = realClock,
   ) {
     this.sessionKnown = !auth.required;
   }
@@ -63,9 +79,21 @@ export class IdentityModel {
         return;
       }
       this.sessionKnown = true;
+      this.userId = session.userId;
       this.store.setState({ email: session.email });
     }
-    const [name, terms] = await Promise.allSettled([this.api.getName(), this.api.getTerms()]);
+    const termsRead = settled(this.api.getTerms());
+    const name = await settled(this.api.getName());
+    let cancelGrace: () => void = () => undefined;
+    const late = new Promise<PromiseSettledResult<never>>((resolve) => {
+      cancelGrace = this.clock.schedule(TERMS_GRACE_MS, () => resolve({ status: "rejected", reason: "late" }));
+    });
+    const terms = await Promise.race([termsRead, late]);
+    cancelGrace();
+    // Terms that come after the grace still name the version the next agreement sends.
+    void termsRead.then((late_terms) => {
+      if (late_terms.status === "fulfilled" && current()) this.termsVersion = late_terms.value.current;
+    });
     if (!current()) return;
     if (name.status === "rejected") {
       this.store.setState({ phase: "ready", offline: true });
@@ -89,7 +117,14 @@ export class IdentityModel {
   signedIn = async (session: Session, consent: Consent): Promise<void> => {
     const generation = this.generation;
     this.sessionKnown = true;
-    this.store.setState({ email: session.email });
+    // Signing in again after an expiry keeps the account's screens, unless someone else signed in.
+    const sameStudent = this.state.expired && session.userId === this.userId;
+    this.userId = session.userId;
+    this.store.setState((state) => ({
+      email: session.email,
+      expired: false,
+      accountKey: state.expired && !sameStudent ? state.accountKey + 1 : state.accountKey,
+    }));
     await this.api.agreeToTerms(consent).catch(() => undefined);
     if (generation === this.generation) await this.refresh();
   };
@@ -111,7 +146,26 @@ export class IdentityModel {
     this.generation++;
     const signedOut = this.auth.signOut();
     this.sessionKnown = !this.auth.required;
-    this.store.setState((state) => ({ phase: "signin", name: null, email: null, offline: false, accountKey: state.accountKey + 1 }));
+    this.userId = null;
+    this.store.setState((state) => ({
+      phase: "signin",
+      name: null,
+      email: null,
+      offline: false,
+      expired: false,
+      accountKey: state.accountKey + 1,
+    }));
+    await signedOut;
+  };
+
+  // The service refused the sign-in (a 401, or the sign-in could not be renewed): the student signs in again. The
+  // account's models and screen stay until someone else signs in; nothing happens before a session is known.
+  signInExpired = async (): Promise<void> => {
+    if (!this.sessionKnown || this.state.phase === "signin") return;
+    this.generation++;
+    const signedOut = this.auth.signOut();
+    this.sessionKnown = false;
+    this.store.setState({ phase: "signin", offline: false, expired: true });
     await signedOut;
   };
 
@@ -120,10 +174,11 @@ export class IdentityModel {
     await this.signOut();
   };
 
-  // While offline, a window focus or the network's return runs the resolution again.
-  retryWhenBack(win: Pick<Window, "addEventListener" | "removeEventListener">): () => void {
+  // While offline (or while `unreachable` says the service is), a window focus or the network's return runs the
+  // resolution again.
+  retryWhenBack(win: Pick<Window, "addEventListener" | "removeEventListener">, unreachable: () => boolean = () => false): () => void {
     const retry = () => {
-      if (this.state.offline) void this.refresh();
+      if (this.state.offline || (unreachable() && this.state.phase === "ready")) void this.refresh();
     };
     win.addEventListener("focus", retry);
     win.addEventListener("online", retry);

@@ -6,6 +6,7 @@ import type { Platform } from "../platform/bridge";
 import type { SlidesPicker } from "../slides/slides-picker";
 import type { UpdatesModel } from "../updates/updates-model";
 import type { IdentityModel, IdentityState } from "./identity";
+import type { ServiceStatus } from "./service-status";
 import type { Stage } from "./stage";
 
 // The main root's screens and what it hands each of them. Screens owned elsewhere plug in through the modules of
@@ -75,4 +76,5 @@ export interface MainScreenProps {
   installing: boolean;
   mcpUrl: string;
   sessionUrl: string;
+  service: ServiceStatus;
 }

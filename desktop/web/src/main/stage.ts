@@ -37,6 +37,8 @@ export interface Stage {
   onEnded(callback: (lecture: StartedLecture) => void): () => void;
   // Calls back when the service ended a lecture this window started: its review opens.
   onReview(callback: (lecture: StartedLecture) => void): () => void;
+  // Clears a start error that blamed the connection (the page loaded again since).
+  forgetStartFailure(): void;
   dispose(): void;
 }
 
@@ -150,6 +152,9 @@ export function createStage(platform: Platform, api: ApiClient, sessionUrl: stri
       } finally {
         store.setState({ starting: false });
       }
+    },
+    forgetStartFailure() {
+      if (store.getState().status === START_TEXTS.failed) store.setState({ status: null });
     },
     async stop() {
       try {

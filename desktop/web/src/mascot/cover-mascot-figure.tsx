@@ -47,6 +47,8 @@ export function CoverMascot({ controller, spot, size, burst = false, clock = rea
         if (prefersReducedMotion()) return resolve();
         const flying = document.createElement("span");
         flying.className = "fig-toss";
+        // A moving copy of words the page already shows.
+        flying.setAttribute("aria-hidden", "true");
         flying.textContent = text;
         const start = { x: from.left, y: from.top + from.height / 2 };
         flying.style.left = `${start.x}px`;

@@ -16,5 +16,9 @@ export function FreezeRoot({ model }: { model: FreezeModel }) {
       window.removeEventListener("keydown", onKey);
     };
   }, [model]);
-  return <FreezeOverlay model={model} />;
+  return (
+    <main>
+      <FreezeOverlay model={model} />
+    </main>
+  );
 }

@@ -7,10 +7,13 @@ import { ManualClock } from "../lib/manual-clock";
 import { buildPlatform } from "../platform/bridge";
 import { FakeShell } from "../platform/fake-shell";
 import { developmentIdentity } from "../platform/sign-in";
+import { ServiceStatus } from "../main/service-status";
 import { MainRoot } from "./main-root";
-import { rootPerTest } from "../lib/test-root";
+import { rootPerTest, stubLayoutApis } from "../lib/test-root";
 
 const view = rootPerTest();
+// A recording lecture brings the live page, which scrolls and watches its size.
+stubLayoutApis();
 
 const BASE = "http://127.0.0.1:8787";
 const settle = () => act(() => new Promise((resolve) => setTimeout(resolve, 20)));
@@ -34,9 +37,10 @@ function mount(silent: boolean) {
   const shell = new FakeShell();
   const clock = new ManualClock(Date.parse("2026-10-07T12:00:00Z"));
   const platform = buildPlatform({ ipc: shell.ipc("main"), authFactory: () => developmentIdentity(), clock, host: window });
-  const api = new ApiClient({ baseUrl: BASE, getToken: () => platform.auth.token(), fetch: service(silent) as typeof fetch });
-  act(() => view.root.render(<MainRoot platform={platform} api={api} clock={clock} {...serviceAddresses(BASE)} />));
-  return { shell, clock };
+  const watch = new ServiceStatus();
+  const api = new ApiClient({ baseUrl: BASE, getToken: () => platform.auth.token(), fetch: service(silent) as typeof fetch, watch });
+  act(() => view.root.render(<MainRoot platform={platform} api={api} clock={clock} service={watch} {...serviceAddresses(BASE)} />));
+  return { shell, clock, watch };
 }
 
 describe("the main window's frame", () => {
@@ -65,5 +69,24 @@ describe("the main window's frame", () => {
     expect(shell.callsOf("main_full_bleed").map((call) => call.args.on)).toEqual([true, false]);
     // No classes and none could be made: the add form greets the student by name.
     expect(view.host.textContent).toMatch(/Good (morning|afternoon|evening), Ada/);
+  });
+});
+
+describe("a sign-in the service refused", () => {
+  it("waits for a recording lecture to end, then asks the student to sign in again", async () => {
+    const { shell, clock, watch } = mount(false);
+    await settle();
+    await settle();
+    act(() => shell.fire("capture://state", { status: "recording" }, "main"));
+    await settle();
+    act(() => watch.signInLost());
+    act(() => clock.advance(2000));
+    await settle();
+    expect(view.host.textContent).not.toContain("Your sign-in has expired.");
+    act(() => shell.fire("capture://state", { status: "idle" }, "main"));
+    await settle();
+    act(() => clock.advance(2000));
+    await settle();
+    expect(view.host.textContent).toContain("Your sign-in has expired.");
   });
 });

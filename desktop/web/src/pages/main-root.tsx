@@ -9,7 +9,9 @@ import SignInScreen from "../auth/sign-in-screen";
 import { EmptyFrame } from "../main/brand";
 import { HomeModel } from "../main/home/home-model";
 import { HomeShell } from "../main/home/home-shell";
+import type { HomePage } from "../main/home/sidebar";
 import { IdentityModel, type Phase } from "../main/identity";
+import { ServiceStatus } from "../main/service-status";
 import { useIslandFollowsSettings } from "../main/island-follow";
 import type { Layout, LegalLinks, MainScreenProps, ReviewRequest, Screen, SettingsTab, UsageTaps } from "../main/screen-props";
 import type { ReviewView } from "../review/review-model";
@@ -39,6 +41,8 @@ export interface MainRootProps {
   legal: Legal;
   autoRecordSeconds?: number | null;
   clock?: Clock;
+  // What the REST client tells of the service (it must be the client's watch).
+  service?: ServiceStatus;
 }
 
 // The class an automatic test recording runs in.
@@ -59,8 +63,9 @@ type StageGroup = "signin" | "terms" | "setup" | "app";
 const stageOf = (phase: Phase): StageGroup => (phase === "loading" || phase === "ready" ? "app" : phase);
 
 // The main window: who the student is, which screen shows, lectures, the window's frame and layout.
-export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordSeconds = null, clock = realClock }: MainRootProps) {
-  const identity = useMemo(() => new IdentityModel(platform.auth, api), [platform, api]);
+export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordSeconds = null, clock = realClock, service: given }: MainRootProps) {
+  const [service] = useState(() => given ?? new ServiceStatus());
+  const identity = useMemo(() => new IdentityModel(platform.auth, api, undefined, clock), [platform, api, clock]);
   const who = useStore(identity.store);
   const lecture = useMemo(() => new LectureModel(platform.capture, clock), [platform, clock]);
   useEffect(() => () => lecture.dispose(), [lecture]);
@@ -79,9 +84,20 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
       }),
     [identity, home],
   );
+  // A start that failed for want of the service is old news once the classes load again.
+  useEffect(
+    () =>
+      home.store.subscribe((state, previous) => {
+        if (state.status === "ready" && state.classes !== previous.classes) stage.forgetStartFailure();
+      }),
+    [home, stage],
+  );
 
   const [shown, setShown] = useState<{ screen: Screen; accountKey: number }>({ screen: "home", accountKey: 0 });
   const screen = shown.accountKey === who.accountKey ? shown.screen : "home";
+  // The home shell's own page, kept while the root's screen stays, so a shell made again (after signing in again)
+  // opens where the student was.
+  const [shellPage, setShellPage] = useState<{ screen: Screen; accountKey: number; page: HomePage } | null>(null);
   const [review, setReview] = useState<ReviewRequest | null>(null);
   const [reviewView, setReviewView] = useState<ReviewView | null>(null);
   const [settingsTab, setSettingsTab] = useState<SettingsTab | null>(null);
@@ -90,8 +106,24 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
 
   useEffect(() => {
     void identity.refresh();
-    return identity.retryWhenBack(window);
-  }, [identity]);
+    return identity.retryWhenBack(window, () => !service.reachable);
+  }, [identity, service]);
+  // A refused sign-in sends the student to sign in again; a lecture that is recording finishes first.
+  const signInLost = useRef({ pending: false, live });
+  useEffect(() => {
+    signInLost.current.live = live;
+    if (live || !signInLost.current.pending) return;
+    signInLost.current.pending = false;
+    void identity.signInExpired();
+  }, [live, identity]);
+  useEffect(
+    () =>
+      service.onSignInLost(() => {
+        if (signInLost.current.live) signInLost.current.pending = true;
+        else void identity.signInExpired();
+      }),
+    [service, identity],
+  );
 
   // Taps name the screen they came from; the log is the one for this window's life.
   const usageLog = useMemo(() => new UsageLog(clock), [clock]);
@@ -121,6 +153,7 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
     (next: Screen) => {
       if (next === "class" && review?.classId) home.select(review.classId);
       setShown({ screen: next, accountKey: identity.state.accountKey });
+      setShellPage(null);
       if (next === "home" || next === "classes" || next === "class") {
         void identity.refresh();
         void home.load();
@@ -230,11 +263,14 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
     installing: updates.offer.installing,
     mcpUrl,
     sessionUrl,
+    service,
   };
 
   const render = (group: string): ReactNode => {
     if (group === "signin") {
-      return <SignInScreen auth={platform.auth} legal={legalLinks} onSignedIn={(session, consent) => void identity.signedIn(session, consent)} />;
+      return (
+        <SignInScreen auth={platform.auth} legal={legalLinks} expired={who.expired} email={who.expired ? who.email : null} onSignedIn={(session, consent) => void identity.signedIn(session, consent)} />
+      );
     }
     if (group === "terms") return <TermsScreen agree={identity.agreeToTerms} legal={legalLinks} signOut={platform.auth.required ? signOut : null} />;
     if (group === "setup") return <SetupScreen {...props} />;
@@ -242,7 +278,16 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
     if (live) return <LiveScreen {...props} lecture={lecture} layout={layout} onLayout={onLayout} />;
     if (screen === "review" && review) return <ReviewScreen {...props} request={review} onView={setReviewView} />;
     const page = screen === "review" ? "home" : screen;
-    return <HomeShell key={`${who.accountKey}:${page}`} screen={props} model={home} page={page} />;
+    const kept = shellPage && shellPage.screen === page && shellPage.accountKey === who.accountKey ? shellPage.page : page;
+    return (
+      <HomeShell
+        key={`${who.accountKey}:${page}`}
+        screen={props}
+        model={home}
+        page={kept}
+        onPage={(next) => setShellPage({ screen: page, accountKey: who.accountKey, page: next })}
+      />
+    );
   };
 
   return (

@@ -67,7 +67,7 @@ export function NotesView(props: NotesViewProps) {
         <dl className="flex flex-col gap-4">
           {idea.rule.trim() !== "" && <Row label="Rule" text={idea.rule} />}
           {(idea.example.trim() !== "" || idea.matrix.length > 0) && (
-            <div className="grid grid-cols-[7rem_1fr] gap-3">
+            <div className="grid gap-1 sm:grid-cols-[7rem_minmax(0,1fr)] sm:gap-3">
               <dt className="pt-0.5 text-sm font-medium text-stone-500">From class</dt>
               <dd className="flex flex-col gap-3 text-[15px] leading-relaxed text-stone-800">
                 {idea.example.trim() !== "" && <span>{plainText(idea.example)}</span>}
@@ -119,7 +119,7 @@ export function NotesView(props: NotesViewProps) {
 
 function Row({ label, text }: { label: string; text: string }) {
   return (
-    <div className="grid grid-cols-[7rem_1fr] gap-3">
+    <div className="grid gap-1 sm:grid-cols-[7rem_minmax(0,1fr)] sm:gap-3">
       <dt className="pt-0.5 text-sm font-medium text-stone-500">{label}</dt>
       <dd className="text-[15px] leading-relaxed text-stone-800">{plainText(text)}</dd>
     </div>
@@ -170,10 +170,10 @@ export function NotesSide({ notes, idea, checking, lost, selectIdea, openCheck }
       <RailList title="Ideas, in order">
         {notes.ideas.map((item, index) => (
           <RailItem key={index} current={!checking && idea === index} onClick={() => selectIdea(index)}>
-            <span className="w-4 shrink-0 text-stone-400 tabular-nums">{index + 1}</span>
+            <span className="w-4 shrink-0 text-stone-600 tabular-nums">{index + 1}</span>
             <span className="min-w-0 flex-1 truncate">{plainText(item.title)}</span>
             {lostIn(notes, index, lost) && <Icon name="bolt" size={12} className="shrink-0 text-amber-600" label="Lost here" />}
-            {item.at_ms !== null && <span className="shrink-0 text-xs text-stone-400 tabular-nums">{stamp(item.at_ms)}</span>}
+            {item.at_ms !== null && <span className="shrink-0 text-xs text-stone-600 tabular-nums">{stamp(item.at_ms)}</span>}
           </RailItem>
         ))}
       </RailList>
@@ -182,7 +182,7 @@ export function NotesSide({ notes, idea, checking, lost, selectIdea, openCheck }
           <RailItem current={checking} onClick={openCheck}>
             <Icon name="checkmark.seal" size={14} />
             <span className="flex-1">Check yourself</span>
-            <span className="text-xs text-stone-400">{notes.check.length}</span>
+            <span className="text-xs text-stone-600">{notes.check.length}</span>
           </RailItem>
         </RailList>
       )}

@@ -1,6 +1,6 @@
 import { createStore, type StoreApi } from "zustand/vanilla";
 import type { ApiClient } from "@tarvik/api/client";
-import { ApiError, SignInError } from "@tarvik/api/errors";
+import { ApiError, SignInError, TimeoutError } from "@tarvik/api/errors";
 import type { Deck, Lecture, LectureCard, LectureNotes, SlidePage } from "@tarvik/api/records";
 import { ChatModel } from "../chat/chat-model";
 import type { Clock } from "../lib/clock";
@@ -62,13 +62,6 @@ export type ReviewApi = Pick<
 
 export const LECTURE_READ_TIMEOUT_MS = 20_000;
 export const LECTURE_RETRY_DELAY_MS = 2_000;
-
-export class TimeoutError extends Error {
-  override readonly name = "TimeoutError";
-  constructor(ms: number) {
-    super(`no answer in ${ms} ms`);
-  }
-}
 
 const freshSlides = (): SlidesState => ({ status: "idle", decks: [], items: [], current: 0, failed: null });
 
@@ -220,7 +213,7 @@ export class ReviewModel {
     try {
       return await this.api.getLecture(lectureId, controller.signal);
     } catch (failure) {
-      throw timedOut ? new TimeoutError(LECTURE_READ_TIMEOUT_MS) : failure;
+      throw timedOut ? new TimeoutError(`/lectures/${lectureId}`, LECTURE_READ_TIMEOUT_MS) : failure;
     } finally {
       cancel();
     }

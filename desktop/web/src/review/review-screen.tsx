@@ -1,6 +1,6 @@
 import * as Tabs from "@radix-ui/react-tabs";
 import clsx from "clsx";
-import { useCallback, useEffect, useMemo, type ReactNode } from "react";
+import { useCallback, useEffect, useMemo, useRef, type ReactNode } from "react";
 import { useStore } from "zustand";
 import type { LectureCard } from "@tarvik/api/records";
 import { AskView, ChatsSide } from "../chat/ask-view";
@@ -76,6 +76,11 @@ export default function ReviewScreen(props: ReviewScreenProps) {
     );
   }, [models, request]);
   useEffect(() => void yourAi.load(), [yourAi]);
+  // Arriving with focus nowhere (the Stop button of the lecture that ended is gone), focus starts at the title.
+  const heading = useRef<HTMLHeadingElement>(null);
+  useEffect(() => {
+    if (document.activeElement === null || document.activeElement === document.body) heading.current?.focus();
+  }, []);
   useWhenBack(
     useCallback(() => {
       review.reload();
@@ -295,14 +300,14 @@ export default function ReviewScreen(props: ReviewScreenProps) {
           <button
             type="button"
             onClick={() => onScreen("class")}
-            className="flex items-center gap-1 self-start rounded-lg px-2 py-1 text-[13px] font-medium text-stone-500 hover:bg-stone-200/70 hover:text-stone-900"
+            className="flex items-center gap-1 self-start rounded-lg px-2 py-1 text-[13px] font-medium text-stone-600 hover:bg-stone-200/70 hover:text-stone-900"
           >
             <Icon name="chevron.left" size={14} />
             <span className="max-w-[190px] truncate">{state.title.trim() !== "" ? state.title : "Your class"}</span>
           </button>
           <div className="px-2">
-            <h1 className="text-lg leading-snug font-semibold tracking-tight text-stone-900">{title}</h1>
-            <p className="mt-0.5 text-[13px] text-stone-500">{meta}</p>
+            <h1 ref={heading} tabIndex={-1} className="text-lg leading-snug outline-none font-semibold tracking-tight text-stone-900">{title}</h1>
+            <p className="mt-0.5 text-[13px] text-stone-600">{meta}</p>
           </div>
           {state.status !== "unavailable" && (
             <Tabs.List aria-label="Views of the lecture" loop className="flex flex-col gap-0.5">
@@ -310,11 +315,11 @@ export default function ReviewScreen(props: ReviewScreenProps) {
                 <Tabs.Trigger
                   key={view}
                   value={view}
-                  className="group flex items-center gap-2.5 rounded-xl px-3 py-2 text-left text-[15px] font-medium text-stone-600 outline-none hover:bg-stone-200/70 hover:text-stone-900 focus-visible:ring-2 focus-visible:ring-sky-500/30 data-[state=active]:bg-white data-[state=active]:text-stone-900 data-[state=active]:shadow-sm"
+                  className="group flex items-center gap-2.5 rounded-xl px-3 py-2 text-left text-[15px] font-medium text-stone-600 outline-none hover:bg-stone-200/70 hover:text-stone-900 focus-visible:ring-2 focus-visible:ring-sky-600 data-[state=active]:bg-white data-[state=active]:text-stone-900 data-[state=active]:shadow-sm"
                 >
                   {view === "ask" && !ai.tarvik ? null : <Icon name={icon} size={17} />}
                   <span className="flex-1">{view === "ask" ? askLabel : label}</span>
-                  {ready && counts[view] && <span className="text-xs font-normal text-stone-400 tabular-nums">{counts[view]}</span>}
+                  {ready && counts[view] && <span className="text-xs font-normal text-stone-600 tabular-nums">{counts[view]}</span>}
                 </Tabs.Trigger>
               ))}
             </Tabs.List>
@@ -334,7 +339,7 @@ export default function ReviewScreen(props: ReviewScreenProps) {
       </aside>
       <main className="min-w-0 flex-1">
         {VIEWS.map(({ view }) => (
-          <Tabs.Content key={view} value={view} className="h-full outline-none" forceMount={view === state.view ? true : undefined} hidden={view !== state.view}>
+          <Tabs.Content key={view} value={view} tabIndex={-1} className="h-full outline-none" forceMount={view === state.view ? true : undefined} hidden={view !== state.view}>
             {view === state.view && body()}
           </Tabs.Content>
         ))}
@@ -380,7 +385,7 @@ function Unavailable({ offline, retry, cards }: { offline: boolean; retry(): voi
                 {card.context && <p className="text-sm text-stone-600">{card.context}</p>}
                 {card.substance.map((piece) => (
                   <p key={piece.anchor_ms} className="text-sm text-stone-700">
-                    <span className="mr-2 text-xs text-stone-400 tabular-nums">{stamp(piece.anchor_ms)}</span>
+                    <span className="mr-2 text-xs text-stone-500 tabular-nums">{stamp(piece.anchor_ms)}</span>
                     {piece.text}
                   </p>
                 ))}

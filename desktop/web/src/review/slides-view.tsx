@@ -150,9 +150,9 @@ export function SlidesSide({ slides, select }: { slides: SlidesState; select(ind
           <Fragment key={`${slide.deck_id}:${slide.n}`}>
             {several && first && deck && <li className="px-2 pt-2 pb-1 text-xs font-medium text-stone-500">{deckLabel(deck)}</li>}
             <RailItem current={index === slides.current} onClick={() => select(index)}>
-              <span className="w-5 shrink-0 text-stone-400 tabular-nums">{slide.n}</span>
+              <span className="w-5 shrink-0 text-stone-600 tabular-nums">{slide.n}</span>
               <span className="min-w-0 flex-1 truncate">{slideTitle(slide)}</span>
-              <span className="shrink-0 text-xs text-stone-400 tabular-nums">{slide.at_ms === null ? "–" : stamp(slide.at_ms)}</span>
+              <span className="shrink-0 text-xs text-stone-600 tabular-nums">{slide.at_ms === null ? "–" : stamp(slide.at_ms)}</span>
             </RailItem>
           </Fragment>
         );

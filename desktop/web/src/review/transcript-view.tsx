@@ -51,7 +51,7 @@ export function TranscriptSections({ sections, jump, place, onAsk }: SectionsPro
               {section.number ?? "·"}
             </span>
             <h3 className="text-[15px] font-semibold text-stone-900">{section.title}</h3>
-            <span className="text-xs text-stone-400 tabular-nums">{section.span}</span>
+            <span className="text-xs text-stone-500 tabular-nums">{section.span}</span>
           </header>
           {section.gist && (
             <p className="mb-4 ml-9 rounded-xl bg-stone-50 px-3 py-2 text-sm text-stone-600">
@@ -67,7 +67,7 @@ export function TranscriptSections({ sections, jump, place, onAsk }: SectionsPro
                 data-focused={line.focused || undefined}
                 className={clsx("grid grid-cols-[3.5rem_1fr] gap-x-3 rounded-xl px-2 py-1.5", line.focused && "bg-sky-50/70")}
               >
-                <span className="pt-0.5 text-xs text-stone-400 tabular-nums">{line.stamp}</span>
+                <span className="pt-0.5 text-xs text-stone-600 tabular-nums">{line.stamp}</span>
                 <div className="flex min-w-0 flex-col gap-1.5">
                   <p className="text-[15px] leading-relaxed text-stone-800">
                     {line.speaker && <span className="mr-1.5 font-semibold text-stone-900">{line.speaker}</span>}
@@ -176,7 +176,7 @@ export function TranscriptRail({ query, onQuery, copied, onCopy, parts, moments,
         <RailList title="Parts">
           {parts.map((part) => (
             <RailItem key={part.id} current={part.id === current} onClick={() => jumpTo(part.timeMs)}>
-              <span className="w-4 shrink-0 text-stone-400 tabular-nums">{part.number}</span>
+              <span className="w-4 shrink-0 text-stone-500 tabular-nums">{part.number}</span>
               <span className="truncate">{part.title}</span>
             </RailItem>
           ))}
@@ -202,7 +202,7 @@ export function RailList({ title, children, action }: { title: string; children:
   return (
     <section aria-label={title} className="flex flex-col gap-1">
       <header className="flex items-center justify-between px-2 pb-1">
-        <h3 className="text-xs font-semibold tracking-wide text-stone-500 uppercase">{title}</h3>
+        <h2 className="text-xs font-semibold tracking-wide text-stone-600 uppercase">{title}</h2>
         {action}
       </header>
       <ul className="flex flex-col gap-0.5">{children}</ul>

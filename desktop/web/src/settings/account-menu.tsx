@@ -25,12 +25,16 @@ export function AccountMenu(props: MainScreenProps) {
     <DropdownMenu.Root open={open} onOpenChange={setOpen}>
       <DropdownMenu.Trigger
         ref={triggerRef}
+        data-tv-account-button
         aria-label={`${who.name}: account and Settings`}
         className="flex w-full items-center gap-2.5 rounded-xl px-2 py-2 text-left text-sm text-stone-700 hover:bg-stone-200/70 focus-visible:outline-2 focus-visible:outline-sky-600 data-[state=open]:bg-stone-200/70"
       >
-        <span aria-hidden className="grid size-7 place-items-center rounded-full bg-sky-600 text-xs font-semibold text-white">
-          {accountInitial(full, who.email)}
-        </span>
+        {/* The initial is drawn, not written, so that the button's visible words are the start of its name. */}
+        <span
+          aria-hidden
+          data-initial={accountInitial(full, who.email)}
+          className="grid size-7 place-items-center rounded-full bg-sky-600 text-xs font-semibold text-white before:content-[attr(data-initial)]"
+        />
         <span className="min-w-0 flex-1 truncate font-medium">{who.name}</span>
         <Icon name="chevron.up" className="text-stone-400" />
       </DropdownMenu.Trigger>

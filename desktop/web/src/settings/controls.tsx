@@ -5,7 +5,8 @@ import { Icon } from "../ui/icon";
 
 export function SettingLine({ label, note, control, htmlFor }: { label: string; note?: ReactNode; control: ReactNode; htmlFor?: string }) {
   return (
-    <div className="flex items-center justify-between gap-4 border-b border-stone-100 py-3.5 last:border-b-0">
+    // A control too wide to sit beside its label (a narrow window, a big zoom) goes under it.
+    <div className="flex flex-wrap items-center justify-between gap-x-4 gap-y-2 border-b border-stone-100 py-3.5 last:border-b-0">
       <div className="flex min-w-0 flex-col gap-0.5">
         {htmlFor ? (
           <label htmlFor={htmlFor} className="text-[15px] font-medium text-stone-900">
@@ -16,7 +17,7 @@ export function SettingLine({ label, note, control, htmlFor }: { label: string; 
         )}
         {note && <span className="text-sm text-stone-500">{note}</span>}
       </div>
-      <div className="shrink-0">{control}</div>
+      <div className="ml-auto max-w-full shrink-0">{control}</div>
     </div>
   );
 }
@@ -84,6 +85,9 @@ export function TileChoice<T extends string>({
   disabled?: boolean;
 }) {
   const name = useId();
+  // Only the chosen tile takes Tab (arrows move between tiles), as the browser does for radio buttons. The
+  // dialog's focus trap reads every radio button with tab index 0 as a Tab stop and would hold focus on this one.
+  const tabbable = tiles.some((tile) => tile.value === value) ? value : tiles[0]?.value;
   return (
     <div role="radiogroup" aria-label={label} className="grid grid-cols-[repeat(auto-fit,minmax(7.5rem,1fr))] gap-2">
       {tiles.map((tile) => (
@@ -93,7 +97,7 @@ export function TileChoice<T extends string>({
             value === tile.value ? "border-sky-500 bg-sky-50 ring-1 ring-sky-500" : "border-stone-200 bg-white hover:border-stone-300"
           }`}
         >
-          <input type="radio" name={name} value={tile.value} checked={value === tile.value} disabled={disabled} onChange={() => onChange(tile.value)} className="sr-only" />
+          <input type="radio" name={name} value={tile.value} checked={value === tile.value} tabIndex={tile.value === tabbable ? 0 : -1} disabled={disabled} onChange={() => onChange(tile.value)} className="sr-only" />
           {tile.icon && <Icon name={tile.icon} size={22} className={value === tile.value ? "text-sky-700" : "text-stone-500"} />}
           <span className="text-[15px] font-medium text-stone-900">{tile.label}</span>
           {tile.fact && <span className="text-xs text-stone-500">{tile.fact}</span>}

@@ -1,12 +1,12 @@
 // @vitest-environment jsdom
 import * as Dialog from "@radix-ui/react-dialog";
 import { act } from "react";
-import { beforeAll, describe, expect, it, vi } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { LayoutMenu } from "../live/live-page";
 import type { Layout } from "../main/screen-props";
 import { ManualClock } from "../lib/manual-clock";
 import { setReducedMotion } from "../ui/test-motion";
-import { rootPerTest } from "../lib/test-root";
+import { rootPerTest, stubLayoutApis } from "../lib/test-root";
 import { buildPlatform } from "../platform/bridge";
 import { FakeShell } from "../platform/fake-shell";
 import { MicrophonePicker } from "./general-tab";
@@ -14,14 +14,7 @@ import { GeneralModel } from "./general-model";
 
 const view = rootPerTest();
 
-beforeAll(() => {
-  // What the popovers' positioning asks of the page, which jsdom lacks.
-  globalThis.ResizeObserver ??= class {
-    observe() {}
-    unobserve() {}
-    disconnect() {}
-  };
-});
+stubLayoutApis();
 
 const press = (target: Element | Document, key: string) => act(() => void target.dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true, cancelable: true })));
 const click = (target: Element) => act(() => (target as HTMLElement).click());

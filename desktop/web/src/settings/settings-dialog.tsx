@@ -112,6 +112,14 @@ export function SettingsDialog(props: SettingsDialogProps) {
         <Dialog.Overlay className="fixed inset-0 z-40 bg-stone-900/35" />
         <Dialog.Content
           aria-describedby={undefined}
+          onCloseAutoFocus={(event) => {
+            // Focus goes back to the account button wherever the dialog was opened from (a menu item that is gone,
+            // the shortcut); a page without one gives it back to whatever opened the dialog.
+            const account = document.querySelector<HTMLElement>("[data-tv-account-button]");
+            if (!account) return;
+            event.preventDefault();
+            account.focus();
+          }}
           onEscapeKeyDown={(event) => {
             // Fields and the key recorder take their own Escape.
             if ((event.target as Element | null)?.closest?.("[data-keeps-escape]")) event.preventDefault();
@@ -154,7 +162,7 @@ export function SettingsDialog(props: SettingsDialogProps) {
             )}
             {showTab && (
               <div className="flex min-w-0 flex-1 flex-col bg-white">
-                <header data-tv-drag-region className="flex h-14 shrink-0 items-center gap-2 border-b border-stone-100 px-4 sm:px-6">
+                <div data-tv-drag-region className="flex h-14 shrink-0 items-center gap-2 border-b border-stone-100 px-4 sm:px-6">
                   {narrow && (
                     <button ref={back} type="button" onClick={backToList} className="-ml-2 flex items-center gap-1 rounded-lg px-2 py-1.5 text-sm font-medium text-sky-700 hover:bg-sky-50">
                       <Icon name="chevron.left" size={16} />
@@ -163,24 +171,24 @@ export function SettingsDialog(props: SettingsDialogProps) {
                   )}
                   <h2 className="flex-1 truncate text-lg font-semibold text-stone-900">{current.label}</h2>
                   <Dialog.Close className="rounded-lg px-3 py-1.5 text-sm font-medium text-stone-600 hover:bg-stone-100 hover:text-stone-900">Close</Dialog.Close>
-                </header>
+                </div>
                 <div ref={scroller} className="min-h-0 flex-1 overflow-y-auto px-4 py-5 sm:px-6">
-                  <Tabs.Content value="general" className="focus:outline-none">
+                  <Tabs.Content tabIndex={-1} value="general" className="focus:outline-none">
                     <GeneralTab model={models.general} live={live} updates={props.updates} clock={clock} />
                   </Tabs.Content>
-                  <Tabs.Content value="tarviks" className="focus:outline-none">
+                  <Tabs.Content tabIndex={-1} value="tarviks" className="focus:outline-none">
                     <NameTab name={models.name} general={models.general} os={platform.os} />
                   </Tabs.Content>
-                  <Tabs.Content value="notch" className="focus:outline-none">
+                  <Tabs.Content tabIndex={-1} value="notch" className="focus:outline-none">
                     <NotchTab model={models.general} os={platform.os} />
                   </Tabs.Content>
-                  <Tabs.Content value="school" className="focus:outline-none">
+                  <Tabs.Content tabIndex={-1} value="school" className="focus:outline-none">
                     <SchoolRows model={models.school} clock={clock} />
                   </Tabs.Content>
-                  <Tabs.Content value="ai-apps" className="focus:outline-none">
+                  <Tabs.Content tabIndex={-1} value="ai-apps" className="focus:outline-none">
                     <AiAppsTab model={models.apps} clock={clock} />
                   </Tabs.Content>
-                  <Tabs.Content value="account" className="focus:outline-none">
+                  <Tabs.Content tabIndex={-1} value="account" className="focus:outline-none">
                     <AccountTab name={models.name} data={models.account} email={who.email} signInUsed={platform.auth.required} live={live} onSignOut={signOut} />
                   </Tabs.Content>
                 </div>

@@ -42,9 +42,9 @@ export function CoverFrame({ tone, label, at, of, mascot, aside, children }: Cov
   const roomy = useMediaMatch(ROOMY);
   const edge = mascot && mascot !== "top" && roomy ? EDGE_SPOTS[mascot] : null;
   return (
-    <section aria-label={label} className={`relative flex h-full flex-col overflow-hidden ${TONES[tone]}`}>
+    <main aria-label={label} className={`relative flex h-full flex-col overflow-hidden ${TONES[tone]}`}>
       <div data-tv-drag-region className="h-9 shrink-0" />
-      <p aria-label={`Step ${at} of ${of}`} className={`absolute top-4 right-6 text-sm font-medium tabular-nums ${tone === "navy" ? "text-slate-400" : "text-stone-400"}`}>
+      <p aria-label={`Step ${at} of ${of}`} className={`absolute top-4 right-6 text-sm font-medium tabular-nums ${tone === "navy" ? "text-slate-400" : "text-stone-500"}`}>
         {at}
         <span className="mx-0.5">/</span>
         {of}
@@ -68,7 +68,7 @@ export function CoverFrame({ tone, label, at, of, mascot, aside, children }: Cov
           <CoverMascot controller={controller} spot={mascot} size={edge.size} />
         </div>
       )}
-    </section>
+    </main>
   );
 }
 

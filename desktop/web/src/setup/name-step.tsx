@@ -152,7 +152,7 @@ function NotchPreview({ name }: { name: string }) {
           It has <mark className="rounded bg-amber-200 px-0.5">no inverse</mark>.
         </p>
         <div className="mt-3 rounded-xl bg-stone-100 px-3 py-2 text-sm">
-          <p className="text-xs font-semibold text-stone-500">Why</p>
+          <p className="text-xs font-semibold text-stone-600">Why</p>
           <p>
             Its columns are <mark className="rounded bg-amber-200 px-0.5">dependent</mark>
           </p>

@@ -88,7 +88,8 @@ function Chip({ place, chosen, loading }: { place: ChipPlace; chosen: readonly P
       >
         <Icon name="sparkles.rectangle.stack" size={14} />
         <span className="truncate">{title}</span>
-        {more > 0 && <span className="shrink-0 text-stone-500">+{more}</span>}
+        {/* The count is drawn, not written: the name says it in words ("and 1 more"). */}
+        {more > 0 && <span aria-hidden data-more={`+${more}`} className="shrink-0 text-stone-600 before:content-[attr(data-more)]" />}
         <Icon name="chevron.down" size={12} className="shrink-0" />
       </Popover.Trigger>
     );
@@ -165,7 +166,7 @@ function PickerBody({ picker }: { picker: SlidesPicker }) {
         {empty !== null && <p className="px-2 py-6 text-center text-sm text-stone-500">{empty}</p>}
         {groups.map((group) => (
           <section key={group.label} aria-label={group.label} className="mt-1 first:mt-0">
-            <h3 className="px-2 pt-1.5 pb-1 text-[11px] font-semibold tracking-wide text-stone-400 uppercase">{group.label}</h3>
+            <h3 className="px-2 pt-1.5 pb-1 text-[11px] font-semibold tracking-wide text-stone-500 uppercase">{group.label}</h3>
             {group.decks.map((deck) => (
               <DeckRow key={deck.id} deck={deck} on={state.picked.includes(deck.id)} onToggle={() => picker.toggle(deck.id)} />
             ))}

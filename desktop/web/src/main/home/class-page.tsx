@@ -8,6 +8,8 @@ import { smallButton, textField } from "../controls";
 import type { MainScreenProps } from "../screen-props";
 import { ClassActions, ClassTile, NothingRecorded, ScheduleButton } from "./class-bits";
 import type { HomeModel, SearchHit } from "./home-model";
+import { NOT_LOADED } from "./home-page";
+import { useOfflineNotice } from "./offline";
 import { ScheduleForm } from "./schedule-form";
 import { markHit } from "./search-marks";
 
@@ -76,14 +78,20 @@ export function ClassPage({ model, screen, record }: ClassPageProps) {
 }
 
 function LectureList({ model, screen, record, lectures }: { model: HomeModel; screen: MainScreenProps; record: ClassRecord; lectures: { status: string; items: LectureSummary[] } }) {
+  // While the offline notice shows, it stands for this list's failure; otherwise the failure sits after what is shown.
+  const offline = useOfflineNotice(model, screen);
+  const failure =
+    lectures.status !== "unavailable" ? null : offline ? (
+      lectures.items.length === 0 && <p className="px-1 text-sm text-stone-500">{NOT_LOADED}</p>
+    ) : (
+      <Failure text="The lectures could not be loaded." onRetry={() => void model.loadLectures()} />
+    );
   if (lectures.items.length === 0) {
-    if (lectures.status === "unavailable") return <Failure text="The lectures could not be loaded." onRetry={() => void model.loadLectures()} />;
-    return lectures.status === "ready" ? <NothingRecorded /> : <p className="px-1 text-sm text-stone-500">Loading…</p>;
+    return failure ?? (lectures.status === "ready" ? <NothingRecorded /> : <p className="px-1 text-sm text-stone-500">Loading…</p>);
   }
   const now = screen.clock.now();
   return (
     <>
-      {lectures.status === "unavailable" && <Failure text="The lectures could not be loaded." onRetry={() => void model.loadLectures()} />}
       <ol className="flex flex-col overflow-hidden rounded-2xl border border-stone-200 bg-white">
         {lectures.items.map((lecture, index) => (
           <li key={lecture.id} className="border-b border-stone-100 last:border-b-0">
@@ -105,6 +113,7 @@ function LectureList({ model, screen, record, lectures }: { model: HomeModel; sc
           </li>
         ))}
       </ol>
+      {failure}
     </>
   );
 }
@@ -194,11 +203,11 @@ function SearchResults({ model, screen, record, hits, lectures, numberOf }: Sear
 
 function Failure({ text, onRetry }: { text: string; onRetry(): void }) {
   return (
-    <p role="alert" className="flex items-center gap-3 px-1 text-sm text-red-700">
-      {text}
+    <div role="alert" className="flex flex-wrap items-center gap-x-3 gap-y-2 px-1 text-sm text-red-700">
+      <p>{text}</p>
       <button type="button" className={smallButton} onClick={onRetry}>
         Try again
       </button>
-    </p>
+    </div>
   );
 }

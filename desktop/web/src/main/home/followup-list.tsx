@@ -5,6 +5,8 @@ import { Icon } from "../../ui/icon";
 import { quietButton, smallButton } from "../controls";
 import type { MainScreenProps } from "../screen-props";
 import type { HomeModel } from "./home-model";
+import { NOT_LOADED } from "./home-page";
+import { useOfflineNotice } from "./offline";
 
 export const COLLAPSED_FOLLOWUPS = 3;
 
@@ -26,6 +28,10 @@ interface FollowupListProps {
 export function FollowupList({ model, screen, classId, expanded, onViewAll }: FollowupListProps) {
   const followups = useStore(model.store, (state) => state.followups);
   const classes = useStore(model.store, (state) => state.classes);
+  // A load failure is the offline notice's to tell; a failed tick is still told here.
+  const offline = useOfflineNotice(model, screen);
+  const loadFailed = followups.status === "unavailable";
+  const error = offline && loadFailed ? null : followups.error;
   const items = followups.items.filter((item) => classId === null || item.class_id === classId);
   const open = items.filter((item) => !item.completed).length;
   const shown = expanded ? items : items.slice(0, COLLAPSED_FOLLOWUPS);
@@ -46,16 +52,17 @@ export function FollowupList({ model, screen, classId, expanded, onViewAll }: Fo
           )}
         </div>
       )}
-      {followups.error && (
-        <p role="alert" className="flex items-center gap-2 text-sm text-red-700">
-          {followups.error}
-          {followups.status === "unavailable" && (
+      {error && (
+        <div role="alert" className="flex flex-wrap items-center gap-x-3 gap-y-2 text-sm text-red-700">
+          <p>{error}</p>
+          {loadFailed && (
             <button type="button" className={smallButton} onClick={() => void model.refreshHome()}>
               Try again
             </button>
           )}
-        </p>
+        </div>
       )}
+      {items.length === 0 && offline && loadFailed && <p className="text-sm text-stone-500">{NOT_LOADED}</p>}
       {items.length === 0 && followups.status === "loading" && <p className="text-sm text-stone-500">Loading…</p>}
       {items.length === 0 && followups.status === "ready" && <p className="text-sm text-stone-500">Nothing to do.</p>}
       {shown.length > 0 && (

@@ -2,12 +2,13 @@ import { useStore } from "zustand";
 import type { ClassRecord, LatestLecture } from "@tarvik/api/records";
 import { dayLabel, lengthText } from "../../lib/time-texts";
 import { Icon } from "../../ui/icon";
-import { quietButton, smallButton } from "../controls";
+import { quietButton } from "../controls";
 import type { MainScreenProps } from "../screen-props";
 import { ClassActions, ClassTile, NothingRecorded, ScheduleButton } from "./class-bits";
 import { FollowupList } from "./followup-list";
 import type { HomeModel } from "./home-model";
 import { Card } from "./notice";
+import { useOfflineNotice } from "./offline";
 import { ScheduleForm } from "./schedule-form";
 
 interface HomePageProps {
@@ -17,6 +18,9 @@ interface HomePageProps {
   onClassPage(): void;
   onFollowups(): void;
 }
+
+// A part that has nothing to show while the offline notice stands for its failure.
+export const NOT_LOADED = "Not loaded yet.";
 
 const plural = (n: number, word: string) => `${n} ${word}${n === 1 ? "" : "s"}`;
 
@@ -91,6 +95,7 @@ function latestOf(record: ClassRecord, byClass: LatestLecture[], overall: Latest
 
 function LastLecture({ model, screen, record, latest, onClassPage }: { model: HomeModel; screen: MainScreenProps; record: ClassRecord; latest: LatestLecture | null; onClassPage(): void }) {
   const state = useStore(model.store);
+  const offline = useOfflineNotice(model, screen);
   const count = state.lectures.classId === record.id && state.lectures.status === "ready" ? state.lectures.items.length : null;
   const open = (shortcut?: "recap" | "quiz") =>
     latest && screen.openLecture({ lectureId: latest.id, title: record.name, classId: record.id, ...(shortcut ? { shortcut } : {}) });
@@ -119,12 +124,9 @@ function LastLecture({ model, screen, record, latest, onClassPage }: { model: Ho
       ) : state.latest.status === "loading" ? (
         <p className="mt-3 text-sm text-stone-500">Loading…</p>
       ) : state.latest.status === "unavailable" ? (
-        <p role="alert" className="mt-3 flex items-center gap-2 text-sm text-red-700">
-          The last lecture could not be loaded.
-          <button type="button" className={smallButton} onClick={() => void model.refreshHome()}>
-            Try again
-          </button>
-        </p>
+        // One read brings the to-dos and the last lecture: the to-do card beside this one tells of its failure and
+        // offers Try again (or the offline notice does).
+        <p className="mt-3 text-sm text-stone-500">{offline ? NOT_LOADED : "The last lecture could not be loaded."}</p>
       ) : (
         <div className="mt-3">
           <NothingRecorded />

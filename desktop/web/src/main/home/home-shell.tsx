@@ -12,6 +12,7 @@ import { FollowupList } from "./followup-list";
 import type { HomeModel } from "./home-model";
 import { HomePage } from "./home-page";
 import { EmptyState, Notice } from "./notice";
+import { retryHome, useOfflineNotice, useReloadWhenBack } from "./offline";
 import { Sidebar, type HomePage as Page } from "./sidebar";
 
 const ImportScreen = lazy(() => import("../screens/import"));
@@ -23,14 +24,19 @@ export interface HomeShellProps {
   screen: MainScreenProps;
   model: HomeModel;
   page: Page;
+  // Told of every page the shell moves to.
+  onPage?: (page: Page) => void;
 }
 
 // Home, the class library, one class's page and the full to-do list, with the sidebar.
-export function HomeShell({ screen, model, page: firstPage }: HomeShellProps) {
+export function HomeShell({ screen, model, page: firstPage, onPage }: HomeShellProps) {
   const [page, setPage] = useState<Page>(firstPage);
   const [importing, setImporting] = useState(false);
   const state = useStore(model.store);
   const ready = useStageReadiness();
+  const offline = useOfflineNotice(model, screen);
+  useReloadWhenBack(model, screen);
+  const retry = () => retryHome(model, screen);
   useEffect(() => {
     if (state.status === "ready" && performance.getEntriesByName(HOME_SHOWN_MARK).length === 0) performance.mark(HOME_SHOWN_MARK);
   }, [state.status]);
@@ -45,6 +51,7 @@ export function HomeShell({ screen, model, page: firstPage }: HomeShellProps) {
     model.search.close();
     setImporting(false);
     setPage(next);
+    onPage?.(next);
   };
   // The form shows over whichever page it was opened from, which the sidebar keeps marked and a cancel returns to.
   const addClass = () => {
@@ -65,7 +72,7 @@ export function HomeShell({ screen, model, page: firstPage }: HomeShellProps) {
   if (state.status === "loading" && state.classes.length === 0) {
     content = <EmptyState icon="clock" title="Getting your classes ready…" />;
   } else if (state.status === "unavailable" && state.classes.length === 0) {
-    content = <EmptyState icon="wifi.slash" title="Tarvik cannot reach its service." line="Check the connection and try again." onRetry={() => void model.load()} />;
+    content = <EmptyState icon="wifi.slash" title="Tarvik cannot reach its service." line="Check the connection and try again." onRetry={retry} />;
   } else if (adding && importing) {
     content = (
       <Suspense fallback={null}>
@@ -116,18 +123,7 @@ export function HomeShell({ screen, model, page: firstPage }: HomeShellProps) {
       <Sidebar page={page} onPage={goTo} screen={screen} />
       <main className="min-w-0 flex-1 overflow-y-auto">
         <div key={`${page}:${adding}:${importing}`} className="mx-auto flex max-w-5xl flex-col gap-5 px-10 py-9">
-          {state.status === "unavailable" && state.classes.length > 0 && (
-            <Notice
-              icon="wifi.slash"
-              tone="warn"
-              title="You're offline."
-              line="Showing your last loaded classes."
-              onRetry={() => {
-                void screen.identity.refresh();
-                void model.load();
-              }}
-            />
-          )}
+          {offline && <Notice icon="wifi.slash" tone="warn" title="You're offline." line="Showing your last loaded classes." onRetry={retry} />}
           {content}
         </div>
       </main>

@@ -26,7 +26,7 @@ export function ScheduleFieldset({ draft, onChange, optional, titled = true }: {
     <fieldset className="flex flex-col gap-3">
       <legend className={titled ? "mb-2 flex w-full items-baseline justify-between text-sm font-medium text-stone-700" : "sr-only"}>
         When it meets
-        {optional && <span className="text-xs font-normal text-stone-400">Optional</span>}
+        {optional && <span className="text-xs font-normal text-stone-500">Optional</span>}
       </legend>
       <div role="group" aria-label="Days it meets" className="flex gap-1.5">
         {WEEK_DAYS.map((day) => (

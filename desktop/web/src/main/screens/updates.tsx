@@ -111,7 +111,7 @@ export function VersionRow({ model, live }: { model: UpdatesModel; live: boolean
   else status = "Development build";
   const button = "h-9 rounded-lg border border-stone-300 bg-white px-3 text-sm font-medium text-stone-800 hover:bg-stone-50 disabled:text-stone-400";
   return (
-    <div className="flex items-center gap-3">
+    <div className="flex flex-wrap items-center justify-end gap-3">
       <span className="text-sm text-stone-600" aria-live="polite">
         {status}
       </span>
