@@ -5,6 +5,7 @@
 #include "audio-capture/device_choice.hpp"
 #include "audio-capture/mono_resampler.hpp"
 #include "audio-capture/sample_conversion.hpp"
+#include "platform/log/log.hpp"
 
 namespace tarvik::capture {
 namespace {
@@ -74,7 +75,11 @@ std::expected<OpenStream, CaptureError> open_capture_stream(
     }
     auto handler = std::make_shared<InputDataHandler>(format->channels, format->rate_hz, sink, source);
     auto on_data = [handler](const platform::InputBlock& block) { handler->on_block(block); };
-    auto on_error = [commands, sink, source](const platform::AudioError& error) {
+    // The audio server does not say how much an overrun dropped, so these lines count them only.
+    auto overruns = std::make_shared<platform::RateLimitedLog>(
+        platform::Log("capture"), platform::LogLevel::warning,
+        std::string(source_text(source)) + " buffer overrun, audio dropped");
+    auto on_error = [commands, sink, source, overruns](const platform::AudioError& error) {
         switch (action_for(error.kind)) {
             case StreamErrorAction::Restart:
                 commands.send(CaptureCommand::Restart);  // a capture that already ended needs no restart
@@ -83,6 +88,7 @@ std::expected<OpenStream, CaptureError> open_capture_stream(
                 sink->on_event(Failed{source, error.text()});
                 break;
             case StreamErrorAction::Ignore:
+                overruns->note();
                 break;
         }
     };

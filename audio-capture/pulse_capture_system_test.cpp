@@ -22,6 +22,7 @@
 #include "audio-capture/device_choice.hpp"
 #include "platform/audio/audio_devices.hpp"
 #include "platform/audio/audio_devices_pulse.hpp"
+#include "platform/log/log_double.hpp"
 
 namespace tarvik::capture {
 namespace {
@@ -328,6 +329,40 @@ TEST_F(PulseCaptureTest, UnloadingTheSourceRunsTheReopenSequence) {
     EXPECT_EQ(events[3], std::string("Reopened:") + kMicDescription);
     handle->stop();
     EXPECT_EQ(sink->wait_events(5).back(), "Stopped");
+}
+
+// A source suspended mid-capture delivers nothing until it resumes: one warning says how long that was.
+// PipeWire keeps a source that is recorded from running through a suspend: nothing is lost, nothing logged.
+TEST_F(PulseCaptureTest, ASuspendedSourceLeavesOneLineWithTheLengthLost) {
+    const platform::ScopedLogDouble log(platform::LogLevel::warning);
+    auto handle = start_capture(devices, DevicePreference::built_in(), sink);
+    ASSERT_TRUE(handle.has_value()) << handle.error().display();
+    sink->wait_samples(1600);
+
+    run(std::string("pactl suspend-source ") + kMicSource + " 1");
+    const auto suspended_at = Clock::now();
+    const std::size_t before = sink->wait_samples(0).size();
+    std::this_thread::sleep_for(400ms);  // the length of the hole, not a wait for a result
+    const std::size_t during = sink->wait_samples(0).size() - before;
+    run(std::string("pactl suspend-source ") + kMicSource + " 0");
+    const auto resumed_at = Clock::now();
+    sink->wait_samples(before + during + 3200);
+    handle->stop();  // the stream is gone once the capture has stopped: its lines are all written
+    sink->wait_events(2);
+
+    const auto lines = log.lines();
+    if (during > 16000 * 400 / 1000 / 2) {
+        EXPECT_TRUE(lines.empty()) << lines.front();
+        return;
+    }
+    ASSERT_EQ(lines.size(), 1u) << (lines.empty() ? "" : lines.back());
+    unsigned lost_ms = 0;
+    ASSERT_EQ(std::sscanf(lines[0].c_str(), "warning audio: microphone audio lost: %u ms", &lost_ms), 1)
+        << lines[0];
+    EXPECT_GE(lost_ms, 350u);
+    // The server may tell of the suspend before pactl returns, so a little more than measured here is right.
+    EXPECT_LE(lost_ms,
+              std::chrono::duration_cast<std::chrono::milliseconds>(resumed_at - suspended_at).count() + 100);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "audio-tap/stop_sources.hpp"
 #include "audio-tap/tap_events.hpp"
 #include "audio-tap/tap_helper.hpp"
+#include "platform/log/log_glib.hpp"
 
 namespace {
 
@@ -34,6 +35,8 @@ int main(int argc, char** argv) {
     open_missing_standard_descriptors();
     // A reader that has gone makes writes fail with EPIPE, which the helper handles, instead of killing it.
     std::signal(SIGPIPE, SIG_IGN);
+    // Log lines go to standard error between the event lines; the desktop program passes them on to its log.
+    tarvik::platform::install_glib_log();
 
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     const tarvik::tap::TapOptions options = tarvik::tap::parse_command_line(args);

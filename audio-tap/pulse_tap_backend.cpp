@@ -45,6 +45,7 @@ PulseTapBackend::~PulseTapBackend() {
         if (stream_ != nullptr) {
             pa_stream_set_read_callback(stream_, nullptr, nullptr);
             pa_stream_set_state_callback(stream_, nullptr, nullptr);
+            holes_.unwatch(stream_);
             pa_stream_disconnect(stream_);
             pa_stream_unref(stream_);
         }
@@ -138,6 +139,7 @@ std::expected<void, PlatformStatus> PulseTapBackend::create_tap() {
     pa_stream_set_state_callback(
         stream_, [](pa_stream*, void* self) { static_cast<PulseTapBackend*>(self)->report_stream_failure(); },
         this);
+    holes_.watch(stream_);
     return {};
 }
 
@@ -230,6 +232,7 @@ void PulseTapBackend::destroy_tap() {
     const platform::PulseLoopLock lock{mainloop_};
     pa_stream_set_read_callback(stream_, nullptr, nullptr);
     pa_stream_set_state_callback(stream_, nullptr, nullptr);
+    holes_.unwatch(stream_);
     pa_stream_unref(stream_);
     stream_ = nullptr;
 }
@@ -242,6 +245,7 @@ void PulseTapBackend::read_available() {
             return;
         }
         // No data with a size is a hole in the stream: nothing to convert.
+        holes_.peeked(stream_, data, bytes);
         if (data != nullptr && sink_ != nullptr && running_) {
             cycle_.resize(bytes / sizeof(float));
             std::memcpy(cycle_.data(), data, cycle_.size() * sizeof(float));

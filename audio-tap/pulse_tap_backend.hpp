@@ -6,12 +6,8 @@
 #include <vector>
 
 #include "audio-tap/tap_backend.hpp"
+#include "platform/audio/pulse_holes.hpp"
 #include "platform/base/result/result.hpp"
-
-struct pa_context;
-struct pa_operation;
-struct pa_stream;
-struct pa_threaded_mainloop;
 
 namespace tarvik::tap {
 
@@ -63,6 +59,7 @@ class PulseTapBackend final : public TapBackend {
     TapSink* sink_ = nullptr;
     bool running_ = false;
     std::vector<float> cycle_;  // one fragment, copied so that its floats are aligned
+    platform::PulseHoleLog holes_{platform::Log("tap"), "system audio lost"};
 };
 
 }  // namespace tarvik::tap

@@ -7,6 +7,9 @@ if(TARVIK_WERROR)
   target_compile_options(tarvik_options INTERFACE -Werror)
 endif()
 target_compile_definitions(tarvik_options INTERFACE BOOST_ASIO_NO_DEPRECATED)
+# Beast's compiled parts live in platform/base/beast (tarvik_beast), which replaces its random generator; every
+# file must see Beast this way, or it would carry the header-only copy with the weak generator.
+add_compile_definitions(BOOST_BEAST_SEPARATE_COMPILATION)
 # g++ 12 inlines Asio's coroutine frame allocator and then reports its own operator delete as mismatched, a
 # false positive of -Wmismatched-new-delete; drop this once the compiler is newer.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
@@ -38,11 +41,15 @@ endif()
 
 include(GoogleTest)
 
+# Every unit-test executable, so a second build configuration can build just those (scripts/test.d/32-debug.sh).
+add_custom_target(tarvik_unit_tests)
+
 # tarvik_add_test(NAME SOURCES src... [LIBS lib...] [LABELS label...])
 # A GoogleTest executable whose cases CTest lists one by one.
 function(tarvik_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  add_dependencies(tarvik_unit_tests ${name})
   target_link_libraries(${name} PRIVATE tarvik_options GTest::gtest GTest::gmock GTest::gtest_main ${T_LIBS})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "unit;${T_LABELS}")
 endfunction()

@@ -1,6 +1,5 @@
 #include "desktop/startup.hpp"
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +19,7 @@
 #include "platform/base/json/reader.hpp"
 #include "platform/base/thread/task_pool.hpp"
 #include "platform/base/tls/tls_config.hpp"
+#include "platform/log/log.hpp"
 #include "platform/login_item/login_item_xdg.hpp"
 #include "platform/opener/link_opener_gio.hpp"
 #include "platform/panels/panels_gtk.hpp"
@@ -33,6 +33,8 @@
 
 namespace tarvik::desktop {
 namespace {
+
+constexpr platform::Log log("startup");
 
 // The page's asynchronous commands share this many threads; a burst beyond it waits its turn.
 constexpr std::size_t kCommandThreads = 8;
@@ -117,7 +119,7 @@ std::string url_argument(std::string_view args_json) {
 }
 
 [[noreturn]] void die(const std::string& message) {
-    std::fprintf(stderr, "%s\n", message.c_str());
+    log.error(message);
     std::exit(101);
 }
 

@@ -11,6 +11,8 @@ namespace tarvik::encode {
 namespace {
 constexpr platform::Log log("encode");
 constexpr std::uint64_t kRingSpanMs = kRingLimitSamples * 1000 / kSampleRateHz;
+// Silence padded into a chunk that is this long or longer is a gap a listener hears.
+constexpr std::uint64_t kHeardGapMs = 50;
 }  // namespace
 
 struct Mixer::Chunk {
@@ -37,7 +39,19 @@ Mixer::Mixer(MixMode mode, std::unique_ptr<AudioClock> clock, std::unique_ptr<Vo
       mode_(mode),
       detector_(std::move(detector)),
       encoder_(std::move(encoder)),
-      capture_clock_(std::move(capture_clock)) {}
+      capture_clock_(std::move(capture_clock)) {
+    for (const auto source : {capture::CaptureSource::Mic, capture::CaptureSource::System}) {
+        const std::string what =
+            std::string(capture::source_text(source)) + " audio late, padded with silence";
+        auto& late = source == capture::CaptureSource::Mic ? late_mic_ : late_system_;
+        late.heard = std::make_unique<platform::RateLimitedLog>(log, platform::LogLevel::warning, what);
+        late.unheard = std::make_unique<platform::RateLimitedLog>(log, platform::LogLevel::debug, what);
+    }
+}
+
+Mixer::~Mixer() = default;
+Mixer::Mixer(Mixer&&) noexcept = default;
+Mixer& Mixer::operator=(Mixer&&) noexcept = default;
 
 void Mixer::start() {
     detector_->reset_voice_detector();
@@ -120,8 +134,9 @@ std::expected<MixOutput, EncodeError> Mixer::mix_encode_chunks() {
 Mixer::Chunk Mixer::cut_chunk(std::uint64_t at_ms) {
     std::array<std::int16_t, kChunkSamples> mic{};
     std::array<std::int16_t, kChunkSamples> system{};
-    const bool mic_present = mode_ != MixMode::SystemOnly && mic_ring_.take_front(mic) > 0;
-    const bool system_present = mode_ != MixMode::MicOnly && system_ring_.take_front(system) > 0;
+    const bool mic_present = mode_ != MixMode::SystemOnly && take_chunk(capture::CaptureSource::Mic, mic);
+    const bool system_present =
+        mode_ != MixMode::MicOnly && take_chunk(capture::CaptureSource::System, system);
     const double mic_dbfs = mic_present ? level_dbfs(mic) : kSilenceDbfs;
     const double system_dbfs = system_present ? level_dbfs(system) : kSilenceDbfs;
 
@@ -152,6 +167,21 @@ Mixer::Chunk Mixer::cut_chunk(std::uint64_t at_ms) {
     }
     last_speaker_ = chunk.speaker;
     return chunk;
+}
+
+bool Mixer::take_chunk(capture::CaptureSource source, std::span<std::int16_t> out) {
+    const bool mic = source == capture::CaptureSource::Mic;
+    const std::size_t taken = (mic ? mic_ring_ : system_ring_).take_front(out);
+    if (taken > 0 && taken < out.size()) {
+        const std::uint64_t padded_ms = (out.size() - taken) * 1000 / kSampleRateHz;
+        // The blocks of a source arrive with some jitter, which pads a chunk now and then by a few
+        // milliseconds that no one hears; and as with a full ring, a source opened after the timeline began
+        // is late by its opening time.
+        LateLogs& late = mic ? late_mic_ : late_system_;
+        const bool heard = padded_ms >= kHeardGapMs && chunks_done_ * kChunkMs >= kRingSpanMs;
+        (heard ? late.heard : late.unheard)->note(padded_ms);
+    }
+    return taken > 0;
 }
 
 std::expected<void, EncodeError> Mixer::mark_and_encode(const Chunk& chunk, MixOutput& output) {

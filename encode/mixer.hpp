@@ -25,6 +25,10 @@
 #include "encode/sample_ring.hpp"
 #include "encode/voice_detector.hpp"
 
+namespace tarvik::platform {
+class RateLimitedLog;
+}
+
 namespace tarvik::encode {
 
 inline constexpr std::uint64_t kChunkMs = 100;
@@ -60,6 +64,9 @@ class Mixer {
   public:
     Mixer(MixMode mode, std::unique_ptr<AudioClock> clock, std::unique_ptr<VoiceDetector> detector,
           OpusVoiceEncoder encoder, CaptureClock capture_clock);
+    ~Mixer();
+    Mixer(Mixer&&) noexcept;
+    Mixer& operator=(Mixer&&) noexcept;
 
     // Begins the timeline: resets the detector and the speech state and, the first time only, takes the clock
     // reading at which chunk 0 begins. Sets the capture clock to 0.
@@ -89,6 +96,8 @@ class Mixer {
     struct Chunk;
 
     Chunk cut_chunk(std::uint64_t at_ms);
+    // Takes a chunk's samples of one source; a source that had some but not all is late, and is padded.
+    bool take_chunk(capture::CaptureSource source, std::span<std::int16_t> out);
     std::expected<void, EncodeError> mark_and_encode(const Chunk& chunk, MixOutput& output);
     std::uint64_t elapsed_since_start_ms() const;
 
@@ -97,6 +106,12 @@ class Mixer {
     SampleRing system_ring_;
     bool mic_overflowing_ = false;  // the last push into the ring dropped samples
     bool system_overflowing_ = false;
+    struct LateLogs {
+        std::unique_ptr<platform::RateLimitedLog> heard;    // warnings
+        std::unique_ptr<platform::RateLimitedLog> unheard;  // jitter and start-up, for the verbose log
+    };
+    LateLogs late_mic_;
+    LateLogs late_system_;
     std::unique_ptr<AudioClock> clock_;
     std::uint64_t chunks_done_ = 0;
     std::uint64_t system_hold_end_ms_ = 0;

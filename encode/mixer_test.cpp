@@ -231,6 +231,22 @@ TEST(Mixer, RingOverflowKeepsTheNewestTwoSeconds) {
                             "warning encode: Mic ring full: 8010 samples dropped, the oldest first"));
 }
 
+// Late audio padded with silence is a warning when a listener hears the gap, once the timeline has run past
+// the start-up; jitter of a few milliseconds is for the verbose log only.
+TEST(Mixer, LateAudioPaddedWithSilenceIsLoggedWithItsLength) {
+    Harness harness(MixMode::MicOnly);
+    harness.mixer->start();
+    harness.push(CaptureSource::Mic, 32000, 1);
+    harness.mix_at(2000);
+    const platform::ScopedLogDouble log(platform::LogLevel::debug);
+    harness.push(CaptureSource::Mic, 1500, 1);  // 6 ms short
+    harness.mix_at(2100);
+    harness.push(CaptureSource::Mic, 800, 1);  // 50 ms short
+    harness.mix_at(2200);
+    EXPECT_THAT(log.lines(), ElementsAre("debug encode: Mic audio late, padded with silence: 6 ms",
+                                         "warning encode: Mic audio late, padded with silence: 50 ms"));
+}
+
 TEST(Mixer, EncodingFailureDiscardsTheCallButConsumesItsChunks) {
     // A 48 kHz encoder refuses 320-sample frames (6.67 ms), so every encode fails.
     Harness harness(MixMode::MicOnly, {0, 100}, 0, {.rate_hz = 48000});

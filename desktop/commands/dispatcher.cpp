@@ -15,7 +15,8 @@ namespace tarvik::commands {
 namespace {
 
 // `in_order`: off the main thread like a task, but one at a time in the order the commands arrived.
-enum class Runs { main, task, in_order };
+// `keychain`: the same on a queue of its own, so a keyring prompt left open holds up nothing else.
+enum class Runs { main, task, in_order, keychain };
 
 using Run = Result<std::string> (*)(shell::App& app, const CommandBodies& bodies, Arguments& args);
 
@@ -171,7 +172,7 @@ constexpr auto kTable =
              }
              return as_bool(b.keys_try(std::move(*chord)));
          }},
-        {"secure_get", Runs::main,
+        {"secure_get", Runs::keychain,
          [](shell::App&, const CommandBodies& b, Arguments& args) -> Result<std::string> {
              TRY_ARG(key, args.required("key", json::read_string));
              if (!b.secure_get) {
@@ -183,7 +184,7 @@ constexpr auto kTable =
              }
              return *value ? json::quote(**value) : std::string("null");
          }},
-        {"secure_set", Runs::main,
+        {"secure_set", Runs::keychain,
          [](shell::App&, const CommandBodies& b, Arguments& args) -> Result<std::string> {
              TRY_ARG(key, args.required("key", json::read_string));
              TRY_ARG(value, args.required("value", json::read_string));
@@ -192,7 +193,7 @@ constexpr auto kTable =
              }
              return as_null(b.secure_set(std::move(*key), std::move(*value)));
          }},
-        {"secure_delete", Runs::main,
+        {"secure_delete", Runs::keychain,
          [](shell::App&, const CommandBodies& b, Arguments& args) -> Result<std::string> {
              TRY_ARG(key, args.required("key", json::read_string));
              if (!b.secure_delete) {
@@ -401,7 +402,8 @@ Dispatcher::Dispatcher(shell::App& app, CommandBodies bodies, const TaskSpawner&
     : app_(app),
       bodies_(std::move(bodies)),
       spawn_(spawn),
-      in_order_(std::make_shared<InOrderTasks>(spawn)) {}
+      in_order_(std::make_shared<InOrderTasks>(spawn)),
+      keychain_(std::make_shared<InOrderTasks>(spawn)) {}
 
 std::span<const std::string_view> Dispatcher::command_names() {
     return kNames;
@@ -428,6 +430,8 @@ bool Dispatcher::dispatch(shell::Invoke& invoke) {
     };
     if (command->runs == Runs::in_order) {
         InOrderTasks::post(in_order_, std::move(work));
+    } else if (command->runs == Runs::keychain) {
+        InOrderTasks::post(keychain_, std::move(work));
     } else {
         spawn_(std::move(work));
     }

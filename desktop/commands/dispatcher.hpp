@@ -76,7 +76,8 @@ class Dispatcher {
   public:
     // `main_show` and `main_hide` are answered by the main-window operations on `app`. Asynchronous commands
     // run on tasks of `spawn`; the login-item commands among them run one at a time in the order they
-    // arrived, so two switches in flight end with the later one in force.
+    // arrived, so two switches in flight end with the later one in force; the secure-store commands likewise,
+    // on a queue of their own, so the keychain never blocks the main thread and a write is read back.
     Dispatcher(shell::App& app, CommandBodies bodies, const TaskSpawner& spawn);
 
     // The shell's invoke hook, on the thread that delivers the invoke. False for a name outside the table
@@ -92,6 +93,7 @@ class Dispatcher {
     const CommandBodies bodies_;
     TaskSpawner spawn_;
     std::shared_ptr<InOrderTasks> in_order_;
+    std::shared_ptr<InOrderTasks> keychain_;
 };
 
 }  // namespace tarvik::commands

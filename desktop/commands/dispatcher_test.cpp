@@ -221,5 +221,44 @@ TEST_F(DispatcherTest, MainShowAndHideActOnTheMainWindow) {
     EXPECT_EQ(error_of(call("main_hide")), "hide refused");
 }
 
+// The keychain may wait on a prompt for as long as the student leaves it: its commands never run on the
+// thread that dispatches, keep their order, and hold up no other queue.
+TEST_F(DispatcherTest, KeychainCommandsRunInOrderOnTheirOwnQueue) {
+    std::vector<std::string> ran;
+    bodies.secure_set = [&](const std::string& key, const std::string&) -> Result<void> {
+        ran.push_back("set " + key);
+        return {};
+    };
+    bodies.secure_get = [&](const std::string& key) -> Result<std::optional<std::string>> {
+        ran.push_back("get " + key);
+        return std::nullopt;
+    };
+    bodies.login_item_get = [&]() -> Result<bool> {
+        ran.push_back("login_item_get");
+        return false;
+    };
+    Dispatcher dispatcher(app, bodies,
+                          [this](std::function<void()> work) { tasks.push_back(std::move(work)); });
+    std::vector<std::optional<shell::Answer>> answers(3);
+    auto invoke = [&](const char* command, const char* args, std::size_t slot) {
+        shell::Invoke sent{command, args, "main", shell::Resolver([&answers, slot](shell::Answer a) {
+                               answers[slot] = std::move(a);
+                           })};
+        EXPECT_TRUE(dispatcher.dispatch(sent));
+    };
+    invoke("secure_set", R"({"key":"tv.a","value":"v"})", 0);
+    invoke("secure_get", R"({"key":"tv.a"})", 1);
+    invoke("login_item_get", "{}", 2);
+    EXPECT_TRUE(ran.empty());
+    EXPECT_FALSE(answers[0] || answers[1] || answers[2]);
+    ASSERT_EQ(tasks.size(), 2u);  // one drain per queue
+    tasks.back()();               // the login item's queue, while the keychain's waits
+    EXPECT_EQ(ran, (std::vector<std::string>{"login_item_get"}));
+    EXPECT_TRUE(answers[2].has_value());
+    tasks.front()();
+    EXPECT_EQ(ran, (std::vector<std::string>{"login_item_get", "set tv.a", "get tv.a"}));
+    EXPECT_TRUE(answers[0] && answers[1]);
+}
+
 }  // namespace
 }  // namespace tarvik::commands

@@ -1,6 +1,11 @@
 #include "desktop/commands/main_window.hpp"
 
+#include "platform/log/log.hpp"
+
 namespace tarvik::commands {
+namespace {
+constexpr platform::Log log("windows");
+}  // namespace
 
 Result<void> show_main_window(shell::App& app) {
     auto window = app.window(kMainWindow);
@@ -35,11 +40,11 @@ void on_main_window_event(shell::Window& window, shell::WindowEvent& event) {
         return;
     }
     event.close_prevented = true;
-    (void)window.hide();
+    log.if_failed(platform::LogLevel::warning, "hide the main window", window.hide());
 }
 
 void on_second_instance(shell::App& app) {
-    (void)show_main_window(app);
+    log.if_failed(platform::LogLevel::warning, "show the main window", show_main_window(app));
 }
 
 }  // namespace tarvik::commands

@@ -16,6 +16,7 @@ bool wait_flight(WaiterLink& link, std::chrono::nanoseconds wait) {
     if (link.claim->claim()) {
         return true;
     }
+    // The flight took the claim first and is hiding the window: only the wait matters, not what ends it.
     (void)link.hidden.receive();
     return false;
 }

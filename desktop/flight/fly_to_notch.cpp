@@ -10,10 +10,14 @@
 #include "desktop/commands/main_window.hpp"
 #include "desktop/flight/flight_path.hpp"
 #include "desktop/flight/flight_wait.hpp"
+#include "platform/log/log.hpp"
 
 namespace tarvik::flight {
 
 namespace {
+
+constexpr platform::Log log("flight");
+constexpr auto kWarning = platform::LogLevel::warning;
 
 // The picture lets clicks through, never takes the keyboard and stays out of the task bar.
 constexpr platform::PanelStyle kPictureStyle{
@@ -52,8 +56,8 @@ void end_picture(Picture& picture) {
         std::exchange(picture.stop_ticks, nullptr)();
     }
     for (const auto& panel : {picture.cover, picture.image}) {
-        (void)panel->order_out();
-        (void)panel->destroy();
+        log.if_failed(kWarning, "take the flying picture away", panel->order_out());
+        log.if_failed(kWarning, "destroy the flying picture", panel->destroy());
     }
 }
 
@@ -67,11 +71,14 @@ bool draw(Picture& picture, std::chrono::nanoseconds frame_time) {
         picture.start = frame_time;
     }
     const FlightFrame frame = flight_frame(picture.source, picture.target, frame_time - *picture.start);
+    // One frame of many: a frame that fails is made good by the next.
     for (const auto& panel : {picture.image, picture.cover}) {
-        (void)panel->set_frame(frame.frame);
+        log.if_failed(platform::LogLevel::debug, "move the flying picture", panel->set_frame(frame.frame));
     }
-    (void)picture.image->set_opacity(frame.opacity);
-    (void)picture.cover->set_opacity(frame.darkness * frame.opacity);
+    log.if_failed(platform::LogLevel::debug, "fade the flying picture",
+                  picture.image->set_opacity(frame.opacity));
+    log.if_failed(platform::LogLevel::debug, "darken the flying picture",
+                  picture.cover->set_opacity(frame.darkness * frame.opacity));
     return !frame.ended;
 }
 
@@ -84,27 +91,30 @@ std::shared_ptr<Picture> order_in_picture(platform::Panels& panels, platform::Im
     const std::string label = next_label();
     auto shown = panels.make_image_panel(label, source, std::move(image), kPictureStyle);
     if (!shown) {
+        log.warning("could not show the flying picture: " + shown.error());
         return nullptr;
     }
     auto cover = panels.make_image_panel(label + "-cover", source, std::move(cover_image), kPictureStyle);
     if (!cover) {
-        (void)(*shown)->destroy();
+        log.warning("could not show the flying picture's cover: " + cover.error());
+        log.if_failed(kWarning, "destroy the flying picture", (*shown)->destroy());
         return nullptr;
     }
     auto picture =
         std::make_shared<Picture>(Picture{*shown, *cover, source, target, std::nullopt, false, nullptr});
     for (const auto& panel : {picture->image, picture->cover}) {
-        (void)panel->set_input_region(std::vector<platform::Frame>{});
+        log.if_failed(kWarning, "let clicks through the flying picture",
+                      panel->set_input_region(std::vector<platform::Frame>{}));
     }
-    (void)picture->cover->set_opacity(0);
-    (void)picture->image->order_front();
-    (void)picture->cover->order_front();
+    log.if_failed(kWarning, "make the picture's cover clear", picture->cover->set_opacity(0));
+    log.if_failed(kWarning, "bring the flying picture to the front", picture->image->order_front());
+    log.if_failed(kWarning, "bring the picture's cover to the front", picture->cover->order_front());
     return picture;
 }
 
 // Hides the main window and tells the waiter; then flies the picture, when there is one.
 void run_flight(const FlightServices& services, FlightLink& link, const std::shared_ptr<Picture>& picture) {
-    (void)commands::hide_main_window(*services.app);
+    log.if_failed(kWarning, "hide the main window", commands::hide_main_window(*services.app));
     link.hidden.send(Hidden{});
     if (!picture) {
         return;

@@ -4,10 +4,14 @@
 
 #include "desktop/animation/timing_curve.hpp"
 #include "desktop/freeze/freeze_view.hpp"
+#include "platform/log/log.hpp"
 
 namespace tarvik::freeze {
 
 namespace {
+
+constexpr platform::Log log("freeze");
+constexpr auto kWarning = platform::LogLevel::warning;
 
 // The mascot's panel stays above the overlay.
 constexpr const char* kMascotLabel = "mascot";
@@ -109,11 +113,12 @@ void FreezeOverlay::make_panel(std::uint64_t serial) {
         return;  // a hide destroyed the window this step was made for
     }
     if (!showing_.load()) {
-        (void)close();
+        log.if_failed(kWarning, "close the freeze overlay", close());
         return;
     }
-    if (!show_panel(*made)) {
-        (void)close();
+    if (auto shown = show_panel(*made); !shown) {
+        log.warning("could not show the freeze overlay: " + shown.error());
+        log.if_failed(kWarning, "close the freeze overlay", close());
     }
 }
 
@@ -136,13 +141,13 @@ Result<void> FreezeOverlay::show_panel(Overlay& made) {
         return framed;
     }
     made.opacity = 0;
-    (void)made.panel->set_opacity(0);
-    (void)made.panel->order_front();
-    (void)made.window->focus();
+    log.if_failed(kWarning, "make the freeze overlay clear", made.panel->set_opacity(0));
+    log.if_failed(kWarning, "bring the freeze overlay to the front", made.panel->order_front());
+    log.if_failed(kWarning, "give the freeze overlay the keyboard", made.window->focus());
     fade(made, 1, kFadeInNew, false);
     if (auto mascot = panels_.panel(kMascotLabel)) {
         if (auto visible = mascot->is_visible(); visible && *visible) {
-            (void)mascot->order_front();
+            log.if_failed(kWarning, "keep the mascot above the freeze overlay", mascot->order_front());
         }
     }
     return {};
@@ -154,8 +159,9 @@ void FreezeOverlay::refresh() {
     if (!current_ || !current_->panel || !showing_.load()) {
         return;
     }
-    (void)current_->panel->set_input_region(std::nullopt);
-    (void)current_->window->focus();
+    log.if_failed(kWarning, "let the freeze overlay take clicks",
+                  current_->panel->set_input_region(std::nullopt));
+    log.if_failed(kWarning, "give the freeze overlay the keyboard", current_->window->focus());
     fade(*current_, 1, kFadeInAgain, false);
 }
 
@@ -163,7 +169,8 @@ Result<void> FreezeOverlay::hide() {
     showing_.store(false);
     if (current_ && current_->panel) {
         // Clicks pass through while it fades.
-        (void)current_->panel->set_input_region(std::vector<platform::Frame>{});
+        log.if_failed(kWarning, "let clicks through the fading freeze overlay",
+                      current_->panel->set_input_region(std::vector<platform::Frame>{}));
         fade(*current_, 0, kFadeOut, true);
         return {};
     }
@@ -191,7 +198,10 @@ void FreezeOverlay::fade(Overlay& faded, double to, std::chrono::nanoseconds dur
             }
             const std::chrono::nanoseconds elapsed = frame_time - *running->fade_start;
             running->opacity = tween.at(elapsed);
-            (void)running->panel->set_opacity(running->opacity);
+            // One step of many: a step that fails is made good by the next, and by the last one, logged
+            // below.
+            log.if_failed(platform::LogLevel::debug, "draw a step of the fade",
+                          running->panel->set_opacity(running->opacity));
             return elapsed < tween.duration;
         });
     faded.stop_timer = panels_.after(duration, [weak, serial, number, to, close_after] {
@@ -202,7 +212,7 @@ void FreezeOverlay::fade(Overlay& faded, double to, std::chrono::nanoseconds dur
         }
         self->stop_fade(*running);
         running->opacity = to;
-        (void)running->panel->set_opacity(to);
+        log.if_failed(kWarning, "end the freeze overlay's fade", running->panel->set_opacity(to));
         if (close_after) {
             self->fade_done(serial, number);
         }
@@ -224,7 +234,7 @@ void FreezeOverlay::fade_done(std::uint64_t serial, std::uint64_t number) {
         return;
     }
     if (Overlay* faded = overlay(serial); faded != nullptr && faded->fade == number) {
-        (void)close();
+        log.if_failed(kWarning, "close the freeze overlay", close());
     }
 }
 
@@ -236,7 +246,7 @@ Result<void> FreezeOverlay::close() {
     current_.reset();
     stop_fade(closing);
     if (closing.panel) {
-        (void)closing.panel->destroy();
+        log.if_failed(kWarning, "destroy the freeze overlay's panel", closing.panel->destroy());
     }
     // Destroying the panel may have taken its window along; a window that went some other way (the desktop
     // closed it) is gone already.

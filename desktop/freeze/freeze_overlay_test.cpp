@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/base/json/reader.hpp"
+#include "platform/log/log_double.hpp"
 #include "platform/panels/panels_double.hpp"
 #include "platform/shell/shell_double.hpp"
 
@@ -234,10 +235,27 @@ TEST_F(FreezeOverlayTest, ASecondShowBeforeThePanelSendsTheViewAndTheFirstStepSh
     EXPECT_EQ(std::ranges::count(panel()->calls, "order_front"), 1);
 }
 
+// A panel operation that fails leaves one warning with what failed and why, and the overlay goes on.
+TEST_F(FreezeOverlayTest, AFailingPanelOperationLeavesOneWarning) {
+    show_now(R"({"name":"Ada"})");
+    panels.advance(500ms);
+    const platform::ScopedLogDouble log(platform::LogLevel::warning);
+    panel()->fail("set_input_region", "the X server refused");
+    ASSERT_TRUE(overlay->hide());
+    auto faded = panel();
+    panels.advance(500ms);
+    EXPECT_TRUE(faded->destroyed);
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"warning freeze: could not let clicks through the fading "
+                                                    "freeze overlay: the X server refused"});
+}
+
 TEST_F(FreezeOverlayTest, FailuresWhileMakingThePanelCloseTheWindow) {
+    const platform::ScopedLogDouble log(platform::LogLevel::warning);
     panels.make_panel_failure = "no panel today";
     show_now("null");
     EXPECT_FALSE(window());
+    EXPECT_EQ(log.lines(),
+              std::vector<std::string>{"warning freeze: could not show the freeze overlay: no panel today"});
 
     panels.make_panel_failure.reset();
     panels.screen_list.clear();

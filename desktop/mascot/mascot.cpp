@@ -5,10 +5,14 @@
 #include <vector>
 
 #include "platform/base/json/writer.hpp"
+#include "platform/log/log.hpp"
 
 namespace tarvik::mascot {
 
 namespace {
+
+constexpr platform::Log log("mascot");
+constexpr auto kWarning = platform::LogLevel::warning;
 
 constexpr const char* kPlacementPoisoned = "placement is poisoned";
 constexpr const char* kPanelPoisoned = "the panel is poisoned";
@@ -146,7 +150,8 @@ Result<void> Mascot::apply_frame(const Placed& placed, const IslandLayout& layou
 void Mascot::refresh_monitors(platform::Panel& panel, UpRect window, UpRect hit, bool dragging,
                               bool panel_open) {
     if (!monitors_) {
-        (void)panel.set_input_region(std::vector<platform::Frame>{});
+        log.if_failed(kWarning, "let clicks through the mascot",
+                      panel.set_input_region(std::vector<platform::Frame>{}));
         monitors_.emplace();
         monitors_->stop_watching = panels_.watch_pointer(
             [self = std::weak_ptr<Mascot*>(self_)](const platform::PointerEvent& event) {
@@ -161,7 +166,8 @@ void Mascot::refresh_monitors(platform::Panel& panel, UpRect window, UpRect hit,
     const std::optional<bool> changed = monitors_->hover.refresh(hit, dragging, panel_open, at);
     if (!changed && monitors_->hover.hovered()) {
         // Still over the mascot: the input region follows the moved or resized rectangle.
-        (void)panel.set_input_region(std::vector<platform::Frame>{frame_within(window, hit)});
+        log.if_failed(kWarning, "move the mascot's click area",
+                      panel.set_input_region(std::vector<platform::Frame>{frame_within(window, hit)}));
     }
     show_hover(changed);
 }
@@ -175,9 +181,10 @@ void Mascot::show_hover(std::optional<bool> changed) {
         if (*changed) {
             region.push_back(frame_within(monitors_->window, monitors_->hover.hit()));
         }
-        (void)panel->set_input_region(std::move(region));
+        log.if_failed(kWarning, "set the mascot's click area", panel->set_input_region(std::move(region)));
     }
-    (void)app_.emit_to(kMascotLabel, "mascot://hover", *changed ? "true" : "false");
+    log.if_failed(kWarning, "tell the mascot of the hover",
+                  app_.emit_to(kMascotLabel, "mascot://hover", *changed ? "true" : "false"));
 }
 
 void Mascot::on_pointer(const platform::PointerEvent& event) {
@@ -191,7 +198,8 @@ void Mascot::on_pointer(const platform::PointerEvent& event) {
     const HoverState::Reaction reaction = monitors_->hover.on_event(*kind, up_point(event.at));
     show_hover(reaction.hover);
     if (reaction.outside) {
-        (void)app_.emit_to(kMascotLabel, "mascot://outside", "null");
+        log.if_failed(kWarning, "tell the mascot of a click outside",
+                      app_.emit_to(kMascotLabel, "mascot://outside", "null"));
     }
 }
 
@@ -202,9 +210,11 @@ void Mascot::remove_monitors() {
     Monitors removed = std::move(*monitors_);
     monitors_.reset();
     if (std::shared_ptr<platform::Panel> panel = panels_.panel(kMascotLabel)) {
-        (void)panel->set_input_region(std::vector<platform::Frame>{});
+        log.if_failed(kWarning, "let clicks through the mascot",
+                      panel->set_input_region(std::vector<platform::Frame>{}));
     }
-    (void)app_.emit_to(kMascotLabel, "mascot://hover", "false");
+    log.if_failed(kWarning, "tell the mascot of the hover",
+                  app_.emit_to(kMascotLabel, "mascot://hover", "false"));
     if (removed.stop_watching) {
         removed.stop_watching();
     }
@@ -283,7 +293,7 @@ Result<void> Mascot::hide() {
             return;
         }
         if (std::shared_ptr<platform::Panel> panel = panels_.panel(kMascotLabel)) {
-            (void)panel->order_out();
+            log.if_failed(kWarning, "tuck the mascot away", panel->order_out());
         }
     });
     return {};
@@ -447,7 +457,7 @@ void Mascot::settle_fit(std::uint64_t generation, PanelSlot fitted) {
         lock->applied = fitted;
         lock->peak = fitted;
     }
-    (void)place(fitted.code, fitted.height);
+    log.if_failed(kWarning, "fit the mascot to its panel", place(fitted.code, fitted.height));
 }
 
 Result<void> Mascot::panel_close() {
@@ -498,7 +508,7 @@ void Mascot::settle_close(std::uint64_t generation) {
         former_height = lock->applied ? lock->applied->height : 0;
         *lock = PanelSlots{};
     }
-    (void)place(kNoPanel, former_height);
+    log.if_failed(kWarning, "fold the mascot's panel", place(kNoPanel, former_height));
 }
 
 }  // namespace tarvik::mascot

@@ -62,7 +62,8 @@ class AnswerWindow {
         if (was_on) {
             return;
         }
-        // The pipeline mixes both sources before the first answer samples can arrive.
+        // The pipeline mixes both sources before the first answer samples can arrive. A pipeline that has
+        // ended (false) has no mix to change, here and below.
         (void)s_.pipeline.send(PipelineMessage::answer_mic(true));
         auto opened = capture::start_capture(s_.app.audio_devices,
                                              capture::clone_device_preference(s_.microphone), s_.sink);
@@ -70,7 +71,7 @@ class AnswerWindow {
             mic_.emplace(std::move(*opened));
             return;
         }
-        (void)s_.pipeline.send(PipelineMessage::answer_mic(false));
+        (void)s_.pipeline.send(PipelineMessage::answer_mic(false));  // as above
         emit_capture_notice(s_.app, "answer mic unavailable: " + opened.error().display());
         windows_.clear();
         deadline_.reset();
@@ -113,7 +114,8 @@ class AnswerWindow {
     }
 
     void close_mic() {
-        // Samples still on their way after the switch are dropped by the pipeline's mode.
+        // Samples still on their way after the switch are dropped by the pipeline's mode; a pipeline that has
+        // ended has no mode to switch.
         (void)s_.pipeline.send(PipelineMessage::answer_mic(false));
         if (mic_) {
             mic_->stop();

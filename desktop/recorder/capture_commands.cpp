@@ -5,19 +5,23 @@
 #include "desktop/recorder/app_state.hpp"
 #include "desktop/recorder/lecture_key_commands.hpp"
 #include "desktop/recorder/start_recorder.hpp"
+#include "platform/log/log.hpp"
+#include "transport/client/connection.hpp"
 
 namespace tarvik::recorder {
 
 namespace {
 
+constexpr platform::Log log("recorder");
 constexpr std::string_view kAlreadyRecording = "already recording";
 constexpr std::string_view kShutDown = "the recorder has shut down";
 
 // The command layer's own reports carry no elapsed time.
 void emit_status(const RecorderApp& app, const char* status,
                  std::optional<std::string> detail = std::nullopt) {
-    (void)emit_capture_state(
-        app, CaptureStatePayload{status, false, 0, std::move(detail), std::nullopt, std::nullopt});
+    log.if_failed(platform::LogLevel::warning, "report the capture state",
+                  emit_capture_state(app, CaptureStatePayload{status, false, 0, std::move(detail),
+                                                              std::nullopt, std::nullopt}));
 }
 
 // What the main thread's install step answers: installed (nothing), a session handed back to be stopped, or
@@ -58,6 +62,10 @@ Result<void> capture_start(const RecorderApp& app, const CaptureOptions& options
     const std::shared_ptr<AppState> app_state = app.state.lock();
     if (!app_state) {
         return fail(std::string(kShutDown));
+    }
+    // An address that can never connect is refused before anything records or reports "starting".
+    if (auto target = transport::parse_session_target(options.session_url); !target) {
+        return fail("the session address cannot be used: " + target.error());
     }
     const std::uint64_t generation = app_state->next_generation();
     {

@@ -101,6 +101,26 @@ TEST_F(CaptureCommandsTest, ALiveLectureGoesWithTheCommandLayer) {
     EXPECT_EQ(capture_stop(doubles_.app()).error(), "the recorder has shut down");
 }
 
+TEST_F(CaptureCommandsTest, AnAddressThatCanNeverConnectIsRefusedBeforeAnythingStarts) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"javascript:alert(1)", "unsupported scheme javascript (only ws and wss)"},
+        {"file:///tmp/session", "unsupported scheme file (only ws and wss)"},
+        {"", "invalid address: not a URL"},
+        {"wss:///v1/session", "invalid address: empty host"},
+        {"ws://h/v1/session?q=100%", "not followed by two hexadecimal digits"},
+    };
+    for (const auto& [address, reason] : cases) {
+        options_.session_url = address;
+        auto refused = start(doubles_.app());
+        ASSERT_FALSE(refused) << address;
+        EXPECT_TRUE(refused.error().starts_with("the session address cannot be used: ")) << refused.error();
+        EXPECT_NE(refused.error().find(reason), std::string::npos) << refused.error();
+    }
+    EXPECT_TRUE(statuses().empty());
+    EXPECT_TRUE(std::holds_alternative<SlotIdle>(doubles_.state->capture_state.lock()->slot));
+    EXPECT_EQ(doubles_.keep_awake->holds_active(), 0);
+}
+
 TEST_F(CaptureCommandsTest, StopWhileIdleStillReportsStopping) {
     ASSERT_TRUE(capture_stop(doubles_.app()).has_value());
     EXPECT_EQ(statuses(),

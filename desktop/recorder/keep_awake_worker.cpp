@@ -10,6 +10,7 @@ KeepAwakeWorker start_keep_awake(const RecorderApp& app) {
         [keep_awake = app.keep_awake, ready_sender = std::move(ready_sender),
          stop = std::make_shared<platform::Receiver<std::monostate>>(std::move(stop))]() mutable {
             auto hold = keep_awake->hold(kKeepAwakeReason);
+            // False when the starter stopped waiting, which is all this says.
             (void)ready_sender.send(std::monostate{});
             // Nothing is ever sent: the worker's owner releases its sender to stop.
             while (stop->receive()) {

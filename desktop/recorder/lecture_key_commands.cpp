@@ -2,10 +2,13 @@
 
 #include "desktop/recorder/app_state.hpp"
 #include "desktop/recorder/live_requests.hpp"
+#include "platform/log/log.hpp"
 
 namespace tarvik::recorder {
 
 namespace {
+
+constexpr platform::Log log("recorder");
 
 bool register_chord(LectureParts& parts, const KeyChord& chord) {
     return parts.app.shortcuts->register_chord(chord).has_value();
@@ -145,9 +148,10 @@ void on_lecture_key(const RecorderApp& app, const KeyChord& chord, platform::Sho
         }
     }
     if (action == KeyAction::assist) {
-        (void)request_assist(app);
+        log.if_failed(platform::LogLevel::warning, "ask for help from the lecture key", request_assist(app));
     } else if (action == KeyAction::tuck) {
-        (void)app.events->emit_to("mascot", "mascot://tuck", "null");
+        log.if_failed(platform::LogLevel::warning, "tuck the mascot away from the lecture key",
+                      app.events->emit_to("mascot", "mascot://tuck", "null"));
     }
 }
 

@@ -1,8 +1,12 @@
 #include "desktop/recorder/live_requests.hpp"
 
 #include "desktop/recorder/app_state.hpp"
+#include "platform/log/log.hpp"
 
 namespace tarvik::recorder {
+namespace {
+constexpr platform::Log log("recorder");
+}  // namespace
 
 Result<void> send_live_request(const RecorderApp& app, protocol::ClientMessage message) {
     const std::shared_ptr<AppState> app_state = app.state.lock();
@@ -36,7 +40,8 @@ Result<void> request_assist(const RecorderApp& app) {
     if (auto sent = send_live_request(app, protocol::client::Assist{}); !sent) {
         return sent;
     }
-    (void)app.events->emit_all("assist://asked", "null");
+    log.if_failed(platform::LogLevel::warning, "tell the pages help was asked for",
+                  app.events->emit_all("assist://asked", "null"));
     return {};
 }
 

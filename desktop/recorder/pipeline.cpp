@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/log/log.hpp"
+
 namespace tarvik::recorder {
 
 using capture::CaptureSource;
@@ -11,6 +13,8 @@ using encode::MixOutput;
 using encode::Speaker;
 
 namespace {
+
+constexpr platform::Log log("recorder");
 
 class EncodeMixer final : public LectureMixer {
   public:
@@ -130,13 +134,11 @@ class Pipeline {
     // Encoding that fails once will not recover: the lecture ends visibly and in order (the transport stops
     // the session with the service), keeping all the audio sent so far, instead of going silent.
     void fail_encoding(const std::string& text) {
+        log.error("the lecture ends: its audio could not be encoded: " + text);
         if (s_.on_encode_failure) {
             s_.on_encode_failure(text);
         }
-        if (auto span = tracker_.switch_off()) {
-            (void)s_.commands->send_self_speech(span->from_ms, span->to_ms);
-        }
-        (void)s_.commands->send_stop();
+        stop_transport();
     }
 
     void final_flush() {
@@ -144,8 +146,15 @@ class Pipeline {
             if (auto end = s_.mixer->end_speech()) {
                 output->audio.emplace_back(*end);
             }
-            (void)forward(*output);
+            (void)forward(*output);  // false: the transport has ended, and the session with it
+        } else {
+            log.warning("the lecture's last audio could not be encoded: " + output.error().display());
         }
+        stop_transport();
+    }
+
+    // The open self-speech span and the stop; a transport that has ended (false) needs neither.
+    void stop_transport() {
         if (auto span = tracker_.switch_off()) {
             (void)s_.commands->send_self_speech(span->from_ms, span->to_ms);
         }

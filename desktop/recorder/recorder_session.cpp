@@ -15,7 +15,7 @@ void close_helper(LectureParts& parts) {
 
 void quit_answer_mic(LectureParts& parts) {
     if (parts.answer_mic) {
-        (void)parts.answer_mic->send(answer::Quit{});
+        (void)parts.answer_mic->send(answer::Quit{});  // false: the window's thread has ended already
         parts.answer_mic.reset();
     }
 }
@@ -75,7 +75,7 @@ void stop_session(RecorderSession session) {
     }
     close_helper(parts);
     if (parts.pipeline) {
-        (void)parts.pipeline->send(PipelineMessage::stop());
+        (void)parts.pipeline->send(PipelineMessage::stop());  // false: the pipeline has ended and flushed
     }
     drop_session(std::move(session));
 }

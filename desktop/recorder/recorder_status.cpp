@@ -1,8 +1,12 @@
 #include "desktop/recorder/recorder_status.hpp"
 
 #include "platform/base/json/writer.hpp"
+#include "platform/log/log.hpp"
 
 namespace tarvik::recorder {
+namespace {
+constexpr platform::Log log("recorder");
+}  // namespace
 
 using capture::CaptureSource;
 
@@ -16,6 +20,9 @@ CaptureStatePayload capture_state_payload(const StatusRecord& status) {
         // A lecture that can no longer record says so in every report until its session is over.
         payload.status = "error";
         payload.detail = status.failure;
+    } else if (phase == SessionPhase::Connecting && status.unreachable) {
+        payload.status = "error";
+        payload.detail = "cannot reach the session service: " + *status.unreachable;
     } else if (phase == SessionPhase::Live || phase == SessionPhase::Reconnecting) {
         payload.status = "recording";
         payload.degraded = phase == SessionPhase::Reconnecting;
@@ -58,7 +65,9 @@ Result<void> emit_capture_state(const RecorderApp& app, const CaptureStatePayloa
 }
 
 void emit_capture_notice(const RecorderApp& app, const std::string& text) {
-    (void)app.events->emit_all("capture://notice", json::quote(text));
+    log.warning("notice: " + platform::outside_text(text));  // its values may quote what the service said
+    log.if_failed(platform::LogLevel::warning, "show a notice",
+                  app.events->emit_all("capture://notice", json::quote(text)));
 }
 
 StatusReporter::StatusReporter(RecorderApp app, std::chrono::steady_clock::time_point started_at,
@@ -77,7 +86,7 @@ std::uint64_t StatusReporter::elapsed_ms() const {
 void StatusReporter::report(const StatusRecord& record) const {
     CaptureStatePayload payload = capture_state_payload(record);
     payload.elapsed_ms = elapsed_ms();
-    (void)emit_capture_state(app_, payload);
+    log.if_failed(platform::LogLevel::warning, "report the capture state", emit_capture_state(app_, payload));
 }
 
 }  // namespace tarvik::recorder

@@ -31,6 +31,8 @@ struct StatusRecord {
     std::map<capture::CaptureSource, std::string> errors;  // last failure of a source not reopened since
     std::map<capture::CaptureSource, std::string> lost;    // stopped sources, with the text that says so
     std::optional<SessionPhase> phase;
+    // Why the service has not accepted the session since the start, once that has taken too long.
+    std::optional<std::string> unreachable;
     std::optional<SessionClosed> closed;
     bool stopped = false;  // the recorder's stop has begun: stopped sources are no longer losses
     // Set when the lecture's audio can no longer be encoded: every later report says "error" with this text.
@@ -59,7 +61,7 @@ Result<std::string> capture_state_json(const CaptureStatePayload& payload);
 
 // "capture://state" to every window. The error is for callers that care; the recorder drops it.
 Result<void> emit_capture_state(const RecorderApp& app, const CaptureStatePayload& payload);
-// "capture://notice" with the text as a JSON string; a failure is dropped.
+// "capture://notice" with the text as a JSON string; the text goes to the log too, as do failures.
 void emit_capture_notice(const RecorderApp& app, const std::string& text);
 
 // What a lecture's reports need: where to emit, the lecture's start (the origin of elapsedMs) and the status.

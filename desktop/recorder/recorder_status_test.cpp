@@ -4,6 +4,7 @@
 
 #include "desktop/recorder/capture_sink.hpp"
 #include "desktop/recorder/recorder_app_double.hpp"
+#include "platform/log/log_double.hpp"
 
 namespace tarvik::recorder {
 namespace {
@@ -24,6 +25,17 @@ TEST(CaptureStatePayload, ByteForByte) {
         {with([](auto& r) { r.phase = SessionPhase::Connecting; }),
          R"({"status":"starting","degraded":false,"elapsedMs":0})"},
         {with([](auto& r) { r.phase = SessionPhase::Live; }),
+         R"({"status":"recording","degraded":false,"elapsedMs":0})"},
+        // Unreachable is an error while still connecting, and forgotten once the service accepts.
+        {with([](auto& r) {
+             r.phase = SessionPhase::Connecting;
+             r.unreachable = "connect: Connection refused";
+         }),
+         R"({"status":"error","degraded":false,"elapsedMs":0,"detail":"cannot reach the session service: connect: Connection refused"})"},
+        {with([](auto& r) {
+             r.phase = SessionPhase::Live;
+             r.unreachable = "connect: Connection refused";
+         }),
          R"({"status":"recording","degraded":false,"elapsedMs":0})"},
         {with([](auto& r) {
              r.phase = SessionPhase::Reconnecting;
@@ -102,6 +114,7 @@ class SinkTest : public ::testing::Test {
 };
 
 TEST_F(SinkTest, LossAndReturnOfASourceWhileLive) {
+    const platform::ScopedLogDouble log(platform::LogLevel::warning);
     set_phase(SessionPhase::Live);
     lecture_sink_->on_event(capture::Failed{CaptureSource::Mic, "io: device vanished"});
     lecture_sink_->on_event(capture::Stopped{CaptureSource::Mic});
@@ -118,6 +131,10 @@ TEST_F(SinkTest, LossAndReturnOfASourceWhileLive) {
     EXPECT_EQ(doubles_.payloads("capture://notice"),
               (std::vector<std::string>{R"("Mic capture: io: device vanished")",
                                         R"("now capturing from USB Mic")"}));
+    // Each notice is in the log as it was sent.
+    EXPECT_EQ(log.lines(),
+              (std::vector<std::string>{"warning recorder: notice: Mic capture: io: device vanished",
+                                        "warning recorder: notice: now capturing from USB Mic"}));
 }
 
 TEST_F(SinkTest, LossBeforeLiveIsCarriedByTheNextPhaseAndStopSilencesLosses) {

@@ -4,11 +4,14 @@
 
 #include "platform/base/json/reader.hpp"
 #include "platform/base/json/writer.hpp"
+#include "platform/log/log.hpp"
 #include "transport/protocol/server_message.hpp"
 
 namespace tarvik::recorder {
 
 namespace {
+
+constexpr platform::Log log("recorder");
 
 // The text of {"type": text} (other members ignored, "type" once) or of [text].
 std::optional<std::string> read_type(std::string_view raw) {
@@ -75,6 +78,12 @@ void SessionEvents::on_socket_drop(const std::string& reason, std::optional<Sess
     }
 }
 
+void SessionEvents::on_unreachable(const std::string& reason) {
+    auto record = inputs_.reporter.status().lock();
+    record->unreachable = reason;
+    inputs_.reporter.report(*record);
+}
+
 void SessionEvents::on_reconnect(std::uint64_t replayed_ms, std::uint64_t lost_ms) {
     json::Writer writer;
     writer.begin_object()
@@ -110,7 +119,7 @@ void SessionEvents::on_rejected(std::string_view raw, const std::string& error) 
 
 void SessionEvents::steer_answer_mic(const AnswerMicCommand& command) {
     if (inputs_.answer_mic) {
-        (void)inputs_.answer_mic->send(command);
+        (void)inputs_.answer_mic->send(command);  // false: the window's thread has ended with the lecture
     }
 }
 
@@ -119,7 +128,9 @@ void SessionEvents::emit_message(std::string_view message_json) {
 }
 
 void SessionEvents::emit(std::string_view event, std::string_view payload_json) {
-    (void)inputs_.reporter.app().events->emit_all(event, payload_json);
+    // The event's name only: payloads hold what the service said.
+    log.if_failed(platform::LogLevel::warning, "pass " + std::string(event) + " to the pages",
+                  inputs_.reporter.app().events->emit_all(event, payload_json));
 }
 
 }  // namespace tarvik::recorder

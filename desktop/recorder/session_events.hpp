@@ -40,6 +40,7 @@ class SessionEvents {
     void on_socket_drop(const std::string& reason, std::optional<SessionClosed> closed);
     void on_reconnect(std::uint64_t replayed_ms, std::uint64_t lost_ms);
     void on_audio_seconds_sent(double seconds);
+    void on_unreachable(const std::string& reason);
     void on_rejected(std::string_view raw, const std::string& error);
     // A command derived from a service message; ignored without an answer window.
     void steer_answer_mic(const AnswerMicCommand& command);

@@ -140,6 +140,8 @@ void handle_session_event(SessionEvents& handler, SessionEvent event) {
                             handler.on_socket_drop(t.reason, closed_by(t.kind));
                         } else if constexpr (std::is_same_v<T, transport::ReconnectReport>) {
                             handler.on_reconnect(t.replayed_ms, t.lost_ms);
+                        } else if constexpr (std::is_same_v<T, transport::Unreachable>) {
+                            handler.on_unreachable(t.reason);
                         } else {
                             handler.on_audio_seconds_sent(t.seconds);
                         }

@@ -42,7 +42,7 @@ struct StartedParts {
 
     ~StartedParts() {
         if (answer_mic) {
-            (void)answer_mic->send(answer::Quit{});
+            (void)answer_mic->send(answer::Quit{});  // false: the window's thread has ended already
             answer_mic.reset();
         }
         if (helper && helper->child) {
@@ -196,7 +196,7 @@ Result<RecorderSession> start_recorder(const RecorderApp& app, const CaptureOpti
                                              parts.lecture_sink);
         if (!opened) {
             // The pipeline flushes and tells the transport to stop before the transport's inputs go.
-            (void)parts.pipeline->send(PipelineMessage::stop());
+            (void)parts.pipeline->send(PipelineMessage::stop());  // false: it has ended and flushed
             transport->reset();
             commands.reset();
             parts.on_end = nullptr;

@@ -83,6 +83,12 @@ void SystemAudioReader::on_stderr(const std::vector<std::uint8_t>& bytes) {
     for (auto& line : capture::parse_tap_lines(lines_, bytes)) {
         const auto* event = std::get_if<capture::TapEvent>(&line);
         if (!event) {
+            // Not an event: one of the helper's own log lines (lost audio, say), already limited there.
+            std::string text = std::get<capture::UnparsedTapLine>(line).line;
+            while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+                text.pop_back();
+            }
+            log.warning("the system-audio tap said: " + text);
             continue;
         }
         if (const auto* ready = std::get_if<capture::TapReady>(event)) {

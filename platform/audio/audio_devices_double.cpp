@@ -167,7 +167,7 @@ std::expected<AudioDeviceId, AudioError> AudioDevicesDouble::default_input() {
         return std::unexpected(*failure);
     }
     if (!default_input_) {
-        return std::unexpected(AudioError{AudioErrorKind::Other, "No default input"});
+        return std::unexpected(AudioError{AudioErrorKind::Other, std::nullopt});
     }
     return *default_input_;
 }

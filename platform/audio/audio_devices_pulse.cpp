@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/audio/audio_devices_pulse.hpp"
+#include "platform/audio/pulse_holes.hpp"
 #include "platform/audio/pulse_main_loop.hpp"
 
 namespace tarvik::platform {
@@ -187,8 +188,7 @@ class PulseAudioDevices final : public AudioDevices, public std::enable_shared_f
             return std::unexpected(waited.error());
         }
         if (reply.name.empty()) {
-            return std::unexpected(
-                AudioError{AudioErrorKind::Other, "the audio server names no default input"});
+            return std::unexpected(AudioError{AudioErrorKind::Other, std::nullopt});
         }
         // A monitor is the loopback of an output, never a microphone, even when the server makes it the
         // default.
@@ -420,6 +420,7 @@ class PulseInputStream final : public InputStream {
             pa_stream_set_state_callback(stream_, nullptr, nullptr);
             pa_stream_set_read_callback(stream_, nullptr, nullptr);
             pa_stream_set_overflow_callback(stream_, nullptr, nullptr);
+            holes_.unwatch(stream_);
             pa_stream_disconnect(stream_);
             pa_stream_unref(stream_);
         }
@@ -443,6 +444,7 @@ class PulseInputStream final : public InputStream {
         pa_stream_set_state_callback(stream_, &PulseInputStream::on_state, this);
         pa_stream_set_read_callback(stream_, &PulseInputStream::on_readable, this);
         pa_stream_set_overflow_callback(stream_, &PulseInputStream::on_overflow, this);
+        holes_.watch(stream_);
         pa_buffer_attr attr{};
         attr.maxlength = static_cast<std::uint32_t>(-1);
         attr.tlength = attr.prebuf = attr.minreq = static_cast<std::uint32_t>(-1);
@@ -530,6 +532,7 @@ class PulseInputStream final : public InputStream {
                 return;
             }
             // A hole (data absent) is audio the server lost; there is nothing to deliver for it.
+            self->holes_.peeked(stream, data, size);
             if (data != nullptr) {
                 self->on_data_(InputBlock{self->format_.sample_format,
                                           std::span(static_cast<const std::byte*>(data), size)});
@@ -550,6 +553,7 @@ class PulseInputStream final : public InputStream {
     pa_stream* stream_ = nullptr;
     bool connected_ = false;
     bool reported_ = false;
+    PulseHoleLog holes_{Log("audio"), "microphone audio lost"};
 };
 
 void PulseAudioDevices::on_server_event(pa_context* context, pa_subscription_event_type_t type,

@@ -61,6 +61,47 @@ TEST(Log, VerboseOnlyWhenTheVariableIsOne) {
     unsetenv(kVerboseLogVariable);
 }
 
+TEST(Log, IfFailedWritesWhatFailedAndWhyOnlyOnFailure) {
+    ScopedLogDouble quiet(LogLevel::warning);
+    log.if_failed(LogLevel::warning, "show the panel", std::expected<void, std::string>{});
+    log.if_failed(LogLevel::warning, "show the panel",
+                  std::expected<int, std::string>{std::unexpect, "gone"});
+    log.if_failed(LogLevel::debug, "hide the panel", std::expected<void, std::string>{std::unexpect, "gone"});
+    EXPECT_THAT(quiet.lines(), ElementsAre("warning test: could not show the panel: gone"));
+}
+
+// A device gone bad: ten thousand holes in a few seconds leave a handful of lines, and no count is lost.
+TEST(RateLimitedLog, ABurstOfTenThousandLeavesAHandfulOfLinesWithTheirCount) {
+    ScopedLogDouble quiet(LogLevel::warning);
+    auto now = std::chrono::steady_clock::time_point{};
+    {
+        RateLimitedLog holes(log, LogLevel::warning, "microphone hole", [&] { return now; });
+        for (int i = 0; i < 10'000; ++i) {
+            holes.note(20);
+            now += std::chrono::microseconds(1200);  // 12 s in all
+        }
+        EXPECT_THAT(quiet.lines(),
+                    ElementsAre("warning test: microphone hole: 20 ms",
+                                "warning test: microphone hole: 20 ms; before it 4166 more since "
+                                "the last line, 83320 ms in all",
+                                "warning test: microphone hole: 20 ms; before it 4166 more since "
+                                "the last line, 83320 ms in all"));
+    }
+    ASSERT_EQ(quiet.lines().size(), 4U);
+    EXPECT_EQ(quiet.lines()[3],
+              "warning test: microphone hole: 1665 more since the last line, 33300 ms in all");
+}
+
+TEST(RateLimitedLog, EventsFartherApartThanTheIntervalAreEachWritten) {
+    ScopedLogDouble quiet(LogLevel::warning);
+    auto now = std::chrono::steady_clock::time_point{};
+    RateLimitedLog holes(log, LogLevel::warning, "overrun", [&] { return now; });
+    holes.note(40);
+    now += RateLimitedLog::kInterval;
+    holes.note(60);
+    EXPECT_THAT(quiet.lines(), ElementsAre("warning test: overrun: 40 ms", "warning test: overrun: 60 ms"));
+}
+
 // Outside a desktop session standard error is no journal: the GLib sink writes one line there per record.
 TEST(GlibLogSink, WritesOneLineWithComponentToStandardError) {
     int pipe_ends[2];

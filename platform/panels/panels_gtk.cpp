@@ -14,11 +14,14 @@
 #include <map>
 #include <utility>
 
+#include "platform/log/log.hpp"
 #include "platform/shell/gtk/gtk_shell.hpp"
 
 namespace tarvik::platform {
 
 namespace {
+
+constexpr Log log("panels");
 
 // Between pointer events the position is polled this often, so that a move is seen even where the X server
 // sends no raw event (another client's grab, no XInput2).
@@ -433,7 +436,7 @@ class GtkPanels final : public Panels {
         gtk_widget_show(area);
         auto made = std::make_shared<GtkPanel>(*this, label, GTK_WINDOW(window));
         made->follow_maps();
-        (void)made->set_frame(frame);
+        log.if_failed(LogLevel::warning, "place the image panel " + label, made->set_frame(frame));
         panels_[label] = made;
         return made;
     }

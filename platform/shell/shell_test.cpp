@@ -3,9 +3,11 @@
 #include <map>
 #include <thread>
 
+#include "platform/log/log_double.hpp"
 #include "platform/shell/assets.hpp"
 #include "platform/shell/command_router.hpp"
 #include "platform/shell/invoke.hpp"
+#include "platform/shell/page_log.hpp"
 #include "platform/shell/shell_commands.hpp"
 #include "platform/shell/shell_double.hpp"
 
@@ -96,6 +98,26 @@ TEST(EventListeners, AWindowHearsAnEventWhileOneOfItsListenersRemains) {
     EXPECT_FALSE(listeners.listens("main", "link://opened"));
     listeners.forget("mascot");
     EXPECT_FALSE(listeners.listens("mascot", "capture://state"));
+}
+
+// A page's report reaches the log without addresses, e-mail addresses or quoted text, and cut short.
+TEST(PageLog, ReportsAreWrittenWithoutWhatMayNameAPersonOrHoldASecret) {
+    const platform::ScopedLogDouble log(platform::LogLevel::warning);
+    log_page_report("main", "warning",
+                    "uncaught exception: JSON Parse error: Unexpected \"my notes\" from "
+                    "wss://example.com/v1/session?token=abc for ada@example.com");
+    log_page_report("main", "debug", "an expected failure");
+    log_page_report("mascot", "", std::string(500, 'x') + "\xc3\xa9");
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 2U);
+    EXPECT_EQ(
+        lines[0],
+        "warning page: main page: uncaught exception: JSON Parse error: Unexpected \"...\" from <address> "
+        "for <e-mail>");
+    EXPECT_EQ(lines[1],
+              "warning page: mascot page: " + std::string(platform::kOutsideTextLimit, 'x') + "...");
+    EXPECT_EQ(platform::outside_text(std::string(platform::kOutsideTextLimit - 1, 'x') + "\xc3\xa9"),
+              std::string(platform::kOutsideTextLimit - 1, 'x') + "...");
 }
 
 TEST(ShellCommandArguments, NameWhatIsMissingOrWrong) {

@@ -6,8 +6,10 @@ Run by program-lecture.sh, which provides the audio server, the stand-in, the X 
 
 import json
 import os
+import socket
 import subprocess
 import sys
+import time
 import urllib.request
 
 sys.path.insert(0, os.path.join(os.environ["TARVIK_SOURCE_DIR"], "tests", "shell"))
@@ -124,6 +126,51 @@ def check_every_command_has_its_body(driver):
         raise AssertionError(f"commands without their body: {unexpected}")
 
 
+# Addresses that can never connect, and what the refusal must name.
+UNUSABLE_ADDRESSES = [
+    ("javascript:alert(1)", "unsupported scheme javascript"),
+    ("file:///etc/passwd", "unsupported scheme file"),
+    ("", "not a URL"),
+    ("wss:///v1/session", "empty host"),
+    ("ws://127.0.0.1:9/v1/session?q=100%", "not followed by two hexadecimal digits"),
+]
+# The session task's bound (unreachable_after in transport_config.hpp) with room for a slow machine.
+UNREACHABLE_BOUND_S = 15 + 30
+
+
+def closed_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def check_unusable_addresses(driver, options):
+    """Refused at once with the reason, nothing started; an unreachable service ends in a visible error."""
+    before = len(statuses(driver))
+    for address, reason in UNUSABLE_ADDRESSES:
+        answer = invoke(driver, "capture_start", {"options": {**options, "sessionUrl": address}})
+        rejected = str(answer.get("rejected", ""))
+        if not rejected.startswith("the session address cannot be used: ") or reason not in rejected:
+            raise AssertionError(f"capture_start with {address!r}: {answer!r}")
+    expect_equal(statuses(driver)[before:], [], "reports after refused addresses")
+
+    started = time.monotonic()
+    unreachable = {**options, "sessionUrl": f"ws://127.0.0.1:{closed_port()}/v1/session"}
+    expect_equal(invoke(driver, "capture_start", {"options": unreachable}), {"value": None}, "an unreachable start")
+
+    def error_report():
+        reports = seen_events(driver, "capture://state")[before:]
+        return next((r for r in reports if r["status"] == "error"), None)
+
+    report = wait_for("the unreachable lecture's error", error_report, UNREACHABLE_BOUND_S)
+    took = time.monotonic() - started
+    if not report.get("detail", "").startswith("cannot reach the session service: connect: "):
+        raise AssertionError(f"the error report: {report!r}")
+    expect_equal(invoke(driver, "capture_stop"), {"value": None}, "capture_stop of the unreachable lecture")
+    wait_for("the unreachable lecture to end", lambda: statuses(driver)[-1] == "idle", UNREACHABLE_BOUND_S)
+    print(f"ok - unusable addresses refused at once; an unreachable service shown as an error after {took:.1f} s")
+
+
 def main():
     driver = WebDriver()
     try:
@@ -148,6 +195,7 @@ def main():
         if seen.index("stopping") < seen.index("recording"):
             raise AssertionError(f"reports out of order: {seen}")
         print(f"ok - a lecture through the program: {' '.join(seen)}, {audio_packets()} audio packets")
+        check_unusable_addresses(driver, options)
         check_microphones(driver)
         check_every_command_has_its_body(driver)
         print("ok - microphones as the audio server lists them; every command but the native panels' has its body")

@@ -37,12 +37,14 @@ def expect_equal(actual, expected, what):
 class WebDriver:
     """A minimal W3C WebDriver client for WebKitWebDriver."""
 
-    def __init__(self, program=PROGRAM, args=("--automation",)):
+    def __init__(self, program=PROGRAM, args=("--automation",), stderr=None):
+        """`stderr`, a file: where the driver and the program it starts write their standard error."""
         probe = socket.socket()
         probe.bind(("127.0.0.1", 0))
         self.port = probe.getsockname()[1]
         probe.close()
-        self.driver = subprocess.Popen(["WebKitWebDriver", f"--port={self.port}"], stdout=subprocess.DEVNULL)
+        self.driver = subprocess.Popen(["WebKitWebDriver", f"--port={self.port}"], stdout=subprocess.DEVNULL,
+                                       stderr=stderr)
         wait_for("WebKitWebDriver to listen", self._listening)
         answer = self._request("POST", "/session", {"capabilities": {"alwaysMatch": {
             "webkitgtk:browserOptions": {"binary": program, "args": list(args)}}}})

@@ -249,7 +249,7 @@ Result<SessionTarget> parse_session_target(std::string_view url) {
     }
     // Only the schemes as written in lower case: "WS://" is no session address.
     if ((parsed->scheme != "ws" && parsed->scheme != "wss") || !url.starts_with(parsed->scheme)) {
-        return fail("unsupported scheme " + parsed->scheme);
+        return fail("unsupported scheme " + std::string(url.substr(0, url.find(':'))) + " (only ws and wss)");
     }
     SessionTarget target;
     target.secure = parsed->scheme == "wss";
@@ -258,8 +258,9 @@ Result<SessionTarget> parse_session_target(std::string_view url) {
     }
     target.host = *parsed->host;
     target.port = parsed->port.value_or(target.secure ? "443" : "80");
+    // The service may read its query and Host as written, so neither is re-escaped nor lower-cased.
     target.host_header = parsed->host_and_port;
-    target.request_target = parsed->target;
+    target.request_target = parsed->target_as_written;
     return target;
 }
 

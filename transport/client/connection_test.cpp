@@ -1,7 +1,13 @@
 #include "transport/client/connection.hpp"
 
+#include <condition_variable>
+#include <cstring>
 #include <mutex>
+#include <set>
 #include <thread>
+
+#include <openssl/evp.h>
+#include <openssl/sha.h>
 
 #include <gtest/gtest.h>
 #include <boost/asio/as_tuple.hpp>
@@ -9,7 +15,9 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
 #include <boost/asio/read_until.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/write.hpp>
 
 namespace tarvik::transport {
@@ -35,6 +43,9 @@ TEST(SessionTarget, ParsesWebSocketAddresses) {
          "/s?a=1&session=x%20"},
         {"ws://[::1]:9000?session=s", false, "::1", "9000", "[::1]:9000", "/?session=s"},
         {"wss://h/p#fragment", true, "h", "443", "h", "/p"},
+        // Query and Host as written: no escapes added to |, {} or letters beyond ASCII, no case changed.
+        {"wss://Api.Example.ORG/s?q=a|b{c}\xc3\xa9&session=x%2F1", true, "api.example.org", "443",
+         "Api.Example.ORG", "/s?q=a|b{c}\xc3\xa9&session=x%2F1"},
     };
     for (const auto& c : cases) {
         auto target = parse_session_target(c.url);
@@ -46,7 +57,8 @@ TEST(SessionTarget, ParsesWebSocketAddresses) {
         EXPECT_EQ(target->request_target, c.request_target) << c.url;
     }
     for (const char* bad : {"WS://example.org", "http://example.org", "example.org", "ws://", "ws://:80/",
-                            "ws://user@/", "ws://h:99999/", "ws://h/a b", "ws://[::1/"}) {
+                            "ws://user@/", "ws://h:99999/", "ws://h/a b", "ws://[::1/", "ws://h/s?q=%zz",
+                            "ws://h/s?q=100%", "", "javascript:alert(1)", "file:///etc/passwd", "ws:/path"}) {
         EXPECT_FALSE(parse_session_target(bad)) << bad;
     }
 }
@@ -143,6 +155,19 @@ TEST(ConnectSocket, RefusedUpgradeWithExtraHeadersIsTriedOnceMoreWithoutThem) {
     EXPECT_NE(requests[1].find("Host: 127.0.0.1:"), std::string::npos) << requests[1];
 }
 
+TEST(ConnectSocket, SendsTheQueryAndHostAsWritten) {
+    ScriptedHttpServer server(forbidden);
+    TransportConfig config;
+    const std::string port = server.url("").substr(std::string_view("ws://127.0.0.1:").size());
+    config.url = "ws://LocalHost:" + port + "/v1/s?q=a|b{c}\xc3\xa9&session=s%2F1";
+    (void)connect_now(config);
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_TRUE(requests[0].starts_with("GET /v1/s?q=a|b{c}\xc3\xa9&session=s%2F1 HTTP/1.1\r\n"))
+        << requests[0];
+    EXPECT_NE(requests[0].find("Host: LocalHost:" + port + "\r\n"), std::string::npos) << requests[0];
+}
+
 TEST(ConnectSocket, WithoutExtraHeadersARefusedUpgradeIsFinal) {
     ScriptedHttpServer server(forbidden);
     TransportConfig config;
@@ -189,6 +214,142 @@ TEST(ConnectSocket, ServiceThatNeverAnswersRunsIntoTheDeadline) {
     auto outcome = connect_now(config, 200ms);
     ASSERT_FALSE(outcome);
     EXPECT_TRUE(outcome.error().timed_out);
+}
+
+// A WebSocket peer written from RFC 6455 on a bare socket, so the test sees the handshake keys and the frame
+// masks exactly as they come over the wire.
+class RawWebSocketPeer {
+  public:
+    RawWebSocketPeer() {
+        thread_ = std::thread([this] {
+            asio::co_spawn(context_, accept_loop(), asio::detached);
+            context_.run();
+        });
+    }
+    ~RawWebSocketPeer() {
+        context_.stop();
+        thread_.join();
+    }
+    std::string url() const {
+        return "ws://127.0.0.1:" + std::to_string(acceptor_.local_endpoint().port()) + "/s";
+    }
+    // Waits (bounded) until `count` masked frames have arrived.
+    std::vector<std::uint32_t> masks(std::size_t count) {
+        std::unique_lock lock(mutex_);
+        arrived_.wait_for(lock, 30s, [&] { return masks_.size() >= count; });
+        return masks_;
+    }
+    std::vector<std::string> keys() {
+        std::lock_guard lock(mutex_);
+        return keys_;
+    }
+
+  private:
+    static std::string accept_value(const std::string& key) {
+        const std::string keyed = key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
+        unsigned char digest[SHA_DIGEST_LENGTH];
+        SHA1(reinterpret_cast<const unsigned char*>(keyed.data()), keyed.size(), digest);
+        unsigned char encoded[4 * ((SHA_DIGEST_LENGTH + 2) / 3) + 1];
+        EVP_EncodeBlock(encoded, digest, SHA_DIGEST_LENGTH);
+        return reinterpret_cast<const char*>(encoded);
+    }
+    static std::size_t payload_size(const std::string& frame) {
+        return static_cast<unsigned char>(frame[1]) & 0x7fu;
+    }
+    asio::awaitable<void> accept_loop() {
+        while (true) {
+            auto [error, socket] = co_await acceptor_.async_accept(asio::as_tuple(asio::use_awaitable));
+            if (error) {
+                co_return;
+            }
+            asio::co_spawn(context_, serve(std::move(socket)), asio::detached);
+        }
+    }
+    asio::awaitable<void> serve(tcp::socket socket) {
+        constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
+        std::string buffer;
+        auto [error, head_size] =
+            co_await asio::async_read_until(socket, asio::dynamic_buffer(buffer), "\r\n\r\n", use_tuple);
+        if (error) {
+            co_return;
+        }
+        const std::string field = "Sec-WebSocket-Key: ";
+        const std::size_t at = buffer.find(field);
+        const std::string key = buffer.substr(at + field.size(), buffer.find("\r\n", at) - at - field.size());
+        buffer.erase(0, head_size);
+        {
+            std::lock_guard lock(mutex_);
+            keys_.push_back(key);
+        }
+        const std::string answer =
+            "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n"
+            "Connection: Upgrade\r\nSec-WebSocket-Accept: " +
+            accept_value(key) + "\r\n\r\n";
+        co_await asio::async_write(socket, asio::buffer(answer), use_tuple);
+        while (true) {  // frames of under 126 bytes, as the test sends them
+            auto [read_error, read_size] = co_await asio::async_read(socket, asio::dynamic_buffer(buffer),
+                                                                     asio::transfer_at_least(1), use_tuple);
+            if (read_error) {
+                co_return;
+            }
+            while (buffer.size() >= 2 && buffer.size() >= 6 + payload_size(buffer)) {
+                EXPECT_TRUE(buffer[1] & 0x80) << "a client frame without a mask";
+                std::uint32_t mask = 0;
+                std::memcpy(&mask, buffer.data() + 2, 4);
+                buffer.erase(0, 6 + payload_size(buffer));
+                std::lock_guard lock(mutex_);
+                masks_.push_back(mask);
+                arrived_.notify_all();
+            }
+        }
+    }
+
+    asio::io_context context_;
+    tcp::acceptor acceptor_{context_, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)};
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::vector<std::string> keys_;
+    std::vector<std::uint32_t> masks_;
+    std::thread thread_;
+};
+
+// Handshake keys and frame masks must not repeat across frames or connections of one process (RFC 6455 5.3).
+TEST(ConnectSocket, EveryHandshakeKeyAndFrameMaskIsFresh) {
+    RawWebSocketPeer peer;
+    TransportConfig config;
+    config.url = peer.url();
+    constexpr std::size_t connections = 12;
+    constexpr std::size_t frames_each = 12;
+    for (std::size_t c = 0; c < connections; ++c) {
+        asio::io_context context;
+        asio::co_spawn(
+            context,
+            [&]() -> asio::awaitable<void> {
+                auto socket = co_await connect_socket(co_await asio::this_coro::executor, config, nullptr,
+                                                      std::chrono::steady_clock::now() + 10s);
+                EXPECT_TRUE(socket) << socket.error().text;
+                if (!socket) {
+                    co_return;
+                }
+                const OutgoingMessage frame{OutgoingMessage::Kind::binary, "12345678"};
+                for (std::size_t f = 0; f < frames_each; ++f) {
+                    EXPECT_FALSE(co_await (*socket)->write(frame));
+                }
+                (*socket)->shut_down();
+            },
+            asio::detached);
+        context.run();
+    }
+    const auto masks = peer.masks(connections * frames_each);
+    ASSERT_EQ(masks.size(), connections * frames_each);
+    // 144 draws of 32 random bits collide with odds of about 2 in a million.
+    EXPECT_EQ(std::set(masks.begin(), masks.end()).size(), masks.size());
+    const auto keys = peer.keys();
+    ASSERT_EQ(keys.size(), connections);
+    EXPECT_EQ(std::set(keys.begin(), keys.end()).size(), keys.size());
+    for (const auto& key : keys) {
+        EXPECT_EQ(key.size(), 24u) << key;  // 16 bytes in base64
+    }
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "transport/client/client_task.hpp"
 #include "transport/client/connection.hpp"
 #include "transport/client/session_inbox.hpp"
+#include "transport/client/watchdog.hpp"
 
 namespace tarvik::transport::detail {
 
@@ -116,6 +117,9 @@ class SessionRun {
     std::mt19937 random_;
     std::uint64_t connection_ = 0;
     std::uint32_t attempt_ = 0;
+    // Until the first accepted hello: the last attempt's failure, and the timer that reports it.
+    std::string last_failure_ = "no answer yet";
+    std::optional<Watchdog> unreachable_report_;
 };
 
 }  // namespace tarvik::transport::detail

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include <boost/asio/ip/tcp.hpp>
 #include <boost/json.hpp>
 
 #include "platform/log/log_double.hpp"
@@ -515,6 +516,32 @@ TEST(SessionScenario, StopWithoutAnAnswerEndsAfterTheGraceTime) {
         session_id(), [](const json::value& r) { return connections(r).at(0).at("ended").as_bool(); });
     EXPECT_EQ(text_types(record, 0).back(), "stop");
     EXPECT_EQ(connections(record).at(0).at("clientClose").at("code").as_int64(), 1000);
+}
+
+TEST(SessionScenario, ASessionNeverAcceptedIsReportedUnreachableAndTriesOn) {
+    std::uint16_t closed_port = 0;
+    {
+        boost::asio::io_context context;
+        boost::asio::ip::tcp::acceptor probe(
+            context, boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 0));
+        closed_port = probe.local_endpoint().port();
+    }
+    auto config = short_timings("ws://127.0.0.1:" + std::to_string(closed_port) + "/v1/session");
+    config.unreachable_after = 300ms;
+    config.stop_grace = 300ms;
+    SessionHarness session(config);
+    auto report = session.wait_for([](const SessionEvent& e) {
+        const auto* telemetry = std::get_if<SessionEvent::Telemetry>(&e.value);
+        return telemetry != nullptr && std::holds_alternative<Unreachable>(telemetry->event);
+    });
+    ASSERT_TRUE(report);
+    const auto& reason = std::get<Unreachable>(std::get<SessionEvent::Telemetry>(report->value).event).reason;
+    EXPECT_TRUE(reason.starts_with("connect: ")) << reason;
+    EXPECT_FALSE(std::ranges::any_of(session.events(), [](const SessionEvent& e) {
+        return is_phase(e, CapturePhase::over);
+    })) << "the task gives up nothing on the report";
+    session.send(SessionCommand{SessionCommand::Stop{}});
+    EXPECT_TRUE(session.wait_over());
 }
 
 TEST(SessionScenario, BadAndOversizedFramesAreRejectedAndTheConnectionLives) {

@@ -56,6 +56,10 @@ asio::awaitable<void> read_socket(std::shared_ptr<SessionSocket> socket, std::sh
 asio::awaitable<void> SessionRun::run() {
     report_phase(CapturePhase::connecting);
     asio::co_spawn(executor_, pump_commands(shared_), asio::detached);
+    unreachable_report_.emplace(executor_, Clock::now() + task_.config.unreachable_after, [this] {
+        log.warning("the session service has not accepted the session yet: " + last_failure_);
+        emit(SessionEvent::Telemetry{Unreachable{last_failure_}});
+    });
     bool running = true;
     while (running) {
         auto socket = co_await connect();
@@ -66,6 +70,7 @@ asio::awaitable<void> SessionRun::run() {
         Handshake handshake = co_await hello(socket);
         switch (handshake.kind) {
             case Handshake::Kind::failed:
+                last_failure_ = handshake.text;
                 socket->shut_down();
                 running = co_await back_off();
                 break;
@@ -97,6 +102,7 @@ asio::awaitable<void> SessionRun::run() {
             }
         }
     }
+    unreachable_report_.reset();
     emit(SessionEvent::Telemetry{AudioSecondsSent{static_cast<double>(task_.packets_sent) * 0.02}});
     report_phase(CapturePhase::over);
     shared_->commands.close();
@@ -106,7 +112,9 @@ asio::awaitable<std::shared_ptr<SessionSocket>> SessionRun::connect() {
     auto opened = co_await connect_socket(executor_, task_.config, task_.tls,
                                           Clock::now() + task_.config.connect_timeout);
     if (!opened) {
-        co_return nullptr;  // connection failures are not reported; the task backs off
+        // Not reported on their own: the task backs off, and a session never accepted reports it in time.
+        last_failure_ = opened.error().text;
+        co_return nullptr;
     }
     std::shared_ptr<SessionSocket> socket = std::move(*opened);
     connection_ += 1;
@@ -225,6 +233,7 @@ asio::awaitable<LiveEnd> SessionRun::go_live(const std::shared_ptr<SessionSocket
         }
         emit(SessionEvent::Telemetry{*batch.reconnect});
     }
+    unreachable_report_.reset();
     report_phase(CapturePhase::live);
     task_.live_since = Clock::now();
     std::uint64_t batch_bytes = 0;

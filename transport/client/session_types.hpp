@@ -26,7 +26,12 @@ struct ReconnectReport {
 struct AudioSecondsSent {
     double seconds = 0;
 };
-using TelemetryEvent = std::variant<SocketDrop, ReconnectReport, AudioSecondsSent>;
+// The service has not accepted the session once since the task started, for longer than the configured
+// time; reason is the failure of the attempt before. Reported once; the task keeps trying.
+struct Unreachable {
+    std::string reason;
+};
+using TelemetryEvent = std::variant<SocketDrop, ReconnectReport, AudioSecondsSent, Unreachable>;
 
 // An item of the command channel (recorder -> session task).
 struct SessionCommand {

@@ -37,6 +37,10 @@ struct TransportConfig {
     std::chrono::nanoseconds keepalive_interval = 5s;
     std::chrono::nanoseconds silence_timeout = 15s;
     std::chrono::nanoseconds send_timeout_base = 5s;
+    // A session the service has not accepted once this long after the start is reported unreachable, so the
+    // student sees an error instead of a lasting "starting"; the task still tries on, and the audio waits in
+    // the replay buffer.
+    std::chrono::nanoseconds unreachable_after = 15s;
     // How long a stopping session waits for the service's "ended".
     std::chrono::nanoseconds stop_grace = 15s;
     // A connection live for this long resets the back-off when it drops.

@@ -21,6 +21,9 @@ export interface ApiClientOptions {
   fetch?: typeof fetch;
   schedule?: Schedule;
   watch?: ServiceWatch;
+  // Told of every answer that breaks its record, before the call fails with the schema error: the path without
+  // its query (which may hold what the student searched for) and the schema's issues.
+  onRejected?: (path: string, error: z.ZodError) => void;
 }
 
 type Verb = "GET" | "POST" | "PUT" | "DELETE";
@@ -49,6 +52,7 @@ export class ApiClient {
   private readonly base: string;
   private readonly getToken: () => Promise<string>;
   private readonly fetchImpl: typeof fetch | undefined;
+  private readonly onRejected: ApiClientOptions["onRejected"];
   private readonly schedule: Schedule;
   private readonly watch: ServiceWatch | undefined;
   // Answers heard so far: a call that failed for want of an answer while others were answered says nothing of
@@ -59,6 +63,7 @@ export class ApiClient {
     this.base = options.baseUrl.replace(/\/+$/, "") + "/v1";
     this.getToken = options.getToken;
     this.fetchImpl = options.fetch;
+    this.onRejected = options.onRejected;
     this.schedule = options.schedule ?? realSchedule;
     this.watch = options.watch;
   }
@@ -132,7 +137,12 @@ export class ApiClient {
   private read<S extends z.ZodType>(verb: Verb, path: string, schema: S, parts: RequestParts = {}) {
     return this.exchange(verb, path, parts, async (response, limit) => {
       limit.set((parts.bounds ?? RECORD_BOUNDS).read_ms);
-      return schema.parse(await limit.within(answerBody(response))) as z.output<S>;
+      try {
+        return schema.parse(await limit.within(answerBody(response))) as z.output<S>;
+      } catch (failure) {
+        if (failure instanceof z.ZodError) this.onRejected?.(path.split("?")[0] ?? path, failure);
+        throw failure;
+      }
     });
   }
 

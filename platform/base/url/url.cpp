@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include <boost/url/encode.hpp>
-#include <boost/url/grammar/lut_chars.hpp>
 #include <boost/url/parse.hpp>
 #include <boost/url/rfc/gen_delim_chars.hpp>
 #include <boost/url/rfc/sub_delim_chars.hpp>
@@ -24,19 +22,58 @@ std::string lower_ascii(std::string_view text) {
     return lowered;
 }
 
-// Every character a URI may hold as it stands, '%' of its escapes included.
-constexpr auto kUriChars =
-    urls::unreserved_chars + urls::gen_delim_chars + urls::sub_delim_chars + urls::grammar::lut_chars('%');
+bool is_hex_digit(char c) {
+    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+}
 
 // Browsers and the system hand over URLs with characters that RFC 3986 leaves to escapes ("<", "|", "{",
-// letters beyond ASCII): they are escaped here, as a browser would on the wire. White space and control
-// characters stay refused.
+// letters beyond ASCII): they are escaped here, as a browser would on the wire. The escapes already written
+// stay as they are, so a '%' must start one; white space and control characters stay refused.
 Result<std::string> escape_lenient(std::string_view text) {
-    if (std::ranges::any_of(text,
-                            [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f; })) {
-        return std::unexpected("not a URL: white space or a control character");
+    static constexpr auto uri_chars = urls::unreserved_chars + urls::gen_delim_chars + urls::sub_delim_chars;
+    static constexpr char hex_digits[] = "0123456789ABCDEF";
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte == 0x7f) {
+            return std::unexpected("not a URL: white space or a control character");
+        }
+        if (c == '%') {
+            if (at + 2 >= text.size() || !is_hex_digit(text[at + 1]) || !is_hex_digit(text[at + 2])) {
+                return std::unexpected("not a URL: a '%' that is not followed by two hexadecimal digits");
+            }
+            escaped += c;
+        } else if (uri_chars(c)) {
+            escaped += c;
+        } else {
+            escaped += '%';
+            escaped += hex_digits[byte >> 4];
+            escaped += hex_digits[byte & 0x0f];
+        }
     }
-    return urls::encode(text, kUriChars);
+    return escaped;
+}
+
+// The authority and the path with query exactly as `text` writes them. The escaping above never touches
+// ':', '/', '?' or '#', so these split the given text where the parser split the escaped one.
+struct WrittenParts {
+    std::string_view authority;
+    std::string_view target;
+};
+WrittenParts written_parts(std::string_view text) {
+    std::string_view rest = text.substr(text.find(':') + 1);
+    rest = rest.substr(0, rest.find('#'));
+    WrittenParts parts;
+    if (rest.starts_with("//")) {
+        rest.remove_prefix(2);
+        const std::size_t authority_end = std::min(rest.find_first_of("/?"), rest.size());
+        parts.authority = rest.substr(0, authority_end);
+        rest.remove_prefix(authority_end);
+    }
+    parts.target = rest;
+    return parts;
 }
 
 }  // namespace
@@ -66,11 +103,14 @@ Result<ParsedUrl> parse_url(std::string_view text) {
         }
         parsed.port = std::string(port);
     }
-    parsed.host_and_port = written.encoded_host_and_port();
     parsed.target = view->encoded_path().empty() ? "/" : std::string(view->encoded_path());
     if (view->has_query()) {
         parsed.target += "?" + std::string(view->encoded_query());
     }
+    const WrittenParts as_written = written_parts(text);
+    parsed.host_and_port = as_written.authority.substr(as_written.authority.rfind('@') + 1);
+    parsed.target_as_written = as_written.target.starts_with('/') ? std::string(as_written.target)
+                                                                  : "/" + std::string(as_written.target);
     parsed.text = written.buffer();
     return parsed;
 }

@@ -15,8 +15,9 @@ struct ParsedUrl {
     std::optional<std::string>
         host;  // lower case, IPv6 without brackets; absent without an authority or a host
     std::optional<std::string> port;  // decimal, at most 65535; absent when not written
-    std::string host_and_port;        // the authority without user information, host in lower case
-    std::string target;               // path and query as written, "/" for an empty path; no fragment
+    std::string host_and_port;        // the authority without user information, exactly as written
+    std::string target;               // path and query escaped as a browser sends them; "/" if no path
+    std::string target_as_written;    // path and query exactly as written; "/" ahead of an empty path
     std::string text;                 // the URL written back with scheme and host in lower case
 };
 

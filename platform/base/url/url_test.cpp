@@ -27,8 +27,9 @@ TEST(ParseUrl, SplitsTheAuthorityAndTheTarget) {
     ASSERT_TRUE(url);
     EXPECT_EQ(url->host, "example.org");
     EXPECT_EQ(url->port, "8443");
-    EXPECT_EQ(url->host_and_port, "example.org:8443");
+    EXPECT_EQ(url->host_and_port, "Example.ORG:8443");
     EXPECT_EQ(url->target, "/a/b?c=d");
+    EXPECT_EQ(url->target_as_written, "/a/b?c=d");
 
     auto literal = parse_url("ws://[::1]?s");
     ASSERT_TRUE(literal);
@@ -36,14 +37,22 @@ TEST(ParseUrl, SplitsTheAuthorityAndTheTarget) {
     EXPECT_FALSE(literal->port);
     EXPECT_EQ(literal->host_and_port, "[::1]");
     EXPECT_EQ(literal->target, "/?s");
+    EXPECT_EQ(literal->target_as_written, "/?s");
+
+    // The target as written keeps what the escaped one escapes, and the escapes already there.
+    auto raw = parse_url("ws://h/p%20q?a=x|y&b={1}&c=\xc3\xa9#f");
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(raw->target, "/p%20q?a=x%7Cy&b=%7B1%7D&c=%C3%A9");
+    EXPECT_EQ(raw->target_as_written, "/p%20q?a=x|y&b={1}&c=\xc3\xa9");
 
     // What browsers leave unescaped is taken, escaped; white space and controls are not.
     auto lenient = parse_url("data:text/html,<p>|\xc3\xa9</p>");
     ASSERT_TRUE(lenient);
     EXPECT_EQ(lenient->text, "data:text/html,%3Cp%3E%7C%C3%A9%3C/p%3E");
 
-    for (const char* bad : {"http://h:65536/", "http://h:123456/", "https://exa mple.com/", "https://h/\n",
-                            "//example.com/", "http://h/%zz"}) {
+    for (const char* bad :
+         {"http://h:65536/", "http://h:123456/", "https://exa mple.com/", "https://h/\n", "//example.com/",
+          "http://h/%zz", "http://h/?q=%", "http://h/?q=%4", "http://h/%G0"}) {
         EXPECT_FALSE(parse_url(bad)) << bad;
     }
 }

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/log/log.hpp"
 #include "platform/shell/app.hpp"
 #include "platform/shell/command_router.hpp"
 #include "platform/shell/plugin.hpp"
@@ -32,6 +33,7 @@
 namespace tarvik::shell::gtk {
 
 inline constexpr const char* kMessageHandler = "tarvik";
+inline constexpr platform::Log kShellLog("shell");
 
 struct GFreeDeleter {
     void operator()(void* pointer) const { g_free(pointer); }
@@ -141,8 +143,7 @@ class GtkApp final : public App {
         // start that hands its launch over; failing that, nothing can run.
         GError* error = nullptr;
         if (!g_application_register(G_APPLICATION(application_), nullptr, &error)) {
-            std::fprintf(stderr, "error while running %s: %s\n", config_.application_name.c_str(),
-                         error->message);
+            kShellLog.error("error while running " + config_.application_name + ": " + error->message);
             g_error_free(error);
             return 101;
         }
@@ -165,6 +166,7 @@ class GtkApp final : public App {
     }
 
     void quit() override {
+        // Fails only once the main loop has ended: nothing is left to quit.
         (void)run_on_main([this] { g_application_quit(G_APPLICATION(application_)); });
     }
 
@@ -286,7 +288,7 @@ class GtkApp final : public App {
     }
 
     [[noreturn]] static void fatal(const std::string& message) {
-        std::fprintf(stderr, "%s\n", message.c_str());
+        kShellLog.error(message);
         std::exit(101);
     }
 

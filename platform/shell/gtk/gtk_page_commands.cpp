@@ -1,6 +1,7 @@
 // What pages send and receive: the bootstrap script with the launch key, IPC messages from pages (checked,
 // decoded and routed), and events delivered to them.
 #include "platform/shell/gtk/gtk_app.hpp"
+#include "platform/shell/page_log.hpp"
 
 #include <sys/random.h>
 
@@ -39,6 +40,27 @@ constexpr const char* kPostGuard = R"((() => {
     }
     return post.call(this, message);
   }});
+})();)";
+
+// Every page's uncaught exceptions and unhandled rejections go to the program's log over the channel, from
+// before the page's own scripts run. Only the error's kind, message and script position are sent.
+constexpr const char* kPageErrors = R"((() => {
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  const handler = handlers && handlers.tarvik;
+  const key = window.__TARVIK__ && window.__TARVIK__.key;
+  if (!handler || !key) return;
+  const send = (text) => {
+    // A report that cannot be sent has nowhere else to go.
+    try { handler.postMessage({key, log: text}).catch(() => undefined); } catch (_) {}
+  };
+  const described = (value) => value instanceof Error ? value.name + ': ' + value.message : 'a ' + typeof value;
+  window.addEventListener('error', (event) => {
+    // A script the page evaluated itself has no file; the program's own scripts are named by their path.
+    const file = typeof event.filename === 'string' ? event.filename.replace(/^[a-z-]+:\/\/[^/]*/, '') : '';
+    const where = file.startsWith('/') ? ' at ' + file + ':' + event.lineno : '';
+    send('uncaught exception: ' + (event.error !== undefined ? described(event.error) : event.message) + where);
+  });
+  window.addEventListener('unhandledrejection', (event) => send('unhandled rejection: ' + described(event.reason)));
 })();)";
 
 }  // namespace
@@ -118,7 +140,7 @@ std::expected<std::string, const char*> args_property_json(JSCValue* message) {
 
 std::string GtkApp::bootstrap_script(const std::string& label) const {
     return "Object.defineProperty(window, '__TARVIK__', {value: Object.freeze({key: '" + launch_key_ +
-           "', label: '" + label + "'}), writable: false, configurable: false});" + kPostGuard;
+           "', label: '" + label + "'}), writable: false, configurable: false});" + kPostGuard + kPageErrors;
 }
 
 void GtkApp::deliver_event(GtkShellWindow& target, const std::string& event, const std::string& payload) {
@@ -156,6 +178,13 @@ void GtkApp::handle_message(GtkShellWindow& source, JSCValue* message, WebKitScr
     if (!key || *key != launch_key_) {
         return refuse("IPC key refused");
     }
+    if (auto report = string_property(message, "log")) {
+        log_page_report(source.label(), string_property(message, "level").value_or(""), *report);
+        JSCValue* done = jsc_value_new_null(jsc_value_get_context(message));
+        webkit_script_message_reply_return_value(reply, done);
+        g_object_unref(done);
+        return;
+    }
     auto command = string_property(message, "cmd");
     if (!command) {
         return refuse(command.error() == StringMemberFault::not_unicode
@@ -174,6 +203,7 @@ void GtkApp::handle_message(GtkShellWindow& source, JSCValue* message, WebKitScr
     g_object_ref(context);
     webkit_script_message_reply_ref(reply);
     Resolver resolver([this, context, reply](Answer answer) {
+        // After the main loop has ended no page is left to answer.
         (void)run_on_main([context, reply, answer = std::move(answer)] {
             if (const auto* resolved = std::get_if<Resolved>(&answer)) {
                 JSCValue* value = jsc_value_new_from_json(context, resolved->json.c_str());

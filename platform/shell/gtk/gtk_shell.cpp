@@ -16,7 +16,8 @@ std::vector<char*> utf8_arguments(int argc, char** argv) {
             kept.push_back(argv[i]);
         } else {
             GString_ shown(g_strescape(argv[i], nullptr));
-            std::fprintf(stderr, "ignored an argument that is not UTF-8 text: \"%s\"\n", shown.get());
+            kShellLog.warning(std::string("ignored an argument that is not UTF-8 text: \"") + shown.get() +
+                              "\"");
         }
     }
     return kept;

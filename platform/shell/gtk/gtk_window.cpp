@@ -79,8 +79,6 @@ Result<std::shared_ptr<Window>> GtkApp::create_window(const WindowOptions& optio
                                                     "user-content-manager", content,
                                                     "is-controlled-by-automation", automated, nullptr));
     g_object_unref(content);
-    // What a page tells its console (a usage batch the service refused, say) reaches the program's output.
-    webkit_settings_set_enable_write_console_messages_to_stdout(webkit_web_view_get_settings(view), TRUE);
 
     GtkWidget* gtk_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(gtk_window), options.title.c_str());

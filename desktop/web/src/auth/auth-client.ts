@@ -3,6 +3,7 @@ import type { Clock } from "../lib/clock";
 import type { Platform } from "../platform/bridge";
 import type { Session, SignInClient } from "../platform/sign-in";
 import { pkcePair } from "./pkce";
+import { logFailure } from "../platform/page-log";
 
 export const CALLBACK_URL = "tarvik://auth/callback";
 export const REFRESH_TOKEN_KEY = "supabase.refresh";
@@ -83,7 +84,7 @@ export class AuthClient implements SignInClient {
       return await this.refresh();
     } catch (failure) {
       if (!(failure instanceof SignInRefused)) throw failure;
-      await this.options.secureStore.delete(REFRESH_TOKEN_KEY).catch(() => undefined);
+      await this.options.secureStore.delete(REFRESH_TOKEN_KEY).catch(logFailure("forget the stored sign-in"));
       return null;
     }
   }
@@ -146,7 +147,7 @@ export class AuthClient implements SignInClient {
     this.epoch++;
     const token = this.access?.token ?? null;
     this.access = null;
-    await this.options.secureStore.delete(REFRESH_TOKEN_KEY).catch(() => undefined);
+    await this.options.secureStore.delete(REFRESH_TOKEN_KEY).catch(logFailure("forget the stored sign-in"));
     if (token !== null) await this.revoke(token);
   }
 
@@ -174,7 +175,7 @@ export class AuthClient implements SignInClient {
     }
     await this.options.secureStore.set(REFRESH_TOKEN_KEY, checked.refresh_token);
     if (epoch !== this.epoch) {
-      await this.options.secureStore.delete(REFRESH_TOKEN_KEY).catch(() => undefined);
+      await this.options.secureStore.delete(REFRESH_TOKEN_KEY).catch(logFailure("forget the stored sign-in"));
       await this.revoke(checked.access_token);
       throw new SignInRefused(SIGNED_OUT);
     }

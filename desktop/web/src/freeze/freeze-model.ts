@@ -2,6 +2,7 @@ import { createStore, type StoreApi } from "zustand/vanilla";
 import type { Clock } from "../lib/clock";
 import type { FreezeView as FreezePayload, Platform } from "../platform/bridge";
 import type { Unsubscribe } from "../platform/events";
+import { logFailure } from "../platform/page-log";
 
 export interface FreezePoint {
   text: string;
@@ -89,7 +90,7 @@ export class FreezeModel {
   }
 
   openApp() {
-    this.platform.mainWindow.show().catch(() => undefined);
+    this.platform.mainWindow.show().catch(logFailure("show the main window"));
     this.melt();
   }
 
@@ -99,7 +100,7 @@ export class FreezeModel {
     if (this.store.getState().phase !== "out" || !melting || melting.putAway) return;
     melting.putAway = true;
     melting.fallback();
-    this.platform.freeze.putAway().catch(() => undefined);
+    this.platform.freeze.putAway().catch(logFailure("put the freeze overlay away"));
   }
 
   private endMelt() {

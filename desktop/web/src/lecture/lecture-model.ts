@@ -5,6 +5,7 @@ import type { Unsubscribe } from "../platform/events";
 import { isThinking, keyOf, placeCard, sameKey, upgrades, type CardKey } from "./cards";
 import { readServerMessage, type CardMessage, type DiscussionPoint, type MessageOf, type ServerMessage, type SlideDeck } from "./messages";
 import { applyRoster, EMPTY_ARRIVAL, EMPTY_TRANSCRIPT, joinTokens, nextArrival, type Arrival, type Transcript } from "./transcript";
+import { logFailure } from "../platform/page-log";
 
 export type LectureStatus = "idle" | "starting" | "recording" | "stopping" | "ended" | "error";
 export type AssistState = "idle" | "asking" | "nothing_heard" | "no_card";
@@ -406,7 +407,7 @@ export class LectureModel {
     const { card, cardFeedback } = this.state;
     if (!card || cardFeedback !== null) return;
     this.set({ cardFeedback: useful });
-    this.capture.cardFeedback(card.at_ms, useful).catch(() => undefined);
+    this.capture.cardFeedback(card.at_ms, useful).catch(logFailure("send a card's feedback"));
   }
 
   dismissCard() {
@@ -415,7 +416,7 @@ export class LectureModel {
     const patch: Partial<LectureState> = { card: null, cardAlertAt: null };
     if (card && !dismissed.some((key) => sameKey(key, card))) {
       patch.dismissed = [...dismissed, keyOf(card)];
-      this.capture.cardDismissed(card.at_ms, card.trigger).catch(() => undefined);
+      this.capture.cardDismissed(card.at_ms, card.trigger).catch(logFailure("send a card's dismissal"));
     }
     if (assist !== "asking" && assist !== "idle") {
       this.assistTimer();
@@ -428,7 +429,7 @@ export class LectureModel {
 
   assist() {
     if (this.state.assist === "asking") return;
-    this.capture.assist().catch(() => undefined);
+    this.capture.assist().catch(logFailure("ask for help"));
   }
 
   private assistAsked() {
@@ -524,7 +525,7 @@ export class LectureModel {
   keepGoing() {
     if (!this.state.classOver) return;
     this.set({ classOver: null });
-    this.capture.keepGoing().catch(() => undefined);
+    this.capture.keepGoing().catch(logFailure("ask to keep recording"));
   }
 
   setMode(mode: SessionMode): boolean {
@@ -539,7 +540,7 @@ export class LectureModel {
   }
 
   pinProfessor(segmentId: string) {
-    this.capture.pinProfessor(segmentId).catch(() => undefined);
+    this.capture.pinProfessor(segmentId).catch(logFailure("pin the professor's voice"));
   }
 
   expandHud() {

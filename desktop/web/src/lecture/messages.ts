@@ -1,4 +1,5 @@
 import { z } from "zod";
+import { reportRejection } from "../platform/page-log";
 
 // The session service's messages as "session://message" delivers them: the native side validated each one and
 // wrote it again, so times are whole numbers and enumerations plain strings. These schemas give the same verdict
@@ -152,8 +153,16 @@ export type SlideDeck = z.infer<typeof deck>;
 export type Suggestion = z.infer<typeof suggestion>;
 export type SpeakerRole = z.infer<typeof speakerRole>;
 
-// A payload that fails the schemas is null.
+// A payload that fails the schemas is null, and counted in the program's log by its type.
 export function readServerMessage(payload: unknown): ServerMessage | null {
   const read = serverMessageSchema.safeParse(payload);
-  return read.success ? read.data : null;
+  if (read.success) return read.data;
+  reportRejection(`session message ${messageType(payload)}`, read.error.issues);
+  return null;
+}
+
+// The type a payload names, when it looks like one; the service's other texts stay out of the log.
+function messageType(payload: unknown): string {
+  const type = typeof payload === "object" && payload !== null ? (payload as { type?: unknown }).type : undefined;
+  return typeof type === "string" && /^[a-z_]{1,32}$/.test(type) ? type : "of no known type";
 }

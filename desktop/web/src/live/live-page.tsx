@@ -22,6 +22,7 @@ import { DeckPicker } from "../slides/deck-picker";
 import { LectureSlides, slidesToast, type SlidesToast } from "../slides/lecture-slides";
 import { pacedView, streamingStep } from "./chat-pace";
 import { askChips, cardNews, citedLine, liveLines, liveNote, statusText, type AskChip, type LiveLine } from "./live-lines";
+import { logFailure } from "../platform/page-log";
 
 export interface LivePageProps extends MainScreenProps {
   lecture: LectureModel;
@@ -83,7 +84,7 @@ export function LivePage(props: LivePageProps) {
     usage.tap("chat_resize");
     const changed = { ...shares, [layout]: next };
     setShares(changed);
-    if (sharesRead.current) void props.platform.settings.write({ liveChatShare: changed }).catch(() => undefined);
+    if (sharesRead.current) void props.platform.settings.write({ liveChatShare: changed }).catch(logFailure("remember the chat sharing choice"));
   };
   const shownLines = layout === "mini" && !chatting && share === null ? lines.slice(-2) : lines;
   const chips = askChips(state.cards).slice(0, layout === "mini" ? 2 : 3);
@@ -134,7 +135,7 @@ export function LivePage(props: LivePageProps) {
           usage.tap("cited_open");
           setCited((before) => ({ ms, jump: (before?.jump ?? 0) + 1 }));
         },
-        openLink: (url) => void props.platform.links.open(url).catch(() => undefined),
+        openLink: (url) => void props.platform.links.open(url).catch(logFailure("open a link")),
         copy: (text) => props.platform.clipboard.writeText(text),
         elsewhere: null,
       }}

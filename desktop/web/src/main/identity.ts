@@ -2,6 +2,7 @@ import { createStore } from "zustand/vanilla";
 import type { ApiClient } from "@tarvik/api/client";
 import { realClock, type Clock } from "../lib/clock";
 import type { Session, SignInClient } from "../platform/sign-in";
+import { logFailure } from "../platform/page-log";
 
 export type Phase = "loading" | "signin" | "terms" | "setup" | "ready";
 
@@ -125,7 +126,8 @@ export class IdentityModel {
       expired: false,
       accountKey: state.expired && !sameStudent ? state.accountKey + 1 : state.accountKey,
     }));
-    await this.api.agreeToTerms(consent).catch(() => undefined);
+    // Not recorded, the terms are asked for again at the next start.
+    await this.api.agreeToTerms(consent).catch(logFailure("record the agreement to the terms"));
     if (generation === this.generation) await this.refresh();
   };
 

@@ -4,6 +4,7 @@ import type { StoreApi } from "zustand/vanilla";
 import type { LectureState } from "../lecture/lecture-model";
 import type { Platform } from "../platform/bridge";
 import type { DeviceSettings } from "../platform/settings";
+import { logFailure } from "../platform/page-log";
 
 // Linux screens have no notch: the island hangs from the top as a pill unless the student chose the notch look.
 export const ISLAND_ANCHOR = "top";
@@ -27,7 +28,7 @@ export function useIslandFollowsSettings(platform: Platform, lecture: StoreApi<L
       void platform.settings
         .read()
         .then((settings) => platform.mascot.show(ISLAND_ANCHOR, { look: settings.island ?? DEFAULT_LOOK, at: settings.islandAt, down: settings.islandDown }))
-        .catch(() => undefined);
+        .catch(logFailure("show the island in its new look"));
     });
   }, [platform, recording]);
 }

@@ -63,6 +63,7 @@ export function StageSwap({ stageKey, clock, render, onSettled }: StageSwapProps
         return;
       }
       centreTransition(lastPress.current, clock.now());
+      // A newer swap skips this one's transition, which rejects; the page has swapped either way.
       finishing.current = document.startViewTransition(swap).finished.catch(() => undefined);
     });
     return () => {

@@ -6,6 +6,7 @@ import type { LectureModel } from "../lecture/lecture-model";
 import type { CaptureOptions, Platform } from "../platform/bridge";
 import type { DeviceSettings } from "../platform/settings";
 import { ISLAND_ANCHOR } from "./island-follow";
+import { logFailure } from "../platform/page-log";
 
 export interface CurrentLecture {
   lectureId: string;
@@ -100,9 +101,9 @@ export function createStage(platform: Platform, api: ApiClient, sessionUrl: stri
   // The window comes back even when the mascot cannot be hidden: a window left flown away has no way back.
   async function endSteps() {
     mascotShown = false;
-    await platform.mascot.hide().catch(() => undefined);
-    await platform.mainWindow.layout("full").catch(() => undefined);
-    await platform.mainWindow.show().catch(() => undefined);
+    await platform.mascot.hide().catch(logFailure("hide the mascot"));
+    await platform.mainWindow.layout("full").catch(logFailure("lay out the main window"));
+    await platform.mainWindow.show().catch(logFailure("show the main window"));
   }
 
   const stopCapture = platform.capture.onState((payload) => {

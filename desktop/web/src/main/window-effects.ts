@@ -2,6 +2,7 @@ import { useEffect, useRef } from "react";
 import type { Clock } from "../lib/clock";
 import type { Platform } from "../platform/bridge";
 import type { Os } from "../platform/chords";
+import { logFailure } from "../platform/page-log";
 
 // The window starts hidden; it is shown once the page knows what to draw, and at the latest after this long.
 export const SHOW_WINDOW_LATEST_MS = 1500;
@@ -11,7 +12,7 @@ export function useShowWindowOnce(platform: Platform, clock: Clock, known: boole
   const show = useRef(() => {
     if (shown.current) return;
     shown.current = true;
-    platform.mainWindow.show().catch(() => undefined);
+    platform.mainWindow.show().catch(logFailure("show the main window"));
   });
   useEffect(() => clock.schedule(SHOW_WINDOW_LATEST_MS, show.current), [clock]);
   useEffect(() => {
@@ -26,7 +27,7 @@ export function useFullBleed(platform: Platform, bleed: boolean, settled: boolea
   useEffect(() => {
     if (sent.current === bleed || (!bleed && !settled)) return;
     sent.current = bleed;
-    platform.mainWindow.fullBleed(bleed).catch(() => undefined);
+    platform.mainWindow.fullBleed(bleed).catch(logFailure("change the main window's edges"));
   }, [platform, bleed, settled]);
 }
 

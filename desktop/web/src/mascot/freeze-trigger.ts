@@ -6,6 +6,7 @@ import type { CardMessage } from "../lecture/messages";
 import type { FreezeView, Platform } from "../platform/bridge";
 import type { Unsubscribe } from "../platform/events";
 import type { DeviceSettings } from "../platform/settings";
+import { logFailure } from "../platform/page-log";
 
 // What the freeze overlay shows of a name card.
 export function freezeView(card: CardMessage, lecture: Pick<LectureState, "transcript" | "cardAnswer">): FreezeView {
@@ -79,7 +80,7 @@ export class FreezeTrigger {
       this.send(same ? "update" : "show");
     } else if (this.overlay && (!sameKey(card, this.overlay) || state.status === "ended")) {
       this.overlay = null;
-      this.platform.freeze.hide().catch(() => undefined);
+      this.platform.freeze.hide().catch(logFailure("hide the freeze overlay"));
     } else if (this.overlay && state.transcript !== previous.transcript) {
       const before = freezeView(this.overlay, previous).heard;
       if (freezeView(this.overlay, state).heard !== before) this.send("update");

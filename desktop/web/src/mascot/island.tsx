@@ -12,6 +12,7 @@ import { moodOf } from "./mood";
 import { PanelContent, type PanelActions } from "./panel-content";
 import { DEFAULT_PLACEMENT } from "./panel-model";
 import { PillDrag } from "./pill-drag";
+import { logFailure } from "../platform/page-log";
 
 // Re-renders every `every_ms` on the page clock, for minutes and countdowns.
 export function useNow(clock: Clock, every_ms = 1000): number {
@@ -66,7 +67,7 @@ export function Island({ page }: { page: MascotPage }) {
         moved: (pill) => panel.moved(pill),
         ended: (rest) => {
           setDragging(false);
-          if (rest) platform.settings.write({ islandAt: rest.at, islandDown: rest.down }).catch(() => undefined);
+          if (rest) platform.settings.write({ islandAt: rest.at, islandDown: rest.down }).catch(logFailure("remember where the island was left"));
           report("island_slide");
         },
       }),
@@ -118,7 +119,7 @@ export function Island({ page }: { page: MascotPage }) {
     keepGoing: () => lectureModel.keepGoing(),
     stop: () => {
       report("record_stop");
-      platform.capture.stop().catch(() => undefined);
+      platform.capture.stop().catch(logFailure("stop the recording"));
     },
     resize: () => {
       if (!state.big) report("card_bigger");
@@ -126,7 +127,7 @@ export function Island({ page }: { page: MascotPage }) {
     },
     openApp: () => {
       report("app_open");
-      platform.mainWindow.show().catch(() => undefined);
+      platform.mainWindow.show().catch(logFailure("show the main window"));
     },
     askStop: () => panel.askStop(),
     keepRecording: () => panel.keepRecording(),
@@ -169,7 +170,7 @@ export function Island({ page }: { page: MascotPage }) {
   const onDoubleClick = () => {
     if (!drag.doubleClickCounts()) return;
     report("app_open");
-    platform.mainWindow.show().catch(() => undefined);
+    platform.mainWindow.show().catch(logFailure("show the main window"));
   };
 
   const pill = placement.pill ?? null;

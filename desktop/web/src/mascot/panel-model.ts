@@ -5,6 +5,7 @@ import { hudLive, type LectureState } from "../lecture/lecture-model";
 import type { CardMessage } from "../lecture/messages";
 import type { Platform } from "../platform/bridge";
 import type { Unsubscribe } from "../platform/events";
+import { logFailure } from "../platform/page-log";
 
 export interface Placement {
   anchor: "notch" | "top";
@@ -272,7 +273,7 @@ export class PanelModel {
         if (epoch === this.epoch) {
           this.applied = wanted;
           if (wanted === "closed") this.body = null;
-          else if (this.body !== null) this.mascot.fitPanel(this.body, sizeArgument(wanted)).catch(() => undefined);
+          else if (this.body !== null) this.mascot.fitPanel(this.body, sizeArgument(wanted)).catch(logFailure("fit the mascot's panel"));
         }
         this.settle();
       },
@@ -288,7 +289,7 @@ export class PanelModel {
     if (body === this.body) return;
     this.body = body;
     if (this.applied === "closed" || this.inFlight) return;
-    this.mascot.fitPanel(body, sizeArgument(this.applied)).catch(() => undefined);
+    this.mascot.fitPanel(body, sizeArgument(this.applied)).catch(logFailure("fit the mascot's panel"));
   }
 
   // ---- the student's actions

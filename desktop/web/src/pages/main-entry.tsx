@@ -11,6 +11,7 @@ import { createUpdateSource } from "../updates/update-source";
 import { refuseDroppedFiles } from "./dropped-files";
 import { MainRoot } from "./main-root";
 import { mount } from "./mount";
+import { reportRejection } from "../platform/page-log";
 
 const config = readBuildConfig();
 const { authUrl, authKey } = config;
@@ -33,7 +34,12 @@ const platform = buildPlatform({
     config.updates === "on" ? (core) => createUpdateSource({ invoke: (cmd, args) => ipc.invoke(cmd, args), secureStore: core.secureStore }) : undefined,
 });
 const service = new ServiceStatus();
-const api = new ApiClient({ baseUrl: config.restBase, getToken: () => platform.auth.token(), watch: service });
+const api = new ApiClient({
+  baseUrl: config.restBase,
+  getToken: () => platform.auth.token(),
+  watch: service,
+  onRejected: (path, error) => reportRejection(`REST answer of ${path}`, error.issues),
+});
 const autoRecordSeconds = await smokeRecordSeconds();
 refuseDroppedFiles(document);
 startWindowDrags(document, ipc);

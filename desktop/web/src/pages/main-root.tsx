@@ -25,6 +25,7 @@ import { TermsScreen } from "../main/terms-screen";
 import { UsageLog } from "../usage/usage-log";
 import { connectUsageLog, usagePoster } from "../usage/usage-sources";
 import { useFullBleed, useSettingsShortcut, useShowWindowOnce } from "../main/window-effects";
+import { logFailure } from "../platform/page-log";
 
 // The heavier screens, each loaded when first shown.
 const loadSetup = () => import("../main/screens/setup");
@@ -140,14 +141,14 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
   );
   const beforeRestart = useCallback(async () => {
     usage.tap("update_restart");
-    await usageLog.flush().catch(() => undefined);
+    await usageLog.flush().catch(logFailure("send the usage log before the restart"));
   }, [usage, usageLog]);
   const updates = useUpdates(platform, { stage, phase: who.phase, beforeRestart });
   useEffect(
     () => usageLog.postWith(usagePoster(api, platform.os, () => updates.model.store.getState().version)),
     [usageLog, api, platform, updates.model],
   );
-  const legalLinks: LegalLinks = useMemo(() => ({ ...legal, open: (url) => void platform.links.open(url).catch(() => undefined) }), [legal, platform]);
+  const legalLinks: LegalLinks = useMemo(() => ({ ...legal, open: (url) => void platform.links.open(url).catch(logFailure("open a link")) }), [legal, platform]);
 
   const onScreen = useCallback(
     (next: Screen) => {
@@ -212,7 +213,7 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
     setWasLive(live);
     if (!live && layout !== "full") {
       setLayout("full");
-      platform.mainWindow.layout("full").catch(() => undefined);
+      platform.mainWindow.layout("full").catch(logFailure("lay out the main window"));
     }
   }
 

@@ -7,6 +7,7 @@ import { trackPresence, type Presence } from "./presence";
 import { DeviceSettingsStore, type DeviceSettings, type SettingsPatch } from "./settings";
 import { noUpdates, type UpdateSource } from "../updates/update-source";
 import { windowWithoutSignIn, type SignInClient } from "./sign-in";
+import { logFailure } from "./page-log";
 
 // Records whose fields other parts of the UI own are passed through as given.
 export type Microphone = "built-in" | "default" | { deviceId: string };
@@ -136,7 +137,7 @@ export function buildPlatform(inputs: PlatformInputs = {}): Platform {
   const invoke = (cmd: string, args?: Record<string, unknown>) => ipc.invoke(cmd, args);
   const on = (event: string, callback: (payload: unknown) => void) => events.listen(event, callback);
   const signal = (event: string, callback: () => void) => events.listen(event, () => callback());
-  const emitQuietly = (event: string, payload: unknown) => events.emit(event, payload).catch(() => undefined);
+  const emitQuietly = (event: string, payload: unknown) => events.emit(event, payload).catch(logFailure(`send ${event}`));
 
   const secureStore: Platform["secureStore"] = {
     get: async (key) => {

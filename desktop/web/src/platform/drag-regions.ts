@@ -1,4 +1,5 @@
 import { SHELL_COMMANDS, type ShellIpc } from "./ipc";
+import { logFailure } from "./page-log";
 
 // The attribute that makes an element a handle of its window, like a title bar: pressing the primary button on
 // it moves the window with the pointer, and a double press maximizes the window or brings it back.
@@ -38,7 +39,7 @@ export function startWindowDrags(doc: Document, ipc: Pick<ShellIpc, "invoke">): 
     // No text selection and no focus change from a press that moves the window.
     event.preventDefault();
     const command = action === "drag" ? SHELL_COMMANDS.startDragging : SHELL_COMMANDS.toggleMaximize;
-    ipc.invoke(command).catch(() => undefined);
+    ipc.invoke(command).catch(logFailure(`run ${command}`));
   };
   doc.addEventListener("mousedown", press);
   return () => doc.removeEventListener("mousedown", press);

@@ -1,4 +1,5 @@
 import { SHELL_COMMANDS, type ShellIpc } from "./ipc";
+import { logFailure } from "./page-log";
 
 export type Unsubscribe = () => void;
 
@@ -49,7 +50,8 @@ export class WindowEvents {
 
   private unlisten(listener: Listener) {
     this.listeners.delete(listener.id);
-    this.ipc.invoke(SHELL_COMMANDS.unlisten, { event: listener.event, id: listener.id }).catch(() => undefined);
+    // A window that is going may not answer; its listeners go with it.
+    this.ipc.invoke(SHELL_COMMANDS.unlisten, { event: listener.event, id: listener.id }).catch(logFailure("stop listening to an event", "debug"));
   }
 
   private deliver(event: string, payload: unknown) {

@@ -16,10 +16,14 @@ interface FakeWindow {
   listens: Map<number, string>;
 }
 
+type PageReport = { key: string; log: string };
+
 export const FAKE_SHELL_KEY = "fake-launch-key";
 
 export class FakeShell {
   readonly calls: CallRecord[] = [];
+  // What the pages reported for the program's log.
+  readonly logged: string[] = [];
   // The keychain of the fake: secure_get, secure_set and secure_delete work on it.
   readonly secureItems = new Map<string, string>();
   private readonly answers = new Map<string, Answer>();
@@ -66,7 +70,7 @@ export class FakeShell {
   }
 
   // Connects a window; returns what its page's message handler answers with.
-  attach(label: string, deliver: NativeEventSink): (message: IpcMessage) => Promise<unknown> {
+  attach(label: string, deliver: NativeEventSink): (message: IpcMessage | PageReport) => Promise<unknown> {
     this.windows.set(label, { deliver, listens: new Map() });
     return (message) => this.handle(label, message);
   }
@@ -79,8 +83,12 @@ export class FakeShell {
     return nativeIpc(host);
   }
 
-  private async handle(label: string, message: IpcMessage): Promise<unknown> {
+  private async handle(label: string, message: IpcMessage | PageReport): Promise<unknown> {
     if (message.key !== FAKE_SHELL_KEY) throw new Error("refused: wrong launch key");
+    if ("log" in message) {
+      this.logged.push(message.log);
+      return null;
+    }
     const args = message.args ?? {};
     this.calls.push({ label, cmd: message.cmd, args });
     await this.gates.get(message.cmd);

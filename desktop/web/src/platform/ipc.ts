@@ -18,6 +18,9 @@
 //                                            from the mouse button held on the page
 //     "window.toggle_maximize" {}          → null; maximizes this window, or brings a maximized one back
 //   Other granted shell names answer "`<name>` is not available on Linux".
+// - Reports for the program's log: `postMessage({key, log, level})` (see page-log.ts), beside the commands.
+
+import { reportProblem } from "./page-log";
 
 export const SHELL_COMMANDS = {
   listen: "event.listen",
@@ -68,7 +71,10 @@ export function nativeIpc(host: object = globalThis): ShellIpc {
       try {
         return await handler.postMessage({ cmd, args, key: injected.key });
       } catch (failure) {
-        throw new IpcError(failure instanceof Error ? failure.message : String(failure));
+        const text = failure instanceof Error ? failure.message : String(failure);
+        // Every failed command, for the verbose log; callers show or log those that matter.
+        reportProblem(`command ${cmd} failed: ${text}`, "debug", page);
+        throw new IpcError(text);
       }
     },
     onNativeEvent(sink) {

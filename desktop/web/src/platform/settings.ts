@@ -1,5 +1,6 @@
 import { isPlainObject, normaliseKeys, type LectureKeys } from "./chords";
 import type { Unsubscribe, WindowEvents } from "./events";
+import { logFailure } from "./page-log";
 
 export const SETTINGS_KEY = "tv.device-settings";
 export const SETTINGS_CHANGED = "settings://changed";
@@ -125,6 +126,7 @@ export class DeviceSettingsStore {
   private enqueue(patch: SettingsPatch, fields: string[]): Promise<DeviceSettings> {
     const run = () => this.store(patch, fields);
     const result = this.queue.then(run, run);
+    // The queue only orders the writes; each caller hears of its own write's failure.
     this.queue = result.catch(() => undefined);
     return result;
   }
@@ -134,7 +136,7 @@ export class DeviceSettingsStore {
     const next = applyPatch(current, patch);
     await this.storage.set(SETTINGS_KEY, JSON.stringify(next));
     const note: ChangeNote = { writer: this.writerId, fields };
-    this.events.emit(SETTINGS_CHANGED, { ...next, [NOTE_KEY]: note }).catch(() => undefined);
+    this.events.emit(SETTINGS_CHANGED, { ...next, [NOTE_KEY]: note }).catch(logFailure("tell the other windows of the changed settings"));
     return next;
   }
 
@@ -150,6 +152,6 @@ export class DeviceSettingsStore {
       else if (!sameValue(announced[field], normaliseSettings({ [field]: value })[field as keyof DeviceSettings]))
         lost[field] = value;
     }
-    if (Object.keys(lost).length > 0) void this.enqueue(lost as SettingsPatch, Object.keys(lost)).catch(() => undefined);
+    if (Object.keys(lost).length > 0) void this.enqueue(lost as SettingsPatch, Object.keys(lost)).catch(logFailure("write back settings another window overwrote"));
   }
 }

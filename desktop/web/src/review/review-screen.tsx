@@ -24,6 +24,7 @@ import { SlidesSide, SlidesView } from "./slides-view";
 import { exportText, lectureParts, transcriptSections } from "./transcript";
 import { Quiet, TranscriptRail, TranscriptView, useCopied } from "./transcript-view";
 import { useReviewModels, useWhenBack } from "./use-review";
+import { logFailure } from "../platform/page-log";
 
 export interface ReviewScreenProps extends MainScreenProps {
   // The lecture to show; a new request (a new object) opens it afresh.
@@ -89,7 +90,7 @@ export default function ReviewScreen(props: ReviewScreenProps) {
     }, [review, yourAi]),
   );
 
-  const openLink = useCallback((url: string) => void platform.links.open(url).catch(() => undefined), [platform]);
+  const openLink = useCallback((url: string) => void platform.links.open(url).catch(logFailure("open a link")), [platform]);
   const openSource = useCallback(
     (url: string) => {
       usage.tap("source_open");

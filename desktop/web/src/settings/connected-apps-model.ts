@@ -2,6 +2,7 @@ import { createStore, type StoreApi } from "zustand/vanilla";
 import type { ApiClient } from "@tarvik/api/client";
 import { ApiError } from "@tarvik/api/errors";
 import type { ConnectedApp } from "@tarvik/api/records";
+import { logFailure } from "../platform/page-log";
 
 // The outside AI apps connected to the student's account through the service's MCP server.
 
@@ -77,7 +78,7 @@ export class ConnectedAppsModel {
   // Copies the address, then opens the app's page where it is pasted.
   async add(app: string, connectorPage: string) {
     await this.copyAs(app);
-    await this.options.openLink(connectorPage).catch(() => undefined);
+    await this.options.openLink(connectorPage).catch(logFailure("open the connector's page"));
   }
 
   settle() {

@@ -3,6 +3,7 @@ import type { FreezeView, Platform } from "../platform/bridge";
 import type { LectureKeys } from "../platform/chords";
 import { defaultSettings, type DeviceSettings, type SettingsPatch } from "../platform/settings";
 import { KeyRecorder } from "./key-recorder";
+import { logFailure } from "../platform/page-log";
 
 // This computer's settings in the settings dialog: the device settings, the login item and the microphones.
 // Changes show at once and fall back to the old values when their write fails.
@@ -160,7 +161,7 @@ export class GeneralModel {
   }
 
   previewFreeze(name: string) {
-    this.platform.freeze.show(freezePreviewView(name)).catch(() => undefined);
+    this.platform.freeze.show(freezePreviewView(name)).catch(logFailure("show the freeze preview"));
   }
 
   private writeSetting(patch: SettingsPatch & Partial<Mirrored>) {

@@ -13,6 +13,7 @@ import {
   type LectureKeys,
   type Os,
 } from "../platform/chords";
+import { logFailure } from "../platform/page-log";
 
 // Records a new chord for one of the two lecture keys. A chord is kept only once the system accepted it
 // natively and the device settings hold it; anything less leaves the old pair in force in both places.
@@ -107,6 +108,7 @@ export class KeyRecorder {
       }
     };
     const done = this.queue.then(run, run);
+    // The queue only orders the changes; each caller hears of its own change's failure.
     this.queue = done.catch(() => undefined);
     return done;
   }
@@ -133,8 +135,8 @@ export class KeyRecorder {
       this.host.kept(next);
       return "kept";
     }
-    if (written) await this.host.writeKeys(old).catch(() => undefined);
-    await this.host.setKeys(old).catch(() => undefined);
+    if (written) await this.host.writeKeys(old).catch(logFailure("write back the former keys"));
+    await this.host.setKeys(old).catch(logFailure("set the former keys again"));
     return "not-kept";
   }
 }

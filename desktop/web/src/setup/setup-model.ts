@@ -12,6 +12,7 @@ import {
   type NameField,
   type NameForm,
 } from "./name-form";
+import { logFailure } from "../platform/page-log";
 
 // The first-run walk: the name, microphone access, classes from the course system, and a closing screen.
 
@@ -119,7 +120,7 @@ export class SetupModel {
 
   openMicrophoneSettings() {
     const address = microphoneSettingsAddress(this.options.platform.os);
-    if (address !== null) this.options.platform.links.open(address).catch(() => undefined);
+    if (address !== null) this.options.platform.links.open(address).catch(logFailure("open a link"));
   }
 
   next() {

@@ -72,6 +72,14 @@ describe("update source", () => {
     expect(shell.secureItems.has(INSTALLING_KEY)).toBe(false);
   });
 
+  it("writes nothing to the keychain on a start where nothing changed", async () => {
+    const { shell, source } = setUp();
+    shell.secureItems.set(LAST_VERSION_KEY, "0.1.33");
+    expect(await source.launched()).toEqual({ version: "0.1.33", previous: "0.1.33", failed: null });
+    expect(shell.callsOf("secure_set")).toHaveLength(0);
+    expect(shell.callsOf("secure_delete")).toHaveLength(0);
+  });
+
   it("gives no launch record when the keychain fails", async () => {
     const { shell, source } = setUp();
     shell.fail("secure_get", "the keyring is locked");

@@ -2,6 +2,8 @@
 // bookkeeping across restarts: "tv.last-version" is the version seen at the previous start, "tv.installing" the
 // version whose installation was started and not yet seen running.
 
+import { logFailure } from "../platform/page-log";
+
 export const LAST_VERSION_KEY = "tv.last-version";
 export const INSTALLING_KEY = "tv.installing";
 
@@ -86,7 +88,7 @@ export function createUpdateSource({ invoke, secureStore }: UpdateSourceInputs):
     async restart(allow) {
       const version = kept;
       if (version === null || !allow()) return;
-      await secureStore.set(INSTALLING_KEY, version).catch(() => undefined);
+      await secureStore.set(INSTALLING_KEY, version).catch(logFailure("remember the update being installed"));
       await invoke(UPDATER_COMMANDS.install);
       await invoke(UPDATER_COMMANDS.restart);
     },
@@ -96,8 +98,9 @@ export function createUpdateSource({ invoke, secureStore }: UpdateSourceInputs):
           const version = await invoke(UPDATER_COMMANDS.version);
           if (typeof version !== "string") return null;
           const [previous, installing] = await Promise.all([secureStore.get(LAST_VERSION_KEY), secureStore.get(INSTALLING_KEY)]);
-          await secureStore.set(LAST_VERSION_KEY, version);
-          await secureStore.delete(INSTALLING_KEY);
+          // Written only when something changed: a start with a locked keyring then asks nothing of it.
+          if (previous !== version) await secureStore.set(LAST_VERSION_KEY, version);
+          if (installing !== null) await secureStore.delete(INSTALLING_KEY);
           return { version, previous, failed: installing !== null && installing !== version ? installing : null };
         } catch {
           return null;

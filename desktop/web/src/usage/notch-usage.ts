@@ -5,6 +5,7 @@ import type { PanelState } from "../mascot/panel-model";
 import type { Platform, UsageEvent } from "../platform/bridge";
 import type { Unsubscribe } from "../platform/events";
 import { Meter } from "./meter";
+import { logFailure } from "../platform/page-log";
 
 // The mascot window's usage: how long the notch panel stays open and what it shows, and the notch's taps, relayed
 // to the main window's usage log (this window has no REST client).
@@ -89,7 +90,7 @@ export class NotchUsageReporter {
   }
 
   private relay(event: UsageEvent) {
-    this.inputs.usage.relay(event).catch(() => undefined);
+    this.inputs.usage.relay(event).catch(logFailure("relay a usage event"));
   }
 
   private isoAt(ms: number) {

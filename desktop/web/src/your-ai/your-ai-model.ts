@@ -3,6 +3,7 @@ import type { ApiClient } from "@tarvik/api/client";
 import type { Os } from "../platform/chords";
 import type { Platform } from "../platform/bridge";
 import { appById, appIdOfName, connectors, OUTSIDE_APPS, type AppId } from "./apps";
+import { logFailure } from "../platform/page-log";
 
 export interface YourAiState {
   app: AppId | null;
@@ -123,7 +124,7 @@ export class YourAiModel {
 
   setTarvik(on: boolean) {
     this.store.setState({ tarvik: on });
-    this.deps.platform.settings.write({ tarvikAi: on }).catch(() => undefined);
+    this.deps.platform.settings.write({ tarvikAi: on }).catch(logFailure("remember the Tarvik AI choice"));
     this.deps.changed?.("tarvik_ai", on ? "on" : "off");
   }
 
@@ -155,7 +156,7 @@ export class YourAiModel {
   }
 
   private writeApp(app: AppId) {
-    this.deps.platform.settings.write({ yourAi: app }).catch(() => undefined);
+    this.deps.platform.settings.write({ yourAi: app }).catch(logFailure("remember the chosen AI app"));
     this.deps.changed?.("your_ai", app);
   }
 
@@ -169,6 +170,6 @@ export class YourAiModel {
   }
 
   private openLink(address: string) {
-    this.deps.platform.links.open(address).catch(() => undefined);
+    this.deps.platform.links.open(address).catch(logFailure("open a link"));
   }
 }

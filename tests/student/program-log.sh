@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# What the real program writes to its log in lectures and on page errors (program_log_test.py): a private audio
+# server whose default microphone can be taken away, the development server on the address the built web UI
+# names, and the program's standard error kept in the run's folder.
+set -euo pipefail
+source_dir=${TARVIK_SOURCE_DIR:?}
+here=$(cd "$(dirname "$0")" && pwd)
+source "$source_dir/tests/lib/test-run.sh"
+start_test_run program-log
+
+start_test_audio 'load-module module-null-sink sink_name=hall' \
+  'load-module module-remap-source source_name=hall_mic master=hall.monitor source_properties=device.description=Hall' \
+  'load-module module-null-sink sink_name=speakers' 'set-default-source hall_mic' 'set-default-sink speakers'
+use_private_home
+export HOME=$work TARVIK_PROGRAM_LOG=$work/program.log
+unset TARVIK_VERBOSE
+"$source_dir/tests/lib/own-network" "$source_dir/tests/lib/desktop-session" python3 "$here/program_log_test.py"
