@@ -135,6 +135,11 @@ ProgramCommands connect_command_bodies(shell::App& app, const std::string& ident
         return recorder::capture_start(*lectures, *read);
     };
     bodies.capture_stop = [lectures] { return recorder::capture_stop(*lectures); };
+    program.quit = std::make_shared<QuitFlow>(app, lectures, panels.product_name);
+    bodies.app_quit = [quit = program.quit]() -> Result<void> {
+        quit->request();
+        return {};
+    };
     connect_live_requests(bodies, lectures);
 
     bodies.keys_set = [lectures](json::Value keys) -> Result<void> {

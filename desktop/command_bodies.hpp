@@ -7,6 +7,7 @@
 
 #include "desktop/commands/dispatcher.hpp"
 #include "desktop/mascot/mascot.hpp"
+#include "desktop/quit_flow.hpp"
 #include "platform/login_item/login_item.hpp"
 #include "platform/panels/panels.hpp"
 #include "platform/shell/app.hpp"
@@ -18,6 +19,8 @@ struct ProgramCommands {
     commands::CommandBodies bodies;
     // The lecture keys' handler, for the global-shortcut plug-in; main thread.
     platform::ShortcutHandler on_lecture_key;
+    // Quitting, which a lecture's stop comes before; app_quit uses it too.
+    std::shared_ptr<QuitFlow> quit;
 };
 
 // The native panels, made by the setup hook; they live as long as the process.

@@ -185,6 +185,8 @@ void run(int argc, char** argv) {
                 (*lecture_key_handler)(chord, state);
             }
         });
+    // Quitting asks about a running lecture; the flow comes with the command bodies as well.
+    auto quit_handler = std::make_shared<std::function<void()>>();
     platform::GlobalShortcuts* shortcut_service =
         shortcuts.get();  // the shell keeps the plug-in until the end
     plugins.push_back(std::move(shortcuts));
@@ -206,7 +208,7 @@ void run(int argc, char** argv) {
     static std::unique_ptr<commands::Dispatcher> dispatcher;
     shell::ShellHooks hooks;
     hooks.setup = [identifier = context->identity.identifier, product_name = context->identity.product_name,
-                   login_item, shortcut_service, lecture_key_handler,
+                   login_item, shortcut_service, lecture_key_handler, quit_handler,
                    without_mascot](shell::App& app) -> Result<void> {
         // The panels live as long as the process: their timers and pointer watch run until the end.
         static platform::Panels* panels = platform::make_gtk_panels(app).release();
@@ -220,6 +222,8 @@ void run(int argc, char** argv) {
         ProgramCommands made = connect_command_bodies(app, identifier, login_item, *shortcut_service,
                                                       {*panels, island, product_name});
         *lecture_key_handler = std::move(made.on_lecture_key);
+        made.quit->bind_quit_key();
+        *quit_handler = [quit = made.quit] { quit->request(); };
         // Lives as long as the process, like the dispatcher: a job may still run when the main loop ends.
         static auto* command_pool = new platform::TaskPool("tv-command", kCommandThreads);
         dispatcher = std::make_unique<commands::Dispatcher>(
@@ -233,6 +237,13 @@ void run(int argc, char** argv) {
         return dispatcher && dispatcher->dispatch(invoke);
     };
     hooks.second_instance = commands::on_second_instance;
+    hooks.quit_requested = [quit_handler](shell::App& app) {
+        if (*quit_handler) {
+            (*quit_handler)();
+        } else {
+            app.quit();
+        }
+    };
     hooks.check_plugin_command = [allow_list = context->allow_list](
                                      std::string_view command, std::string_view window_label,
                                      bool local_origin, std::string_view args_json) {

@@ -323,13 +323,14 @@ constexpr auto kTable =
          }},
         UNIT_COMMAND(freeze_hide, Runs::main),
         UNIT_COMMAND(main_fly_to_notch, Runs::task),
+        UNIT_COMMAND(app_quit, Runs::main),
     });
 
 #undef UNIT_COMMAND
 #undef TRY_ARG
 // NOLINTEND(bugprone-macro-parentheses)
 
-static_assert(kTable.size() == 36);
+static_assert(kTable.size() == 37);
 
 constexpr auto kNames = [] {
     std::array<std::string_view, kTable.size()> names{};

@@ -36,6 +36,15 @@ shell::Rect layout_frame(MainLayout layout, const shell::Rect& work_area) {
     return {{x0 + width - w, y0}, {w, height}};
 }
 
+shell::Rect fit_in_work_area(const shell::Rect& frame, const shell::Rect& work_area) {
+    const auto [x0, y0] = work_area.origin;
+    const auto [width, height] = work_area.size;
+    const int w = std::min(frame.size.width, width);
+    const int h = std::min(frame.size.height, height);
+    return {{std::clamp(frame.origin.x, x0, x0 + width - w), std::clamp(frame.origin.y, y0, y0 + height - h)},
+            {w, h}};
+}
+
 Result<void> MainLayouts::apply(MainLayout layout) {
     auto window = app_.window(kMainWindow);
     if (!window) {
@@ -55,39 +64,71 @@ Result<void> MainLayouts::apply(MainLayout layout) {
     return {};
 }
 
+// What the window manager's frame adds to the window (nothing while the full-bleed look has it off).
+static shell::Size decorations_of(shell::Size outer, shell::Size inner) {
+    return {std::max(outer.width - inner.width, 0), std::max(outer.height - inner.height, 0)};
+}
+
+// The kept window's own size comes back, with its frame's corner where it was: a lecture's full-bleed look may
+// have taken the window manager's frame off meanwhile, and the frame comes back around the same window. The frame
+// is kept in the work area, with the larger of the frames it had and has.
+Result<void> MainLayouts::restore(shell::Window& window, const KeptFrame& kept) {
+    auto outer = window.outer_size();
+    auto inner = window.inner_size();
+    shell::Size frame = kept.decorations;
+    if (outer && inner) {
+        const shell::Size now = decorations_of(*outer, *inner);
+        frame = {std::max(frame.width, now.width), std::max(frame.height, now.height)};
+    }
+    shell::Rect wanted{kept.position, {kept.inner.width + frame.width, kept.inner.height + frame.height}};
+    if (auto screen = screen_of(app_, window)) {
+        wanted = fit_in_work_area(wanted, screen->work_area);
+    }
+    if (auto done = window.set_inner_size({wanted.size.width - frame.width, wanted.size.height - frame.height});
+        !done) {
+        return done;
+    }
+    return window.set_position(wanted.origin);
+}
+
+Result<void> MainLayouts::centre_unsaved(shell::Window& window) {
+    if (auto done = window.set_outer_size(kFullUnsaved); !done) {
+        return done;
+    }
+    auto screen = screen_of(app_, window);
+    if (!screen) {
+        return {};  // nowhere to centre it: it stays where it is
+    }
+    const shell::Rect& area = screen->work_area;
+    return window.set_position({area.origin.x + (area.size.width - kFullUnsaved.width) / 2,
+                                area.origin.y + (area.size.height - kFullUnsaved.height) / 2});
+}
+
 Result<void> MainLayouts::apply_locked(shell::Window& window, Memory& memory, MainLayout layout) {
     if (memory.current == MainLayout::full) {
         auto position = window.position();
         if (!position) {
             return std::unexpected(position.error());
         }
-        auto size = window.outer_size();
-        if (!size) {
-            return std::unexpected(size.error());
+        auto outer = window.outer_size();
+        if (!outer) {
+            return std::unexpected(outer.error());
         }
-        memory.saved_frame = shell::Rect{*position, *size};
+        auto inner = window.inner_size();
+        if (!inner) {
+            return std::unexpected(inner.error());
+        }
+        memory.kept = KeptFrame{*position, *inner, decorations_of(*outer, *inner)};
     }
     if (layout == MainLayout::full) {
-        const std::optional<shell::Rect> saved = std::exchange(memory.saved_frame, std::nullopt);
+        const std::optional<KeptFrame> kept = std::exchange(memory.kept, std::nullopt);
         if (auto done = window.set_always_on_top(false); !done) {
             return done;
         }
         if (auto done = window.set_min_inner_size(kFullMinimum); !done) {
             return done;
         }
-        if (auto done = window.set_outer_size(saved ? saved->size : kFullUnsaved); !done) {
-            return done;
-        }
-        if (saved) {
-            return window.set_position(saved->origin);
-        }
-        auto screen = screen_of(app_, window);
-        if (!screen) {
-            return {};  // nowhere to centre it: it stays where it is
-        }
-        const shell::Rect& area = screen->work_area;
-        return window.set_position({area.origin.x + (area.size.width - kFullUnsaved.width) / 2,
-                                    area.origin.y + (area.size.height - kFullUnsaved.height) / 2});
+        return kept ? restore(window, *kept) : centre_unsaved(window);
     }
     auto screen = screen_of(app_, window);
     if (!screen) {

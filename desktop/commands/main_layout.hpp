@@ -23,8 +23,13 @@ inline constexpr shell::Size kFullUnsaved{1100, 720};
 // corner, at most 360 x 520; side fills the right edge, at most 388 wide.
 shell::Rect layout_frame(MainLayout layout, const shell::Rect& work_area);
 
-// main_layout. Leaving the full layout keeps the window's outer frame; coming back restores exactly that
-// frame (or 1100 x 720 centred when none is kept). Errors: "no main window", "poisoned lock: another task
+// `frame` moved (and if need be shrunk) into the work area: nothing of it off the screen's usable part.
+shell::Rect fit_in_work_area(const shell::Rect& frame, const shell::Rect& work_area);
+
+// main_layout. Leaving the full layout keeps the window's frame; coming back restores exactly that frame (or
+// 1100 x 720 centred when none is kept), moved into the work area where it had left it. On X11 the full-bleed
+// look takes the window manager's frame off and puts it back around the window, so what is kept is the window's
+// own size and the frame's corner: the frame comes back exactly once the look is off again. Errors: "no main window", "poisoned lock: another task
 // failed inside", "no screen", or the first failed window operation's text (the layout then stays the one
 // last applied, with the operations before it in effect).
 //
@@ -36,12 +41,20 @@ class MainLayouts {
     Result<void> apply(MainLayout layout);
 
   private:
+    // The window when it last left full: its frame's corner, its own size and what the frame added to it.
+    struct KeptFrame {
+        shell::Point position;
+        shell::Size inner;
+        shell::Size decorations;
+    };
     struct Memory {
-        std::optional<shell::Rect> saved_frame;  // the outer frame when the window last left full
+        std::optional<KeptFrame> kept;
         MainLayout current = MainLayout::full;
     };
 
     Result<void> apply_locked(shell::Window& window, Memory& memory, MainLayout layout);
+    Result<void> restore(shell::Window& window, const KeptFrame& kept);
+    Result<void> centre_unsaved(shell::Window& window);
 
     shell::App& app_;
     platform::PoisonMutex<Memory> memory_;

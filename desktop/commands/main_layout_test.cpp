@@ -70,6 +70,38 @@ TEST_F(MainLayoutTest, ARoundTripRestoresTheOuterFrameExactly) {
     EXPECT_EQ(outer_frame(), before);
 }
 
+TEST(FitInWorkArea, MovesAndIfNeedBeShrinksTheFrameIntoTheWorkArea) {
+    const Rect area{{0, 25}, {1440, 875}};
+    for (const auto& [frame, fitted] : std::vector<std::pair<Rect, Rect>>{
+             {{{100, 80}, {1002, 738}}, {{100, 80}, {1002, 738}}},   // inside: untouched
+             {{{1, 300}, {1102, 800}}, {{1, 100}, {1102, 800}}},     // its bottom was off the work area
+             {{{-40, 0}, {1102, 745}}, {{0, 25}, {1102, 745}}},      // left of and above it
+             {{{900, 500}, {1102, 745}}, {{338, 155}, {1102, 745}}}, // right of and below it
+             {{{10, 10}, {2000, 1000}}, {{0, 25}, {1440, 875}}},     // larger than it
+         }) {
+        EXPECT_EQ(fit_in_work_area(frame, area), fitted) << frame.origin.x << "," << frame.origin.y;
+    }
+}
+
+TEST_F(MainLayoutTest, AKeptFrameComesBackInsideTheWorkArea) {
+    main_->at = {1, 300};
+    main_->options.inner_size = {1100, 760};
+    ASSERT_TRUE(layouts_.apply(MainLayout::side).has_value());
+    ASSERT_TRUE(layouts_.apply(MainLayout::full).has_value());
+    EXPECT_EQ(outer_frame(), (Rect{{1, 102}, {1102, 798}}));
+}
+
+TEST_F(MainLayoutTest, TheFrameComesBackAroundTheSameWindowAfterTheFullBleedLook) {
+    const Rect before = outer_frame();
+    ASSERT_TRUE(layouts_.apply(MainLayout::mini).has_value());
+    main_->frame = {0, 0};  // a lecture's full-bleed look: no frame from the window manager
+    ASSERT_TRUE(layouts_.apply(MainLayout::full).has_value());
+    EXPECT_EQ(main_->at, before.origin);
+    EXPECT_EQ(main_->options.inner_size, (Size{1000, 700}));
+    main_->frame = {2, 38};  // the look off again
+    EXPECT_EQ(outer_frame(), before);
+}
+
 TEST_F(MainLayoutTest, TheLayoutInForceLeavesTheWindowAlone) {
     ASSERT_TRUE(layouts_.apply(MainLayout::full).has_value());
     EXPECT_TRUE(main_->calls.empty());
@@ -85,7 +117,7 @@ TEST_F(MainLayoutTest, LeavingFullLeavesFullScreenAndMaximizedFirst) {
     main_->fullscreen = true;
     main_->maximized = true;
     ASSERT_TRUE(layouts_.apply(MainLayout::mini).has_value());
-    EXPECT_EQ(main_->calls, (std::vector<std::string>{"position", "outer_size", "current_monitor",
+    EXPECT_EQ(main_->calls, (std::vector<std::string>{"position", "outer_size", "inner_size", "current_monitor",
                                                       "is_fullscreen", "leave_fullscreen", "is_maximized",
                                                       "unmaximize", "set_min_inner_size", "set_outer_size",
                                                       "set_position", "set_always_on_top"}));
@@ -109,9 +141,9 @@ TEST_F(MainLayoutTest, AFailedStepKeepsTheLayoutAndItsEarlierSteps) {
     EXPECT_EQ(outer_frame(), (Rect{{1052, 25}, {388, 875}}));
 
     // A return to full that fails has used up the saved frame: the next one centres 1100 x 720.
-    main_->fail("set_outer_size", "gone");
+    main_->fail("set_inner_size", "gone");
     EXPECT_EQ(layouts_.apply(MainLayout::full).error(), "gone");
-    main_->fail("set_outer_size", "");
+    main_->fail("set_inner_size", "");
     ASSERT_TRUE(layouts_.apply(MainLayout::full).has_value());
     EXPECT_EQ(outer_frame(), (Rect{{170, 102}, {1100, 720}}));
 }

@@ -7,7 +7,10 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <variant>
@@ -42,6 +45,19 @@ struct AppState {
 
     // A generation never handed out before.
     std::uint64_t next_generation() { return generation_counter.fetch_add(1) + 1; }
+
+    // Lectures whose start was claimed and whose session is not over yet, a stopping one included: a quit waits
+    // until there are none, so that every lecture's last audio and its stop reach the service.
+    void lecture_opened();
+    void lecture_over();
+    bool any_lecture_open();
+    // False when `bound` ran out first.
+    bool wait_until_no_lecture(std::chrono::milliseconds bound);
+
+  private:
+    std::mutex open_mutex_;
+    std::condition_variable open_changed_;
+    unsigned open_lectures_ = 0;
 };
 
 }  // namespace tarvik::recorder

@@ -78,10 +78,12 @@ Result<void> capture_start(const RecorderApp& app, const CaptureOptions& options
         }
         state->slot = SlotStarting{generation, std::nullopt, false};
     }
+    app_state->lecture_opened();
     emit_status(app, "starting");
 
     Result<RecorderSession> session = start_in_task(app, options, generation);
     if (!session) {
+        app_state->lecture_over();
         {
             auto state = app_state->capture_state.lock();
             if (state.poisoned()) {
@@ -153,6 +155,20 @@ Result<void> capture_stop(const RecorderApp& app) {
         spawn_recorder_stop(std::move(*taken));
     }
     return {};
+}
+
+bool lecture_running(const RecorderApp& app) {
+    const std::shared_ptr<AppState> app_state = app.state.lock();
+    if (!app_state) {
+        return false;
+    }
+    auto state = app_state->capture_state.lock();
+    return !state.poisoned() && !std::holds_alternative<SlotIdle>(state->slot);
+}
+
+bool wait_for_lectures_over(const RecorderApp& app, std::chrono::milliseconds bound) {
+    const std::shared_ptr<AppState> app_state = app.state.lock();
+    return !app_state || app_state->wait_until_no_lecture(bound);
 }
 
 }  // namespace tarvik::recorder

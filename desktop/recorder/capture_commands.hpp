@@ -8,6 +8,8 @@
 // emits.
 #pragma once
 
+#include <chrono>
+
 #include "desktop/recorder/capture_options.hpp"
 #include "desktop/recorder/recorder_app.hpp"
 
@@ -20,5 +22,13 @@ Result<void> capture_start(const RecorderApp& app, const CaptureOptions& options
 
 // "capture state is poisoned" or "the recorder has shut down"; otherwise succeeds, also when no lecture runs.
 Result<void> capture_stop(const RecorderApp& app);
+
+// Whether a lecture is starting or recording (a stopping one is neither). Any thread.
+bool lecture_running(const RecorderApp& app);
+
+// Waits until the session of every lecture started so far is over (its last audio and its stop sent, the
+// service's end received or the connection gone), at most `bound`; false when the bound ran out. Never on the
+// main thread: the end of a session passes through it.
+bool wait_for_lectures_over(const RecorderApp& app, std::chrono::milliseconds bound);
 
 }  // namespace tarvik::recorder

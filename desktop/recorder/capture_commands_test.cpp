@@ -197,6 +197,27 @@ TEST_F(CaptureCommandsTest, ALectureReportsStartingStoppingAndIdleInThatOrder) {
                                               R"({"status":"stopping")", R"({"status":"idle")"}));
 }
 
+TEST_F(CaptureCommandsTest, AStoppedLectureIsOpenUntilItsSessionIsOver) {
+    const RecorderApp app = doubles_.app();
+    EXPECT_FALSE(lecture_running(app));
+    EXPECT_TRUE(wait_for_lectures_over(app, 0ms));
+    ASSERT_TRUE(start(app).has_value());
+    EXPECT_TRUE(lecture_running(app));
+    SessionEvents events(std::move(*doubles_.transport(0).events));
+    events.on_phase(SessionPhase::Live);
+    ASSERT_TRUE(capture_stop(app).has_value());
+    EXPECT_FALSE(lecture_running(app));
+    EXPECT_FALSE(wait_for_lectures_over(app, 20ms));  // stopping: its last audio and stop are still on the way
+
+    auto waiter = std::async(std::launch::async, [&] { return wait_for_lectures_over(app, 30s); });
+    events.on_phase(SessionPhase::Over);
+    EXPECT_TRUE(waiter.get());
+
+    doubles_.refuse_transport("tls: no trust anchors");
+    ASSERT_FALSE(start(app).has_value());
+    EXPECT_TRUE(wait_for_lectures_over(app, 0ms));  // a start that failed leaves nothing open
+}
+
 TEST_F(CaptureCommandsTest, ASessionOfAStaleGenerationIsStoppedAndLeavesTheSlotAlone) {
     auto started = start_pausing_for([&](const RecorderApp&) {
         doubles_.state->capture_state.lock()->slot = SlotStarting{7, std::nullopt, false};

@@ -107,6 +107,7 @@ void finish_if_current(const RecorderApp& app, std::uint64_t generation) {
     if (!app_state) {
         return;  // the command layer is gone, and its live lecture with it
     }
+    app_state->lecture_over();
     std::optional<RecorderSession> finished;
     {
         auto state = app_state->capture_state.lock();

@@ -73,7 +73,7 @@ void spawn_recorder_stop(RecorderSession session);
 
 // The end-of-session callback of the lecture started with `generation`: a live lecture of that generation is
 // taken out of the slot and stopped; one still starting is marked to be stopped once installed. Nothing once
-// the command layer's state is gone (its live lecture went with it).
+// the command layer's state is gone (its live lecture went with it). Either way the lecture counts as over.
 void finish_if_current(const RecorderApp& app, std::uint64_t generation);
 
 // Registers the pair with the global-shortcut service, assist first, and records the outcomes.

@@ -1,16 +1,16 @@
 import type { ChatRequest } from "@tarvik/api/requests";
 import type { ChatEvent } from "@tarvik/api/records";
+import { quotedAnswer } from "./lecture/answers.ts";
 import type { StoredLecture } from "./seed.ts";
 
 const event = (chatEvent: ChatEvent) => `data: ${JSON.stringify(chatEvent)}\n\n`;
 
-// A made-up answer from the lecture's transcript, streamed word by word, kept in the lecture's chat thread.
+// The answer quoted from the lecture's transcript as it stands (also while the lecture is live), streamed word by
+// word and kept in the lecture's chat thread.
 export function chatAnswer(entry: StoredLecture, question: Omit<ChatRequest, "mode" | "search"> & { message: string }): string[] {
   const segments = entry.lecture.segments;
   if (segments.length === 0) return [event({ type: "error", reason: "no_transcript" })];
-  const words = question.message.toLowerCase().split(/\W+/).filter((word) => word.length > 3);
-  const cited = segments.find((segment) => words.some((word) => segment.text.toLowerCase().includes(word))) ?? segments[0]!;
-  const answer = `From the lecture: “${cited.text}”`;
+  const answer = quotedAnswer(segments, question.message);
   const now = new Date().toISOString();
   let chat = entry.chats.find((c) => c.id === question.chat_id);
   if (!chat) {
@@ -19,9 +19,9 @@ export function chatAnswer(entry: StoredLecture, question: Omit<ChatRequest, "mo
   }
   chat.updated_at = now;
   chat.turns.push({ role: "student", text: question.message, citations_ms: [], invented_ms: [], sources: [] });
-  chat.turns.push({ role: "assistant", text: answer, citations_ms: [cited.start_ms], invented_ms: [], sources: [] });
+  chat.turns.push({ role: "assistant", text: answer.text, citations_ms: answer.citations_ms, invented_ms: [], sources: [] });
   return [
-    ...answer.split(/(?<= )/).map((piece) => event({ type: "delta", text: piece })),
-    event({ type: "done", citations_ms: [cited.start_ms], invented_ms: [], sources: [], held_back: [] }),
+    ...answer.text.split(/(?<= )/).map((piece) => event({ type: "delta", text: piece })),
+    event({ type: "done", citations_ms: answer.citations_ms, invented_ms: [], sources: [], held_back: [] }),
   ];
 }

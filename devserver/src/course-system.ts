@@ -1,4 +1,5 @@
 import type { ClassRecord, LmsCourse, LmsStatus } from "@tarvik/api/records";
+import { sameCourse } from "./class-look.ts";
 
 // A stand-in for a school's course system as the service sees it through the browser extension. Opening the
 // pairing page pairs the account and lists the courses the extension read; opening the update page reads them
@@ -38,7 +39,7 @@ function listed(index: number, count: number): Listed {
 }
 
 function courseOf(entry: Listed, index: number, classes: readonly ClassRecord[]): LmsCourse {
-  const match = classes.find((record) => record.name.toLowerCase() === entry.name.toLowerCase());
+  const match = classes.find((record) => sameCourse(record.name, entry.name));
   return {
     lms_id: `course-${index + 1}`,
     name: `${entry.code}: ${entry.name}`,

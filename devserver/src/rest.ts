@@ -1,6 +1,7 @@
 import * as requests from "@tarvik/api/requests";
 import type { ClassRecord, LatestLecture, LectureSummary } from "@tarvik/api/records";
 import { chatAnswer } from "./chat.ts";
+import { freeColor, sameCourse, symbolFor } from "./class-look.ts";
 import { markImported } from "./course-system.ts";
 import { noContent, notFound, ok, checked, refuse, type Route, type RouteContext } from "./routes.ts";
 import { CURRENT_TERMS, seedData, type StoredLecture } from "./seed.ts";
@@ -169,8 +170,8 @@ export function restRoutes(store: DevStore): Route[] {
         name: creation.name,
         venue: creation.venue,
         schedule: creation.schedule ?? null,
-        color: "blue",
-        symbol: "math",
+        color: freeColor(data().classes),
+        symbol: symbolFor(creation.name),
         mode: "lecture",
         tone: "natural",
       };
@@ -271,9 +272,19 @@ export function restRoutes(store: DevStore): Route[] {
     route("POST", "/lms/import", ({ body }) => {
       const wanted = checked(requests.lmsImport, body);
       const classes = wanted.courses.map((course) => {
-        const existing = course.class_id ? data().classes.find((record) => record.id === course.class_id) : undefined;
-        if (existing) return existing;
-        const record: ClassRecord = { id: store.newId("class"), name: course.name, venue: course.venue, schedule: null, color: "blue", symbol: "math", mode: "lecture", tone: "natural" };
+        const schedule = data().lms.courses.find((listed) => listed.lms_id === course.lms_id)?.schedule ?? null;
+        // The class it joins: the one the student's list named, else one of the same course.
+        const existing = course.class_id
+          ? data().classes.find((record) => record.id === course.class_id)
+          : data().classes.find((record) => sameCourse(record.name, course.name));
+        if (existing) {
+          existing.schedule ??= schedule;
+          return existing;
+        }
+        const record: ClassRecord = {
+          id: store.newId("class"), name: course.name, venue: course.venue, schedule,
+          color: freeColor(data().classes), symbol: symbolFor(course.name), mode: "lecture", tone: "natural",
+        };
         data().classes.push(record);
         data().decks[record.id] = [];
         return record;

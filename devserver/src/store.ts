@@ -1,5 +1,7 @@
 import { randomBytes, randomUUID } from "node:crypto";
 import { existsSync, readFileSync, renameSync, writeFileSync } from "node:fs";
+import type { HeardLecture } from "./lecture/heard.ts";
+import { finishLecture, recordHeard } from "./lecture/record.ts";
 import { seedData, type DevData, type StoredLecture } from "./seed.ts";
 
 // The development server's data: in memory, or kept in a JSON file when one is named (read at start, written
@@ -32,13 +34,25 @@ export class DevStore {
     return entry && entry.lecture.status === "live" && entry.session_token === session_token ? entry : undefined;
   }
 
-  endLecture(lecture_id: string, duration_ms: number) {
+  // What the session told the student of a live lecture so far, so questions are answered from it.
+  heard(lecture_id: string, heard: HeardLecture) {
+    const entry = this.lecture(lecture_id);
+    if (!entry || entry.lecture.status !== "live") return;
+    recordHeard(entry, heard, this.classDecks(entry));
+    this.saved();
+  }
+
+  endLecture(lecture_id: string, duration_ms: number, heard: HeardLecture) {
     const entry = this.lecture(lecture_id);
     if (!entry || entry.lecture.status !== "live") return;
     entry.lecture.status = "ended";
-    entry.duration_ms = duration_ms;
+    finishLecture(entry, heard, duration_ms, this.classDecks(entry));
     entry.session_token = null;
     this.saved();
+  }
+
+  private classDecks(entry: StoredLecture) {
+    return (this.data.decks[entry.lecture.class_id] ??= []);
   }
 }
 

@@ -19,7 +19,12 @@ class GioLinkOpener final : public LinkOpener {
         }
         const std::string url_z(url);
         GError* error = nullptr;
-        if (g_app_info_launch_default_for_uri(url_z.c_str(), nullptr, &error) == FALSE) {
+        // The browser is started as the desktop would start it, not with the back-end this program chose.
+        GAppLaunchContext* context = g_app_launch_context_new();
+        g_app_launch_context_unsetenv(context, "GDK_BACKEND");
+        const bool launched = g_app_info_launch_default_for_uri(url_z.c_str(), context, &error) != FALSE;
+        g_object_unref(context);
+        if (!launched) {
             std::string text = error != nullptr ? error->message : "no application opens " + url_z;
             g_clear_error(&error);
             return std::unexpected(text);

@@ -101,13 +101,15 @@ bool CommandRouter::run_shell_command(Invoke& invoke) {
         invoke.resolver.resolve(json::quote(version_));
         return true;
     }
-    if (command == "window.is_visible" || command == "window.start_dragging" ||
-        command == "window.toggle_maximize") {
+    if (command == "window.is_visible" || command == "window.is_maximized" ||
+        command == "window.start_dragging" || command == "window.toggle_maximize") {
         std::shared_ptr<Window> caller = app_.window(invoke.window_label);
         if (!caller) {
             invoke.resolver.reject("no window");
         } else if (command == "window.is_visible") {
             answer(invoke.resolver, caller->is_visible());
+        } else if (command == "window.is_maximized") {
+            answer(invoke.resolver, caller->is_maximized());
         } else if (command == "window.start_dragging") {
             answer(invoke.resolver, caller->start_dragging());
         } else {

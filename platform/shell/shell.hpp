@@ -8,7 +8,8 @@
 //   with the command's JSON result (null for a command without one) or rejects with an Error whose
 //   message is the error text. Names without a "." are the program's commands (ShellHooks::invoke).
 //   "<plug-in>.<command>" names are the shell's own (event.listen, event.unlisten, event.emit,
-//   event.emit_to, window.is_visible, window.start_dragging, window.toggle_maximize, app.version) and the
+//   event.emit_to, window.is_visible, window.is_maximized, window.start_dragging, window.toggle_maximize,
+//   app.version) and the
 //   plug-ins', each checked by ShellHooks::check_plugin_command first; a granted name that neither has
 //   rejects with "`<name>` is not available on Linux".
 // - Native events arrive as window.__tarvik_event(name, payload), the payload as a parsed value, and
@@ -73,6 +74,9 @@ struct ShellHooks {
     std::function<bool(App&, Invoke&)> invoke;
     // A later start of the program handed its launch to this one; that start's arguments are not passed on.
     std::function<void(App&)> second_instance;
+    // The application's "quit" action was activated: by a later start with --quit (a desktop entry's Quit
+    // action runs that) or over D-Bus. Without the hook the main loop ends at once.
+    std::function<void(App&)> quit_requested;
     PluginCommandCheck check_plugin_command;
 };
 

@@ -252,8 +252,10 @@ TEST(CommandRouter, DragsAndMaximizesTheCallingWindow) {
 
     EXPECT_EQ(answer_of(router, {"window.toggle_maximize", "{}"}), "value null");
     EXPECT_TRUE(main_window->maximized);
+    EXPECT_EQ(answer_of(router, {"window.is_maximized", "{}"}), "value true");
     EXPECT_EQ(answer_of(router, {"window.toggle_maximize", "{}"}), "value null");
     EXPECT_FALSE(main_window->maximized);
+    EXPECT_EQ(answer_of(router, {"window.is_maximized", "{}"}), "value false");
     main_window->fail("is_maximized", "the window is gone");
     EXPECT_EQ(answer_of(router, {"window.toggle_maximize", "{}"}), "rejected the window is gone");
 

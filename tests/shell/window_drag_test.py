@@ -137,6 +137,34 @@ def check_double_press(driver, window):
     print("ok - a double press on the strip maximizes the window and brings it back")
 
 
+def button_point(driver, window, name):
+    """The middle of the title strip's window button `name`, on the screen."""
+    left, top, width, height = driver.run(
+        f"const r = document.querySelector({STRIP!r}).querySelector('button[aria-label=\"{name}\"]')"
+        ".getBoundingClientRect(); return [r.left, r.top, r.width, r.height];")
+    x, y = position(window)
+    return x + int(left + width / 2), y + int(top + height / 2)
+
+
+def check_window_buttons(driver, window):
+    """The strip's own Maximize and Close, as the window manager's frame would have them."""
+    xdotool("mousemove", *button_point(driver, window, "Maximize"))
+    xdotool("click", 1)
+    wait_for("Maximize to maximize the window", lambda: maximized(window))
+    wait_for("the button to say Restore",
+             lambda: driver.run(f"return !!document.querySelector({STRIP!r}).querySelector('[aria-label=Restore]')"))
+    xdotool("mousemove", *button_point(driver, window, "Restore"))
+    xdotool("click", 1)
+    wait_for("Restore to bring the window back", lambda: not maximized(window))
+    xdotool("mousemove", *button_point(driver, window, "Close"))
+    xdotool("click", 1)
+    wait_for("Close to hide the window", lambda: window not in shown_windows())
+    driver.run_async("window.webkit.messageHandlers.tarvik.postMessage({cmd: 'main_show', args: {}, "
+                     "key: window.__TARVIK__.key}).then(() => done(null))")
+    wait_for("the window to come back", lambda: window in shown_windows())
+    print("ok - the strip's Maximize, Restore and Close act on the frameless window")
+
+
 def main():
     manager = start_window_manager()
     server = start_devserver("--data", student_without_a_name())
@@ -147,6 +175,7 @@ def main():
         wait_for("the full-bleed window without the manager's frame", lambda: outer_frame(window) == geometry(window))
         check_drag(driver, window)
         check_double_press(driver, window)
+        check_window_buttons(driver, window)
         os.makedirs(os.path.dirname(SCREENSHOT), exist_ok=True)
         with open(SCREENSHOT, "wb") as picture:
             picture.write(base64.b64decode(driver.get("screenshot")))

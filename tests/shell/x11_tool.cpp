@@ -1,5 +1,7 @@
 // Small X11 helper for the shell's system tests and scripts/run:
 //   tarvik-x11-tool screenshot FILE.png   saves the whole screen
+//   tarvik-x11-tool screenshot FILE.png X Y W H
+//                                         saves that part of the screen (clipped to it)
 //   tarvik-x11-tool close WINDOW_ID       sends the window a close request (WM_DELETE_WINDOW), as a window
 //                                         manager's close button does
 //   tarvik-x11-tool hold-key CHORD        grabs a key chord such as ctrl+alt+y on the root window, as another
@@ -34,10 +36,14 @@
 
 namespace {
 
-int screenshot(const char* file) {
+int screenshot(const char* file, GdkRectangle part) {
     GdkWindow* root = gdk_get_default_root_window();
-    GdkPixbuf* image =
-        gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root), gdk_window_get_height(root));
+    GdkRectangle screen{0, 0, gdk_window_get_width(root), gdk_window_get_height(root)};
+    GdkRectangle shown;
+    if (part.width <= 0 || !gdk_rectangle_intersect(&screen, &part, &shown)) {
+        shown = screen;
+    }
+    GdkPixbuf* image = gdk_pixbuf_get_from_window(root, shown.x, shown.y, shown.width, shown.height);
     if (image == nullptr) {
         std::fprintf(stderr, "tarvik-x11-tool: cannot read the screen\n");
         return 1;
@@ -265,9 +271,14 @@ int watch_window(const char* target, double seconds, bool new_window) {
 }
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "screenshot") == 0) {
+    if ((argc == 3 || argc == 7) && std::strcmp(argv[1], "screenshot") == 0) {
+        GdkRectangle part{0, 0, 0, 0};
+        if (argc == 7) {
+            part = {std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6])};
+        }
+        const char* file = argv[2];
         gdk_init(&argc, &argv);
-        return screenshot(argv[2]);
+        return screenshot(file, part);
     }
     if (argc == 3 && std::strcmp(argv[1], "close") == 0) {
         return close_window(argv[2]);
@@ -286,7 +297,7 @@ int main(int argc, char** argv) {
     }
     std::fprintf(
         stderr,
-        "usage: tarvik-x11-tool screenshot FILE.png | close WINDOW_ID | hold-key CHORD | clicks X Y W H | "
+        "usage: tarvik-x11-tool screenshot FILE.png [X Y W H] | close WINDOW_ID | hold-key CHORD | clicks X Y W H | "
         "watch WINDOW_ID SECONDS | watch-new NAME SECONDS\n");
     return 2;
 }

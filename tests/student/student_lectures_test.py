@@ -36,15 +36,22 @@ DROP_AFTER_PACKETS = 200
 LECTURE_S = float(os.environ.get("TARVIK_LECTURE_SECONDS", "0"))
 
 
-def token(i, text):
+def token(i, text, segment):
     start = 600 + i * 300
     return {"atMs": start + 300, "message": {"type": "tokens", "tokens": [
         {"text": text, "start_ms": start, "end_ms": start + 280, "speaker": "S1", "is_final": True,
-         "segment_id": f"seg-{i // 6}"}]}}
+         "segment_id": segment}]}}
 
 
-WORDS = ("today we look at sampling and why the rate must be twice the highest frequency "
-         "after the break we meet aliasing").split()
+# Two utterances, as the service's speech recognition sends them: each word with its time and its segment.
+SENTENCES = ["Today we look at sampling, and why the rate must be twice the highest frequency.",
+             "After the break we meet aliasing."]
+WORDS = [(word, f"seg-{n}") for n, sentence in enumerate(SENTENCES) for word in sentence.split()]
+DECK = {"id": "deck-sampling", "title": "Lecture 4 - Sampling and aliasing", "module": "Signals", "kind": "slides",
+        "pages": 24, "readable": True, "source": "canvas", "url": None, "week": 2, "lecture": 4}
+SLIDES = [{"atMs": 1000, "message": {"type": "slides", "decks": [DECK], "picked_by": "guess"}},
+          {"atMs": 1200, "message": {"type": "slide_now", "deck_id": DECK["id"], "n": 3, "title": "The sampling rate"}},
+          {"atMs": 4800, "message": {"type": "slide_now", "deck_id": DECK["id"], "n": 5, "title": "Folding back"}}]
 NAME_CARD = {"type": "card", "trigger": "name", "at_ms": 2500, "name": "Ada", "concept": "Nyquist rate",
              "context": "Ada, what is the slowest rate that keeps a 4 kHz tone?",
              "fragments": [{"text": "The rate must be at least twice the highest frequency.", "anchor_ms": 1800}],
@@ -57,8 +64,8 @@ SECOND_NAME_CARD = {**NAME_CARD, "at_ms": 11500, "context": "Ada, and what do we
                     "answer": "Aliasing."}
 SCRIPT = {
     "connections": [{"fault": {"afterPackets": DROP_AFTER_PACKETS, "action": "drop"}}, {}],
-    "feed": [token(i, word) for i, word in enumerate(WORDS)] + [
-        {"atMs": 2600, "message": NAME_CARD}, {"atMs": 12000, "message": SECOND_NAME_CARD}],
+    "feed": sorted([token(i, word, segment) for i, (word, segment) in enumerate(WORDS)] + SLIDES + [
+        {"atMs": 2600, "message": NAME_CARD}, {"atMs": 12000, "message": SECOND_NAME_CARD}], key=lambda item: item["atMs"]),
     "replies": {"assist": [ASSIST_CARD]},
 }
 
@@ -352,7 +359,7 @@ def room_lecture(driver, screen, figures):
     figures["memory_lecture"] = memory_line(program)
     click(driver, "Stop", button("Stop"))
     wait_for("the review", lambda: shows(driver, "//*[@aria-label='Views of the lecture']"), 60)
-    screen.shot("review")
+    review_of_the_lecture(driver, screen)
     (session_id, record), = session_records().items()
     figures["room_received_s"] = check_no_audio_lost(record)
     figures["room_spoken_s"] = spoken_s
@@ -364,6 +371,42 @@ def room_lecture(driver, screen, figures):
         raise AssertionError(f"the hall's speech did not reach the service: RMS {level}")
     print(f"ok - a lecture in the room: transcript, name card, assist answered, one drop with nothing lost, review "
           f"({session_id}, {len(record['connections'])} connections)")
+
+
+def view(driver, name):
+    click(driver, f"the review's {name} view", f"//*[@aria-label='Views of the lecture']//*[@role='tab'][contains(., '{name}')]")
+
+
+def review_of_the_lecture(driver, screen):
+    """After the stop the review holds what the live page showed: notes written from the transcript (titled by the
+    first slide shown), an answer that cites the time it quotes, the transcript the feed sent and the slides put
+    on screen, each at its time."""
+    wait_for("notes titled by the first slide", lambda: shows(driver, "//h1[normalize-space()='The sampling rate']"), 60)
+    screen.shot("review")
+    # Asked here rather than in an outside AI app.
+    click(driver, "Tarvik AI", "//button[normalize-space()='use Tarvik AI instead']")
+    box = wait_for("the question box", lambda: find(driver, "//textarea[@aria-label='Ask about this lecture']"))
+    driver.post(f"element/{box}/value", {"text": "Why must the rate be twice the highest frequency?\ue007"})
+    cited = "//button[@aria-label='Read it at 00:00']"
+    wait_for("the answer quoting the transcript", lambda: shows(driver, cited) and shows(
+        driver, text_on_page("twice the highest frequency")), 60)
+    screen.shot("review-answer")
+    click(driver, "the cited time", cited)
+    wait_for("the transcript at the cited time", lambda: shows(
+        driver, "//aside[@aria-label='Transcript']" + text_on_page("Today we look at sampling")))
+    screen.shot("review-cited")
+    view(driver, "Transcript")
+    wait_for("the transcript the feed sent", lambda: shows(driver, text_on_page(SENTENCES[0])) and shows(
+        driver, text_on_page(SENTENCES[1])))
+    screen.shot("review-transcript")
+    view(driver, "Slides")
+    for title, at in (("The sampling rate", "00:01"), ("Folding back", "00:04")):
+        wait_for(f"slide “{title}” marked at {at}", lambda: shows(
+            driver, f"//*[contains(normalize-space(), '{title}') and contains(normalize-space(), '{at}')]"))
+    screen.shot("review-slides")
+    view(driver, "Notes")
+    wait_for("an idea for the second slide", lambda: shows(driver, text_on_page("Folding back")))
+    screen.shot("review-notes")
 
 
 def video_call_lecture(driver, figures):

@@ -119,13 +119,13 @@ describe("a lecture from the main window", () => {
     expect(shell.callsOf("mascot_show")[0]!.args).toMatchObject({ anchor: "top", spot: { look: "pill" } });
 
     // The session service plays its feed as the recording reaches it: words, the slides and a card.
-    await page.getByText(/^today we look at how a signal is sampled/).waitFor();
+    await page.getByText(/^Today we look at how a signal is sampled/).waitFor();
     await page.getByText("Slide 3 · The sampling rate").waitFor();
     await page.getByText("Question to the room", { exact: true }).waitFor();
     // A screen reader hears of the card through the page's live region.
-    expect(await page.getByRole("status", { name: "Cards" }).textContent()).toBe("Question to the room at 00:11");
+    expect(await page.getByRole("status", { name: "Cards" }).textContent()).toBe("Question to the room at 00:07");
     await page.getByRole("button", { name: "Today’s slides: Lecture 4 · Sampling. Change" }).waitFor();
-    await page.getByRole("button", { name: /^Help me answer: Question at 00:11$/ }).waitFor();
+    await page.getByRole("button", { name: /^Help me answer: Question at 00:07$/ }).waitFor();
     await page.getByRole("status", { name: /^Recording, \d+ min$/ }).waitFor();
     expect(recorder.received.map((message) => message.type)).toEqual(expect.arrayContaining(["state", "tokens", "slides", "slide_now", "card"]));
 
@@ -154,9 +154,9 @@ describe("a lecture from the main window", () => {
     // By keyboard: the header's controls in the order they show, then the transcript and the chat, and round again.
     await page.getByRole("button", { name: /^Today’s slides: / }).focus();
     const round = (await tabRound(page, 40)).map((stop) => stop.what).filter((what) => what !== "body");
-    expect(round.slice(0, 5)).toEqual(["button Lecture", "button Discussion", "button Layout: Full window", "button Settings", "button Stop"]);
+    expect(round.slice(0, 7)).toEqual(["button Lecture", "button Discussion", "button Layout: Full window", "button Settings", "button Stop", "button Maximize", "button Close"]);
     // The transcript takes a stop of its own, to be scrolled by keys.
-    expect(round[5]).toMatch(/^div Slide 3 · The sampling rate/);
+    expect(round[7]).toMatch(/^div Slide 3 · The sampling rate/);
     expect(round).toContain("textarea Ask about this lecture");
     expect(round.at(-1)).toMatch(/^button Today’s slides: /);
     await page.getByRole("button", { name: /^Today’s slides: Lecture 6 · Dimension and 1 more\. Change$/ }).click();
@@ -181,6 +181,7 @@ describe("a lecture from the main window", () => {
       await page.setViewportSize(size);
       await page.getByText(/frequencies fold back and we hear aliasing/).waitFor();
       await shoot(page, `live-${layout}`);
+      if (layout === "mini") await checkMini(page);
     }
     // Resizing the chat by keys: End gives it the whole body, Enter returns to the default split.
     const grip = page.getByRole("separator", { name: "Resize the chat" });
@@ -192,7 +193,7 @@ describe("a lecture from the main window", () => {
     await expect.poll(() => page.getByRole("region", { name: "Transcript" }).isVisible()).toBe(true);
     await page.keyboard.press("ArrowUp");
     await expect.poll(async () => Number(await grip.getAttribute("aria-valuenow"))).toBeGreaterThan(20);
-    await page.getByText(/^today we look at how a signal is sampled/).waitFor();
+    await page.getByText(/^Today we look at how a signal is sampled/).waitFor();
     await shoot(page, "live-mini-chat-share");
     // Enlarged before any question, the chat still gives its room back: Home makes it as small as it goes.
     const enlarged = Number(await grip.getAttribute("aria-valuenow"));
@@ -211,11 +212,20 @@ describe("a lecture from the main window", () => {
     await page.setViewportSize({ width: 1200, height: 800 });
     await expect.poll(() => shell.callsOf("main_show").length).toBeGreaterThan(1);
     await page.getByRole("status", { name: /^Recording, / }).waitFor({ state: "detached" });
-    await page.getByRole("heading", { name: "Linear Algebra" }).first().waitFor();
-    // The live card goes over to the review.
-    await page.getByText(/· 1 card$/).waitFor();
+    // The review holds the lecture the live page showed, titled by its notes (written from its transcript), with
+    // its card, its slides and its words; focus lands on its title.
+    await page.getByRole("heading", { name: "The sampling rate", level: 1 }).waitFor();
+    await page.getByText(/^Linear Algebra · 1 min · 1 card$/).waitFor();
     expect((await focusedStop(page)).what).toMatch(/^h1 /);
     await shoot(page, "live-ended-review");
+    for (const width of [1200, 820]) {
+      await page.setViewportSize({ width, height: 800 });
+      for (const [name, shown] of [["Notes", /^Nyquist rate$/], ["Slides", /Slide 3 of 24 · 00:03$/], ["Transcript", /For homework, read chapter three/]] as const) {
+        await page.getByRole("tab", { name: new RegExp(`^${name}`) }).click();
+        await page.getByText(shown).first().waitFor();
+        await shoot(page, `review-recorded-${name.toLowerCase()}-${width}`);
+      }
+    }
     expect(shell.callsOf("mascot_hide")).toHaveLength(1);
     expect(errors.slice(loadErrors)).toEqual([]);
     recorder.close();
@@ -256,3 +266,31 @@ describe("a lecture from the main window", () => {
     await context.close();
   });
 });
+
+// The mini window: its Stop, the Tab order of the screen from the Layout button on, and a first transcript line
+// shown whole, also in a window too low for both of the last two lines.
+async function checkMini(page: Page) {
+  await page.getByRole("button", { name: "Stop", exact: true }).waitFor();
+  const focused = () => page.evaluate(() => document.activeElement?.getAttribute("aria-label") ?? document.activeElement?.tagName);
+  await page.getByRole("button", { name: /^Layout: / }).focus();
+  await page.keyboard.press("Shift+Tab");
+  expect(await focused()).toBe("BODY");
+  await page.getByRole("button", { name: /^Layout: / }).focus();
+  const order: (string | undefined)[] = [];
+  for (let step = 0; step < 4; step++) {
+    await page.keyboard.press("Tab");
+    order.push(await focused());
+  }
+  expect(order).toEqual(["Settings", "BUTTON", "Close", "DIV"]); // the transcript, a stop of its own
+  const firstWhole = () =>
+    page.evaluate(() => {
+      const row = document.querySelector<HTMLElement>("[data-line]")!;
+      const list = row.closest<HTMLElement>(".overflow-y-auto")!;
+      return row.getBoundingClientRect().top >= list.getBoundingClientRect().top;
+    });
+  expect(await firstWhole()).toBe(true);
+  await page.setViewportSize({ width: 360, height: 400 });
+  await expect.poll(firstWhole).toBe(true);
+  await shoot(page, "live-mini-low");
+  await page.setViewportSize({ width: 360, height: 520 });
+}

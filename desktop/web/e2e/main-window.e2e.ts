@@ -289,6 +289,7 @@ describe("signing in through the development server's sign-in stand-in", () => {
     // The cover mascot stands above the heading, in place of the mark.
     expect(await page.locator(".fig-cover-mascot").isVisible()).toBe(true);
     await shootBoth(page, "sign-in");
+    await checkWindowControls(page, shell);
     await page.getByRole("checkbox").check();
     // With motion the sent address flies into the mascot.
     await page.emulateMedia({ reducedMotion: "no-preference" });
@@ -354,3 +355,23 @@ describe("signing in through the development server's sign-in stand-in", () => {
     await context.close();
   });
 });
+
+// The frameless window's own buttons at the right end of the title strip: Maximize (then Restore) and Close,
+// which hides the window; a look at 820 px as well.
+async function checkWindowControls(page: Page, shell: FakeShell) {
+  let maximized = false;
+  shell.answer("window.toggle_maximize", () => {
+    maximized = !maximized;
+    return null;
+  });
+  shell.answer("window.is_maximized", () => maximized);
+  const strip = page.locator("[data-tv-drag-region]").first();
+  await strip.getByRole("button", { name: "Maximize" }).click();
+  await page.setViewportSize({ width: 1200, height: 801 });
+  await strip.getByRole("button", { name: "Restore" }).waitFor();
+  await page.setViewportSize({ width: 820, height: 560 });
+  await shoot(page, "sign-in-narrow");
+  await page.setViewportSize({ width: 1200, height: 800 });
+  await strip.getByRole("button", { name: "Close" }).click();
+  await expect.poll(() => shell.callsOf("main_hide").length).toBe(1);
+}

@@ -43,9 +43,21 @@ afterAll(async () => {
 async function forwardingContext(): Promise<BrowserContext> {
   // Without motion the pictures show each screen as it settles, not halfway through a stage transition.
   const context = await browser.newContext({ viewport: { width: 1200, height: 800 }, reducedMotion: "reduce" });
+  // Marked as the test asks to close, before Playwright disposes of the answers still on their way.
+  let closed = false;
+  const close = context.close.bind(context);
+  context.close = (options) => {
+    closed = true;
+    return close(options);
+  };
   await context.route(`${DEVELOPMENT_REST_BASE}/**`, async (route) => {
     const url = route.request().url().replace(DEVELOPMENT_REST_BASE, devserver.base);
-    await route.fulfill({ response: await route.fetch({ url }) });
+    try {
+      await route.fulfill({ response: await route.fetch({ url }) });
+    } catch (error) {
+      // A request still on its way when a test closes its window has no page left to answer.
+      if (!closed) throw error;
+    }
   });
   return context;
 }
@@ -144,7 +156,9 @@ describe("a new student's set-up", () => {
     await page.screenshot({ path: `${SHOTS}setup-4-ready-motion-1200.png` });
     await page.emulateMedia({ reducedMotion: "reduce" });
     const classes = (await api.listClasses()).classes.map((record) => record.name);
-    expect(classes).toEqual(expect.arrayContaining(["Introduction to Psychology", "Organic Chemistry I", "World History since 1500"]));
+    // "Introduction to Psychology" joins the student's "Intro to Psychology" instead of adding a twin.
+    expect(classes).toEqual(expect.arrayContaining(["Intro to Psychology", "Organic Chemistry I", "World History since 1500"]));
+    expect(classes).not.toContain("Introduction to Psychology");
     await page.getByRole("button", { name: "See your classes" }).click();
     await page.getByRole("button", { name: "Sophie: account and Settings" }).waitFor();
     expect(errors).toEqual([]);
@@ -359,6 +373,40 @@ describe("the settings dialog", () => {
 });
 
 describe("the import page from Add a class", () => {
+  it("keeps each course's meeting times, marks each class by its subject and joins the class of the same course", async () => {
+    await api.disconnectLms();
+    const shell = new FakeShell();
+    const { context, page, errors } = await mainWindow(shell);
+    await page.getByRole("button", { name: "Add a class" }).first().click();
+    await page.getByRole("button", { name: "Import", exact: true }).click();
+    await page.getByRole("button", { name: "Connect" }).click();
+    await expect.poll(() => opened(shell).length).toBe(1);
+    await fetch(opened(shell)[0]!);
+    shell.fire("link://opened", "tarvik://canvas/done");
+    await page.getByRole("heading", { name: "Found 6 classes." }).waitFor();
+    const tile = (name: string) => page.locator("label", { has: page.getByText(name, { exact: true }) });
+    await tile("Introduction to Psychology").getByText("Joins your class").waitFor();
+    await tile("Organic Chemistry I").getByText(/Mon.*11:00/).waitFor();
+    await shoot(page, "import-page-course-times");
+    await page.getByRole("button", { name: "Add these" }).click();
+    await tile("Organic Chemistry I").getByText("Added").waitFor();
+    await page.getByRole("navigation", { name: "Tarvik" }).getByRole("button", { name: "Home", exact: true }).click();
+    const classes = page.getByRole("group", { name: "Your classes" });
+    await classes.getByRole("button", { name: "World History since 1500" }).waitFor();
+    // One psychology class, the one the student had; each new class wears its subject's mark.
+    await expect.poll(() => classes.getByRole("button", { name: /psychology/i }).count()).toBe(1);
+    const marks = await classes.getByRole("button").evaluateAll((buttons) =>
+      buttons.map((button) => [button.textContent, button.querySelector("[data-mark]")?.getAttribute("data-mark") ?? null]));
+    expect(marks).toEqual(expect.arrayContaining([
+      ["Intro to Psychology", "psychology"], ["Organic Chemistry I", "chemistry"], ["World History since 1500", "history"],
+    ]));
+    await classes.getByRole("button", { name: "Organic Chemistry I" }).click();
+    await page.getByRole("button", { name: /^When it meets: Mon.*11:00.*\. Change$/ }).waitFor();
+    await shoot(page, "import-classes-marked");
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
   it("pairs, lists the courses of the system the page names, imports them, and a skip link goes back", async () => {
     await api.disconnectLms();
     const shell = new FakeShell();

@@ -183,7 +183,7 @@ describe("the lecture review", () => {
     await page.getByText("Could not answer just now.").waitFor();
     await page.getByRole("button", { name: "Try again" }).click();
     const thread = page.getByRole("list", { name: "Chat" });
-    await thread.getByText(/From the lecture/).waitFor();
+    await thread.getByText(/This is what was said in class/).waitFor();
     // The chat list beside may name the chat after the question too; the thread holds it once.
     expect(await thread.getByText("Is a line a subspace?").count()).toBe(1);
     expect(await thread.getByText("Could not answer just now.").count()).toBe(0);

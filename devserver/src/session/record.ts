@@ -36,13 +36,20 @@ export interface RequestRecord {
   answered: boolean;
 }
 
+export interface SentRecord {
+  connection: number;
+  atMs: number;  // the session time it belongs to: the feed's time, or the audio received when it was answered
+  message: unknown;
+}
+
 export interface SessionRecord {
   connections: ConnectionRecord[];
+  sent: SentRecord[];  // what the lecture's student was told: the feed and the answers, not acks or pongs
   packets: PacketRecord[];
   requests: RequestRecord[];
   errors: string[];  // protocol faults of the client
 }
 
 export function newSessionRecord(): SessionRecord {
-  return { connections: [], packets: [], requests: [], errors: [] };
+  return { connections: [], sent: [], packets: [], requests: [], errors: [] };
 }

@@ -9,16 +9,20 @@ import path from "node:path";
 import type { Duplex } from "node:stream";
 import { WebSocket, WebSocketServer, type RawData } from "ws";
 
+import { liveAnswer } from "../lecture/answers.ts";
+import { HeardLecture } from "../lecture/heard.ts";
 import { defaultLectureFeed } from "./feed.ts";
 import { OggStreamChecker } from "./ogg.ts";
 import { newSessionRecord, type ConnectionRecord, type SessionRecord } from "./record.ts";
 import type { CloseAction, ConnectionScript, Fault, SessionScript } from "./script.ts";
 
-// What the stand-in asks of the REST stand-in's data: whether a hello names a live lecture with that token, and
-// to end the lecture once its client has stopped, so the student can start the next one.
+// What the stand-in asks of the REST stand-in's data: whether a hello names a live lecture with that token, to
+// keep what the lecture's student was told, and to end the lecture once its client has stopped (so the student
+// can start the next one).
 export interface LiveSessions {
   liveSession(lecture_id: string, session_token: string): unknown;
-  endLecture(lecture_id: string, duration_ms: number): void;
+  heard(lecture_id: string, heard: HeardLecture): void;
+  endLecture(lecture_id: string, duration_ms: number, heard: HeardLecture): void;
 }
 
 export interface SessionServiceOptions {
@@ -60,6 +64,8 @@ interface SessionState {
   record: SessionRecord;
   usedSerials: Set<number>;
   feedSent: number;
+  heard: HeardLecture;  // the lecture as the stand-in told it
+  speechMarked: boolean;  // a client marked speech in its audio
   faultsLeft: number;
   random: () => number;
 }
@@ -99,6 +105,8 @@ export function attachSessionService(server: Server | TlsServer, options: Sessio
       record: newSessionRecord(),
       usedSerials: new Set(),
       feedSent: 0,
+      heard: new HeardLecture(),
+      speechMarked: false,
       faultsLeft: script.randomFaults?.count ?? 0,
       random: mulberry32(script.randomFaults?.seed ?? 1),
     };
@@ -156,6 +164,15 @@ export function attachSessionService(server: Server | TlsServer, options: Sessio
     const send = (message: unknown): void => {
       if (!silent && ws.readyState === WebSocket.OPEN) ws.send(typeof message === "string" ? message : JSON.stringify(message));
     };
+    // Something the lecture's student is told (the feed, an answer), kept with its time on the lecture's timeline.
+    const tell = (message: unknown, atMs: number): void => {
+      if (silent || ws.readyState !== WebSocket.OPEN) return;
+      send(message);
+      session.record.sent.push({ connection: record.index, atMs, message });
+      session.heard.add(message, atMs);
+      options.store?.heard(lectureId, session.heard);
+    };
+    const receivedMs = () => (firstAudioMs ?? 0) + record.audioPackets * PACKET_MS;
     const close = (action: CloseAction | "close-without-code"): void => {
       if (action === "close-without-code") ws.close();
       else ws.close(action.close, action.reason ?? "");
@@ -186,9 +203,12 @@ export function attachSessionService(server: Server | TlsServer, options: Sessio
       }
     };
     const playFeed = (sessionTimeMs: number): void => {
-      const feed = session.script.feed ?? (sessionId.startsWith("test-") ? [] : defaultLectureFeed());
+      const scripted = session.script.feed;
+      // The default lecture is transcribed once the client has marked speech: audio without any keeps no words.
+      if (!scripted && !session.speechMarked) return;
+      const feed = scripted ?? (sessionId.startsWith("test-") ? [] : defaultLectureFeed());
       while (session.feedSent < feed.length && feed[session.feedSent]!.atMs <= sessionTimeMs) {
-        send(feed[session.feedSent]!.message);
+        tell(feed[session.feedSent]!.message, feed[session.feedSent]!.atMs);
         session.feedSent += 1;
       }
     };
@@ -209,18 +229,18 @@ export function attachSessionService(server: Server | TlsServer, options: Sessio
       const type = message.type;
       const scripted = typeof type === "string" ? session.script.replies?.[type] : undefined;
       if (scripted) {
-        for (const reply of scripted) send(reply);
+        for (const reply of scripted) tell(reply, receivedMs());
         session.record.requests[requestIndex]!.answered = true;
         return;
       }
-      let reply: unknown = null;
-      if (type === "assist") reply = { type: "assist_empty", reason: "no_card" };
-      else if (type === "suggest") reply = { type: "suggest_empty", reason: "nothing_heard" };
-      else if (type === "catch_up") reply = { type: "catch_up_empty", window_min: message.window_min, reason: "nothing_heard" };
-      else if (type === "keep_going") reply = { type: "kept_going" };
+      if (type === "keep_going") {
+        send({ type: "kept_going" });
+        return;
+      }
+      const reply = liveAnswer(message, session.heard.segments, session.heard.marks);
       if (reply !== null) {
-        send(reply);
-        if (type !== "keep_going") session.record.requests[requestIndex]!.answered = true;
+        tell(reply, receivedMs());
+        session.record.requests[requestIndex]!.answered = true;
       }
     };
 
@@ -261,9 +281,10 @@ export function attachSessionService(server: Server | TlsServer, options: Sessio
       const type = object.type;
       if (type === "vad") {
         if (firstAudioMs === null && record.audioPackets === 0) firstAudioMs = Number(object.at_ms);
+        if (object.speaking === true) session.speechMarked = true;
       } else if (type === "stop") {
         if ((script.onStop ?? "ended") === "ended") send({ type: "ended", reason: "stopped" });
-        options.store?.endLecture(lectureId, (firstAudioMs ?? 0) + record.audioPackets * PACKET_MS - offsetMs);
+        options.store?.endLecture(lectureId, receivedMs() - offsetMs, session.heard);
       } else if (typeof type === "string" && REQUEST_TYPES.has(type)) {
         const requestIndex = session.record.requests.length;
         session.record.requests.push({ connection: record.index, message: object, confirmedByPong: false, answered: false });

@@ -111,9 +111,16 @@ class GtkShellWindow final : public Window {
     // So the minimum holds only as far as the window is already large, and rises as the window grows.
     void hint_min_size(GtkWindow* window, Size present);
 
+    // What the window manager's frame adds around the window: as published while the window shows, and while
+    // it is hidden the last frame seen on it (none when it has no decorations).
+    Size frame_of(GtkWindow* window);
+
     GtkApp& app_;
     std::string label_;
     // Main thread only.
+    Size known_frame_{};
+    // Where the hidden window's frame goes when it shows again; a window manager would place it anew.
+    std::optional<Point> hidden_at_;
     std::optional<Size> wanted_min_;
     std::optional<Size> hinted_min_;
     bool follows_configures_ = false;
@@ -139,6 +146,8 @@ class GtkApp final : public App {
                              static_cast<GtkApp*>(self)->on_open(files, count);
                          }),
                          this);
+        add_quit_action();
+        const bool quit_asked = take_quit_option(argc, argv);
         // Registering on the session bus decides whether this process is the running instance or a later
         // start that hands its launch over; failing that, nothing can run.
         GError* error = nullptr;
@@ -146,6 +155,9 @@ class GtkApp final : public App {
             kShellLog.error("error while running " + config_.application_name + ": " + error->message);
             g_error_free(error);
             return 101;
+        }
+        if (quit_asked) {
+            return ask_running_instance_to_quit();
         }
         std::vector<char*> arguments = utf8_arguments(argc, argv);
         const int status = g_application_run(G_APPLICATION(application_), static_cast<int>(arguments.size()),
@@ -237,6 +249,56 @@ class GtkApp final : public App {
     void forget_window(const std::string& label) { windows_.remove(label); }
 
   private:
+    static constexpr std::string_view kQuitOption = "--quit";
+
+    // "app.quit": the hook decides (a lecture may need to stop first); without one the loop ends.
+    void add_quit_action() {
+        GSimpleAction* action = g_simple_action_new("quit", nullptr);
+        g_signal_connect(action, "activate", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer self) {
+                             auto& app = *static_cast<GtkApp*>(self);
+                             if (app.hooks_.quit_requested) {
+                                 app.hooks_.quit_requested(app);
+                             } else {
+                                 app.quit();
+                             }
+                         }),
+                         this);
+        g_action_map_add_action(G_ACTION_MAP(application_), G_ACTION(action));
+        g_object_unref(action);
+    }
+
+    // Removes --quit from the arguments; true when it was there.
+    static bool take_quit_option(int& argc, char** argv) {
+        for (int i = 1; i < argc; ++i) {
+            if (argv[i] == kQuitOption) {
+                for (int j = i; j < argc; ++j) {
+                    argv[j] = argv[j + 1];
+                }
+                --argc;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // A start with --quit: the running instance's "quit" action, sent before this process ends.
+    int ask_running_instance_to_quit() {
+        if (!g_application_get_is_remote(G_APPLICATION(application_))) {
+            std::fprintf(stderr, "%s is not running\n", config_.application_name.c_str());
+            return 0;
+        }
+        g_action_group_activate_action(G_ACTION_GROUP(application_), "quit", nullptr);
+        GError* error = nullptr;
+        if (!g_dbus_connection_flush_sync(g_application_get_dbus_connection(G_APPLICATION(application_)),
+                                          nullptr, &error)) {
+            std::fprintf(stderr, "could not ask %s to quit: %s\n", config_.application_name.c_str(),
+                         error->message);
+            g_error_free(error);
+            return 1;
+        }
+        return 0;
+    }
+
     void on_activate() {
         if (started_) {
             if (hooks_.second_instance) {

@@ -244,15 +244,44 @@ Result<T> GtkShellWindow::on_window(F operation) {
     });
 }
 
+// Some window managers place a window that maps again anew whatever position it asks for, so the position is
+// asked for once more when the window has mapped.
+static void move_once_mapped(GtkWindow* window, Point at) {
+    struct Pending {
+        Point at;
+        gulong handler = 0;
+    };
+    auto* pending = new Pending{at};
+    pending->handler = g_signal_connect_data(
+        window, "map-event", G_CALLBACK(+[](GtkWidget* widget, GdkEvent*, gpointer data) -> gboolean {
+            auto* mapped = static_cast<Pending*>(data);
+            gtk_window_move(GTK_WINDOW(widget), mapped->at.x, mapped->at.y);
+            g_signal_handler_disconnect(widget, mapped->handler);
+            return FALSE;
+        }),
+        pending, +[](gpointer data, GClosure*) { delete static_cast<Pending*>(data); }, GConnectFlags(0));
+}
+
 Result<void> GtkShellWindow::show() {
-    return on_window<void>([](GtkWindow* window) -> Result<void> {
+    return on_window<void>([this](GtkWindow* window) -> Result<void> {
+        if (!gtk_widget_get_visible(GTK_WIDGET(window)) && hidden_at_) {
+            gtk_window_move(window, hidden_at_->x, hidden_at_->y);
+            move_once_mapped(window, *hidden_at_);
+        }
+        hidden_at_.reset();
         gtk_widget_show(GTK_WIDGET(window));
         return {};
     });
 }
 
 Result<void> GtkShellWindow::hide() {
-    return on_window<void>([](GtkWindow* window) -> Result<void> {
+    return on_window<void>([this](GtkWindow* window) -> Result<void> {
+        if (gtk_widget_get_mapped(GTK_WIDGET(window))) {
+            Point at;
+            gtk_window_get_position(window, &at.x, &at.y);
+            hidden_at_ = at;
+            (void)frame_of(window);  // remembered for sizes asked for while hidden
+        }
         gtk_widget_hide(GTK_WIDGET(window));
         return {};
     });
@@ -293,7 +322,10 @@ Result<Point> GtkShellWindow::position() {
 }
 
 Result<void> GtkShellWindow::set_position(Point position) {
-    return on_window<void>([position](GtkWindow* window) -> Result<void> {
+    return on_window<void>([this, position](GtkWindow* window) -> Result<void> {
+        if (hidden_at_) {
+            hidden_at_ = position;
+        }
         gtk_window_move(window, position.x, position.y);
         return {};
     });
@@ -341,25 +373,35 @@ Size frame_decorations(GtkWindow* window) {
     return {frame.width - gdk_window_get_width(surface), frame.height - gdk_window_get_height(surface)};
 }
 
+Size GtkShellWindow::frame_of(GtkWindow* window) {
+    if (!gtk_widget_get_mapped(GTK_WIDGET(window))) {
+        return gtk_window_get_decorated(window) ? known_frame_ : Size{0, 0};
+    }
+    const Size frame = frame_decorations(window);
+    if (gtk_window_get_decorated(window) && (frame.width > 0 || frame.height > 0)) {
+        known_frame_ = frame;
+    }
+    return frame;
+}
+
 bool has_state(GtkWindow* window, GdkWindowState state) {
     GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
     return surface != nullptr && (gdk_window_get_state(surface) & state) != 0;
 }
 
 Result<Size> GtkShellWindow::outer_size() {
-    return on_window<Size>([](GtkWindow* window) -> Result<Size> {
+    return on_window<Size>([this](GtkWindow* window) -> Result<Size> {
         Size size;
         gtk_window_get_size(window, &size.width, &size.height);
-        const Size frame = frame_decorations(window);
+        const Size frame = frame_of(window);
         return Size{size.width + frame.width, size.height + frame.height};
     });
 }
 
 Result<void> GtkShellWindow::set_outer_size(Size size) {
-    return on_window<void>([size](GtkWindow* window) -> Result<void> {
-        const Size frame = frame_decorations(window);
-        gtk_window_resize(window, std::max(size.width - frame.width, 1),
-                          std::max(size.height - frame.height, 1));
+    return on_window<void>([this, size](GtkWindow* window) -> Result<void> {
+        const Size frame = frame_of(window);
+        gtk_window_resize(window, std::max(size.width - frame.width, 1), std::max(size.height - frame.height, 1));
         return {};
     });
 }

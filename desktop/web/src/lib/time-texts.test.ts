@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { ageText, dayLabel, lengthText, readStamp, stamp } from "./time-texts";
+import { ageText, dayLabel, lectureLengthText, lengthText, readStamp, stamp } from "./time-texts";
 
 const noonLocal = new Date(2026, 11, 17, 12, 0).getTime();
 
@@ -27,6 +27,8 @@ describe("time and date texts", () => {
     expect(dayLabel("2026-10-03", noonLocal)).toBe("Oct 3");
     expect(dayLabel("soon", noonLocal)).toBe("soon");
     expect([0.4, 59.4, 60, 95].map(lengthText)).toEqual(["Under a minute", "59 min", "1 h", "1 h 35 min"]);
+    // A lecture lasts at least the minute the review counts.
+    expect([0, 25_000, 95 * 60_000].map(lectureLengthText)).toEqual(["1 min", "1 min", "1 h 35 min"]);
     expect([30_000, 5 * 60_000, 3 * 3_600_000].map((age) => ageText(noonLocal - age, noonLocal))).toEqual(["Now", "5 min ago", "3 h ago"]);
     expect(ageText(noonLocal - 3 * 86_400_000, noonLocal)).toBe("Dec 14");
   });

@@ -51,6 +51,10 @@ export function lengthText(minutes: number): string {
   return m === 0 ? `${h} h` : `${h} h ${m} min`;
 }
 
+// A recorded lecture's length, at least a minute as the review counts it, so home, the class page and the review
+// read the same.
+export const lectureLengthText = (ms: number) => lengthText(Math.max(1, Math.round(ms / 60_000)));
+
 // The age of a change made at `at_ms`: "Now", "{n} min ago", "{n} h ago", else its day label.
 export function ageText(at_ms: number, now_ms: number): string {
   const elapsed = Math.max(0, now_ms - at_ms);

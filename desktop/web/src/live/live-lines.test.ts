@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { CardMessage } from "../lecture/messages";
 import type { Paragraph } from "../lecture/transcript";
-import { askChips, cardNews, liveLines, liveNote, statusText } from "./live-lines";
+import { askChips, cardNews, citedLine, liveLines, liveNote, statusText } from "./live-lines";
 
 const paragraph = (startMs: number, text: string, role: Paragraph["role"] = "professor", name: string | null = null): Paragraph => ({
   startMs,
@@ -45,6 +45,12 @@ describe("live lines", () => {
     const lines = liveLines(source({ cards: [card("name", 10_000), card("question", 95_000), card("assist", 120_000)] }));
     expect(lines.map((line) => line.moments.map((moment) => moment.label))).toEqual([[], ["Question to the room"], ["Help me answer"]]);
     expect(lines[1]!.moments[0]!.id).toBe("question-95000");
+  });
+
+  it("opens a citation at the line said then, the first line for a time before every line, and nowhere without lines", () => {
+    const lines = liveLines(source());
+    expect([0, 60_000, 95_000, 500_000].map((ms) => citedLine(lines, ms)?.stamp)).toEqual(["01:00", "01:00", "01:30", "02:00"]);
+    expect(citedLine([], 60_000)).toBeNull();
   });
 
   it("draws one slide pill per line, the latest winning, the newest marked current, titled by the deck when the mark has none", () => {

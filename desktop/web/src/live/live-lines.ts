@@ -97,9 +97,10 @@ export function liveLines(state: Source, previous: readonly LiveLine[] = []): Li
   });
 }
 
-// The line a citation at `ms` jumps to: the last one started at or before it, or null.
+// The line a citation at `ms` jumps to: the last one started at or before it; a time before every line opens the
+// first, so a citation always lands in the transcript. Null only without lines.
 export function citedLine(lines: readonly LiveLine[], ms: number): LiveLine | null {
-  return lines.filter((line) => line.startMs <= ms).at(-1) ?? null;
+  return lines.filter((line) => line.startMs <= ms).at(-1) ?? lines[0] ?? null;
 }
 
 // What a screen reader hears when a card comes: the newest card's label and its time, or "" before any.

@@ -13,6 +13,7 @@ import { Flame } from "../mascot/figures/flame";
 import type { Layout, MainScreenProps } from "../main/screen-props";
 import type { Arrival } from "../lecture/transcript";
 import { closingPopoverClass, useClosingPopover } from "../ui/closing-popover";
+import { WindowControls } from "../main/window-controls";
 import { Icon } from "../ui/icon";
 import { prefersReducedMotion } from "../ui/reduced-motion";
 import { ClassMark } from "../ui/subject-marks";
@@ -110,6 +111,7 @@ export function LivePage(props: LivePageProps) {
         ) : null
       }
       lines={shownLines}
+      wholeLines={shownLines !== lines}
       arrival={state.arrival}
       cited={cited}
       note={note}
@@ -145,7 +147,7 @@ export function LivePage(props: LivePageProps) {
   return (
     <div className="flex h-screen flex-col bg-stone-50 text-stone-900">
       {/* Too narrow for one row (a big zoom), the controls wrap to a second rather than squeeze the slides chip away. */}
-      <header data-tv-drag-region className="flex min-h-12 shrink-0 flex-wrap items-center gap-x-2 gap-y-1 border-b border-stone-200 bg-white px-3 py-1.5">
+      <header data-tv-drag-region className={clsx("flex min-h-12 shrink-0 flex-wrap items-center gap-y-1 border-b border-stone-200 bg-white py-1.5", layout === "mini" ? "gap-x-1 px-2" : "gap-x-2 px-3")}>
         <ClassMark symbol={look.symbol as ClassSymbol} color={look.color as ClassColor} size={layout === "full" ? 20 : 16} strokeWidth={7} />
         <h1 className={clsx("min-w-0 truncate font-semibold", layout === "full" ? "shrink-0 text-[15px]" : "flex-1 text-sm")}>{look.name}</h1>
         {layout === "full" && (
@@ -175,17 +177,20 @@ export function LivePage(props: LivePageProps) {
           <span className="size-2 rounded-full bg-red-500" />
           {statusText(state, now)}
         </span>
-        {layout !== "mini" && (
-          <button
-            type="button"
-            title="Stop recording"
-            disabled={state.status === "stopping"}
-            onClick={stop}
-            className="rounded-full bg-stone-900 px-3.5 py-1.5 text-sm font-semibold text-white hover:bg-stone-700 disabled:opacity-60"
-          >
-            {state.status === "stopping" ? "Stopping…" : "Stop"}
-          </button>
-        )}
+        {/* The mini window keeps its Stop too: on Linux no notch offers one beside it. */}
+        <button
+          type="button"
+          title="Stop recording"
+          disabled={state.status === "stopping"}
+          onClick={stop}
+          className={clsx(
+            "shrink-0 rounded-full bg-stone-900 text-sm font-semibold text-white hover:bg-stone-700 disabled:opacity-60",
+            layout === "mini" ? "px-3 py-1" : "px-3.5 py-1.5",
+          )}
+        >
+          {state.status === "stopping" ? "Stopping…" : "Stop"}
+        </button>
+        <WindowControls maximize={layout === "full"} />
       </header>
       {/* Cards show on their transcript lines; a screen reader hears of each new one here. */}
       <div role="status" aria-label="Cards" className="sr-only">
@@ -270,6 +275,8 @@ export function LayoutMenu({ layout, onLayout, clock }: { layout: Layout; onLayo
 
 interface TranscriptListProps {
   lines: LiveLine[];
+  // The mini window's last lines: a first line the list cannot show whole is left out until the next line.
+  wholeLines: boolean;
   // The newest line's words as they arrive.
   arrival: Arrival;
   cited: { ms: number; jump: number } | null;
@@ -278,13 +285,24 @@ interface TranscriptListProps {
   toast: ReactNode;
 }
 
-function TranscriptList({ lines, arrival, cited, note, pin, toast }: TranscriptListProps) {
+function TranscriptList({ lines: given, wholeLines, arrival, cited, note, pin, toast }: TranscriptListProps) {
   const list = useRef<HTMLDivElement | null>(null);
   const [lit, setLit] = useState<string | null>(null);
   const [following, setFollowing] = useState(true);
   const followingRef = useRef(true);
   const lastTop = useRef(0);
   const scrolledOnce = useRef(false);
+  const [dropped, setDropped] = useState<{ first: string; count: number } | null>(null);
+  const first = given[0]?.id ?? "";
+  const drop = wholeLines && dropped?.first === first ? dropped.count : 0;
+  const lines = drop > 0 ? given.slice(drop) : given;
+  const dropCutFirst = () => {
+    const node = list.current;
+    if (!node || !wholeLines || drop >= given.length - 1 || node.scrollHeight <= node.clientHeight) return;
+    setDropped({ first, count: drop + 1 });
+  };
+  // Read after every change of the lines, and (below) of the list's size.
+  useLayoutEffect(dropCutFirst, [given, arrival, wholeLines, drop, first]);
   const follow = (on: boolean) => {
     followingRef.current = on;
     setFollowing(on);
@@ -311,7 +329,10 @@ function TranscriptList({ lines, arrival, cited, note, pin, toast }: TranscriptL
   useEffect(() => {
     const node = list.current;
     if (!node) return;
-    const observer = new ResizeObserver(() => toBottom());
+    const observer = new ResizeObserver(() => {
+      toBottom();
+      dropCutFirst();
+    });
     observer.observe(node);
     return () => observer.disconnect();
   });

@@ -278,21 +278,21 @@ function CardFooter({ view, lecture, actions }: { view: CardView; lecture: Lectu
   const answer = view.answer;
   if (answer?.state === "right")
     return (
-      <span className="cp-answer cp-answer-right">
+      <span className="cp-heard-answer cp-heard-answer-right">
         <Icon name="checkmark.circle.fill" size={15} />
         You got it
       </span>
     );
   if (answer?.state === "other")
     return (
-      <span className="cp-answer">
+      <span className="cp-heard-answer">
         <Icon name="person.wave.2" size={15} />
         Someone else is answering
       </span>
     );
   if (answer?.state === "listening")
     return (
-      <span className="cp-answer">
+      <span className="cp-heard-answer">
         <span className="cp-bars" aria-hidden="true">
           <i />
           <i />

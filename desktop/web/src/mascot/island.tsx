@@ -129,6 +129,7 @@ export function Island({ page }: { page: MascotPage }) {
       report("app_open");
       platform.mainWindow.show().catch(logFailure("show the main window"));
     },
+    quit: () => platform.app.quit().catch(() => undefined),
     askStop: () => panel.askStop(),
     keepRecording: () => panel.keepRecording(),
     assist: () => lectureModel.assist(),

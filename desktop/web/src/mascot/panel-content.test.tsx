@@ -51,7 +51,27 @@ const click = (label: string) =>
 describe("the panel's content", () => {
   it("shows no cue and one busy button while an assist request waits", () => {
     show(recording({ assist: "asking" }));
-    expect(buttons()).toEqual(["Open", "Stop the lecture", "Listening. The lecture shows here.", "Thinking…"]);
+    expect(buttons()).toEqual(["Open", "Stop the lecture", "More", "Listening. The lecture shows here.", "Thinking…"]);
+  });
+
+  it("unfolds Quit under More, which says whether it is open", () => {
+    let quits = 0;
+    const withQuit = new Proxy({}, { get: (_, name) => (name === "quit" ? () => (quits += 1) : noop) }) as PanelActions;
+    act(() =>
+      view.root.render(
+        <PanelContent lecture={recording()} stopAsked={false} big={false} wide={false} showTranscript assistChord="" now={0} elsewhere={() => false} actions={withQuit} />,
+      ),
+    );
+    const more = () => view.host.querySelector<HTMLButtonElement>('button[aria-label="More"]')!;
+    expect(more().getAttribute("aria-expanded")).toBe("false");
+    expect(buttons()).not.toContain("Quit Tarvik");
+    click("More");
+    expect(more().getAttribute("aria-expanded")).toBe("true");
+    expect(view.host.ownerDocument.getElementById(more().getAttribute("aria-controls")!)?.textContent).toBe("Quit Tarvik");
+    click("Quit Tarvik");
+    expect(quits).toBe(1);
+    click("More");
+    expect(buttons()).not.toContain("Quit Tarvik");
   });
 
   it("pages through the questions asked before, and starts at the card itself for a new card", () => {

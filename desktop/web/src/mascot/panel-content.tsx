@@ -1,5 +1,5 @@
 import clsx from "clsx";
-import { useEffect, useState, type ReactNode } from "react";
+import { useEffect, useId, useState, type ReactNode } from "react";
 import { answersList, ASK_ICON, currentCue, LOST_NOTES, type Cue } from "../lecture/card-view";
 import { hudGlow, hudLive, unseenPoints, type LectureState, type Tool } from "../lecture/lecture-model";
 import type { CardMessage } from "../lecture/messages";
@@ -12,6 +12,7 @@ import { nextPointRows, nextPointRowsChange, settledPointRows, type PointRows } 
 
 export interface PanelActions extends CueActions {
   openApp(): void;
+  quit(): void;
   askStop(): void;
   keepRecording(): void;
   assist(): void;
@@ -51,7 +52,7 @@ export function PanelContent({ lecture, stopAsked, big, wide, showTranscript, as
   if (stopAsked)
     return (
       <div className="cp-panel-content">
-        <Header onOpen={actions.openApp} />
+        <Header actions={actions} />
         <Question title="Stop recording?">
           <button type="button" className="cp-button cp-button-primary" onClick={actions.stop}>
             Stop
@@ -66,7 +67,7 @@ export function PanelContent({ lecture, stopAsked, big, wide, showTranscript, as
   const cueNode = cue ? <CueView cue={cue} lecture={lecture} big={big} now={now} expand={wide ? null : expand} actions={actions} /> : null;
   return (
     <div className="cp-panel-content">
-      <Header onOpen={actions.openApp}>
+      <Header actions={actions}>
         {headerExpand}
         {recording && (
           <button type="button" className="cp-icon-button cp-stop" aria-label="Stop the lecture" title="Stop the lecture" onClick={actions.askStop}>
@@ -92,15 +93,42 @@ export function PanelContent({ lecture, stopAsked, big, wide, showTranscript, as
   );
 }
 
-function Header({ onOpen, children }: { onOpen: () => void; children?: ReactNode }) {
+// The header: Open on the left; on the right the lecture's controls and "More", which unfolds the program's
+// other actions under it (Linux has no application menu or dock to quit from).
+function Header({ actions, children }: { actions: PanelActions; children?: ReactNode }) {
+  const [more, setMore] = useState(false);
+  const moreId = useId();
   return (
-    <div className="cp-panel-head">
-      <button type="button" className="cp-quiet-button" title="Open Tarvik" onClick={onOpen}>
-        <Icon name="macwindow" size={14} />
-        Open
-      </button>
-      <div className="cp-panel-head-end">{children}</div>
-    </div>
+    <>
+      <div className="cp-panel-head">
+        <button type="button" className="cp-quiet-button" title="Open Tarvik" onClick={actions.openApp}>
+          <Icon name="macwindow" size={14} />
+          Open
+        </button>
+        <div className="cp-panel-head-end">
+          {children}
+          <button
+            type="button"
+            className="cp-icon-button"
+            aria-label="More"
+            title="More"
+            aria-expanded={more}
+            aria-controls={moreId}
+            onClick={() => setMore((shown) => !shown)}
+          >
+            <Icon name="ellipsis" size={14} />
+          </button>
+        </div>
+      </div>
+      {more && (
+        <div id={moreId} className="cp-panel-more">
+          <button type="button" className="cp-quiet-button" onClick={actions.quit}>
+            <Icon name="power" size={14} />
+            Quit Tarvik
+          </button>
+        </div>
+      )}
+    </>
   );
 }
 

@@ -25,6 +25,7 @@ import { TermsScreen } from "../main/terms-screen";
 import { UsageLog } from "../usage/usage-log";
 import { connectUsageLog, usagePoster } from "../usage/usage-sources";
 import { useFullBleed, useSettingsShortcut, useShowWindowOnce } from "../main/window-effects";
+import { WindowControlsProvider } from "../main/window-controls";
 import { logFailure } from "../platform/page-log";
 
 // The heavier screens, each loaded when first shown.
@@ -292,7 +293,7 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
   };
 
   return (
-    <>
+    <WindowControlsProvider platform={platform}>
       <StageSwap
         stageKey={stageKey}
         clock={clock}
@@ -311,6 +312,6 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
         </Suspense>
       )}
       <UpdateNotice updates={updates} />
-    </>
+    </WindowControlsProvider>
   );
 }

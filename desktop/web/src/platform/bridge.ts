@@ -70,6 +70,9 @@ export interface Platform {
     flyToNotch(): Promise<unknown>;
     fullBleed(on: boolean): Promise<unknown>;
     layout(layout: "full" | "side" | "mini"): Promise<unknown>;
+    // The title-bar double click's toggle, and whether the window is maximized now.
+    toggleMaximize(): Promise<unknown>;
+    isMaximized(): Promise<boolean>;
     onPresence(callback: (presence: Presence) => void): Unsubscribe;
   };
   deepLinks: { onOpen(callback: (url: string) => void): Unsubscribe };
@@ -86,6 +89,8 @@ export interface Platform {
     onChanged(callback: (settings: DeviceSettings) => void): Unsubscribe;
   };
   loginItem: { enabled(): Promise<boolean>; setEnabled(on: boolean): Promise<unknown> };
+  // Quits the program; during a lecture the program asks the student first.
+  app: { quit(): Promise<unknown> };
   freeze: {
     show(view: FreezeView): Promise<unknown>;
     update(view: FreezeView): Promise<void>;
@@ -195,6 +200,8 @@ export function buildPlatform(inputs: PlatformInputs = {}): Platform {
       flyToNotch: () => invoke("main_fly_to_notch"),
       fullBleed: (on) => invoke("main_full_bleed", { on }),
       layout: (layout) => invoke("main_layout", { layout }),
+      toggleMaximize: () => invoke(SHELL_COMMANDS.toggleMaximize),
+      isMaximized: () => invoke(SHELL_COMMANDS.isMaximized).then((answer) => answer === true),
       onPresence: (callback) => {
         if (!host) return () => undefined;
         const isShown = () => invoke(SHELL_COMMANDS.isVisible).then((answer) => answer !== false);
@@ -221,6 +228,7 @@ export function buildPlatform(inputs: PlatformInputs = {}): Platform {
       write: (patch) => settings.write(patch),
       onChanged: (callback) => settings.onChanged(callback),
     },
+    app: { quit: () => invoke("app_quit") },
     loginItem: {
       enabled: () => invoke("login_item_get").then((on) => on === true, () => false),
       setEnabled: (on) => invoke("login_item_set", { on }),

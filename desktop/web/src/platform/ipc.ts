@@ -13,6 +13,7 @@
 //     "event.unlisten"   {event, id}       → null
 //     "event.emit"       {event, payload}  → null; delivered to every window that listens, this one too
 //     "window.is_visible" {}               → boolean: whether this window is shown
+//     "window.is_maximized" {}             → boolean: whether this window is maximized
 //     "opener.open_url"  {url}             → null; opens the address in the system's default handler
 //     "window.start_dragging" {}           → null once the window manager moves this window with the pointer,
 //                                            from the mouse button held on the page
@@ -27,6 +28,7 @@ export const SHELL_COMMANDS = {
   unlisten: "event.unlisten",
   emit: "event.emit",
   isVisible: "window.is_visible",
+  isMaximized: "window.is_maximized",
   openUrl: "opener.open_url",
   startDragging: "window.start_dragging",
   toggleMaximize: "window.toggle_maximize",

@@ -5,7 +5,7 @@ import { useStore } from "zustand";
 import type { LectureCard } from "@tarvik/api/records";
 import { AskView, ChatsSide } from "../chat/ask-view";
 import { plainText } from "../chat/answer-shape";
-import { stamp } from "../lib/time-texts";
+import { lectureLengthText, stamp } from "../lib/time-texts";
 import type { MainScreenProps, ReviewRequest } from "../main/screen-props";
 import { SlidesPicker } from "../slides/slides-picker";
 import { Icon } from "../ui/icon";
@@ -135,11 +135,13 @@ export default function ReviewScreen(props: ReviewScreenProps) {
       {outsideApp ? appById(outsideApp).name : "Your AI"}
     </span>
   );
+  // Written as home and the class page write a lecture's length.
+  const length = lectureLengthText(state.minutes * 60_000);
   const counts: Record<ReviewView, string | null> = {
     ask: ai.tarvik && chats > 0 ? String(chats) : null,
     notes: state.notes && state.notes.ideas.length > 0 ? plural(state.notes.ideas.length, "idea") : null,
     slides: state.slides.status === "ready" ? String(state.slides.items.length) : null,
-    transcript: `${state.minutes} min`,
+    transcript: length,
   };
   const meta =
     state.status === "loading" || state.status === "idle"
@@ -148,12 +150,12 @@ export default function ReviewScreen(props: ReviewScreenProps) {
         ? state.failure?.reason === "offline"
           ? "Saved. You’re offline."
           : "Saved. It didn’t load."
-        : `${state.day} · ${state.minutes} min`;
+        : `${state.day} · ${length}`;
 
   const connected = yourAi.connectedApp();
   const lastQuestion = () => review.chat.state.turns.findLast((turn) => turn.role === "student")?.text ?? LANDING_QUESTION;
   const cardCount = (ready ? state.cardMoments.length : 0) || request.cards.length;
-  const landingLine = [lectureTitle, ready ? `${state.minutes} min` : null, cardCount > 0 ? plural(cardCount, "card") : null].filter(Boolean).join(" · ");
+  const landingLine = [lectureTitle, ready ? length : null, cardCount > 0 ? plural(cardCount, "card") : null].filter(Boolean).join(" · ");
 
   const body = (): ReactNode => {
     if (state.status === "unavailable") return <Unavailable offline={state.failure?.reason === "offline"} retry={() => review.reload()} cards={request.cards} />;

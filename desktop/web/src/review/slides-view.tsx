@@ -76,6 +76,7 @@ export function SlidesView({ slides, picker, openPicker, retryLoad, retryChange,
   const label = deck ? deckLabel(deck) : "";
   const next = slides.items[index + 1];
   const reached = slides.items.some((item) => item.at_ms !== null);
+  const lines = slideLines(slide);
   return (
     <div className="h-full overflow-y-auto">
       {failedChange}
@@ -98,11 +99,13 @@ export function SlidesView({ slides, picker, openPicker, retryLoad, retryChange,
           </div>
         </div>
         <h2 className="text-[28px] leading-tight font-semibold tracking-tight text-stone-900">{slideTitle(slide)}</h2>
-        <ul className="flex flex-col gap-1.5 rounded-2xl border border-stone-200 bg-stone-50/60 p-5 text-[15px] leading-relaxed text-stone-700">
-          {slideLines(slide).map((line, at) => (
-            <li key={at}>{line}</li>
-          ))}
-        </ul>
+        {lines.length > 0 && (
+          <ul className="flex flex-col gap-1.5 rounded-2xl border border-stone-200 bg-stone-50/60 p-5 text-[15px] leading-relaxed text-stone-700">
+            {lines.map((line, at) => (
+              <li key={at}>{line}</li>
+            ))}
+          </ul>
+        )}
         <section aria-label="What was said" className="flex flex-col gap-2">
           <h3 className="text-sm font-semibold text-stone-900">What was said</h3>
           {slide.said.length === 0 ? (

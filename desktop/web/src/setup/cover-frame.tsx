@@ -3,6 +3,7 @@ import type { CoverSpot } from "../mascot/cover-mascot";
 import { useCoverMascot } from "../mascot/cover-mascot-context";
 import { CoverMascot } from "../mascot/cover-mascot-figure";
 import { AnimatedLetters } from "./animated-letters";
+import { useWindowControlsShown, WindowControls } from "../main/window-controls";
 
 // The full-window frame of each set-up step: a tone, a strip to drag the window by, the step counter, the body,
 // an optional aside and the mascot.
@@ -39,12 +40,15 @@ interface CoverFrameProps {
 
 export function CoverFrame({ tone, label, at, of, mascot, aside, children }: CoverFrameProps) {
   const controller = useCoverMascot();
+  const controls = useWindowControlsShown();
   const roomy = useMediaMatch(ROOMY);
   const edge = mascot && mascot !== "top" && roomy ? EDGE_SPOTS[mascot] : null;
   return (
     <main aria-label={label} className={`relative flex h-full flex-col overflow-hidden ${TONES[tone]}`}>
-      <div data-tv-drag-region className="h-9 shrink-0" />
-      <p aria-label={`Step ${at} of ${of}`} className={`absolute top-4 right-6 text-sm font-medium tabular-nums ${tone === "navy" ? "text-slate-400" : "text-stone-500"}`}>
+      <div data-tv-drag-region className={`flex h-9 shrink-0 items-center justify-end px-2.5 ${tone === "navy" ? "text-slate-200" : "text-stone-700"}`}>
+        <WindowControls />
+      </div>
+      <p aria-label={`Step ${at} of ${of}`} className={`absolute ${controls ? "top-2 right-24" : "top-4 right-6"} text-sm font-medium tabular-nums ${tone === "navy" ? "text-slate-400" : "text-stone-500"}`}>
         {at}
         <span className="mx-0.5">/</span>
         {of}

@@ -90,7 +90,9 @@ describe("word spans", () => {
 });
 
 describe("icons and marks", () => {
-  it("has the 55 named icons", () => expect(Object.keys(ICONS)).toHaveLength(55));
+  // The 55 of every system, and the four of the Linux build: the panel's More and Quit, the window's Maximize and
+  // Restore.
+  it("has the 59 named icons", () => expect(Object.keys(ICONS)).toHaveLength(59));
 
   it("is an image with a label and hidden from screen readers without one", () => {
     render(

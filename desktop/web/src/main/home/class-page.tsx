@@ -1,7 +1,7 @@
 import { useEffect, useRef, type KeyboardEvent } from "react";
 import { useStore } from "zustand";
 import type { ClassRecord, LectureSummary } from "@tarvik/api/records";
-import { dayLabel, lengthText, stamp } from "../../lib/time-texts";
+import { dayLabel, lectureLengthText, stamp } from "../../lib/time-texts";
 import { Badge } from "../../ui/badge";
 import { Icon } from "../../ui/icon";
 import { smallButton, textField } from "../controls";
@@ -104,7 +104,7 @@ function LectureList({ model, screen, record, lectures }: { model: HomeModel; sc
               <span className="min-w-0 flex-1">
                 <span className="block truncate font-medium text-stone-900 group-hover:text-sky-800">{lecture.title || lecture.opening || "Nothing was said"}</span>
                 <span className="block text-sm text-stone-500">
-                  {dayLabel(lecture.date, now)} · {lengthText(lecture.duration_ms / 60_000)}
+                  {dayLabel(lecture.date, now)} · {lectureLengthText(lecture.duration_ms)}
                 </span>
               </span>
               {lecture.status === "live" && <Badge tone="destructive">Live</Badge>}

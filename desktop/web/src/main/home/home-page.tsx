@@ -1,6 +1,6 @@
 import { useStore } from "zustand";
 import type { ClassRecord, LatestLecture } from "@tarvik/api/records";
-import { dayLabel, lengthText } from "../../lib/time-texts";
+import { dayLabel, lectureLengthText } from "../../lib/time-texts";
 import { Icon } from "../../ui/icon";
 import { quietButton } from "../controls";
 import type { MainScreenProps } from "../screen-props";
@@ -113,13 +113,16 @@ function LastLecture({ model, screen, record, latest, onClassPage }: { model: Ho
           <button type="button" onClick={() => open()} className="group text-left">
             <p className="text-lg leading-snug font-semibold text-stone-900 group-hover:text-sky-800">{lectureTitle(latest)}</p>
             <p className="mt-0.5 text-sm text-stone-500">
-              {dayLabel(latest.date, screen.clock.now())} · {lengthText(latest.duration_ms / 60_000)}
+              {dayLabel(latest.date, screen.clock.now())} · {lectureLengthText(latest.duration_ms)}
             </p>
           </button>
-          <div className="grid grid-cols-2 gap-2">
-            <Shortcut icon="text.alignleft" label="Recap" fact={latest.idea_count ? plural(latest.idea_count, "idea") : null} onClick={() => open("recap")} />
-            <Shortcut icon="checkmark.seal" label="Quiz me" fact={latest.term_count ? plural(latest.term_count, "term") : null} onClick={() => open("quiz")} />
-          </div>
+          {/* Both open the notes, so a lecture without notes offers neither. */}
+          {latest.idea_count != null && (
+            <div className="grid grid-cols-2 gap-2">
+              <Shortcut icon="text.alignleft" label="Recap" fact={latest.idea_count ? plural(latest.idea_count, "idea") : null} onClick={() => open("recap")} />
+              <Shortcut icon="checkmark.seal" label="Quiz me" fact={latest.term_count ? plural(latest.term_count, "term") : null} onClick={() => open("quiz")} />
+            </div>
+          )}
         </div>
       ) : state.latest.status === "loading" ? (
         <p className="mt-3 text-sm text-stone-500">Loading…</p>
