@@ -103,7 +103,7 @@ describe("the live page's note", () => {
   it.each([
     [{ error: null, lost: null }, null],
     [{ error: null, lost: "microphone" }, "Lost the microphone. Reopening it…"],
-    [{ error: null, lost: "computer_sound" }, "Lost the call’s sound. Start again to get it back."],
+    [{ error: null, lost: "computer_sound" }, "Lost the call’s sound. Getting it back…"],
     [{ error: "Could not start.", lost: "microphone" }, "Could not start."],
   ] as const)("%o reads %s", (state, note) => {
     expect(liveNote(state)).toBe(note);
