@@ -273,7 +273,7 @@ describe("a lecture from the main window", () => {
       const context = await browser.newContext({ viewport: size, reducedMotion: "reduce" });
       const { page } = await openWindow(context, shell, "main", `${site.origin}/index.html`);
       await page.getByRole("status", { name: "Recording, 2 min" }).waitFor();
-      await page.getByText("The computer’s sound stopped reaching Tarvik.").waitFor();
+      await page.getByText("Lost the call’s sound. Getting it back…").waitFor();
       await page.getByText("Your lecture").waitFor();
       await shoot(page, `live-after-reload-${size.width}`);
       await page.getByRole("button", { name: "Stop" }).click();
