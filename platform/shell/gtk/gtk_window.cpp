@@ -554,7 +554,7 @@ Result<Monitor> GtkShellWindow::current_monitor() {
             monitor = gdk_display_get_monitor(display, 0);
         }
         if (monitor == nullptr) {
-            return std::unexpected("no screen");
+            return std::unexpected("no monitor");
         }
         return monitor_from_gdk(monitor);
     });
