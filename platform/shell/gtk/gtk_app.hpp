@@ -46,9 +46,9 @@ std::vector<char*> utf8_arguments(int argc, char** argv);
 // gtk_window.cpp
 Monitor monitor_from_gdk(GdkMonitor* monitor);
 
-// Whether WebKit can composite on a GPU: a DRM render node this process may open. Without one, WebKit composites
-// and paints through Mesa's software GL, which costs the web process far more memory than painting on the CPU
-// and draws no faster.
+// Whether WebKit can composite on a GPU: a DRM render node this process may open. Without one, WebKit
+// composites and paints through Mesa's software GL, which costs the web process far more memory than painting
+// on the CPU and draws no faster.
 bool has_gpu_render_node();
 
 // gtk_page_commands.cpp

@@ -98,9 +98,9 @@ Result<std::shared_ptr<Window>> GtkApp::create_window(const WindowOptions& optio
     if (auto shared = window(options.shares_process_with)) {
         related = static_cast<GtkShellWindow&>(*shared).view;
     }
-    // Without a GPU render node an opaque page paints on the CPU. A transparent one keeps compositing: painted
-    // on the CPU, WebKit never clears what it drew before, so shadows and shrinking shapes pile up. The policy
-    // goes in at construction: changed on a view that shares a web process, it kills that process.
+    // Without a GPU render node an opaque page paints on the CPU. A transparent one keeps compositing:
+    // painted on the CPU, WebKit never clears what it drew before, so shadows and shrinking shapes pile up.
+    // The policy goes in at construction: changed on a view that shares a web process, it kills that process.
     WebKitSettings* settings = webkit_settings_new();
     if (!options.transparent && !has_gpu_render_node()) {
         webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
@@ -109,8 +109,8 @@ Result<std::shared_ptr<Window>> GtkApp::create_window(const WindowOptions& optio
     auto* view = related != nullptr
                      ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "settings",
                                                     settings, "user-content-manager", content, nullptr))
-                     : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "settings",
-                                                    settings, "user-content-manager", content,
+                     : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
+                                                    "settings", settings, "user-content-manager", content,
                                                     "is-controlled-by-automation", automated, nullptr));
     g_object_unref(settings);
     g_object_unref(content);
@@ -192,21 +192,21 @@ Result<std::shared_ptr<Window>> GtkApp::create_window(const WindowOptions& optio
                      }),
                      binding);
     // A page whose web process ended would leave the window blank for good; it loads again. Every view that
-    // shares the process hears of it and loads again by itself (each then in a process of its own: WebKit does
-    // not join a related view to its mate's new process).
-    g_signal_connect(view, "web-process-terminated",
-                     G_CALLBACK(+[](WebKitWebView* ended, WebKitWebProcessTerminationReason reason, gpointer data) {
-                         if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
-                             return;  // ended on purpose
-                         }
-                         log.warning("the " + static_cast<WindowBinding*>(data)->window->label() +
-                                     " page lost its web process (" +
-                                     (reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memory limit"
-                                                                                          : "crashed") +
-                                     "); loading it again");
-                         webkit_web_view_reload(ended);
-                     }),
-                     binding);
+    // shares the process hears of it and loads again by itself (each then in a process of its own: WebKit
+    // does not join a related view to its mate's new process).
+    g_signal_connect(
+        view, "web-process-terminated",
+        G_CALLBACK(+[](WebKitWebView* ended, WebKitWebProcessTerminationReason reason, gpointer data) {
+            if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
+                return;  // ended on purpose
+            }
+            log.warning("the " + static_cast<WindowBinding*>(data)->window->label() +
+                        " page lost its web process (" +
+                        (reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memory limit" : "crashed") +
+                        "); loading it again");
+            webkit_web_view_reload(ended);
+        }),
+        binding);
     // A new document starts without listeners.
     g_signal_connect(view, "load-changed",
                      G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent load, gpointer data) {
@@ -389,8 +389,8 @@ Result<void> GtkShellWindow::set_inner_size(Size size) {
 }
 
 // What the window manager's frame adds around the window's own surface (nothing before it is mapped). The
-// frame's extents are read as the window manager publishes them: the frame's size less the surface's would mix
-// the server's present size with GDK's cached one while a resize is on its way.
+// frame's extents are read as the window manager publishes them: the frame's size less the surface's would
+// mix the server's present size with GDK's cached one while a resize is on its way.
 Size frame_decorations(GtkWindow* window) {
     GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
     if (surface == nullptr || !gtk_widget_get_mapped(GTK_WIDGET(window))) {
@@ -443,7 +443,8 @@ Result<Size> GtkShellWindow::outer_size() {
 Result<void> GtkShellWindow::set_outer_size(Size size) {
     return on_window<void>([this, size](GtkWindow* window) -> Result<void> {
         const Size frame = frame_of(window);
-        gtk_window_resize(window, std::max(size.width - frame.width, 1), std::max(size.height - frame.height, 1));
+        gtk_window_resize(window, std::max(size.width - frame.width, 1),
+                          std::max(size.height - frame.height, 1));
         return {};
     });
 }
