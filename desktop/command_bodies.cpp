@@ -127,12 +127,8 @@ ProgramCommands connect_command_bodies(shell::App& app, const std::string& ident
 
     // A lecture starts on the command's task and is installed on the main thread; it stops from there.
     auto lectures = recorder::make_program_recorder_app(app, shortcuts);
-    bodies.capture_start = [lectures](json::Value options) -> Result<void> {
-        auto read = recorder::read_capture_options(std::move(options));
-        if (!read) {
-            return fail(std::move(read.error()));
-        }
-        return recorder::capture_start(*lectures, *read);
+    bodies.capture_start = [lectures](const recorder::CaptureOptions& options) {
+        return recorder::capture_start(*lectures, options);
     };
     bodies.capture_stop = [lectures] { return recorder::capture_stop(*lectures); };
     program.quit = std::make_shared<QuitFlow>(app, lectures, panels.product_name);
@@ -161,14 +157,7 @@ ProgramCommands connect_command_bodies(shell::App& app, const std::string& ident
         recorder::on_lecture_key(*lectures, chord, state);
     };
 
-    // The records of capture_start and keys_set are the recorder's; their readers check the arguments.
-    bodies.check_capture_options = [](const json::Value& options) -> Result<void> {
-        auto read = recorder::read_capture_options(json::Value(options));
-        if (!read) {
-            return fail(std::move(read.error()));
-        }
-        return {};
-    };
+    // The record of keys_set is the recorder's; its reader checks the argument.
     bodies.check_lecture_keys = [](const json::Value& keys) -> Result<void> {
         auto read = recorder::read_lecture_keys(json::Value(keys));
         if (!read) {

@@ -104,7 +104,7 @@ constexpr auto kTable =
     std::to_array<Command>({
         {"capture_start", Runs::task,
          [](shell::App&, const CommandBodies& b, Arguments& args) -> Result<std::string> {
-             TRY_ARG(options, record(args, "options", b.check_capture_options));
+             TRY_ARG(options, args.required("options", recorder::read_capture_options));
              if (!b.capture_start) {
                  return not_available("capture_start");
              }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "desktop/recorder/capture_options.hpp"
 #include "platform/base/json/value.hpp"
 #include "platform/base/result/result.hpp"
 #include "platform/shell/app.hpp"
@@ -27,8 +28,7 @@ using RecordCheck = std::function<Result<void>(const json::Value&)>;
 
 // Bodies answering JSON text return it as `json` results; the others answer null or a plain value.
 struct CommandBodies {
-    std::function<Result<void>(json::Value options)> capture_start;
-    RecordCheck check_capture_options;
+    std::function<Result<void>(recorder::CaptureOptions options)> capture_start;
     std::function<Result<void>()> capture_stop;
     std::function<Result<std::string>()> capture_state_json;
     std::function<Result<void>()> assist;

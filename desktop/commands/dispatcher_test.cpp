@@ -89,6 +89,9 @@ TEST_F(DispatcherTest, ReadsArgumentsInOrderAndAnswersTheFirstFailure) {
               catch_up + "invalid type: floating point `2.5`, expected u8"},
              {"catch_up", R"({"windowMin":null})", catch_up + "invalid type: null, expected u8"},
              {"catch_up", R"({"windowMin":3})", "no 3-minute catch-up"},
+             {"capture_start", R"({"options":[]})",
+              "invalid argument `options` of command `capture_start`: invalid length 0, expected struct "
+              "CaptureOptions with 7 elements"},
              {"card_feedback", "{}",
               "invalid argument `atMs` of command `card_feedback`: missing key `atMs` for command "
               "`card_feedback`"},
@@ -195,9 +198,12 @@ TEST_F(DispatcherTest, AnswersValuesAsJsonAndAMissingBodyWithItsOwnText) {
 }
 
 TEST_F(DispatcherTest, ATaskCommandAnswersOnlyWhenItsTaskRuns) {
-    bodies.capture_start = [](const json::Value&) -> Result<void> { return fail("already recording"); };
+    bodies.capture_start = [](const recorder::CaptureOptions&) -> Result<void> {
+        return fail("already recording");
+    };
     auto answer = std::make_shared<std::optional<shell::Answer>>();
-    shell::Invoke invoke{"capture_start", R"({"options":{}})", "main",
+    shell::Invoke invoke{"capture_start",
+                         R"({"options":["room","default","ws://h/v1/session","t","l","s",null]})", "main",
                          shell::Resolver([answer](shell::Answer a) { *answer = std::move(a); })};
     Dispatcher dispatcher(app, bodies,
                           [this](std::function<void()> work) { tasks.push_back(std::move(work)); });
