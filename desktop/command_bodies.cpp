@@ -145,25 +145,12 @@ ProgramCommands connect_command_bodies(shell::App& app, const std::string& ident
     };
     connect_live_requests(bodies, lectures);
 
-    bodies.keys_set = [lectures](json::Value keys) -> Result<void> {
-        auto read = recorder::read_lecture_keys(std::move(keys));
-        if (!read) {
-            return fail(std::move(read.error()));
-        }
-        return recorder::keys_set(*lectures, *read);
+    bodies.keys_set = [lectures](const recorder::LectureKeys& keys) {
+        return recorder::keys_set(*lectures, keys);
     };
     bodies.keys_try = [&shortcuts](const std::string& chord) { return recorder::keys_try(shortcuts, chord); };
     program.on_lecture_key = [lectures](const platform::KeyChord& chord, platform::ShortcutState state) {
         recorder::on_lecture_key(*lectures, chord, state);
-    };
-
-    // The record of keys_set is the recorder's; its reader checks the argument.
-    bodies.check_lecture_keys = [](const json::Value& keys) -> Result<void> {
-        auto read = recorder::read_lecture_keys(json::Value(keys));
-        if (!read) {
-            return fail(std::move(read.error()));
-        }
-        return {};
     };
 
     bodies.main_layout = [layouts = std::make_shared<commands::MainLayouts>(app)](

@@ -61,11 +61,6 @@ auto checked_by(const RecordCheck& check) {
     };
 }
 
-// Reads a record argument and checks it with its owner's reader.
-Result<json::Value> record(Arguments& args, std::string_view key, const RecordCheck& check) {
-    return args.required(key, checked_by(check));
-}
-
 // The panel's "big": absent reads as null, which the page size reads as small.
 Result<json::Value> page_size(Arguments& args, const RecordCheck& check) {
     auto big = args.optional("big", checked_by(check));
@@ -165,7 +160,7 @@ constexpr auto kTable =
          }},
         {"keys_set", Runs::main,
          [](shell::App&, const CommandBodies& b, Arguments& args) -> Result<std::string> {
-             TRY_ARG(keys, record(args, "keys", b.check_lecture_keys));
+             TRY_ARG(keys, args.required("keys", recorder::read_lecture_keys));
              if (!b.keys_set) {
                  return not_available("keys_set");
              }

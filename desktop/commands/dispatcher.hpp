@@ -39,8 +39,7 @@ struct CommandBodies {
     std::function<Result<void>(std::uint64_t at_ms, bool useful)> card_feedback;
     std::function<Result<void>(std::uint64_t at_ms, CardTrigger trigger)> card_dismissed;
     std::function<Result<void>(std::string segment_id)> pin_professor;
-    std::function<Result<void>(json::Value keys)> keys_set;
-    RecordCheck check_lecture_keys;
+    std::function<Result<void>(recorder::LectureKeys keys)> keys_set;
     std::function<Result<bool>(std::string chord)> keys_try;
     std::function<Result<std::optional<std::string>>(std::string key)> secure_get;
     std::function<Result<void>(std::string key, std::string value)> secure_set;

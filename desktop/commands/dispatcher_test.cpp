@@ -92,6 +92,8 @@ TEST_F(DispatcherTest, ReadsArgumentsInOrderAndAnswersTheFirstFailure) {
              {"capture_start", R"({"options":[]})",
               "invalid argument `options` of command `capture_start`: invalid length 0, expected struct "
               "CaptureOptions with 7 elements"},
+             {"keys_set", R"({"keys":["Alt+F1",3]})",
+              "invalid argument `keys` of command `keys_set`: invalid type: integer `3`, expected a string"},
              {"card_feedback", "{}",
               "invalid argument `atMs` of command `card_feedback`: missing key `atMs` for command "
               "`card_feedback`"},
