@@ -68,21 +68,9 @@ void connect_live_requests(commands::CommandBodies& bodies,
 
 // The island and its card panel, on the main thread.
 void connect_mascot_commands(commands::CommandBodies& bodies, const std::shared_ptr<mascot::Mascot>& mascot) {
-    bodies.check_spot = [](const json::Value& spot) -> Result<void> {
-        auto read = mascot::read_spot(json::Value(spot));
-        if (!read) {
-            return fail(std::move(read.error()));
-        }
-        return {};
-    };
-    bodies.mascot_show = [mascot](commands::MascotAnchor anchor,
-                                  std::optional<json::Value> spot) -> Result<void> {
-        auto read = spot ? mascot::read_spot(std::move(*spot)) : Result<std::optional<mascot::Spot>>();
-        if (!read) {
-            return fail(std::move(read.error()));
-        }
+    bodies.mascot_show = [mascot](commands::MascotAnchor anchor, std::optional<mascot::Spot> spot) {
         return mascot->show(
-            anchor == commands::MascotAnchor::top ? mascot::Anchor::top : mascot::Anchor::notch, *read);
+            anchor == commands::MascotAnchor::top ? mascot::Anchor::top : mascot::Anchor::notch, spot);
     };
     bodies.mascot_hide = [mascot] { return mascot->hide(); };
     bodies.mascot_slide_json = [mascot](double dx, double dy) { return mascot->slide(dx, dy); };

@@ -61,6 +61,15 @@ auto checked_by(const RecordCheck& check) {
     };
 }
 
+// The island's spot: absent reads as null, which reads as no spot.
+Result<std::optional<mascot::Spot>> island_spot(Arguments& args) {
+    auto spot = args.optional("spot", mascot::read_spot);
+    if (!spot) {
+        return fail(std::move(spot.error()));
+    }
+    return std::move(*spot).value_or(std::nullopt);
+}
+
 // The panel's "big": absent reads as null, which the page size reads as small.
 Result<json::Value> page_size(Arguments& args, const RecordCheck& check) {
     auto big = args.optional("big", checked_by(check));
@@ -267,7 +276,7 @@ constexpr auto kTable =
         {"mascot_show", Runs::main,
          [](shell::App&, const CommandBodies& b, Arguments& args) -> Result<std::string> {
              TRY_ARG(anchor, args.required("anchor", enum_reader<MascotAnchor>(kAnchors)));
-             TRY_ARG(spot, args.optional("spot", checked_by(b.check_spot)));
+             TRY_ARG(spot, island_spot(args));
              if (!b.mascot_show) {
                  return not_available("mascot_show");
              }

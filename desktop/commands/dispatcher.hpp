@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "desktop/mascot/mascot_arguments.hpp"
 #include "desktop/recorder/capture_options.hpp"
 #include "platform/base/json/value.hpp"
 #include "platform/base/result/result.hpp"
@@ -52,8 +53,7 @@ struct CommandBodies {
     std::function<std::string()> request_microphone;
     std::function<std::string()> request_system_audio;
     std::function<Result<void>()> smoke_record_seconds;
-    std::function<Result<void>(MascotAnchor anchor, std::optional<json::Value> spot)> mascot_show;
-    RecordCheck check_spot;
+    std::function<Result<void>(MascotAnchor anchor, std::optional<mascot::Spot> spot)> mascot_show;
     std::function<Result<void>()> mascot_hide;
     std::function<Result<std::string>(double dx, double dy)> mascot_slide_json;
     std::function<Result<std::string>()> mascot_slide_end_json;

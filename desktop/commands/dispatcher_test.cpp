@@ -118,27 +118,23 @@ TEST_F(DispatcherTest, ReadsArgumentsInOrderAndAnswersTheFirstFailure) {
 }
 
 TEST_F(DispatcherTest, AnOptionalRecordMayBeNullOrAbsentButAPresentOneIsChecked) {
-    std::vector<std::optional<json::Value>> spots;
-    bodies.mascot_show = [&](MascotAnchor, std::optional<json::Value> spot) -> Result<void> {
-        spots.push_back(std::move(spot));
+    std::vector<std::optional<mascot::Spot>> spots;
+    bodies.mascot_show = [&](MascotAnchor, std::optional<mascot::Spot> spot) -> Result<void> {
+        spots.push_back(spot);
         return {};
-    };
-    bodies.check_spot = [](const json::Value& value) -> Result<void> {
-        if (value.is<json::Object>()) {
-            return {};
-        }
-        return fail("invalid type: " + json::describe(value) + ", expected struct Spot");
     };
     EXPECT_EQ(json_of(call("mascot_show", R"({"anchor":"top","spot":null})")), "null");
     EXPECT_EQ(json_of(call("mascot_show", R"({"anchor":"notch"})")), "null");
-    EXPECT_EQ(json_of(call("mascot_show", R"({"anchor":"top","spot":{"x":1,"y":2}})")), "null");
+    EXPECT_EQ(json_of(call("mascot_show", R"({"anchor":"top","spot":{"look":"pill","at":0.25}})")), "null");
     EXPECT_EQ(
         error_of(call("mascot_show", R"({"anchor":"top","spot":7})")),
         "invalid argument `spot` of command `mascot_show`: invalid type: integer `7`, expected struct Spot");
     ASSERT_EQ(spots.size(), 3u);
     EXPECT_FALSE(spots[0]);
     EXPECT_FALSE(spots[1]);
-    EXPECT_TRUE(spots[2]);
+    ASSERT_TRUE(spots[2]);
+    EXPECT_EQ(spots[2]->look, mascot::Look::pill);
+    EXPECT_EQ(spots[2]->at, 0.25);
 }
 
 TEST_F(DispatcherTest, APanelSizeLeftOutReadsAsNullButAPresentOneIsChecked) {
