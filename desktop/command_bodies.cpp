@@ -76,15 +76,10 @@ void connect_mascot_commands(commands::CommandBodies& bodies, const std::shared_
     bodies.mascot_slide_json = [mascot](double dx, double dy) { return mascot->slide(dx, dy); };
     bodies.mascot_slide_end_json = [mascot] { return mascot->slide_end(); };
     bodies.mascot_placement_json = [mascot] { return mascot->placement(); };
-    bodies.check_page_size = [](const json::Value& big) -> Result<void> {
-        auto read = mascot::read_page_size(big);
-        if (!read) {
-            return fail(std::move(read.error()));
-        }
-        return {};
+    bodies.panel_open = [mascot](const mascot::PageSize& size) { return mascot->panel_open(size); };
+    bodies.panel_fit = [mascot](double body, const mascot::PageSize& size) {
+        return mascot->panel_fit(body, size);
     };
-    bodies.panel_open = [mascot](json::Value big) { return mascot->panel_open(big); };
-    bodies.panel_fit = [mascot](double body, json::Value big) { return mascot->panel_fit(body, big); };
     bodies.panel_close = [mascot] { return mascot->panel_close(); };
 }
 

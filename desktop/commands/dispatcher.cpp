@@ -49,18 +49,6 @@ Result<std::string> as_bool(Result<bool> done) {
     return std::string(*done ? "true" : "false");
 }
 
-// A reader that keeps a record argument as it is once its owner's check accepts it.
-auto checked_by(const RecordCheck& check) {
-    return [&check](json::Value&& value) -> Result<json::Value> {
-        if (check) {
-            if (auto checked = check(value); !checked) {
-                return fail(std::move(checked.error()));
-            }
-        }
-        return std::move(value);
-    };
-}
-
 // The island's spot: absent reads as null, which reads as no spot.
 Result<std::optional<mascot::Spot>> island_spot(Arguments& args) {
     auto spot = args.optional("spot", mascot::read_spot);
@@ -70,13 +58,16 @@ Result<std::optional<mascot::Spot>> island_spot(Arguments& args) {
     return std::move(*spot).value_or(std::nullopt);
 }
 
-// The panel's "big": absent reads as null, which the page size reads as small.
-Result<json::Value> page_size(Arguments& args, const RecordCheck& check) {
-    auto big = args.optional("big", checked_by(check));
+// The panel's "big": absent reads as null, which reads as small.
+Result<mascot::PageSize> page_size(Arguments& args) {
+    auto big = args.optional("big", mascot::read_page_size);
     if (!big) {
         return fail(std::move(big.error()));
     }
-    return std::move(*big).value_or(json::Value{});
+    if (!*big) {
+        return mascot::read_page_size(json::Value{});
+    }
+    return **big;
 }
 
 template <class Enum, std::size_t N>
@@ -308,20 +299,20 @@ constexpr auto kTable =
          }},
         {"panel_open", Runs::main,
          [](shell::App&, const CommandBodies& b, Arguments& args) -> Result<std::string> {
-             TRY_ARG(big, page_size(args, b.check_page_size));
+             TRY_ARG(size, page_size(args));
              if (!b.panel_open) {
                  return not_available("panel_open");
              }
-             return as_null(b.panel_open(std::move(*big)));
+             return as_null(b.panel_open(*size));
          }},
         {"panel_fit", Runs::main,
          [](shell::App&, const CommandBodies& b, Arguments& args) -> Result<std::string> {
              TRY_ARG(body, args.required("body", json::read_double));
-             TRY_ARG(big, page_size(args, b.check_page_size));
+             TRY_ARG(size, page_size(args));
              if (!b.panel_fit) {
                  return not_available("panel_fit");
              }
-             return as_null(b.panel_fit(*body, std::move(*big)));
+             return as_null(b.panel_fit(*body, *size));
          }},
         UNIT_COMMAND(panel_close, Runs::main),
         {"freeze_show", Runs::task,

@@ -24,9 +24,6 @@ enum class CardTrigger { name, question, assist };
 enum class MainLayout { full, side, mini };
 enum class MascotAnchor { notch, top };
 
-// Checks a record argument with its owner's reader; the error becomes the argument error.
-using RecordCheck = std::function<Result<void>(const json::Value&)>;
-
 // Bodies answering JSON text return it as `json` results; the others answer null or a plain value.
 struct CommandBodies {
     std::function<Result<void>(recorder::CaptureOptions options)> capture_start;
@@ -58,9 +55,8 @@ struct CommandBodies {
     std::function<Result<std::string>(double dx, double dy)> mascot_slide_json;
     std::function<Result<std::string>()> mascot_slide_end_json;
     std::function<Result<std::string>()> mascot_placement_json;
-    std::function<Result<void>(json::Value big)> panel_open;
-    std::function<Result<void>(double body, json::Value big)> panel_fit;
-    RecordCheck check_page_size;
+    std::function<Result<void>(mascot::PageSize size)> panel_open;
+    std::function<Result<void>(double body, mascot::PageSize size)> panel_fit;
     std::function<Result<void>()> panel_close;
     std::function<Result<void>(json::Value view)> freeze_show;
     std::function<Result<void>()> freeze_hide;
