@@ -23,23 +23,6 @@ namespace {
 
 namespace client = protocol::client;
 
-protocol::SessionMode session_mode(commands::SessionMode mode) {
-    return mode == commands::SessionMode::lecture ? protocol::SessionMode::lecture
-                                                  : protocol::SessionMode::discussion;
-}
-
-protocol::CardTrigger card_trigger(commands::CardTrigger trigger) {
-    switch (trigger) {
-        case commands::CardTrigger::name:
-            return protocol::CardTrigger::name;
-        case commands::CardTrigger::question:
-            return protocol::CardTrigger::question;
-        case commands::CardTrigger::assist:
-            break;
-    }
-    return protocol::CardTrigger::assist;
-}
-
 // The student's requests during a lecture, each one client message to the live session.
 void connect_live_requests(commands::CommandBodies& bodies,
                            const std::shared_ptr<recorder::RecorderApp>& lectures) {
@@ -52,14 +35,12 @@ void connect_live_requests(commands::CommandBodies& bodies,
         return recorder::request_catch_up(*lectures, window_min);
     };
     bodies.keep_going = [send] { return send(client::KeepGoing{}); };
-    bodies.set_mode = [send](commands::SessionMode mode) {
-        return send(client::SetMode{session_mode(mode)});
-    };
+    bodies.set_mode = [send](protocol::SessionMode mode) { return send(client::SetMode{mode}); };
     bodies.card_feedback = [send](std::uint64_t at_ms, bool useful) {
         return send(client::CardFeedback{at_ms, useful});
     };
-    bodies.card_dismissed = [send](std::uint64_t at_ms, commands::CardTrigger trigger) {
-        return send(client::CardDismissed{at_ms, card_trigger(trigger)});
+    bodies.card_dismissed = [send](std::uint64_t at_ms, protocol::CardTrigger trigger) {
+        return send(client::CardDismissed{at_ms, trigger});
     };
     bodies.pin_professor = [send](std::string segment_id) {
         return send(client::PinProfessor{std::move(segment_id)});
@@ -68,9 +49,8 @@ void connect_live_requests(commands::CommandBodies& bodies,
 
 // The island and its card panel, on the main thread.
 void connect_mascot_commands(commands::CommandBodies& bodies, const std::shared_ptr<mascot::Mascot>& mascot) {
-    bodies.mascot_show = [mascot](commands::MascotAnchor anchor, std::optional<mascot::Spot> spot) {
-        return mascot->show(
-            anchor == commands::MascotAnchor::top ? mascot::Anchor::top : mascot::Anchor::notch, spot);
+    bodies.mascot_show = [mascot](mascot::Anchor anchor, std::optional<mascot::Spot> spot) {
+        return mascot->show(anchor, spot);
     };
     bodies.mascot_hide = [mascot] { return mascot->hide(); };
     bodies.mascot_slide_json = [mascot](double dx, double dy) { return mascot->slide(dx, dy); };

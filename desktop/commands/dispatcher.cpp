@@ -26,9 +26,8 @@ struct Command {
     Run run;
 };
 
-constexpr std::array<std::string_view, 2> kModes{"lecture", "discussion"};
-constexpr std::array<std::string_view, 3> kTriggers{"name", "question", "assist"};
 constexpr std::array<std::string_view, 3> kLayouts{"full", "side", "mini"};
+// The page names mascot::Anchor's values in their order.
 constexpr std::array<std::string_view, 2> kAnchors{"notch", "top"};
 
 Result<std::string> not_available(std::string_view name) {
@@ -73,6 +72,12 @@ Result<mascot::PageSize> page_size(Arguments& args) {
 template <class Enum, std::size_t N>
 auto enum_reader(const std::array<std::string_view, N>& names) {
     return [&names](json::Value&& value) { return json::read_enum<Enum>(std::move(value), names); };
+}
+
+// An enumeration the page sends on to the session, under the session protocol's names.
+template <class Enum>
+auto protocol_enum() {
+    return enum_reader<Enum>(protocol::EnumNames<Enum>::names);
 }
 
 // NOLINTBEGIN(bugprone-macro-parentheses): the macros declare and name things, which parentheses cannot wrap.
@@ -126,7 +131,7 @@ constexpr auto kTable =
         UNIT_COMMAND(keep_going, Runs::main),
         {"set_mode", Runs::main,
          [](shell::App&, const CommandBodies& b, Arguments& args) -> Result<std::string> {
-             TRY_ARG(mode, args.required("mode", enum_reader<SessionMode>(kModes)));
+             TRY_ARG(mode, args.required("mode", protocol_enum<protocol::SessionMode>()));
              if (!b.set_mode) {
                  return not_available("set_mode");
              }
@@ -144,7 +149,7 @@ constexpr auto kTable =
         {"card_dismissed", Runs::main,
          [](shell::App&, const CommandBodies& b, Arguments& args) -> Result<std::string> {
              TRY_ARG(at_ms, args.required("atMs", json::read_unsigned<std::uint64_t>));
-             TRY_ARG(trigger, args.required("trigger", enum_reader<CardTrigger>(kTriggers)));
+             TRY_ARG(trigger, args.required("trigger", protocol_enum<protocol::CardTrigger>()));
              if (!b.card_dismissed) {
                  return not_available("card_dismissed");
              }
@@ -266,7 +271,7 @@ constexpr auto kTable =
         UNIT_COMMAND(smoke_record_seconds, Runs::main),
         {"mascot_show", Runs::main,
          [](shell::App&, const CommandBodies& b, Arguments& args) -> Result<std::string> {
-             TRY_ARG(anchor, args.required("anchor", enum_reader<MascotAnchor>(kAnchors)));
+             TRY_ARG(anchor, args.required("anchor", enum_reader<mascot::Anchor>(kAnchors)));
              TRY_ARG(spot, island_spot(args));
              if (!b.mascot_show) {
                  return not_available("mascot_show");

@@ -16,13 +16,11 @@
 #include "platform/base/result/result.hpp"
 #include "platform/shell/app.hpp"
 #include "platform/shell/invoke.hpp"
+#include "transport/protocol/records.hpp"
 
 namespace tarvik::commands {
 
-enum class SessionMode { lecture, discussion };
-enum class CardTrigger { name, question, assist };
 enum class MainLayout { full, side, mini };
-enum class MascotAnchor { notch, top };
 
 // Bodies answering JSON text return it as `json` results; the others answer null or a plain value.
 struct CommandBodies {
@@ -33,9 +31,9 @@ struct CommandBodies {
     std::function<Result<void>()> suggest;
     std::function<Result<void>(std::uint8_t window_min)> catch_up;
     std::function<Result<void>()> keep_going;
-    std::function<Result<void>(SessionMode mode)> set_mode;
+    std::function<Result<void>(protocol::SessionMode mode)> set_mode;
     std::function<Result<void>(std::uint64_t at_ms, bool useful)> card_feedback;
-    std::function<Result<void>(std::uint64_t at_ms, CardTrigger trigger)> card_dismissed;
+    std::function<Result<void>(std::uint64_t at_ms, protocol::CardTrigger trigger)> card_dismissed;
     std::function<Result<void>(std::string segment_id)> pin_professor;
     std::function<Result<void>(recorder::LectureKeys keys)> keys_set;
     std::function<Result<bool>(std::string chord)> keys_try;
@@ -50,7 +48,7 @@ struct CommandBodies {
     std::function<std::string()> request_microphone;
     std::function<std::string()> request_system_audio;
     std::function<Result<void>()> smoke_record_seconds;
-    std::function<Result<void>(MascotAnchor anchor, std::optional<mascot::Spot> spot)> mascot_show;
+    std::function<Result<void>(mascot::Anchor anchor, std::optional<mascot::Spot> spot)> mascot_show;
     std::function<Result<void>()> mascot_hide;
     std::function<Result<std::string>(double dx, double dy)> mascot_slide_json;
     std::function<Result<std::string>()> mascot_slide_end_json;

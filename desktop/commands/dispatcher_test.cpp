@@ -71,11 +71,11 @@ TEST_F(DispatcherTest, ReadsArgumentsInOrderAndAnswersTheFirstFailure) {
         reached.push_back("card_feedback " + std::to_string(at_ms) + (useful ? " yes" : " no"));
         return {};
     };
-    bodies.card_dismissed = [&](std::uint64_t, CardTrigger trigger) -> Result<void> {
+    bodies.card_dismissed = [&](std::uint64_t, protocol::CardTrigger trigger) -> Result<void> {
         reached.push_back("card_dismissed " + std::to_string(static_cast<int>(trigger)));
         return {};
     };
-    bodies.set_mode = [&](SessionMode) -> Result<void> { return {}; };
+    bodies.set_mode = [&](protocol::SessionMode) -> Result<void> { return {}; };
 
     struct Case {
         std::string command, args, error;
@@ -119,7 +119,7 @@ TEST_F(DispatcherTest, ReadsArgumentsInOrderAndAnswersTheFirstFailure) {
 
 TEST_F(DispatcherTest, AnOptionalRecordMayBeNullOrAbsentButAPresentOneIsChecked) {
     std::vector<std::optional<mascot::Spot>> spots;
-    bodies.mascot_show = [&](MascotAnchor, std::optional<mascot::Spot> spot) -> Result<void> {
+    bodies.mascot_show = [&](mascot::Anchor, std::optional<mascot::Spot> spot) -> Result<void> {
         spots.push_back(spot);
         return {};
     };
