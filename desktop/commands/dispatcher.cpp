@@ -54,7 +54,7 @@ Result<std::optional<mascot::Spot>> island_spot(Arguments& args) {
     if (!spot) {
         return fail(std::move(spot.error()));
     }
-    return std::move(*spot).value_or(std::nullopt);
+    return spot->value_or(std::nullopt);
 }
 
 // The panel's "big": absent reads as null, which reads as small.
@@ -276,7 +276,7 @@ constexpr auto kTable =
              if (!b.mascot_show) {
                  return not_available("mascot_show");
              }
-             return as_null(b.mascot_show(*anchor, std::move(*spot)));
+             return as_null(b.mascot_show(*anchor, *spot));
          }},
         UNIT_COMMAND(mascot_hide, Runs::main),
         {"mascot_slide", Runs::main,
