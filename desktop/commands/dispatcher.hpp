@@ -68,7 +68,7 @@ struct CommandBodies {
     std::function<Result<void>()> main_fly_to_notch;
     // Quits the program, asking first during a lecture (Linux has no application menu or dock to quit from).
     std::function<Result<void>()> app_quit;
-    // The display name of the student's default web browser, or nothing when the desktop names none.
+    // The name of the student's default web browser, or nothing when the desktop names none.
     std::function<std::optional<std::string>()> browser_name;
 };
 

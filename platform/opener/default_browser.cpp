@@ -9,11 +9,9 @@ std::optional<std::string> default_browser_name() {
     if (browser == nullptr) {
         return std::nullopt;
     }
-    // The display name is the entry's Name in the student's language; an entry without one has only its file name.
-    const char* name = g_app_info_get_display_name(browser);
-    if (name == nullptr || *name == '\0') {
-        name = g_app_info_get_name(browser);
-    }
+    // The entry's Name in the student's language; its display name may be a longer full name ("Firefox ESR
+    // Web Browser"), too long for a button.
+    const char* name = g_app_info_get_name(browser);
     std::optional<std::string> shown;
     if (name != nullptr && *name != '\0') {
         shown = name;

@@ -6,7 +6,7 @@
 
 namespace tarvik::platform {
 
-// The display name of the desktop entry that opens https links (g_app_info_get_default_for_uri_scheme), or
+// The name of the desktop entry that opens https links (g_app_info_get_default_for_uri_scheme), or
 // nothing when the desktop names none. Callable from any thread.
 std::optional<std::string> default_browser_name();
 

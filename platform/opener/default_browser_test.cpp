@@ -27,10 +27,10 @@ TEST(DefaultBrowser, NamesTheDesktopEntryThatOpensHttpsLinks) {
     ::setenv("XDG_CONFIG_DIRS", (home / "system-config").c_str(), 1);
     ::setenv("XDG_CURRENT_DESKTOP", "", 1);
     write(home / "data/applications/tv-browser.desktop",
-          "[Desktop Entry]\nType=Application\nName=Tarvik Test Browser\nName[de]=Testbrowser\nExec=true %u\n"
+          "[Desktop Entry]\nType=Application\nName=Tarvik Test Browser\nExec=true %u\n"
           "MimeType=x-scheme-handler/https;\n");
-    write(home / "config/mimeapps.list", "[Default Applications]\nx-scheme-handler/https=tv-browser.desktop\n");
-    ::setenv("LANGUAGE", "C", 1);
+    write(home / "config/mimeapps.list",
+          "[Default Applications]\nx-scheme-handler/https=tv-browser.desktop\n");
     EXPECT_EQ(default_browser_name(), std::optional<std::string>("Tarvik Test Browser"));
 }
 

@@ -78,7 +78,7 @@ export interface Platform {
   };
   deepLinks: { onOpen(callback: (url: string) => void): Unsubscribe };
   links: { open(url: string): Promise<void> };
-  // The display name of the student's default browser; null when there is none or it cannot be read.
+  // The name of the student's default browser; null when there is none or it cannot be read.
   browser: { name(): Promise<string | null> };
   clipboard: { writeText(text: string): Promise<void> };
   secureStore: {

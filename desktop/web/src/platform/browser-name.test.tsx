@@ -16,6 +16,7 @@ function Words() {
 
 it.each([
   ["the desktop's default browser", "Firefox", "From a Firefox tab | Open Firefox again | Finish in Firefox."],
+  ["an entry that adds what it is to its name", "Chromium Web Browser", "From a Chromium tab | Open Chromium again | Finish in Chromium."],
   ["a name starting with a vowel", "Opera", "From an Opera tab | Open Opera again | Finish in Opera."],
   ["no default browser", null, "From a browser tab | Open again | Finish in your browser."],
   ["a blank name", "  ", "From a browser tab | Open again | Finish in your browser."],

@@ -4,9 +4,10 @@
 // A desktop entry's name longer than this reads as a description, not a name, in a button.
 const LONGEST_NAME = 32;
 
+// Entries often add what the program is to its name ("Chromium Web Browser"); the words need only the name.
 export function shownBrowserName(name: unknown): string | null {
   if (typeof name !== "string") return null;
-  const trimmed = name.trim();
+  const trimmed = name.trim().replace(/(?<=\S)\s+(web\s+)?browser$/i, "");
   return trimmed && trimmed.length <= LONGEST_NAME ? trimmed : null;
 }
 
