@@ -1,5 +1,5 @@
 import { z } from "zod";
-import { reportRejection } from "../platform/page-log";
+import { schemaReader } from "../platform/page-log";
 
 // What the native mascot tells its page about the island (desktop/mascot: placement_json and the slide answers).
 
@@ -21,18 +21,8 @@ export const slidPointSchema = z.object({ x: z.number(), y: z.number() });
 // The answer of mascot_slide_end: the island's resting place, as fractions of the screen.
 export const restSchema = z.object({ at: z.number(), down: z.number() });
 
-// A record that fails its schema is null, and counted in the program's log under `kind`.
-function reader<T>(schema: z.ZodType<T>, kind: string) {
-  return (payload: unknown): T | null => {
-    const read = schema.safeParse(payload);
-    if (read.success) return read.data;
-    reportRejection(kind, read.error.issues);
-    return null;
-  };
-}
-
 // The mascot_placement answer is null until the island is first placed; that is no rejection.
-const readPlacementRecord = reader(placementSchema, "mascot placement");
+const readPlacementRecord = schemaReader(placementSchema, "mascot placement");
 export const readPlacement = (payload: unknown) => (payload === null ? null : readPlacementRecord(payload));
-export const readSlidPoint = reader(slidPointSchema, "mascot slide answer");
-export const readRest = reader(restSchema, "mascot slide end answer");
+export const readSlidPoint = schemaReader(slidPointSchema, "mascot slide answer");
+export const readRest = schemaReader(restSchema, "mascot slide end answer");

@@ -1,5 +1,5 @@
 import { z } from "zod";
-import { reportRejection } from "./page-log";
+import { schemaReader } from "./page-log";
 
 // "capture://state" and the answer of capture_state, as the recorder writes them (capture_state_json): status,
 // degraded and elapsedMs always, the other keys when set. lectureId is only in the answer.
@@ -16,10 +16,4 @@ export const captureStateSchema = z.object({
 export type CaptureState = z.infer<typeof captureStateSchema>;
 export type CaptureStatus = CaptureState["status"];
 
-// A report that fails the schema is null, and counted in the program's log.
-export function readCaptureState(payload: unknown): CaptureState | null {
-  const read = captureStateSchema.safeParse(payload);
-  if (read.success) return read.data;
-  reportRejection("capture state", read.error.issues);
-  return null;
-}
+export const readCaptureState = schemaReader(captureStateSchema, "capture state");
