@@ -15,7 +15,7 @@ constexpr platform::Log log("capture");
 
 using Clock = std::chrono::steady_clock;
 
-class SteadyBackOffClock final : public BackOffClock {
+class SteadyReopenClock final : public ReopenClock {
   public:
     Clock::time_point now() override { return Clock::now(); }
     std::expected<CaptureCommand, platform::ReceiveError> receive_for(
@@ -186,7 +186,7 @@ std::expected<CaptureHandle, CaptureError> start_capture(std::shared_ptr<platfor
                                                          std::shared_ptr<CaptureEventSink> sink,
                                                          ReopenSchedule schedule) {
     if (!schedule.clock) {
-        schedule.clock = std::make_shared<SteadyBackOffClock>();
+        schedule.clock = std::make_shared<SteadyReopenClock>();
     }
     auto [sender, receiver] = platform::make_channel<CaptureCommand>();
     auto resolve = [devices, chain = std::make_shared<DevicePreference>(std::move(preference))] {

@@ -24,9 +24,9 @@ namespace tarvik::capture {
 
 // The time the capture thread waits by between reopen attempts. The default is the steady clock; tests give
 // their own to see each wait asked for and to end it when they choose. Called from the capture thread only.
-class BackOffClock {
+class ReopenClock {
   public:
-    virtual ~BackOffClock() = default;
+    virtual ~ReopenClock() = default;
     virtual std::chrono::steady_clock::time_point now() = 0;
     // The next command within `timeout`; ReceiveError::empty when none came in time.
     virtual std::expected<CaptureCommand, platform::ReceiveError> receive_for(
@@ -43,7 +43,7 @@ struct ReopenSchedule {
         std::chrono::seconds(1), std::chrono::seconds(2)};
     std::chrono::milliseconds slow_first = std::chrono::seconds(5);
     std::chrono::milliseconds slow_cap = std::chrono::seconds(15);
-    std::shared_ptr<BackOffClock> clock;  // null: the steady clock
+    std::shared_ptr<ReopenClock> clock;  // null: the steady clock
 };
 
 // The owner's end of a running capture. Move-only; stopping or destroying it stops the capture and joins its

@@ -93,9 +93,9 @@ class RecordingSink final : public CaptureEventSink {
     bool gate_open_ = true;
 };
 
-// A back-off clock that lets a wait pass only when the test releases it, and keeps every wait asked for.
+// A reopen clock that lets a wait pass only when the test releases it, and keeps every wait asked for.
 // Time moves only by the waits that passed, so a Restart in the middle of one leaves all of it to wait.
-class ManualBackOffClock final : public BackOffClock {
+class ManualReopenClock final : public ReopenClock {
   public:
     Clock::time_point now() override {
         std::lock_guard lock(mutex_);
@@ -337,7 +337,7 @@ TEST_F(CaptureThreadTest, StopQueuedBehindARestartEndsWithoutReopening) {
 }
 
 TEST_F(CaptureThreadTest, ReopenScheduleFastBackOffThenFailedThenSlowRetries) {
-    auto clock = std::make_shared<ManualBackOffClock>();
+    auto clock = std::make_shared<ManualReopenClock>();
     ReopenSchedule schedule{{10ms, 20ms, 30ms, 40ms, 50ms}, 50ms, 400ms, clock};
     auto handle = start(DevicePreference::system_default(), schedule);
     ASSERT_TRUE(handle.has_value());
@@ -388,7 +388,7 @@ TEST_F(CaptureThreadTest, ReopenScheduleFastBackOffThenFailedThenSlowRetries) {
 
 TEST_F(CaptureThreadTest, StopDuringABackOffWaitEndsAtOnceWithoutFailed) {
     // The clock never lets a wait pass: only the Stop can end it.
-    auto clock = std::make_shared<ManualBackOffClock>();
+    auto clock = std::make_shared<ManualReopenClock>();
     auto handle =
         start(DevicePreference::system_default(), ReopenSchedule{{60s, 60s, 60s, 60s, 60s}, 60s, 60s, clock});
     ASSERT_TRUE(handle.has_value());

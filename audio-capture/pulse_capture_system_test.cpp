@@ -255,14 +255,23 @@ TEST_F(PulseCaptureTest, MonitorSourcesAreNeverInputs) {
         choose_input_device(*devices, DevicePreference::named(monitor_name, DevicePreference::built_in()));
     EXPECT_EQ(chosen, kMicSource);
 
-    // Without the microphone nothing is an input, and a monitor that became the default is no default input.
+    // Without the microphone nothing is an input, and a monitor made the default is no default input.
+    // PipeWire may name the unloaded source as the default for a moment, so the monitor is made the default
+    // here.
     run("pactl unload-module " + module_);
     module_.clear();
-    auto none = choose_input_device(*devices, DevicePreference::built_in());
-    ASSERT_FALSE(none.has_value());
-    EXPECT_EQ(none.error().display(),
-              "no device: no default input: the system's default input is the monitor of an output, not a "
-              "microphone");
+    run("pactl set-default-source speakers.monitor");
+    const std::string monitor_refusal =
+        "no device: no default input: the system's default input is the monitor of an output, not a "
+        "microphone";
+    std::string said;
+    for (auto deadline = std::chrono::steady_clock::now() + 10s;
+         said != monitor_refusal && std::chrono::steady_clock::now() < deadline;) {
+        auto none = choose_input_device(*devices, DevicePreference::built_in());
+        ASSERT_FALSE(none.has_value());
+        said = none.error().display();
+    }
+    EXPECT_EQ(said, monitor_refusal);
 }
 
 TEST_F(PulseCaptureTest, CaptureDelivers16kHzMonoAtTheSineFrequency) {
@@ -314,13 +323,14 @@ TEST_F(PulseCaptureTest, UnloadingTheSourceRunsTheReopenSequence) {
     run("pactl unload-module " + module_);
     module_.clear();
     auto events = sink->wait_events(3);
-    EXPECT_EQ(
-        events,
-        (std::vector<std::string>{
-            std::string("Opened:") + kMicDescription,
-            "Failed:capture stopped, could not reopen: no device: no default input: the system's default "
-            "input is the monitor of an output, not a microphone",
-            "Stopped"}));
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0], std::string("Opened:") + kMicDescription);
+    // Why there is no default input then (a monitor, or a default that names the gone source) is the
+    // server's.
+    EXPECT_TRUE(
+        events[1].starts_with("Failed:capture stopped, could not reopen: no device: no default input"))
+        << events[1];
+    EXPECT_EQ(events[2], "Stopped");
 
     // Back again: a slow retry finds it.
     load_microphone(kUsualMicrophone);

@@ -23,8 +23,10 @@ if(TARVIK_SANITIZE STREQUAL "address")
   # say), and WebKit's JavaScriptCore, built without RTTI, calls them on its own objects, which the vptr check
   # would take for objects of the wrong type. Every library here is also the program's, so the check is off for
   # the whole build.
+  # -Wno-maybe-uninitialized: the instrumentation defeats g++ 12's flow analysis, which then warns of
+  # std::regex's and Beast's parser's own members in this build only.
   add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer
-                      -fno-sanitize-recover=undefined)
+                      -fno-sanitize-recover=undefined -Wno-maybe-uninitialized)
   add_link_options(-fsanitize=address,undefined -fno-sanitize=vptr)
 elseif(TARVIK_SANITIZE STREQUAL "thread")
   # -Wno-tsan: Boost.Asio uses std::atomic_thread_fence, which g++ refuses to compile under TSan with -Werror.

@@ -140,6 +140,13 @@ ProgramCommands connect_command_bodies(shell::App& app, const std::string& ident
         quit->request();
         return {};
     };
+    bodies.capture_state_json = [lectures]() -> Result<std::string> {
+        auto payload = recorder::capture_state(*lectures);
+        if (!payload) {
+            return fail(std::move(payload.error()));
+        }
+        return recorder::capture_state_json(*payload);
+    };
     connect_live_requests(bodies, lectures);
 
     bodies.keys_set = [lectures](json::Value keys) -> Result<void> {

@@ -97,6 +97,13 @@ constexpr auto kTable =
              return as_null(b.capture_start(std::move(*options)));
          }},
         UNIT_COMMAND(capture_stop, Runs::main),
+        {"capture_state", Runs::main,
+         [](shell::App&, const CommandBodies& b, Arguments&) -> Result<std::string> {
+             if (!b.capture_state_json) {
+                 return not_available("capture_state");
+             }
+             return b.capture_state_json();
+         }},
         UNIT_COMMAND(assist, Runs::main),
         UNIT_COMMAND(suggest, Runs::main),
         {"catch_up", Runs::main,
@@ -323,7 +330,7 @@ constexpr auto kTable =
 #undef TRY_ARG
 // NOLINTEND(bugprone-macro-parentheses)
 
-static_assert(kTable.size() == 37);
+static_assert(kTable.size() == 38);
 
 constexpr auto kNames = [] {
     std::array<std::string_view, kTable.size()> names{};

@@ -1,5 +1,5 @@
 #pragma once
-// The program's IPC commands: the table of the 37 app commands, their argument readers and answer forms.
+// The program's IPC commands: the table of the 38 app commands, their argument readers and answer forms.
 //
 // Each body comes from the subsystem that builds it and is plugged into CommandBodies at start-up; a command
 // whose body is not in the program answers "`<name>` is not available in this build" once its arguments read.
@@ -30,6 +30,7 @@ struct CommandBodies {
     std::function<Result<void>(json::Value options)> capture_start;
     RecordCheck check_capture_options;
     std::function<Result<void>()> capture_stop;
+    std::function<Result<std::string>()> capture_state_json;
     std::function<Result<void>()> assist;
     std::function<Result<void>()> suggest;
     std::function<Result<void>(std::uint8_t window_min)> catch_up;

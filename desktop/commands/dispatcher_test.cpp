@@ -58,7 +58,7 @@ TEST_F(DispatcherTest, LeavesNamesOutsideTheTableToTheShell) {
                              "", "smoke", "request_system_audio_x"}) {
         EXPECT_FALSE(call(name).dispatched) << name;
     }
-    EXPECT_EQ(Dispatcher::command_names().size(), 37u);
+    EXPECT_EQ(Dispatcher::command_names().size(), 38u);
 }
 
 TEST_F(DispatcherTest, ReadsArgumentsInOrderAndAnswersTheFirstFailure) {

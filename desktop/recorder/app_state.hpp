@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <variant>
 
@@ -37,6 +38,7 @@ using CaptureSlot = std::variant<SlotIdle, SlotStarting, SlotLive>;
 struct CaptureState {
     CaptureSlot slot;
     std::uint64_t live_generation = 0;  // meaningful only while the slot is live
+    std::string lecture_id;             // of the lecture in the slot; meaningful only while it is not idle
 };
 
 struct AppState {

@@ -20,7 +20,7 @@ constexpr std::string_view kShutDown = "the recorder has shut down";
 void emit_status(const RecorderApp& app, const char* status,
                  std::optional<std::string> detail = std::nullopt) {
     log.if_failed(platform::LogLevel::warning, "report the capture state",
-                  emit_capture_state(app, CaptureStatePayload{status, false, 0, std::move(detail),
+                  emit_capture_state(app, CaptureStatePayload{status, false, 0, std::move(detail), std::nullopt,
                                                               std::nullopt, std::nullopt}));
 }
 
@@ -77,6 +77,7 @@ Result<void> capture_start(const RecorderApp& app, const CaptureOptions& options
             return fail(std::string(kAlreadyRecording));
         }
         state->slot = SlotStarting{generation, std::nullopt, false};
+        state->lecture_id = options.lecture_id;
     }
     app_state->lecture_opened();
     emit_status(app, "starting");
@@ -169,6 +170,29 @@ bool lecture_running(const RecorderApp& app) {
 bool wait_for_lectures_over(const RecorderApp& app, std::chrono::milliseconds bound) {
     const std::shared_ptr<AppState> app_state = app.state.lock();
     return !app_state || app_state->wait_until_no_lecture(bound);
+}
+
+Result<CaptureStatePayload> capture_state(const RecorderApp& app) {
+    const std::shared_ptr<AppState> app_state = app.state.lock();
+    if (!app_state) {
+        return fail(std::string(kShutDown));
+    }
+    auto state = app_state->capture_state.lock();
+    if (state.poisoned()) {
+        return fail(std::string(kCaptureStatePoisoned));
+    }
+    CaptureStatePayload payload{"idle", false, 0, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+    if (const auto* starting = std::get_if<SlotStarting>(&state->slot)) {
+        payload.status = starting->end_requested ? "stopping" : "starting";
+    } else if (const auto* live = std::get_if<SlotLive>(&state->slot)) {
+        const StatusReporter& reporter = live->session->status;
+        payload = capture_state_payload(*reporter.status().lock());
+        payload.elapsed_ms = reporter.elapsed_ms();
+    }
+    if (payload.status != "idle") {
+        payload.lecture_id = state->lecture_id;
+    }
+    return payload;
 }
 
 }  // namespace tarvik::recorder

@@ -12,6 +12,7 @@
 
 #include "desktop/recorder/capture_options.hpp"
 #include "desktop/recorder/recorder_app.hpp"
+#include "desktop/recorder/recorder_status.hpp"
 
 namespace tarvik::recorder {
 
@@ -30,5 +31,10 @@ bool lecture_running(const RecorderApp& app);
 // service's end received or the connection gone), at most `bound`; false when the bound ran out. Never on the
 // main thread: the end of a session passes through it.
 bool wait_for_lectures_over(const RecorderApp& app, std::chrono::milliseconds bound);
+
+// The "capture://state" payload for the capture as it stands, with the lecture's id while one holds the slot:
+// a page that loads during a lecture (after its web process was lost, say) learns of it from this. Idle when
+// no lecture runs. Main thread; "capture state is poisoned" or "the recorder has shut down" otherwise.
+Result<CaptureStatePayload> capture_state(const RecorderApp& app);
 
 }  // namespace tarvik::recorder

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <regex>
 #include <thread>
 
 #include "desktop/recorder/app_state.hpp"
@@ -218,6 +219,25 @@ TEST_F(CaptureCommandsTest, AStoppedLectureIsOpenUntilItsSessionIsOver) {
     EXPECT_TRUE(wait_for_lectures_over(app, 0ms));  // a start that failed leaves nothing open
 }
 
+// What capture_state answers a page that loads at each step of a lecture.
+TEST_F(CaptureCommandsTest, TheStateAnswerFollowsTheLecture) {
+    const auto answer = [this] {
+        auto payload = capture_state(doubles_.app());
+        EXPECT_TRUE(payload.has_value());
+        auto json = capture_state_json(payload.value_or(CaptureStatePayload{}));
+        return std::regex_replace(json.value_or(""), std::regex("\"elapsedMs\":[0-9]+"), "\"elapsedMs\":N");
+    };
+    options_.lecture_id = "lecture-7";
+    EXPECT_EQ(answer(), R"({"status":"idle","degraded":false,"elapsedMs":N})");
+    ASSERT_TRUE(start(doubles_.app()).has_value());
+    EXPECT_EQ(answer(), R"({"status":"starting","degraded":false,"elapsedMs":N,"lectureId":"lecture-7"})");
+    SessionEvents events(std::move(*doubles_.transport(0).events));
+    events.on_phase(SessionPhase::Reconnecting);
+    EXPECT_EQ(answer(), R"({"status":"recording","degraded":true,"elapsedMs":N,"lectureId":"lecture-7"})");
+    ASSERT_TRUE(capture_stop(doubles_.app()).has_value());
+    EXPECT_EQ(answer(), R"({"status":"idle","degraded":false,"elapsedMs":N})");
+}
+
 TEST_F(CaptureCommandsTest, ASessionOfAStaleGenerationIsStoppedAndLeavesTheSlotAlone) {
     auto started = start_pausing_for([&](const RecorderApp&) {
         doubles_.state->capture_state.lock()->slot = SlotStarting{7, std::nullopt, false};
@@ -245,7 +265,7 @@ TEST_F(CaptureCommandsTest, AnInstallThatFindsTheStatePoisonedDropsTheSession) {
     EXPECT_FALSE(doubles_.shortcuts->is_registered(kDefaultAssistChord));
 }
 
-TEST_F(CaptureCommandsTest, APoisonedStateRefusesBoth) {
+TEST_F(CaptureCommandsTest, APoisonedStateRefusesEveryCommand) {
     try {
         auto locked = doubles_.state->capture_state.lock();
         throw std::runtime_error("a command failed inside");
@@ -253,6 +273,7 @@ TEST_F(CaptureCommandsTest, APoisonedStateRefusesBoth) {
     }
     EXPECT_EQ(start(doubles_.app()).error(), "capture state is poisoned");
     EXPECT_EQ(capture_stop(doubles_.app()).error(), "capture state is poisoned");
+    EXPECT_EQ(capture_state(doubles_.app()).error(), "capture state is poisoned");
     EXPECT_TRUE(statuses().empty());
 }
 

@@ -7,9 +7,9 @@ namespace tarvik::recorder {
 namespace {
 
 void close_helper(LectureParts& parts) {
-    if (parts.helper && parts.helper->child) {
-        parts.helper->child->close_stdin();
-        parts.helper->child.reset();
+    if (parts.helper && parts.helper->tap) {
+        parts.helper->tap->stop();
+        parts.helper->tap.reset();
     }
 }
 

@@ -15,17 +15,17 @@
 #include "desktop/recorder/answer_window.hpp"
 #include "desktop/recorder/keep_awake_worker.hpp"
 #include "desktop/recorder/lecture_keys.hpp"
+#include "desktop/recorder/lecture_tap.hpp"
 #include "desktop/recorder/pipeline_message.hpp"
 #include "desktop/recorder/recorder_app.hpp"
 #include "desktop/recorder/recorder_status.hpp"
 #include "desktop/recorder/transport_link.hpp"
-#include "platform/process/process_spawner.hpp"
 
 namespace tarvik::recorder {
 
-// The tap helper of a video-call lecture. Closing its stdin (releasing the handle) is its stop signal.
+// The tap helper of a video-call lecture, restarted when it ends. Stopping it closes its stdin, its stop signal.
 struct HelperProcess {
-    std::unique_ptr<platform::ChildHandle> child;
+    std::shared_ptr<LectureTap> tap;
 };
 
 // The fields in release order.

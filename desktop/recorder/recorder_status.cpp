@@ -52,6 +52,7 @@ Result<std::string> capture_state_json(const CaptureStatePayload& payload) {
         .optional_member("detail", payload.detail)
         .optional_member("lost", payload.lost)
         .optional_member("closed", payload.closed)
+        .optional_member("lectureId", payload.lecture_id)
         .end_object();
     return std::move(writer).finish();
 }

@@ -45,8 +45,8 @@ struct StartedParts {
             (void)answer_mic->send(answer::Quit{});  // false: the window's thread has ended already
             answer_mic.reset();
         }
-        if (helper && helper->child) {
-            helper->child->close_stdin();
+        if (helper && helper->tap) {
+            helper->tap->stop();
         }
         helper.reset();
         lecture_sink.reset();
@@ -71,19 +71,18 @@ HelperOutcome start_tap_helper(const RecorderApp& app, const std::shared_ptr<Cap
     }
     command->args.insert(command->args.end(), {"--rate", std::to_string(capture::kSampleRateHz)});
     auto slot = std::make_shared<HelperStartSlot>();
-    auto reader = std::make_shared<SystemAudioReader>(lecture_sink, slot);
-    auto child = app.processes->spawn(
-        *command, [reader](platform::ProcessEvent event) { reader->on_event(std::move(event)); });
-    if (!child) {
-        return {std::nullopt, child.error()};
+    auto tap = LectureTap::create(app, lecture_sink, std::move(*command));
+    if (auto spawned = tap->spawn_first(slot); !spawned) {
+        return {std::nullopt, spawned.error()};
     }
     // Silence for the whole wait counts as ready: a helper may take its time to find the output device.
     auto report = slot->take_after(kHelperStartWait);
     if (auto* failed = std::get_if<HelperStartSlot::Failed>(&report)) {
-        (*child)->close_stdin();
+        tap->stop();
         return {std::nullopt, std::move(failed->text)};
     }
-    return {HelperProcess{std::move(*child)}, std::nullopt};
+    tap->keep();
+    return {HelperProcess{std::move(tap)}, std::nullopt};
 }
 
 struct LectureMixerParts {

@@ -4,6 +4,7 @@
 
 #include <mutex>
 #include <type_traits>
+#include <utility>
 
 #include "platform/log/log.hpp"
 
@@ -34,8 +35,8 @@ HelperStartSlot::Report HelperStartSlot::take_after(std::chrono::milliseconds li
 }
 
 SystemAudioReader::SystemAudioReader(std::shared_ptr<capture::CaptureEventSink> sink,
-                                     std::shared_ptr<HelperStartSlot> slot)
-    : sink_(std::move(sink)), slot_(std::move(slot)) {}
+                                     std::shared_ptr<HelperStartSlot> slot, HelperLife life)
+    : sink_(std::move(sink)), slot_(std::move(slot)), life_(std::move(life)) {}
 
 void SystemAudioReader::on_event(platform::ProcessEvent event) {
     if (ended_) {
@@ -76,6 +77,9 @@ void SystemAudioReader::on_stdout(const std::vector<std::uint8_t>& bytes) {
     }
     if (!samples.empty()) {
         sink_->on_event(capture::Samples{CaptureSource::System, std::move(samples)});
+        if (!std::exchange(last_samples_, std::chrono::steady_clock::now()) && life_.heard) {
+            life_.heard();
+        }
     }
 }
 
@@ -93,8 +97,12 @@ void SystemAudioReader::on_stderr(const std::vector<std::uint8_t>& bytes) {
         }
         if (const auto* ready = std::get_if<capture::TapReady>(event)) {
             slot_->keep_first_report(HelperStartSlot::Ready{});
-            sink_->on_event(
-                capture::Opened{CaptureSource::System, ready->output_device_uid.value_or("system output")});
+            std::string device = ready->output_device_uid.value_or("system output");
+            if (life_.restarted) {
+                sink_->on_event(capture::Reopened{CaptureSource::System, std::move(device)});
+            } else {
+                sink_->on_event(capture::Opened{CaptureSource::System, std::move(device)});
+            }
         } else if (const auto* error = std::get_if<capture::TapError>(event)) {
             if (slot_->keep_first_report(HelperStartSlot::Failed{error->message})) {
                 end();  // the start falls back to the microphone and lets this helper go
@@ -107,12 +115,11 @@ void SystemAudioReader::on_stderr(const std::vector<std::uint8_t>& bytes) {
 
 void SystemAudioReader::on_exit(const std::optional<std::int32_t>& exit_code) {
     const std::string code = exit_code ? "Some(" + std::to_string(*exit_code) + ")" : "None";
-    if (exit_code != 0) {
-        // Closing its input ends the helper with 0; any other end loses the computer's sound from here on.
-        log.warning("the system-audio tap ended early: exit " + code);
-    }
     if (!slot_->keep_first_report(HelperStartSlot::Failed{"the system-audio tap exited (" + code + ")"})) {
         sink_->on_event(capture::Stopped{CaptureSource::System});
+        if (life_.ended) {
+            life_.ended(code, last_samples_);
+        }
     }
     end();
 }
@@ -121,6 +128,7 @@ void SystemAudioReader::end() {
     ended_ = true;
     sink_.reset();
     slot_.reset();
+    life_ = {};
     lines_ = {};
 }
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,11 +50,23 @@ class HelperStartSlot {
     std::condition_variable changed_;
 };
 
+// What a lecture's helper keeper hears from the reader of one helper: its first samples, and its end with the
+// exit as the text "Some(N)" ("None" after a signal) and when its last samples came. Called from the spawner's
+// thread.
+struct HelperLife {
+    using Instant = std::chrono::steady_clock::time_point;
+    std::function<void()> heard;
+    std::function<void(const std::string& exit, std::optional<Instant> last_samples)> ended;
+    // A helper started again after its predecessor ended: its ready report is a Reopened event.
+    bool restarted = false;
+};
+
 // Turns a lecture helper's output into System capture events for the lecture sink, and its first report into
 // the start slot's answer. Raw stdout is little-endian PCM16 at 16 kHz, split anywhere by the pipe.
 class SystemAudioReader {
   public:
-    SystemAudioReader(std::shared_ptr<capture::CaptureEventSink> sink, std::shared_ptr<HelperStartSlot> slot);
+    SystemAudioReader(std::shared_ptr<capture::CaptureEventSink> sink, std::shared_ptr<HelperStartSlot> slot,
+                      HelperLife life = {});
 
     // One process event; after the reader has ended (an error at start, or the exit) events are ignored.
     void on_event(platform::ProcessEvent event);
@@ -66,8 +79,10 @@ class SystemAudioReader {
 
     std::shared_ptr<capture::CaptureEventSink> sink_;
     std::shared_ptr<HelperStartSlot> slot_;
+    HelperLife life_;
     capture::TapLineBuffer lines_;
     std::optional<std::uint8_t> carry_;  // the odd last byte of the previous chunk
+    std::optional<HelperLife::Instant> last_samples_;
     bool ended_ = false;
 };
 

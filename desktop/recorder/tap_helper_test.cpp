@@ -6,6 +6,8 @@
 #include <mutex>
 #include <thread>
 
+#include "desktop/recorder/lecture_tap.hpp"
+#include "desktop/recorder/recorder_app_double.hpp"
 #include "platform/process/process_spawner_double.hpp"
 
 namespace tarvik::recorder {
@@ -33,7 +35,7 @@ class RecordingSink final : public capture::CaptureEventSink {
                 } else if constexpr (std::is_same_v<E, capture::Stopped>) {
                     events.push_back("stopped");
                 } else {
-                    events.push_back("reopened");
+                    events.push_back("reopened " + e.device_name);
                 }
             },
             event);
@@ -182,6 +184,98 @@ TEST(SystemAudioProbe, UnsupportedWithoutAHelper) {
     EXPECT_EQ(probe_system_audio(spawner, fail("no executable directory")), "unsupported");
     spawner.refuse_next_spawn("No such file or directory");
     EXPECT_EQ(probe_system_audio(spawner, platform::ProcessCommand{"TarvikAudioTap", {}}), "unsupported");
+}
+
+// A lecture's helper kept running, against the spawner double: each test plays the helpers' ends and reports.
+class LectureTapTest : public ::testing::Test {
+  protected:
+    // Waits in milliseconds; the restarts' own clock is the steady clock.
+    std::shared_ptr<LectureTap> keep_first(std::vector<std::chrono::milliseconds> fast_waits) {
+        capture::ReopenSchedule waits;
+        waits.fast_waits = std::move(fast_waits);
+        waits.slow_first = 1ms;
+        waits.slow_cap = 1ms;
+        auto tap = LectureTap::create(doubles_.app(), sink_, platform::ProcessCommand{"TarvikAudioTap", {"--rate", "16000"}},
+                                      std::move(waits));
+        auto slot = std::make_shared<HelperStartSlot>();
+        EXPECT_TRUE(tap->spawn_first(slot).has_value());
+        helper(0).sink(err(kReady));
+        EXPECT_EQ(slot_text(slot->take_after(0ms)), "ready");
+        EXPECT_TRUE(tap->keep());
+        return tap;
+    }
+
+    platform::ProcessSpawnerDouble::Child& helper(std::size_t index) { return doubles_.processes->child(index); }
+
+    bool wait_for_spawns(std::size_t count) {
+        for (auto deadline = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < deadline;) {
+            if (doubles_.processes->spawn_count() >= count) {
+                return true;
+            }
+            std::this_thread::sleep_for(1ms);
+        }
+        return false;
+    }
+
+    std::vector<std::string> gap_notices() const {
+        std::vector<std::string> found;
+        for (const auto& notice : doubles_.payloads("capture://notice")) {
+            if (notice == "\"the computer's sound is back\"") {
+                found.push_back(notice);
+            }
+        }
+        return found;
+    }
+
+    RecorderAppDouble doubles_;
+    std::shared_ptr<RecordingSink> sink_ = std::make_shared<RecordingSink>();
+};
+
+TEST_F(LectureTapTest, AHelperThatEndsIsStartedAgainAtOnceAndTheGapIsReported) {
+    auto tap = keep_first({1h});
+    helper(0).sink(out({1, 0}));
+    helper(0).sink(exited(std::nullopt));  // killed
+    ASSERT_TRUE(wait_for_spawns(2));
+    EXPECT_EQ(helper(1).command.args, (std::vector<std::string>{"--rate", "16000"}));
+    helper(1).sink(err(kReady));
+    helper(1).sink(out({2, 0}));
+    EXPECT_EQ(sink_->events, (std::vector<std::string>{"opened speakers.monitor", "samples", "stopped",
+                                                        "reopened speakers.monitor", "samples"}));
+    EXPECT_EQ(gap_notices().size(), 1u);
+
+    tap->stop();
+    EXPECT_TRUE(*helper(1).stdin_closed);
+    helper(1).sink(exited(0));  // the stop's own end is no loss
+    EXPECT_EQ(doubles_.processes->spawn_count(), 2u);
+    EXPECT_EQ(gap_notices().size(), 1u);
+}
+
+TEST_F(LectureTapTest, FailedRestartsAreTriedAgainUntilOneDeliversSound) {
+    auto tap = keep_first({1ms, 1ms});
+    helper(0).sink(exited(1));
+    ASSERT_TRUE(wait_for_spawns(2));
+    doubles_.processes->refuse_next_spawn("No such file or directory");
+    helper(1).sink(err("{\"type\":\"error\",\"message\":\"no output device\"}\n"));
+    helper(1).sink(exited(1));
+    ASSERT_TRUE(wait_for_spawns(3));  // after the refused one
+    EXPECT_TRUE(gap_notices().empty());
+    helper(2).sink(err(kReady));
+    EXPECT_TRUE(gap_notices().empty());  // the gap lasts until the first sound
+    helper(2).sink(out({3, 0}));
+    EXPECT_EQ(sink_->events, (std::vector<std::string>{"opened speakers.monitor", "stopped",
+                                                        "failed no output device", "stopped",
+                                                        "reopened speakers.monitor", "samples"}));
+    EXPECT_EQ(gap_notices().size(), 1u);
+}
+
+TEST_F(LectureTapTest, AStopDuringAWaitEndsItAndStartsNothing) {
+    auto tap = keep_first({1h});
+    helper(0).sink(exited(1));
+    ASSERT_TRUE(wait_for_spawns(2));
+    helper(1).sink(exited(1));  // the next try waits an hour
+    tap->stop();
+    EXPECT_EQ(doubles_.processes->spawn_count(), 2u);
+    EXPECT_TRUE(gap_notices().empty());
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 # Whole lectures through the real recorder: a private PulseAudio daemon plays espeak-ng speech, the recorder
 # test program records against the development server's session stand-in, and the stand-in's record and Ogg
 # stream are checked with opusdec. Cases: a "room" lecture from a microphone, a "video-call" lecture through
-# the real tap helper, and a helper that fails (one notice, then the microphone).
+# the real tap helper, the helper killed mid-lecture (started again, the gap reported), and a helper that fails
+# (one notice, then the microphone).
 set -euo pipefail
 build=${TARVIK_BUILD_DIR:?}
 source_dir=${TARVIK_SOURCE_DIR:?}
@@ -102,6 +103,61 @@ record speakers call-1 video-call "$lecture_seconds"
   fail "video call: states were $(states "$work/call-1.jsonl")"
 if grep -q 'system audio unavailable' "$work/call-1.jsonl"; then fail "video call: the helper was not used"; fi
 check_stream call-1 "$lecture_seconds"
+
+# The helper killed in the middle of a video call: it is started again, the gap is reported, and the audio after
+# it keeps its place on the timeline. A steady tone plays throughout, so any silence in the stream is lost audio.
+sox -n -r 48000 -c 2 "$work/tone.wav" synth 60 sine 440 vol 0.3
+call_seconds=14
+"$work/bin/lecture_recorder" --url "$url" --session-id call-2 --venue video-call --seconds "$call_seconds" \
+  >"$work/call-2.jsonl" 2>"$work/call-2.log" &
+recorder=$!
+for _ in $(seq 1 400); do
+  grep -q '"status":"recording"' "$work/call-2.jsonl" 2>/dev/null && break
+  sleep 0.05
+done
+paplay --latency-msec=20 -d speakers "$work/tone.wav" &
+player=$!
+# Five seconds into the lecture (the null sink's monitor starts late), the helper is killed.
+for _ in $(seq 1 600); do
+  (($(session_record call-2 | jq '.connections[0].audioPackets // 0') >= 250)) && break
+  sleep 0.05
+done
+helper=$(pgrep -P "$recorder" -x TarvikAudioTap) || fail "killed helper: no helper under the recorder"
+kill -KILL "$helper"
+wait "$recorder" || fail "killed helper: the recorder failed: $(cat "$work/call-2.jsonl")"
+kill "$player" 2>/dev/null || true
+wait "$player" 2>/dev/null || true
+[[ "$(jq -r 'select(.event == "capture://state") | .payload.lost // "-"' "$work/call-2.jsonl" | uniq | paste -sd' ')" \
+  == "- computer_sound -" ]] || fail "killed helper: states were $(grep capture://state "$work/call-2.jsonl")"
+grep -q "the computer's sound is back" "$work/call-2.jsonl" || fail "killed helper: no notice of the return"
+grep -q "the system-audio tap ended (exit None); starting it again" "$work/call-2.log" &&
+  grep -q "the computer's sound is back: its helper started again in" "$work/call-2.log" ||
+  fail "killed helper: the log says: $(cat "$work/call-2.log")"
+stream=$(session_record call-2 | jq -r '.connections[0].streamFile')
+opusdec --quiet "$stream" "$work/call-2.wav" 2>/dev/null
+decoded=$(soxi -D "$work/call-2.wav")
+awk -v d="$decoded" -v s="$call_seconds" 'BEGIN { exit !(d > s - 0.8 && d < s + 0.8) }' ||
+  fail "killed helper: the stream holds $decoded s of a $call_seconds s lecture"
+# The longest quiet run (10 ms frames under -40 dBFS) between the tone's first and last sound is the audio lost.
+lost_ms=$(python3 - "$work/call-2.wav" <<'PY'
+import array, math, sys, wave
+with wave.open(sys.argv[1]) as w:
+    rate, channels = w.getframerate(), w.getnchannels()
+    samples = array.array("h", w.readframes(w.getnframes()))
+frame = rate // 100 * channels
+loud = [math.sqrt(sum(x * x for x in samples[i:i + frame]) / frame) > 327 for i in range(0, len(samples) - frame, frame)]
+first, last = loud.index(True), len(loud) - 1 - loud[::-1].index(True)
+longest = run = 0
+for flag in loud[first:last + 1]:
+    run = 0 if flag else run + 1
+    longest = max(longest, run)
+print(longest * 10)
+PY
+)
+((lost_ms < 2000)) || fail "killed helper: $lost_ms ms of the computer's sound were lost"
+echo "ok: killed helper: started again, $lost_ms ms lost, $decoded s decoded; $(grep -o 'its helper started again.*' \
+  "$work/call-2.log")"
+echo "{\"figure\":\"helper_killed_lost_ms\",\"value\":$lost_ms}"
 
 # A helper that fails: one notice, and the lecture records from the microphone.
 cat >"$work/bin/TarvikAudioTap" <<'HELPER'

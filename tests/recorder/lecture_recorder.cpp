@@ -7,7 +7,7 @@
 // The lecture records for N seconds, then stops in order and waits for the session's end. Figures: the delay
 // from a block of microphone samples reaching the recorder to the hand-over of its encoded packets to the
 // session task (which writes the Ogg page at once), p50 and p99; and the program's CPU time per minute of
-// lecture as a share of one core.
+// lecture as a share of one core. The program's log goes to standard error.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -27,6 +27,7 @@
 #include "platform/audio/audio_devices_pulse.hpp"
 #include "platform/base/json/writer.hpp"
 #include "platform/keep_awake/keep_awake_logind.hpp"
+#include "platform/log/log_glib.hpp"
 #include "platform/process/process_spawner_posix.hpp"
 #include "platform/shortcuts/global_shortcuts_double.hpp"
 
@@ -235,6 +236,7 @@ int main(int argc, char** argv) {
         }
     }
 
+    platform::install_glib_log();  // the recorder's own log lines go to standard error
     boost::asio::io_context io;
     auto work = boost::asio::make_work_guard(io);
     std::thread runtime([&io] { io.run(); });

@@ -100,7 +100,7 @@ def check_microphones(driver):
 # secure store, which the shell's system test checks against an unlocked keyring (here the keyring would wait
 # for a password prompt).
 EVERY_COMMAND = {
-    "capture_stop": {}, "assist": {}, "suggest": {}, "catch_up": {"windowMin": 2}, "keep_going": {},
+    "capture_stop": {}, "capture_state": {}, "assist": {}, "suggest": {}, "catch_up": {"windowMin": 2}, "keep_going": {},
     "set_mode": {"mode": "lecture"}, "card_feedback": {"atMs": 1, "useful": True},
     "card_dismissed": {"atMs": 1, "trigger": "name"}, "pin_professor": {"segmentId": "s"},
     "keys_set": {"keys": {"assist": "Mod+Alt+Space", "tuck": "Mod+Alt+KeyH"}}, "keys_try": {"chord": "Alt+F9"},
@@ -182,6 +182,8 @@ def main():
         expect_equal(invoke(driver, "capture_start", {"options": options}), {"value": None}, "capture_start")
         wait_for("the lecture to record", lambda: "recording" in statuses(driver))
         wait_for("audio at the session service", audio_packets)
+        state = invoke(driver, "capture_state")["value"]
+        expect_equal((state["status"], state["lectureId"]), ("recording", "lecture-1"), "capture_state while live")
         listen(driver, "assist://asked", 9102)
         check_live_requests(driver)
         check_lecture_keys(driver)
@@ -189,6 +191,8 @@ def main():
                      "a second capture_start")
         expect_equal(invoke(driver, "capture_stop"), {"value": None}, "capture_stop")
         wait_for("the lecture to end", lambda: "idle" in statuses(driver))
+        expect_equal(invoke(driver, "capture_state"), {"value": {"status": "idle", "degraded": False, "elapsedMs": 0}},
+                     "capture_state once idle")
         seen = statuses(driver)
         expect_equal(seen[0], "starting", "the first report")
         expect_equal(seen[-1], "idle", "the last report")

@@ -4,25 +4,7 @@
 #include <limits>
 #include <random>
 
-#include "transport/client/session_inbox.hpp"
-
 namespace tarvik::transport {
-namespace {
-
-class SteadyBackOffClock final : public BackOffClock {
-  public:
-    std::chrono::steady_clock::time_point now() override { return std::chrono::steady_clock::now(); }
-    boost::asio::awaitable<void> wait_until(SessionInbox& inbox, bool want_commands,
-                                            std::chrono::steady_clock::time_point wake) override {
-        co_await inbox.wait(std::nullopt, want_commands, wake);
-    }
-};
-
-}  // namespace
-
-std::shared_ptr<BackOffClock> make_steady_back_off_clock() {
-    return std::make_shared<SteadyBackOffClock>();
-}
 
 std::chrono::nanoseconds backoff_delay(std::chrono::nanoseconds base, std::chrono::nanoseconds cap,
                                        std::uint32_t attempt, std::uint32_t jitter) {

@@ -33,7 +33,7 @@ struct ClientTask {
           tls(std::move(tls_config)),
           replay(config.replay_window_ms) {
         if (!config.back_off_clock) {
-            config.back_off_clock = make_steady_back_off_clock();
+            config.back_off_clock = make_steady_session_clock();
         }
     }
 

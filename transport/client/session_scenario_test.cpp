@@ -345,16 +345,17 @@ TEST(SessionScenario, OnlyAnEightBytePongConfirmsTheRequestsBeforeIt) {
 }
 
 // The steady clock, noting each back-off wait as it is asked for.
-class NotingBackOffClock final : public BackOffClock {
+class NotingSessionClock final : public SessionClock {
   public:
     std::chrono::steady_clock::time_point now() override { return std::chrono::steady_clock::now(); }
-    boost::asio::awaitable<void> wait_until(SessionInbox& inbox, bool want_commands,
+    boost::asio::awaitable<void> wait_until(SessionInbox& inbox, std::optional<std::uint64_t> connection,
+                                            bool want_commands,
                                             std::chrono::steady_clock::time_point wake) override {
         {
             std::lock_guard lock(mutex_);
             waits_.push_back(wake - now());
         }
-        co_await inbox.wait(std::nullopt, want_commands, wake);
+        co_await inbox.wait(connection, want_commands, wake);
     }
     std::vector<std::chrono::steady_clock::duration> waits() {
         std::lock_guard lock(mutex_);
@@ -380,7 +381,7 @@ TEST(SessionScenario, OnlyAStableConnectionResetsTheBackOff) {
         config.backoff_base = 200ms;
         config.backoff_cap = 10s;
         config.stable_connection = stable ? 200ms : 30s;
-        auto clock = std::make_shared<NotingBackOffClock>();
+        auto clock = std::make_shared<NotingSessionClock>();
         config.back_off_clock = clock;
         SessionHarness session(config);
         ASSERT_TRUE(wait_phase(session, CapturePhase::live));

@@ -1,5 +1,6 @@
 #include <algorithm>
-#include <random>
+#include <array>
+#include <limits>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -148,13 +149,15 @@ asio::awaitable<Handshake> SessionRun::hello(const std::shared_ptr<SessionSocket
     if (write_error) {
         co_return failed("hello: " + write_error.message());
     }
+    const std::array<Clock::time_point, 1> timers{deadline};
+    const Sources sources{.connection = connection_, .timers = timers};
     while (true) {
-        co_await shared_->inbox.wait(connection_, false, deadline);
-        if (watchdog.fired() || !shared_->inbox.has_socket(connection_)) {
+        Woken woken = co_await select(sources, *steady_clock_);
+        auto* input = std::get_if<SessionInbox::SocketInput>(&woken.source);
+        if (watchdog.fired() || input == nullptr) {
             co_return failed(timed_out);
         }
-        auto input = shared_->inbox.pop_socket();
-        auto* incoming = std::get_if<Incoming>(&input);
+        auto* incoming = std::get_if<Incoming>(input);
         if (incoming == nullptr) {
             continue;  // pings and pongs
         }
@@ -169,18 +172,17 @@ asio::awaitable<Handshake> SessionRun::hello(const std::shared_ptr<SessionSocket
                            }
                        },
                        [&](TextReceived& text) {
-                           auto parsed = protocol::parse_server_message(text.text);
-                           if (!parsed) {
-                               emit(SessionEvent::Rejected{std::move(text.text), parsed.error()});
+                           auto message = read_text(text);
+                           if (!message) {
                                return;
                            }
-                           if (const auto* state = std::get_if<protocol::server::State>(&*parsed)) {
+                           if (const auto* state = std::get_if<protocol::server::State>(&*message)) {
                                decided = Handshake{Handshake::Kind::accepted, *state};
-                               emit(SessionEvent::Message{std::move(*parsed)});
-                           } else if (std::holds_alternative<protocol::server::Ended>(*parsed)) {
-                               decided = Handshake{Handshake::Kind::ended, {}, std::move(*parsed)};
+                               emit(SessionEvent::Message{std::move(*message)});
+                           } else if (std::holds_alternative<protocol::server::Ended>(*message)) {
+                               decided = Handshake{Handshake::Kind::ended, {}, std::move(*message)};
                            } else {
-                               emit(SessionEvent::Message{std::move(*parsed)});
+                               emit(SessionEvent::Message{std::move(*message)});
                            }
                        },
                        [&](const CloseReceived& close) {
@@ -308,56 +310,19 @@ asio::awaitable<bool> SessionRun::back_off() {
     if (attempt_ < std::numeric_limits<std::uint32_t>::max()) {
         attempt_ += 1;
     }
-    BackOffClock& clock = *task_.config.back_off_clock;
-    const auto delay_end = clock.now() + delay;
-    enum class Source { delay_over, stop, command };
+    SessionClock& clock = *task_.config.back_off_clock;
+    const std::array<Clock::time_point, 1> timers{clock.now() + delay};
+    const Sources sources{.timers = timers, .lecture = true};
     while (true) {
-        const auto wake = task_.stop_deadline ? std::min(delay_end, *task_.stop_deadline) : delay_end;
-        co_await clock.wait_until(shared_->inbox, task_.commands_open, wake);
-        const auto now = clock.now();
-        std::vector<Source> ready;
-        if (now >= delay_end) {
-            ready.push_back(Source::delay_over);
+        Woken woken = co_await select(sources, clock);
+        if (std::holds_alternative<TimerPassed>(woken.source)) {
+            co_return true;
         }
-        if (task_.stop_deadline && now >= *task_.stop_deadline) {
-            ready.push_back(Source::stop);
+        if (std::holds_alternative<LectureOver>(woken.source)) {
+            co_return false;
         }
-        if (task_.commands_open && shared_->inbox.has_command()) {
-            ready.push_back(Source::command);
-        }
-        if (ready.empty()) {
-            continue;
-        }
-        switch (ready[pick(ready.size())]) {
-            case Source::delay_over:
-                co_return true;
-            case Source::stop:
-                co_return false;
-            case Source::command: {
-                auto command = shared_->inbox.pop_command();
-                if (!command) {
-                    task_.commands_open = false;
-                    if (!task_.stopping) {
-                        co_return false;
-                    }
-                    break;
-                }
-                std::visit(Overloaded{[&](SessionCommand::Audio& audio) { task_.replay.push(audio.item); },
-                                      [&](SessionCommand::Send& send) {
-                                          if (!is_card_dismissed(send.message)) {
-                                              task_.outbox.push_back(std::move(send.message));
-                                          }
-                                      },
-                                      [&](SessionCommand::Stop&) {
-                                          task_.stopping = true;
-                                          if (!task_.stop_deadline) {
-                                              task_.stop_deadline = now + task_.config.stop_grace;
-                                          }
-                                      }},
-                           command->value);
-                break;
-            }
-        }
+        // No socket is watched, so this is a command: kept for the next connection, nothing to write.
+        serve_command(std::get<SessionCommand>(woken.source), woken.now, nullptr);
     }
 }
 

@@ -9,7 +9,7 @@
 
 #include "audio-capture/capture_events.hpp"
 #include "encode/capture_clock.hpp"
-#include "transport/client/backoff.hpp"
+#include "transport/client/session_clock.hpp"
 
 namespace tarvik::transport {
 
@@ -46,7 +46,7 @@ struct TransportConfig {
     // A connection live for this long resets the back-off when it drops.
     std::chrono::nanoseconds stable_connection = 30s;
     // What the back-off waits by; null for the steady clock.
-    std::shared_ptr<BackOffClock> back_off_clock;
+    std::shared_ptr<SessionClock> back_off_clock;
 
     // The pipeline's audio time, read when a resume is built.
     encode::CaptureClock capture_clock = encode::make_capture_clock();

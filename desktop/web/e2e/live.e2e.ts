@@ -260,6 +260,22 @@ describe("a lecture from the main window", () => {
     expect(posts[2]!.actions).not.toContain("c0");
     await context.close();
   });
+
+  it("a page that loads while a lecture records (its web process was lost) shows it with its Stop and its lost sound", async () => {
+    for (const size of [{ width: 1200, height: 800 }, { width: 820, height: 700 }]) {
+      const shell = new FakeShell();
+      shell.answer("capture_state", { status: "recording", degraded: false, elapsedMs: 125_000, detail: "Lost the computer's sound", lost: "computer_sound", lectureId: "lecture-gone" });
+      const context = await browser.newContext({ viewport: size, reducedMotion: "reduce" });
+      const { page } = await openWindow(context, shell, "main", `${site.origin}/index.html`);
+      await page.getByRole("status", { name: "Recording, 2 min" }).waitFor();
+      await page.getByText("The computer’s sound stopped reaching Tarvik.").waitFor();
+      await page.getByText("Your lecture").waitFor();
+      await shoot(page, `live-after-reload-${size.width}`);
+      await page.getByRole("button", { name: "Stop" }).click();
+      await expect.poll(() => shell.callsOf("capture_stop").length).toBe(1);
+      await context.close();
+    }
+  });
 });
 
 // The mini window: its Stop, the Tab order of the screen from the Layout button on, and a first transcript line

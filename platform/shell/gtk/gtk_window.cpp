@@ -7,8 +7,13 @@
 #include <utility>
 
 #include "platform/base/url/url.hpp"
+#include "platform/log/log.hpp"
 
 namespace tarvik::shell::gtk {
+
+namespace {
+constexpr platform::Log log("shell");
+}  // namespace
 
 Monitor monitor_from_gdk(GdkMonitor* monitor) {
     GdkRectangle geometry;
@@ -157,15 +162,22 @@ Result<std::shared_ptr<Window>> GtkApp::create_window(const WindowOptions& optio
                          return FALSE;
                      }),
                      binding);
-    // A crashed page would leave the window blank for good; load it again.
-    g_signal_connect(
-        view, "web-process-terminated",
-        G_CALLBACK(+[](WebKitWebView* crashed, WebKitWebProcessTerminationReason reason, gpointer) {
-            if (reason == WEBKIT_WEB_PROCESS_CRASHED) {
-                webkit_web_view_reload(crashed);
-            }
-        }),
-        nullptr);
+    // A page whose web process ended would leave the window blank for good; it loads again. Every view that
+    // shares the process hears of it and loads again by itself (each then in a process of its own: WebKit does
+    // not join a related view to its mate's new process).
+    g_signal_connect(view, "web-process-terminated",
+                     G_CALLBACK(+[](WebKitWebView* ended, WebKitWebProcessTerminationReason reason, gpointer data) {
+                         if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
+                             return;  // ended on purpose
+                         }
+                         log.warning("the " + static_cast<WindowBinding*>(data)->window->label() +
+                                     " page lost its web process (" +
+                                     (reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memory limit"
+                                                                                          : "crashed") +
+                                     "); loading it again");
+                         webkit_web_view_reload(ended);
+                     }),
+                     binding);
     // A new document starts without listeners.
     g_signal_connect(view, "load-changed",
                      G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent load, gpointer data) {

@@ -205,5 +205,5 @@ export const elapsedMinutes = (startedAt: number | null, now: number) => (starte
 
 export const LOST_NOTES = {
   microphone: "Lost the microphone. Reopening it…",
-  computer_sound: "Lost the call’s sound. Start again to get it back.",
+  computer_sound: "Lost the call’s sound. Getting it back…",
 } as const;

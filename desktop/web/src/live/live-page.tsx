@@ -11,6 +11,7 @@ import type { Clock } from "../lib/clock";
 import { Cube } from "../mascot/figures/cube";
 import { Flame } from "../mascot/figures/flame";
 import type { Layout, MainScreenProps } from "../main/screen-props";
+import { DEFAULT_LOOK } from "../main/stage";
 import type { Arrival } from "../lecture/transcript";
 import { closingPopoverClass, useClosingPopover } from "../ui/closing-popover";
 import { WindowControls } from "../main/window-controls";
@@ -36,7 +37,6 @@ const LAYOUTS: { id: Layout; name: string; fact: string }[] = [
   { id: "side", name: "Side panel", fact: "Next to your slides" },
   { id: "mini", name: "Mini window", fact: "Floats on top, in a corner" },
 ];
-const DEFAULT_LOOK = { name: "Your lecture", color: "blue", symbol: "math" };
 // Within this distance of the bottom the transcript keeps following the newest line.
 const FOLLOW_SLACK_PX = 32;
 const MINUTE_TICK_MS = 15_000;

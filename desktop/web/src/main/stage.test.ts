@@ -24,19 +24,20 @@ type Reply = { status: number; body: unknown };
 const stops: (() => void)[] = [];
 afterEach(() => stops.splice(0).forEach((stop) => stop()));
 
-function setup(reply: Reply = { status: 200, body: TICKET }) {
-  const shell = new FakeShell();
+// `reply` answers every request, or each by its address.
+function setup(reply: Reply | ((url: string) => Reply) = { status: 200, body: TICKET }, shell = new FakeShell()) {
   const platform = buildPlatform({ ipc: shell.ipc("main"), host: {} as Window });
   const requests: unknown[] = [];
-  const fetch = vi.fn(async (_url: RequestInfo | URL, init?: RequestInit) => {
-    requests.push(JSON.parse(String(init?.body)));
-    return new Response(JSON.stringify(reply.body), { status: reply.status, headers: { "content-type": "application/json" } });
+  const fetch = vi.fn(async (url: RequestInfo | URL, init?: RequestInit) => {
+    if (init?.body !== undefined) requests.push(JSON.parse(String(init.body)));
+    const answer = typeof reply === "function" ? reply(String(url)) : reply;
+    return new Response(JSON.stringify(answer.body), { status: answer.status, headers: { "content-type": "application/json" } });
   });
   const api = new ApiClient({ baseUrl: "http://service.test", getToken: async () => "token", fetch });
   const lecture = new LectureModel(platform.capture, realClock);
   const stage: Stage = createStage(platform, api, SESSION_URL, lecture);
   stops.push(() => stage.dispose(), () => lecture.dispose());
-  const order = () => shell.calls.map((call) => call.cmd).filter((cmd) => /^(capture_|mascot_|main_)/.test(cmd));
+  const order = () => shell.calls.map((call) => call.cmd).filter((cmd) => /^(capture_(start|stop)|mascot_|main_)/.test(cmd));
   const state = (status: string, extra: Record<string, unknown> = {}) => shell.fire("capture://state", { status, ...extra });
   // The capture state listeners are registered asynchronously; wait until both models listen.
   const ready = () => vi.waitFor(() => expect(shell.listenerCount("capture://state")).toBe(2));
@@ -157,5 +158,59 @@ describe("end", () => {
     state("error", { detail: "device lost" });
     await vi.waitFor(() => expect(stage.store.getState().live).toBe(false));
     expect(stage.store.getState().status).toBeNull();
+  });
+});
+
+describe("a page loaded during a lecture", () => {
+  const LECTURE = { id: "lec-9", class_id: "cls-1", date: "2026-12-18", status: "live", source_user_id: null, segments: [], notes: null, wrap: null, markers: [], cards: [] };
+  const service = (url: string): Reply =>
+    url.endsWith("/v1/lectures/lec-9") ? { status: 200, body: LECTURE } : url.endsWith("/v1/classes") ? { status: 200, body: { classes: [CLASS] } } : { status: 404, body: {} };
+  const loadedDuring = (state: Record<string, unknown>, reply: Reply | ((url: string) => Reply) = service) => {
+    const shell = new FakeShell();
+    shell.answer("capture_state", state);
+    return setup(reply, shell);
+  };
+
+  it("takes on the running lecture with its class's look, and its end brings the window back and opens the review", async () => {
+    const { shell, stage, state, order } = loadedDuring({ status: "recording", degraded: false, elapsedMs: 61000, lectureId: "lec-9" });
+    const reviews: unknown[] = [];
+    stage.onReview((lecture) => reviews.push(lecture));
+    await vi.waitFor(() => expect(stage.store.getState().live).toBe(true));
+    await vi.waitFor(() =>
+      expect(stage.store.getState().current).toEqual({ lectureId: "lec-9", classId: "cls-1", look: { name: "Linear Algebra", color: "green", symbol: "math" } }),
+    );
+    shell.fire("session://message", { type: "ended", reason: "stopped" });
+    state("idle");
+    await vi.waitFor(() => expect(reviews).toEqual([{ lectureId: "lec-9", title: "Linear Algebra", classId: "cls-1" }]));
+    await vi.waitFor(() => expect(order()).toEqual(["mascot_hide", "main_layout", "main_show"]));
+  });
+
+  it("keeps the plain look when the service cannot say whose lecture it is; Stop still ends it", async () => {
+    const { stage, order } = loadedDuring({ status: "recording", degraded: false, elapsedMs: 0, lectureId: "lec-9" }, { status: 500, body: {} });
+    await vi.waitFor(() => expect(stage.store.getState().live).toBe(true));
+    expect(stage.store.getState().current).toBeNull();
+    await stage.stop();
+    expect(order()).toEqual(["capture_stop", "mascot_hide", "main_layout", "main_show"]);
+  });
+
+  it("an idle capture takes on nothing, and a report that came first wins over the answer", async () => {
+    const idle = loadedDuring({ status: "idle", degraded: false, elapsedMs: 0 });
+    await vi.waitFor(() => expect(idle.shell.callsOf("capture_state").length).toBe(2));
+    expect(idle.stage.store.getState()).toMatchObject({ live: false, current: null });
+
+    const shell = new FakeShell();
+    const release = shell.hold("capture_state");
+    let answered = 0;
+    shell.answer("capture_state", () => {
+      answered++;
+      return { status: "recording", degraded: false, elapsedMs: 0, lectureId: "lec-9" };
+    });
+    const raced = setup(service, shell);
+    await raced.ready();
+    raced.state("idle");
+    release();
+    await vi.waitFor(() => expect(answered).toBe(2));
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(raced.stage.store.getState()).toMatchObject({ live: false, current: null });
   });
 });

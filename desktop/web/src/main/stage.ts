@@ -57,6 +57,8 @@ export const END_NOTICES = {
 
 const LIVE_STATUSES = new Set(["starting", "recording", "stopping"]);
 const DEFAULT_ISLAND_LOOK = "pill";
+// The look of a lecture whose class is not known (one this window took on after a reload).
+export const DEFAULT_LOOK = { name: "Your lecture", color: "blue", symbol: "math" } as const;
 
 // The options the native recorder starts a lecture's capture with.
 export function captureOptions(
@@ -106,14 +108,34 @@ export function createStage(platform: Platform, api: ApiClient, sessionUrl: stri
     await platform.mainWindow.show().catch(logFailure("show the main window"));
   }
 
+  // A lecture that was already live when this page loaded (the page's process was lost and the page reloaded): the
+  // window takes it on as its own, with its Stop, its end steps and its review; its class is looked up to dress it.
+  async function adopt(lectureId: string) {
+    started = { lectureId, title: DEFAULT_LOOK.name, classId: "" };
+    mascotShown = true;  // the mascot's window stayed up with the lecture; its page finds the lecture as this one did
+    try {
+      const { class_id: classId } = await api.getLecture(lectureId);
+      if (started?.lectureId !== lectureId) return;
+      started = { ...started, classId };
+      store.setState({ current: { lectureId, classId, look: DEFAULT_LOOK } });
+      const cls = (await api.listClasses()).classes.find((candidate) => candidate.id === classId);
+      if (!cls || started?.lectureId !== lectureId) return;
+      started = { ...started, title: cls.name };
+      store.setState({ current: { lectureId, classId, look: { name: cls.name, color: cls.color, symbol: cls.symbol } } });
+    } catch {
+      // The live page keeps its plain look and the lecture its Stop; only the class's name and slides are missing.
+    }
+  }
+
   const stopCapture = platform.capture.onState((payload) => {
-    const report = (payload ?? {}) as { status?: unknown; closed?: unknown };
+    const report = (payload ?? {}) as { status?: unknown; closed?: unknown; lectureId?: unknown };
     if (typeof report.status !== "string") return;
     const before = captureStatus;
     captureStatus = report.status;
     if (report.status === "starting") serviceEnded = false;
     const live = LIVE_STATUSES.has(report.status);
     const wasLive = before !== null && LIVE_STATUSES.has(before);
+    if (before === null && live && !started && typeof report.lectureId === "string") void adopt(report.lectureId);
     store.setState({ live });
     if (!wasLive || live) return;
     if (report.status === "idle" && !serviceEnded) {

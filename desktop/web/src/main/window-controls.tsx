@@ -1,5 +1,6 @@
 import { createContext, useContext, useEffect, useState, type ReactNode } from "react";
 import type { Platform } from "../platform/bridge";
+import { logFailure } from "../platform/page-log";
 import { Icon } from "../ui/icon";
 
 // Where the main window has no frame of the window manager (its full-bleed look on Linux), its title strips draw
@@ -36,12 +37,12 @@ export function WindowControls({ maximize = true }: { maximize?: boolean }) {
           aria-label={maximized ? "Restore" : "Maximize"}
           title={maximized ? "Restore" : "Maximize"}
           className={button}
-          onClick={() => void platform.mainWindow.toggleMaximize().catch(() => undefined)}
+          onClick={() => void platform.mainWindow.toggleMaximize().catch(logFailure("maximize or restore the main window"))}
         >
           <Icon name={maximized ? "square.on.square" : "square"} size={12} />
         </button>
       )}
-      <button type="button" aria-label="Close" title="Close" className={button} onClick={() => void platform.mainWindow.hide().catch(() => undefined)}>
+      <button type="button" aria-label="Close" title="Close" className={button} onClick={() => void platform.mainWindow.hide().catch(logFailure("hide the main window"))}>
         <Icon name="xmark" size={12} />
       </button>
     </div>

@@ -129,7 +129,7 @@ export function Island({ page }: { page: MascotPage }) {
       report("app_open");
       platform.mainWindow.show().catch(logFailure("show the main window"));
     },
-    quit: () => platform.app.quit().catch(() => undefined),
+    quit: () => platform.app.quit().catch(logFailure("ask the program to quit")),
     askStop: () => panel.askStop(),
     keepRecording: () => panel.keepRecording(),
     assist: () => lectureModel.assist(),

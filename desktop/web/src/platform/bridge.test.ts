@@ -9,6 +9,27 @@ function open(label = "main", shell = new FakeShell(), host?: Window) {
 }
 
 describe("subscriptions", () => {
+  it("a capture state listener first hears the state the native side holds, unless a report came before it", async () => {
+    const recording = { status: "recording", degraded: false, elapsedMs: 9000, lectureId: "lec-1" };
+    for (const [answer, fireFirst, heard] of [
+      [recording, false, [recording]],
+      [recording, true, [{ status: "idle" }]],
+      [null, false, []],
+    ] as const) {
+      const shell = new FakeShell();
+      const release = shell.hold("capture_state");
+      shell.answer("capture_state", answer);
+      const { platform } = open("mascot", shell);
+      const seen: unknown[] = [];
+      platform.capture.onState((payload) => seen.push(payload));
+      await vi.waitFor(() => expect(shell.callsOf("capture_state")).toHaveLength(1));
+      if (fireFirst) shell.fire("capture://state", { status: "idle" });
+      release();
+      await settle();
+      expect(seen).toEqual(heard);
+    }
+  });
+
   it.each([
     ["before the shell confirms", true],
     ["after the shell confirmed", false],

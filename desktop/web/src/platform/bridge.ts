@@ -124,6 +124,9 @@ declare global {
   }
 }
 
+const isCaptureReport = (state: unknown) =>
+  typeof state === "object" && state !== null && typeof (state as { status?: unknown }).status === "string";
+
 // "windows" when the user agent names Windows, "linux" when it names Linux or X11 (as WebKitGTK's and chromium's
 // do here), else "macos".
 export function osOfUserAgent(userAgent: string): Os {
@@ -163,7 +166,26 @@ export function buildPlatform(inputs: PlatformInputs = {}): Platform {
       requestMicrophone: () => invoke("request_microphone"),
       requestSystemAudio: () => invoke("request_system_audio"),
       microphones: () => invoke("microphones").then((list) => (Array.isArray(list) ? list : []), () => []),
-      onState: (callback) => on("capture://state", callback),
+      onState: (callback) => {
+        // A page that loads while a lecture runs (after its web process was lost, say) hears of it from the capture
+        // state the native side holds, unless a report arrived first.
+        let heard = false;
+        return events.listen(
+          "capture://state",
+          (payload) => {
+            heard = true;
+            callback(payload);
+          },
+          () =>
+            void invoke("capture_state").then(
+              (state) => {
+                if (!heard && isCaptureReport(state)) callback(state);
+              },
+              // The next report brings the state; until then the page shows what it had.
+              () => undefined,
+            ),
+        );
+      },
       onSessionMessage: (callback) => on("session://message", callback),
       onRejected: (callback) => on("session://rejected", callback),
       cardFeedback: (atMs, useful) => invoke("card_feedback", { atMs, useful }),
