@@ -75,7 +75,8 @@ void QuitFlow::ask() {
                                        GTK_BUTTONS_NONE, "A lecture is recording");
     gtk_message_dialog_format_secondary_text(
         GTK_MESSAGE_DIALOG(question_),
-        "Quitting %s stops the lecture first. Everything recorded until then is kept.", product_name_.c_str());
+        "Quitting %s stops the lecture first. Everything recorded until then is kept.",
+        product_name_.c_str());
     gtk_dialog_add_buttons(GTK_DIALOG(question_), "_Keep Recording", kKeepRecording, "_Stop and Quit",
                            kStopAndQuit, nullptr);
     gtk_dialog_set_default_response(GTK_DIALOG(question_), kKeepRecording);

@@ -49,16 +49,30 @@ Result<std::string> as_bool(Result<bool> done) {
     return std::string(*done ? "true" : "false");
 }
 
-// Reads a record argument and checks it with its owner's reader.
-Result<json::Value> record(Arguments& args, std::string_view key, const RecordCheck& check) {
-    return args.required(key, [&check](json::Value&& value) -> Result<json::Value> {
+// A reader that keeps a record argument as it is once its owner's check accepts it.
+auto checked_by(const RecordCheck& check) {
+    return [&check](json::Value&& value) -> Result<json::Value> {
         if (check) {
             if (auto checked = check(value); !checked) {
                 return fail(std::move(checked.error()));
             }
         }
         return std::move(value);
-    });
+    };
+}
+
+// Reads a record argument and checks it with its owner's reader.
+Result<json::Value> record(Arguments& args, std::string_view key, const RecordCheck& check) {
+    return args.required(key, checked_by(check));
+}
+
+// The panel's "big": absent reads as null, which the page size reads as small.
+Result<json::Value> page_size(Arguments& args, const RecordCheck& check) {
+    auto big = args.optional("big", checked_by(check));
+    if (!big) {
+        return fail(std::move(big.error()));
+    }
+    return std::move(*big).value_or(json::Value{});
 }
 
 template <class Enum, std::size_t N>
@@ -258,14 +272,7 @@ constexpr auto kTable =
         {"mascot_show", Runs::main,
          [](shell::App&, const CommandBodies& b, Arguments& args) -> Result<std::string> {
              TRY_ARG(anchor, args.required("anchor", enum_reader<MascotAnchor>(kAnchors)));
-             TRY_ARG(spot, args.optional("spot", [&b](json::Value&& value) -> Result<json::Value> {
-                 if (b.check_spot) {
-                     if (auto checked = b.check_spot(value); !checked) {
-                         return fail(std::move(checked.error()));
-                     }
-                 }
-                 return std::move(value);
-             }));
+             TRY_ARG(spot, args.optional("spot", checked_by(b.check_spot)));
              if (!b.mascot_show) {
                  return not_available("mascot_show");
              }
@@ -297,7 +304,7 @@ constexpr auto kTable =
          }},
         {"panel_open", Runs::main,
          [](shell::App&, const CommandBodies& b, Arguments& args) -> Result<std::string> {
-             TRY_ARG(big, record(args, "big", b.check_page_size));
+             TRY_ARG(big, page_size(args, b.check_page_size));
              if (!b.panel_open) {
                  return not_available("panel_open");
              }
@@ -306,7 +313,7 @@ constexpr auto kTable =
         {"panel_fit", Runs::main,
          [](shell::App&, const CommandBodies& b, Arguments& args) -> Result<std::string> {
              TRY_ARG(body, args.required("body", json::read_double));
-             TRY_ARG(big, record(args, "big", b.check_page_size));
+             TRY_ARG(big, page_size(args, b.check_page_size));
              if (!b.panel_fit) {
                  return not_available("panel_fit");
              }

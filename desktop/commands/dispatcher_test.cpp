@@ -136,6 +136,35 @@ TEST_F(DispatcherTest, AnOptionalRecordMayBeNullOrAbsentButAPresentOneIsChecked)
     EXPECT_TRUE(spots[2]);
 }
 
+TEST_F(DispatcherTest, APanelSizeLeftOutReadsAsNullButAPresentOneIsChecked) {
+    std::vector<std::string> sizes;
+    bodies.panel_open = [&](const json::Value& big) -> Result<void> {
+        sizes.push_back("open " + json::describe(big));
+        return {};
+    };
+    bodies.panel_fit = [&](double body, const json::Value& big) -> Result<void> {
+        sizes.push_back("fit " + std::to_string(static_cast<int>(body)) + " " + json::describe(big));
+        return {};
+    };
+    bodies.check_page_size = [](const json::Value& value) -> Result<void> {
+        if (value.is_null() || value.is<bool>()) {
+            return {};
+        }
+        return fail("invalid type: " + json::describe(value) + ", expected a page size");
+    };
+    EXPECT_EQ(json_of(call("panel_open")), "null");
+    EXPECT_EQ(json_of(call("panel_open", R"({"big":true})")), "null");
+    EXPECT_EQ(json_of(call("panel_fit", R"({"body":200})")), "null");
+    EXPECT_EQ(json_of(call("panel_fit", R"({"body":200,"big":null})")), "null");
+    EXPECT_EQ(
+        error_of(call("panel_open", R"({"big":7})")),
+        "invalid argument `big` of command `panel_open`: invalid type: integer `7`, expected a page size");
+    EXPECT_EQ(error_of(call("panel_fit", "{}")),
+              "invalid argument `body` of command `panel_fit`: missing key `body` for command `panel_fit`");
+    EXPECT_EQ(sizes,
+              (std::vector<std::string>{"open null", "open boolean `true`", "fit 200 null", "fit 200 null"}));
+}
+
 TEST_F(DispatcherTest, AnswersValuesAsJsonAndAMissingBodyWithItsOwnText) {
     bodies.secure_get = [](const std::string& key) -> Result<std::optional<std::string>> {
         if (key == "tv.none") {

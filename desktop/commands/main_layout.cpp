@@ -69,9 +69,9 @@ static shell::Size decorations_of(shell::Size outer, shell::Size inner) {
     return {std::max(outer.width - inner.width, 0), std::max(outer.height - inner.height, 0)};
 }
 
-// The kept window's own size comes back, with its frame's corner where it was: a lecture's full-bleed look may
-// have taken the window manager's frame off meanwhile, and the frame comes back around the same window. The frame
-// is kept in the work area, with the larger of the frames it had and has.
+// The kept window's own size comes back, with its frame's corner where it was: a lecture's full-bleed look
+// may have taken the window manager's frame off meanwhile, and the frame comes back around the same window.
+// The frame is kept in the work area, with the larger of the frames it had and has.
 Result<void> MainLayouts::restore(shell::Window& window, const KeptFrame& kept) {
     auto outer = window.outer_size();
     auto inner = window.inner_size();
@@ -84,7 +84,8 @@ Result<void> MainLayouts::restore(shell::Window& window, const KeptFrame& kept) 
     if (auto screen = screen_of(app_, window)) {
         wanted = fit_in_work_area(wanted, screen->work_area);
     }
-    if (auto done = window.set_inner_size({wanted.size.width - frame.width, wanted.size.height - frame.height});
+    if (auto done =
+            window.set_inner_size({wanted.size.width - frame.width, wanted.size.height - frame.height});
         !done) {
         return done;
     }

@@ -28,10 +28,10 @@ shell::Rect fit_in_work_area(const shell::Rect& frame, const shell::Rect& work_a
 
 // main_layout. Leaving the full layout keeps the window's frame; coming back restores exactly that frame (or
 // 1100 x 720 centred when none is kept), moved into the work area where it had left it. On X11 the full-bleed
-// look takes the window manager's frame off and puts it back around the window, so what is kept is the window's
-// own size and the frame's corner: the frame comes back exactly once the look is off again. Errors: "no main window", "poisoned lock: another task
-// failed inside", "no screen", or the first failed window operation's text (the layout then stays the one
-// last applied, with the operations before it in effect).
+// look takes the window manager's frame off and puts it back around the window, so what is kept is the
+// window's own size and the frame's corner: the frame comes back exactly once the look is off again. Errors:
+// "no main window", "poisoned lock: another task failed inside", "no screen", or the first failed window
+// operation's text (the layout then stays the one last applied, with the operations before it in effect).
 //
 // Threads: the main thread; the memory has a lock of its own, held across the window operations.
 class MainLayouts {

@@ -73,11 +73,11 @@ TEST_F(MainLayoutTest, ARoundTripRestoresTheOuterFrameExactly) {
 TEST(FitInWorkArea, MovesAndIfNeedBeShrinksTheFrameIntoTheWorkArea) {
     const Rect area{{0, 25}, {1440, 875}};
     for (const auto& [frame, fitted] : std::vector<std::pair<Rect, Rect>>{
-             {{{100, 80}, {1002, 738}}, {{100, 80}, {1002, 738}}},   // inside: untouched
-             {{{1, 300}, {1102, 800}}, {{1, 100}, {1102, 800}}},     // its bottom was off the work area
-             {{{-40, 0}, {1102, 745}}, {{0, 25}, {1102, 745}}},      // left of and above it
-             {{{900, 500}, {1102, 745}}, {{338, 155}, {1102, 745}}}, // right of and below it
-             {{{10, 10}, {2000, 1000}}, {{0, 25}, {1440, 875}}},     // larger than it
+             {{{100, 80}, {1002, 738}}, {{100, 80}, {1002, 738}}},    // inside: untouched
+             {{{1, 300}, {1102, 800}}, {{1, 100}, {1102, 800}}},      // its bottom was off the work area
+             {{{-40, 0}, {1102, 745}}, {{0, 25}, {1102, 745}}},       // left of and above it
+             {{{900, 500}, {1102, 745}}, {{338, 155}, {1102, 745}}},  // right of and below it
+             {{{10, 10}, {2000, 1000}}, {{0, 25}, {1440, 875}}},      // larger than it
          }) {
         EXPECT_EQ(fit_in_work_area(frame, area), fitted) << frame.origin.x << "," << frame.origin.y;
     }
@@ -117,10 +117,10 @@ TEST_F(MainLayoutTest, LeavingFullLeavesFullScreenAndMaximizedFirst) {
     main_->fullscreen = true;
     main_->maximized = true;
     ASSERT_TRUE(layouts_.apply(MainLayout::mini).has_value());
-    EXPECT_EQ(main_->calls, (std::vector<std::string>{"position", "outer_size", "inner_size", "current_monitor",
-                                                      "is_fullscreen", "leave_fullscreen", "is_maximized",
-                                                      "unmaximize", "set_min_inner_size", "set_outer_size",
-                                                      "set_position", "set_always_on_top"}));
+    EXPECT_EQ(main_->calls, (std::vector<std::string>{
+                                "position", "outer_size", "inner_size", "current_monitor", "is_fullscreen",
+                                "leave_fullscreen", "is_maximized", "unmaximize", "set_min_inner_size",
+                                "set_outer_size", "set_position", "set_always_on_top"}));
     EXPECT_FALSE(main_->fullscreen || main_->maximized);
 
     // A state that cannot be asked counts as not in that state.

@@ -29,7 +29,9 @@ bool inside_with_edges(const platform::Frame& frame, platform::DesktopPoint poin
 }  // namespace
 
 shell::WindowOptions freeze_window_options(const std::string& title, std::string init_script) {
-    shell::WindowOptions options = platform::panel_window_options(kFreezeLabel, "freeze.html", title, "main");
+    // A web process of its own, which ends with the overlay: in the main window's process the full-screen
+    // frost leaves tens of MiB behind once it has melted.
+    shell::WindowOptions options = platform::panel_window_options(kFreezeLabel, "freeze.html", title, "");
     options.focusable = true;  // unlike the other panels, the overlay holds the keyboard while it is up
     options.init_scripts.push_back(std::move(init_script));
     return options;

@@ -89,7 +89,7 @@ TEST_F(FreezeOverlayTest, ShowBuildsAHiddenWindowWithTheViewThenCoversTheScreenU
     EXPECT_EQ(made->options.title, "Tarvik");
     EXPECT_TRUE(made->options.transparent);
     EXPECT_FALSE(made->options.decorations);
-    EXPECT_EQ(made->options.shares_process_with, "main");
+    EXPECT_EQ(made->options.shares_process_with, "") << "a process that ends with the overlay";
     EXPECT_EQ(made->options.init_scripts,
               std::vector<std::string>{R"(window.__TV_FREEZE__ = {"asked":"Why?","name":"Ada"};)"});
     EXPECT_FALSE(panel()) << "the panel comes in the main-thread step";

@@ -243,8 +243,8 @@ TEST_F(MascotTest, TheTopAnchorReadsTheMonitorOfTheMascotWindow) {
     window->monitor = {"right", {{1920, 0}, {1280, 1024}}, {{1920, 28}, {1280, 996}}, 1};
     ASSERT_TRUE(mascot.show(Anchor::top, Spot{Look::pill, 0.0, std::nullopt}));
     EXPECT_EQ(panel->current, (Frame{1920, 28, 736, 488}));
-    window->fail("current_monitor", "no screen");
-    EXPECT_EQ(mascot.show(Anchor::top, std::nullopt).error(), "no screen");
+    window->fail("current_monitor", "no monitor");
+    EXPECT_EQ(mascot.show(Anchor::top, std::nullopt).error(), "no monitor");
     EXPECT_EQ(mascot.placement().value(), "null");
 }
 

@@ -48,8 +48,8 @@ struct AppState {
     // A generation never handed out before.
     std::uint64_t next_generation() { return generation_counter.fetch_add(1) + 1; }
 
-    // Lectures whose start was claimed and whose session is not over yet, a stopping one included: a quit waits
-    // until there are none, so that every lecture's last audio and its stop reach the service.
+    // Lectures whose start was claimed and whose session is not over yet, a stopping one included: a quit
+    // waits until there are none, so that every lecture's last audio and its stop reach the service.
     void lecture_opened();
     void lecture_over();
     bool any_lecture_open();

@@ -20,8 +20,8 @@ constexpr std::string_view kShutDown = "the recorder has shut down";
 void emit_status(const RecorderApp& app, const char* status,
                  std::optional<std::string> detail = std::nullopt) {
     log.if_failed(platform::LogLevel::warning, "report the capture state",
-                  emit_capture_state(app, CaptureStatePayload{status, false, 0, std::move(detail), std::nullopt,
-                                                              std::nullopt, std::nullopt}));
+                  emit_capture_state(app, CaptureStatePayload{status, false, 0, std::move(detail),
+                                                              std::nullopt, std::nullopt, std::nullopt}));
 }
 
 // What the main thread's install step answers: installed (nothing), a session handed back to be stopped, or

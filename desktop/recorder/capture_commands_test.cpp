@@ -208,7 +208,8 @@ TEST_F(CaptureCommandsTest, AStoppedLectureIsOpenUntilItsSessionIsOver) {
     events.on_phase(SessionPhase::Live);
     ASSERT_TRUE(capture_stop(app).has_value());
     EXPECT_FALSE(lecture_running(app));
-    EXPECT_FALSE(wait_for_lectures_over(app, 20ms));  // stopping: its last audio and stop are still on the way
+    EXPECT_FALSE(
+        wait_for_lectures_over(app, 20ms));  // stopping: its last audio and stop are still on the way
 
     auto waiter = std::async(std::launch::async, [&] { return wait_for_lectures_over(app, 30s); });
     events.on_phase(SessionPhase::Over);

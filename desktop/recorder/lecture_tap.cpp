@@ -20,8 +20,10 @@ std::string seconds_text(std::chrono::milliseconds span) {
 
 }  // namespace
 
-std::shared_ptr<LectureTap> LectureTap::create(RecorderApp app, std::shared_ptr<capture::CaptureEventSink> sink,
-                                               platform::ProcessCommand command, capture::ReopenSchedule waits) {
+std::shared_ptr<LectureTap> LectureTap::create(RecorderApp app,
+                                               std::shared_ptr<capture::CaptureEventSink> sink,
+                                               platform::ProcessCommand command,
+                                               capture::ReopenSchedule waits) {
     return std::shared_ptr<LectureTap>(
         new LectureTap(std::move(app), std::move(sink), std::move(command), std::move(waits)));
 }
@@ -71,17 +73,18 @@ Result<void> LectureTap::spawn(std::shared_ptr<HelperStartSlot> slot, bool resta
         generation = ++generation_;
     }
     const std::weak_ptr<LectureTap> self = weak_from_this();
-    HelperLife life{[self, generation] {
-                        if (auto tap = self.lock()) {
-                            tap->helper_heard(generation);
-                        }
-                    },
-                    [self, generation](const std::string& exit, std::optional<HelperLife::Instant> last_samples) {
-                        if (auto tap = self.lock()) {
-                            tap->helper_ended(generation, exit, last_samples);
-                        }
-                    },
-                    restarted};
+    HelperLife life{
+        [self, generation] {
+            if (auto tap = self.lock()) {
+                tap->helper_heard(generation);
+            }
+        },
+        [self, generation](const std::string& exit, std::optional<HelperLife::Instant> last_samples) {
+            if (auto tap = self.lock()) {
+                tap->helper_ended(generation, exit, last_samples);
+            }
+        },
+        restarted};
     auto reader = std::make_shared<SystemAudioReader>(sink_, std::move(slot), std::move(life));
     auto child = app_.processes->spawn(
         command_, [reader](platform::ProcessEvent event) { reader->on_event(std::move(event)); });
@@ -106,7 +109,7 @@ void LectureTap::helper_heard(std::uint64_t generation) {
             return;
         }
         took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                    *lost_since_);
+                                                                     *lost_since_);
         restarts = failed_restarts_ + 1;
         lost_since_.reset();
         failed_restarts_ = 0;

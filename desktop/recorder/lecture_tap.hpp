@@ -1,12 +1,13 @@
-// The computer's sound of a video-call lecture: the tap helper that records it, started again whenever it ends
-// while the lecture goes on. The first restart is immediate; a helper that ends again before it delivered sound
-// is tried again after the waits of a microphone's reopen (100 ms to 2 s, then 5 s doubling up to 30 s). The
-// lecture sink shows the loss and the return in "capture://state"; the return is also a notice, and the log
-// says how long the restart took (from the last sound of one helper to the first of the next). The pipeline's clock
-// pads the gap with silence, so the audio after it keeps its place on the lecture's timeline.
+// The computer's sound of a video-call lecture: the tap helper that records it, started again whenever it
+// ends while the lecture goes on. The first restart is immediate; a helper that ends again before it
+// delivered sound is tried again after the waits of a microphone's reopen (100 ms to 2 s, then 5 s doubling
+// up to 30 s). The lecture sink shows the loss and the return in "capture://state"; the return is also a
+// notice, and the log says how long the restart took (from the last sound of one helper to the first of the
+// next). The pipeline's clock pads the gap with silence, so the audio after it keeps its place on the
+// lecture's timeline.
 //
-// Threads: a thread "tv-tap-watch" waits for the helper's end and starts the next one; the readers call in from
-// the spawner's threads. stop() may be called from any thread but the watch thread, and joins it.
+// Threads: a thread "tv-tap-watch" waits for the helper's end and starts the next one; the readers call in
+// from the spawner's threads. stop() may be called from any thread but the watch thread, and joins it.
 #pragma once
 
 #include <chrono>
@@ -29,7 +30,8 @@ namespace tarvik::recorder {
 class LectureTap : public std::enable_shared_from_this<LectureTap> {
   public:
     // `command` is the helper's full command line; only the waits of `waits` are used.
-    static std::shared_ptr<LectureTap> create(RecorderApp app, std::shared_ptr<capture::CaptureEventSink> sink,
+    static std::shared_ptr<LectureTap> create(RecorderApp app,
+                                              std::shared_ptr<capture::CaptureEventSink> sink,
                                               platform::ProcessCommand command,
                                               capture::ReopenSchedule waits = {});
     ~LectureTap();
@@ -45,8 +47,8 @@ class LectureTap : public std::enable_shared_from_this<LectureTap> {
     void stop();
 
   private:
-    LectureTap(RecorderApp app, std::shared_ptr<capture::CaptureEventSink> sink, platform::ProcessCommand command,
-               capture::ReopenSchedule waits);
+    LectureTap(RecorderApp app, std::shared_ptr<capture::CaptureEventSink> sink,
+               platform::ProcessCommand command, capture::ReopenSchedule waits);
 
     Result<void> spawn(std::shared_ptr<HelperStartSlot> slot, bool restarted);
     void helper_heard(std::uint64_t generation);

@@ -23,7 +23,8 @@
 
 namespace tarvik::recorder {
 
-// The tap helper of a video-call lecture, restarted when it ends. Stopping it closes its stdin, its stop signal.
+// The tap helper of a video-call lecture, restarted when it ends. Stopping it closes its stdin, its stop
+// signal.
 struct HelperProcess {
     std::shared_ptr<LectureTap> tap;
 };

@@ -49,7 +49,8 @@ struct CaptureStatePayload {
     std::optional<std::string> detail;
     std::optional<std::string> lost;    // "computer_sound" or "microphone"
     std::optional<std::string> closed;  // "replaced" or "refused"
-    // Only in the answer of capture_state: the lecture that holds the capture, for a page that loads during it.
+    // Only in the answer of capture_state: the lecture that holds the capture, for a page that loads during
+    // it.
     std::optional<std::string> lecture_id;
     bool operator==(const CaptureStatePayload&) const = default;
 };

@@ -78,7 +78,8 @@ TEST(CaptureStatePayload, ByteForByte) {
     for (const auto& c : cases) {
         EXPECT_EQ(capture_state_json(capture_state_payload(c.record)).value(), c.json);
     }
-    CaptureStatePayload elapsed{"recording", false, 12345, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+    CaptureStatePayload elapsed{"recording",  false,        12345,       std::nullopt,
+                                std::nullopt, std::nullopt, std::nullopt};
     EXPECT_EQ(capture_state_json(elapsed).value(),
               R"({"status":"recording","degraded":false,"elapsedMs":12345})");
 }

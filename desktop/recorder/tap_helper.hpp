@@ -51,8 +51,8 @@ class HelperStartSlot {
 };
 
 // What a lecture's helper keeper hears from the reader of one helper: its first samples, and its end with the
-// exit as the text "Some(N)" ("None" after a signal) and when its last samples came. Called from the spawner's
-// thread.
+// exit as the text "Some(N)" ("None" after a signal) and when its last samples came. Called from the
+// spawner's thread.
 struct HelperLife {
     using Instant = std::chrono::steady_clock::time_point;
     std::function<void()> heard;

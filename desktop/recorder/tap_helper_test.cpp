@@ -195,7 +195,8 @@ class LectureTapTest : public ::testing::Test {
         waits.fast_waits = std::move(fast_waits);
         waits.slow_first = 1ms;
         waits.slow_cap = 1ms;
-        auto tap = LectureTap::create(doubles_.app(), sink_, platform::ProcessCommand{"TarvikAudioTap", {"--rate", "16000"}},
+        auto tap = LectureTap::create(doubles_.app(), sink_,
+                                      platform::ProcessCommand{"TarvikAudioTap", {"--rate", "16000"}},
                                       std::move(waits));
         auto slot = std::make_shared<HelperStartSlot>();
         EXPECT_TRUE(tap->spawn_first(slot).has_value());
@@ -205,10 +206,13 @@ class LectureTapTest : public ::testing::Test {
         return tap;
     }
 
-    platform::ProcessSpawnerDouble::Child& helper(std::size_t index) { return doubles_.processes->child(index); }
+    platform::ProcessSpawnerDouble::Child& helper(std::size_t index) {
+        return doubles_.processes->child(index);
+    }
 
     bool wait_for_spawns(std::size_t count) {
-        for (auto deadline = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < deadline;) {
+        for (auto deadline = std::chrono::steady_clock::now() + 10s;
+             std::chrono::steady_clock::now() < deadline;) {
             if (doubles_.processes->spawn_count() >= count) {
                 return true;
             }
@@ -240,7 +244,7 @@ TEST_F(LectureTapTest, AHelperThatEndsIsStartedAgainAtOnceAndTheGapIsReported) {
     helper(1).sink(err(kReady));
     helper(1).sink(out({2, 0}));
     EXPECT_EQ(sink_->events, (std::vector<std::string>{"opened speakers.monitor", "samples", "stopped",
-                                                        "reopened speakers.monitor", "samples"}));
+                                                       "reopened speakers.monitor", "samples"}));
     EXPECT_EQ(gap_notices().size(), 1u);
 
     tap->stop();
@@ -262,9 +266,9 @@ TEST_F(LectureTapTest, FailedRestartsAreTriedAgainUntilOneDeliversSound) {
     helper(2).sink(err(kReady));
     EXPECT_TRUE(gap_notices().empty());  // the gap lasts until the first sound
     helper(2).sink(out({3, 0}));
-    EXPECT_EQ(sink_->events, (std::vector<std::string>{"opened speakers.monitor", "stopped",
-                                                        "failed no output device", "stopped",
-                                                        "reopened speakers.monitor", "samples"}));
+    EXPECT_EQ(sink_->events,
+              (std::vector<std::string>{"opened speakers.monitor", "stopped", "failed no output device",
+                                        "stopped", "reopened speakers.monitor", "samples"}));
     EXPECT_EQ(gap_notices().size(), 1u);
 }
 

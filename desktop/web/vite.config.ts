@@ -3,6 +3,7 @@ import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
 import type { AtRule, Plugin as PostcssPlugin } from "postcss";
 import { defineConfig, type Plugin } from "vite";
+import { checkStyleAreas } from "./scripts/style-areas.ts";
 
 const page = (name: string) => resolve(import.meta.dirname, name);
 
@@ -35,8 +36,17 @@ const dropUnusedFonts: Plugin = {
   },
 };
 
+// No class or animation is defined by two page areas' style sheets (scripts/style-areas.ts says why).
+const styleAreas: Plugin = {
+  name: "style-areas",
+  buildStart() {
+    const problems = checkStyleAreas(import.meta.dirname);
+    if (problems.length > 0) this.error(`style sheets overlap:\n${problems.join("\n")}`);
+  },
+};
+
 export default defineConfig({
-  plugins: [react(), tailwindcss(), dropUnusedFonts],
+  plugins: [styleAreas, react(), tailwindcss(), dropUnusedFonts],
   css: { postcss: { plugins: [woff2Only] } },
   // @tarvik/api is linked from desktop/api, which installs zod of its own: the pages take one copy, ours.
   resolve: { dedupe: ["zod"] },

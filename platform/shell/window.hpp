@@ -97,7 +97,7 @@ class Window {
     virtual Result<void> set_title(std::string title) = 0;
     // 0 (clear) to 1 (opaque); needs a compositing manager to show.
     virtual Result<void> set_opacity(double opacity) = 0;
-    // The monitor that holds most of the window.
+    // The monitor that holds most of the window; "no monitor" when the display has none.
     virtual Result<Monitor> current_monitor() = 0;
 
     // Hands the window to the window manager to be moved with the pointer, from the mouse button that is held

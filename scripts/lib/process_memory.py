@@ -35,3 +35,25 @@ def descendants(pid):
 
 def tree_pss_kib(pid):
     return sum(status_kib(p, "Pss", "smaps_rollup") for p in [pid] + descendants(pid))
+
+
+def tree_private_kib(pid):
+    """The tree's anonymous and shared-memory PSS: its PSS less the libraries' pages, whose share swings with how
+    many other programs on the machine map the same libraries (other WebKit programs above all)."""
+    return sum(status_kib(p, "Pss_Anon", "smaps_rollup") + status_kib(p, "Pss_Shmem", "smaps_rollup")
+               for p in [pid] + descendants(pid))
+
+
+def web_processes_mib(pid):
+    """The PSS of the WebKit web processes below a program, and its anonymous and shared-memory part, in MiB."""
+    web = []
+    for child in descendants(pid):
+        try:
+            with open(f"/proc/{child}/comm") as comm:
+                if comm.read().startswith("WebKitWebProces"):
+                    web.append(child)
+        except FileNotFoundError:  # ended meanwhile
+            pass
+    pss = sum(status_kib(p, "Pss", "smaps_rollup") for p in web)
+    private = sum(status_kib(p, "Pss_Anon", "smaps_rollup") + status_kib(p, "Pss_Shmem", "smaps_rollup") for p in web)
+    return pss / 1024, private / 1024

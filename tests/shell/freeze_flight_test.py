@@ -239,10 +239,16 @@ def check_show_hide_race(driver, main_handle):
     expect_equal(failures, [[]], "failed freeze commands in the race")
     wait_for("the last overlay to go", lambda: overlay_window() is None)
     wait_for(f"the program's windows to come back to {before}", lambda: top_level_windows() == before)
-    # Every overlay's page ran in the main window's web process, and none of them brought it down.
-    expect_equal(web_processes(driver), pages, "the program's web processes after the race")
+    # Each overlay's web process ends with it, and none of them brought the main window's down: the one left is
+    # one from before the race.
+    def only_one():
+        found = web_processes(driver)
+        return found if len(found) == 1 else None
+    left = wait_for("the overlays' web processes to end", only_one)
+    if left[0] not in pages:
+        raise AssertionError(f"the main window's web process is new after the race: {left}, before {pages}")
     print(f"ok - {LOOPS} rounds of show, hide, show, hide in {time.monotonic() - started:.1f} s leave "
-          f"{top_level_windows()} windows, as before, and the one web process {pages}")
+          f"{top_level_windows()} windows, as before, and the main window's web process {left}")
 
 
 def flight_windows():

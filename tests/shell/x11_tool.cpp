@@ -297,9 +297,9 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "watch-new") == 0) {
         return watch_window(argv[2], std::atof(argv[3]), true);
     }
-    std::fprintf(
-        stderr,
-        "usage: tarvik-x11-tool screenshot FILE.png [X Y W H] | close WINDOW_ID | hold-key CHORD | clicks X Y W H | "
-        "watch WINDOW_ID SECONDS | watch-new NAME SECONDS\n");
+    std::fprintf(stderr,
+                 "usage: tarvik-x11-tool screenshot FILE.png [X Y W H] | close WINDOW_ID | hold-key CHORD | "
+                 "clicks X Y W H | "
+                 "watch WINDOW_ID SECONDS | watch-new NAME SECONDS\n");
     return 2;
 }

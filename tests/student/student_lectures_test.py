@@ -268,6 +268,8 @@ def window_shows(driver, page, *texts):
     if seen is None:
         return False
     text, rect = seen
+    # Cards keep a number with its unit by a no-break space ("8 kHz"); the texts here are written with plain ones.
+    text = text.replace("\u00a0", " ")
     return (rect["width"], rect["height"]) in program_windows(driver).values() and all(t in text for t in texts)
 
 

@@ -195,6 +195,11 @@ describe("a lecture from the main window", () => {
     await expect.poll(async () => Number(await grip.getAttribute("aria-valuenow"))).toBeGreaterThan(20);
     await page.getByText(/^Today we look at how a signal is sampled/).waitFor();
     await shoot(page, "live-mini-chat-share");
+    // Enlarged before any question, the chat still gives its room back: Home makes it as small as it goes.
+    const enlarged = Number(await grip.getAttribute("aria-valuenow"));
+    await page.keyboard.press("Home");
+    await expect.poll(async () => Number(await grip.getAttribute("aria-valuenow"))).toBeLessThan(enlarged);
+    expect(Number(await grip.getAttribute("aria-valuenow"))).toBe(Number(await grip.getAttribute("aria-valuemin")));
 
     // Back in the side layout the student stops; the service answers with ended and the review opens.
     await page.getByRole("button", { name: /^Layout: / }).click();
@@ -268,7 +273,7 @@ describe("a lecture from the main window", () => {
       const context = await browser.newContext({ viewport: size, reducedMotion: "reduce" });
       const { page } = await openWindow(context, shell, "main", `${site.origin}/index.html`);
       await page.getByRole("status", { name: "Recording, 2 min" }).waitFor();
-      await page.getByText("The computer’s sound stopped reaching Tarvik.").waitFor();
+      await page.getByText("Lost the call’s sound. Getting it back…").waitFor();
       await page.getByText("Your lecture").waitFor();
       await shoot(page, `live-after-reload-${size.width}`);
       await page.getByRole("button", { name: "Stop" }).click();

@@ -80,7 +80,7 @@ describe("the main window against the development server", () => {
     await page.getByRole("button", { name: /^Subspaces/ }).waitFor();
     await page.getByText("1 idea").waitFor();
     expect(shell.callsOf("main_show")).toHaveLength(1);
-    await shoot(page, "home");
+    await shootBoth(page, "home");
     await expectFitsAtDoubleZoom(page, `${SCREENSHOTS}home-zoom-200.png`);
 
     await page.getByRole("button", { name: "View all" }).click();
@@ -98,14 +98,22 @@ describe("the main window against the development server", () => {
     await page.getByRole("button", { name: "Thursday" }).click();
     await page.getByLabel("Starts").fill("13:00");
     await page.getByLabel("Ends").fill("14:30");
-    await shoot(page, "add-class");
+    await shootBoth(page, "add-class");
     await page.getByRole("button", { name: "Add class" }).click();
     await page.getByRole("heading", { name: "Organic Chemistry" }).waitFor();
     await page.getByRole("button", { name: "When it meets: Tue, Thu · 13:00–14:30. Change" }).waitFor();
+    // A new class says what comes next where its lectures will be.
+    await page.getByText("When class begins, press Start recording", { exact: false }).waitFor();
+    await shootBoth(page, "class-new");
 
     await nav(page, "Classes").click();
     await page.getByRole("heading", { name: "Your classes." }).waitFor();
-    await shoot(page, "classes");
+    await shootBoth(page, "classes");
+    // Adding a class from here keeps Classes marked, and a cancel comes back here.
+    await page.getByRole("main").getByRole("button", { name: "Add a class" }).click();
+    expect(await nav(page, "Classes").getAttribute("aria-current")).toBe("page");
+    await page.getByRole("button", { name: "Cancel" }).click();
+    await page.getByRole("heading", { name: "Your classes." }).waitFor();
     await page.getByRole("button", { name: /^Linear Algebra/ }).click();
     await page.getByRole("list", { name: "Lectures of Linear Algebra" }).or(page.getByLabel("Lectures of Linear Algebra")).first().waitFor();
     await page.getByRole("button", { name: "Search this class" }).click();
@@ -118,7 +126,14 @@ describe("the main window against the development server", () => {
     await page.getByRole("button", { name: /^Organic Chemistry/ }).click();
     await page.getByRole("button", { name: "Edit class" }).click();
     await page.getByRole("dialog", { name: "Class settings" }).waitFor();
-    await shoot(page, "class-settings");
+    await shootBoth(page, "class-settings");
+    // Editing the schedule in the dialog: its row names it once, and the dialog scrolls within the window.
+    await page.getByRole("button", { name: "Tue, Thu · 13:00–14:30" }).click();
+    await page.getByRole("group", { name: "Days it meets" }).waitFor();
+    const shownTitles = await page.getByRole("dialog").getByText("When it meets", { exact: true }).evaluateAll((nodes) => nodes.filter((node) => node.getBoundingClientRect().width > 1).length);
+    expect(shownTitles).toBe(1);
+    await shootBoth(page, "class-settings-schedule");
+    await page.getByRole("button", { name: "Cancel" }).click();
     await page.getByRole("button", { name: "Delete class" }).click();
     await page.getByText("Delete Organic Chemistry?").waitFor();
     await page.getByRole("button", { name: "Delete", exact: true }).click();
@@ -272,14 +287,14 @@ describe("signing in through the development server's sign-in stand-in", () => {
     await page.getByRole("button", { name: "Email me a code" }).click();
     await page.getByText("Tick the box to agree first.").waitFor();
     // The cover mascot stands above the heading, in place of the mark.
-    expect(await page.locator(".tv-cover-mascot").isVisible()).toBe(true);
-    await shoot(page, "sign-in");
+    expect(await page.locator(".fig-cover-mascot").isVisible()).toBe(true);
+    await shootBoth(page, "sign-in");
     await checkWindowControls(page, shell);
     await page.getByRole("checkbox").check();
     // With motion the sent address flies into the mascot.
     await page.emulateMedia({ reducedMotion: "no-preference" });
     await page.getByRole("button", { name: "Email me a code" }).click();
-    await page.waitForFunction(() => document.getAnimations().some((animation) => animation instanceof CSSAnimation && animation.animationName === "tv-toss" && Number(animation.currentTime) > 350));
+    await page.waitForFunction(() => document.getAnimations().some((animation) => animation instanceof CSSAnimation && animation.animationName === "fig-toss" && Number(animation.currentTime) > 350));
     await shoot(page, "sign-in-toss");
     await page.emulateMedia({ reducedMotion: "reduce" });
     await page.getByText("Sent to ada@example.org").waitFor();

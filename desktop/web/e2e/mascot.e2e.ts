@@ -98,6 +98,30 @@ const NEW_POINT = { id: "p5", text: "Zorn’s lemma gives every space a basis", 
 const settle = (page: Page) => page.waitForTimeout(700);
 
 describe("the mascot window in a lecture", () => {
+  it.each([
+    ["an unplaced pill", { look: "pill", pill: null }, { grow: 4, moveUp: 2 }],
+    ["a pill dragged low", { look: "pill", pill: { x: 300, y: 300 } }, { grow: 4, moveUp: 2 }],
+    ["the notch look", { look: "notch", pill: null }, { grow: 4, moveUp: 0 }],
+  ])("hovering %s grows it 4 px downwards and keeps it where it was", async (_case, placement, expected) => {
+    const lecture = await openMascot();
+    const { page, shell } = lecture;
+    await page.addStyleTag({ content: ".cp-island { transition: none !important; }" });
+    const feed = readFeed("lecture.jsonl").filter((line) => line.at <= 200);
+    await lecture.play([...feed, { at: 300, event: "mascot://placement", payload: { anchor: "top", notch: { width: 0, height: 30 }, ...placement } }]);
+    // The greeting that opens the panel at the start goes by first.
+    await page.clock.runFor(4000);
+    await page.locator(".cp-stage[data-shape='closed']").waitFor();
+    const island = page.locator(".cp-island");
+    const before = (await island.boundingBox())!;
+    shell.fire("mascot://hover", true, "mascot");
+    await page.locator(".cp-stage[data-hover][data-shape='closed']").waitFor();
+    const hovered = (await island.boundingBox())!;
+    expect(hovered.height - before.height).toBe(expected.grow);
+    expect(before.y - hovered.y).toBe(expected.moveUp);
+    expect(hovered.x + hovered.width / 2).toBeCloseTo(before.x + before.width / 2, 0);
+    await lecture.context.close();
+  });
+
   it("opens the panel for a card with its texts, and grows it when the student asks", async () => {
     const lecture = await openMascot();
     const { page, shell } = lecture;
@@ -106,8 +130,8 @@ describe("the mascot window in a lecture", () => {
     await page.getByText("Question to the room", { exact: true }).waitFor();
     expect(await page.getByRole("status", { name: "Cards" }).textContent()).toBe("Question to the room at 12:32");
     await page.getByText("“What do we call a spanning set that is also independent?”").waitFor();
-    expect(await page.locator(".tv-line").innerText()).toBe("A basis: independent vectors that span the space");
-    expect(await page.locator(".tv-lit").first().innerText()).toBe("basis");
+    expect(await page.locator(".cp-line").innerText()).toBe("A basis: independent vectors that span the space");
+    expect(await page.locator(".cp-lit").first().innerText()).toBe("basis");
     expect(await page.locator(".cp-time").innerText()).toBe("12m");
     await expect.poll(() => shell.callsOf("panel_fit").length).toBeGreaterThan(0);
     await settle(page);
@@ -146,7 +170,7 @@ describe("the mascot window in a lecture", () => {
     });
     const [, trimmed, infinite, dimension] = POINTS;
     await lecture.play([pointsMessage(5000, "Is every spanning set a basis?", [trimmed, { ...infinite, state: "said" }, dimension, NEW_POINT])]);
-    const saidRow = points.locator(".tv-point-row", { hasText: "Only when its vectors are independent" });
+    const saidRow = points.locator(".cp-point-row", { hasText: "Only when its vectors are independent" });
     await expect.poll(() => saidRow.getAttribute("aria-hidden")).toBe("true");
     await expect.poll(() => points.getByRole("button", { name: /Only when its vectors/ }).count()).toBe(0);
     // Halfway through the fade, for the screenshot; the new point's entrance waits for it to end.
@@ -161,7 +185,7 @@ describe("the mascot window in a lecture", () => {
     const nextTopic = pointsMessage(0, "Does every space have a dimension?", [{ ...NEW_POINT, id: "q1", text: "Every basis of a space has as many vectors", say: "That count is the dimension." }]);
     shell.fire(nextTopic.event, nextTopic.payload, "mascot");
     await page.evaluate(() => 0);
-    const block = points.locator(".tv-point-rows");
+    const block = points.locator(".cp-point-rows");
     await expect.poll(() => block.getAttribute("aria-hidden")).toBe("true");
     expect(await block.innerText()).toContain("Any spanning set can be trimmed to a basis");
     await page.clock.runFor(240);

@@ -16,7 +16,7 @@ import type * as AccountProbe from "./account-probe";
 // calls the build's service address; the browser context forwards those requests to this test's server.
 
 const SHOTS = new URL("../test-results/shots/onboard/", import.meta.url).pathname;
-const WIDTHS = [1200, 560] as const;
+const WIDTHS = [1200, 820, 560] as const;
 
 let browser: Browser;
 let site: Site;
@@ -86,7 +86,7 @@ async function shootCover(page: Page, name: string) {
     // The mascot moves between its spot and the column's top when the window's size crosses the line.
     await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
     const covered = await page.evaluate(() => {
-      const mascot = document.querySelector(".tv-cover-mascot .tv-cube")?.getBoundingClientRect();
+      const mascot = document.querySelector(".fig-cover-mascot .fig-cube")?.getBoundingClientRect();
       if (!mascot || mascot.width === 0) return ["no mascot"];
       const meets = (box: DOMRect) => box.width > 0 && box.left < mascot.right && mascot.left < box.right && box.top < mascot.bottom && mascot.top < box.bottom;
       return [...document.querySelectorAll("input, button, [aria-label^='Step ']")].filter((element) => meets(element.getBoundingClientRect())).map((element) => element.outerHTML.slice(0, 80));
@@ -116,7 +116,7 @@ describe("a new student's set-up", () => {
     await shootCover(page, "setup-1-name-empty");
     await name.fill("Sophie");
     // The mascot peeks up from below the field at the end of the name.
-    expect(Number(await page.locator(".tv-cover-mascot .tv-cube").evaluate((cube: HTMLElement) => cube.style.getPropertyValue("--tv-look-y")))).toBeLessThan(-0.5);
+    expect(Number(await page.locator(".fig-cover-mascot .fig-cube").evaluate((cube: HTMLElement) => cube.style.getPropertyValue("--tv-look-y")))).toBeLessThan(-0.5);
     await page.getByText("Also listens for").waitFor();
     expect(await page.getByText("Sofie, Sophy").count()).toBe(1);
     await page.getByRole("textbox", { name: "Last name" }).fill("Marsh");
@@ -152,7 +152,7 @@ describe("a new student's set-up", () => {
     await shootCover(page, "setup-4-ready");
     // With motion the mascot lands on its sun, its burst flies out and confetti falls.
     await page.emulateMedia({ reducedMotion: "no-preference" });
-    await page.waitForFunction(() => document.getAnimations().some((animation) => animation instanceof CSSAnimation && animation.animationName === "tv-burst" && Number(animation.currentTime) > 700));
+    await page.waitForFunction(() => document.getAnimations().some((animation) => animation instanceof CSSAnimation && animation.animationName === "fig-burst" && Number(animation.currentTime) > 700));
     await page.screenshot({ path: `${SHOTS}setup-4-ready-motion-1200.png` });
     await page.emulateMedia({ reducedMotion: "reduce" });
     const classes = (await api.listClasses()).classes.map((record) => record.name);
@@ -181,7 +181,13 @@ describe("a new student's set-up", () => {
     await page.getByRole("button", { name: "Continue" }).click();
     await page.getByRole("heading", { name: "Bring your classes." }).waitFor();
     await page.getByRole("button", { name: "Skip" }).click();
-    await page.getByRole("button", { name: "Go to my class" }).waitFor();
+    // The last step says what is missing instead of "You're set.".
+    await page.getByRole("heading", { name: "Almost set." }).waitFor();
+    const missing = await page.getByRole("list", { name: "Still to do" }).getByRole("listitem").allInnerTexts();
+    expect(missing).toEqual(["No microphone could be opened. Plug one in or check your sound settings.", "No classes brought in yet: add them from Home whenever you like."]);
+    await shootCover(page, "setup-4-ready-missing");
+    await page.getByRole("button", { name: "Go to Home" }).click();
+    await page.getByRole("button", { name: "Jordan: account and Settings" }).waitFor();
     await context.close();
   });
 });
@@ -233,15 +239,24 @@ describe("the settings dialog", () => {
     await expect.poll(() => stored(shell).onName).toBe("freeze");
     await choose(page, "Card");
     await page.getByRole("button", { name: "Preview" }).click();
-    // The preview is the island's own card for a name call, asked by the name just loaded.
-    await page.getByRole("figure", { name: "A preview of the notch" }).getByText("Ada, is this set a subspace?").waitFor();
+    // The preview is the island's own card for a name call, asked by the name just loaded, in the look in force.
+    const preview = page.getByRole("figure", { name: "A preview of the pill" });
+    await preview.getByText("Ada, is this set a subspace?").waitFor();
+    expect(await preview.locator(".cp-stage").getAttribute("data-look")).toBe("pill");
     await shoot(page, "settings-name");
+    // The preview scrolled the tab; the next tab opens at its top all the same.
+    await page.setViewportSize({ width: 1200, height: 560 });
+    await preview.scrollIntoViewIfNeeded();
+    expect(await page.getByRole("tabpanel").evaluate((panel) => panel.parentElement!.scrollTop)).toBeGreaterThan(0);
 
     await tab("Pill").click();
-    // The still sample of the island heads the tab: the notch strip with the time and the open panel on a card.
+    expect(await page.getByRole("tabpanel").evaluate((panel) => panel.parentElement!.scrollTop)).toBe(0);
+    // The still sample of the island heads the tab: the strip in the look in force with the time and the open
+    // panel on a card.
     const sample = page.getByRole("figure", { name: "A sample of the island during a class" });
     expect(await sample.locator(".cp-time").textContent()).toBe("31m");
-    expect(await sample.locator(".tv-cue").count()).toBe(1);
+    expect(await sample.locator(".cp-cue").count()).toBe(1);
+    expect(await sample.locator(".cp-stage").getAttribute("data-look")).toBe("pill");
     await shoot(page, "settings-notch");
     for (const [name, field] of [["Lecture time", "notchTime"], ["Transcript", "notchTranscript"]] as const) {
       await page.getByRole("switch", { name }).click();
@@ -250,6 +265,9 @@ describe("the settings dialog", () => {
     // The pill is the look in force on a screen without a notch; choosing the notch look stores it.
     await choose(page, "Notch");
     await expect.poll(() => stored(shell).island).toBe("notch");
+    expect(await sample.locator(".cp-stage").getAttribute("data-look")).toBe("notch");
+    await page.getByRole("tabpanel").evaluate((panel) => panel.parentElement!.scrollTo({ top: 0 }));
+    await shoot(page, "settings-notch-look");
     await page.getByRole("button", { name: "Help me answer: Super+Alt+Space. Change" }).click();
     await page.keyboard.press("Meta+Shift+KeyJ");
     await expect.poll(() => (stored(shell).keys as Record<string, string>).assist).toBe("Mod+Shift+KeyJ");

@@ -29,7 +29,7 @@ describe("the built pages with the fake shell", () => {
     await main.page.getByRole("button", { name: "Tarvik home" }).waitFor();
     await freeze.page.getByRole("dialog", { name: "They just said your name: Ada" }).waitFor();
     await mascot.page.getByRole("button", { name: "Open the lecture panel" }).waitFor();
-    expect(await mascot.page.evaluate(() => document.body.className)).toBe("cp-transparent");
+    expect(await mascot.page.evaluate(() => document.body.className)).toBe("tv-transparent");
     await expect.poll(() => shell.callsOf("main_show", "main").length).toBe(1);
     for (const window of [mascot, freeze]) expect(window.errors).toEqual([]);
     await context.close();

@@ -131,6 +131,9 @@ describe("the lecture review", () => {
     await page.getByRole("tab", { name: /Slides/ }).click();
     await page.getByRole("heading", { name: "What was said" }).waitFor();
     await shoot(page, "review-slides");
+    // Each view shown is told, for the usage log's time per view (a view told again changes nothing there).
+    const views = await page.evaluate(() => window.fixtureLog.views);
+    expect(views.filter((view, index) => view !== views[index - 1])).toEqual(["notes", "slides", "transcript", "slides"]);
     expect(errors).toEqual([]);
   });
 
@@ -150,9 +153,9 @@ describe("the lecture review", () => {
     await page.getByRole("button", { name: "Read it at 00:04" }).waitFor();
     await expect.poll(() => said.textContent()).toContain("must hold three things");
     expect(await page.evaluate(() => document.activeElement?.getAttribute("aria-label"))).toBe("Ask about this lecture");
-    const answer = page.locator(".tv-answer");
+    const answer = page.locator(".md-answer");
     expect(await answer.locator(".katex-display").count()).toBe(1);
-    expect(await answer.locator(".tv-math-display .katex-html").count()).toBe(1);
+    expect(await answer.locator(".md-math-display .katex-html").count()).toBe(1);
     expect(await answer.locator(".katex").count()).toBeGreaterThanOrEqual(3);
     expect(await answer.locator(".katex-error").count()).toBe(0);
     expect(await answer.locator("table").count()).toBe(1);

@@ -46,6 +46,11 @@ std::vector<char*> utf8_arguments(int argc, char** argv);
 // gtk_window.cpp
 Monitor monitor_from_gdk(GdkMonitor* monitor);
 
+// Whether WebKit can composite on a GPU: a DRM render node this process may open. Without one, WebKit
+// composites and paints through Mesa's software GL, which costs the web process far more memory than painting
+// on the CPU and draws no faster.
+bool has_gpu_render_node();
+
 // gtk_page_commands.cpp
 std::string random_launch_key();
 bool is_plain_identifier(std::string_view text);
@@ -130,8 +135,9 @@ class GtkShellWindow final : public Window {
     std::optional<Size> wanted_min_;
     std::optional<Size> hinted_min_;
     bool follows_configures_ = false;
-    // While the window manager has yet to answer a resize: the size the window had, and where a move asked for
-    // meanwhile goes once it has answered. mutter drops or misplaces a move that reaches it during a resize.
+    // While the window manager has yet to answer a resize: the size the window had, and where a move asked
+    // for meanwhile goes once it has answered. mutter drops or misplaces a move that reaches it during a
+    // resize.
     std::optional<Size> resizing_from_;
     std::optional<Point> move_after_resize_;
 };
@@ -365,6 +371,12 @@ class GtkApp final : public App {
     }
 
     void set_up_web_context() {
+        // Without a GPU, the views that still composite (the transparent ones) paint their tiles on the CPU:
+        // painted through Mesa's software GL they cost the web process about 80 MiB more. Set before any web
+        // process starts, which takes it from this environment.
+        if (!has_gpu_render_node()) {
+            g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+        }
         web_context_ = webkit_web_context_new();
         WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
         webkit_security_manager_register_uri_scheme_as_secure(security, config_.asset_scheme.c_str());

@@ -35,9 +35,10 @@ WebKitWebView* native_web_view(Window& window) {
 
 int run_gtk_shell(ShellConfig config, ShellHooks hooks, std::vector<std::unique_ptr<Plugin>> plugins,
                   int argc, char** argv) {
-    // The panels, the lecture keys and window placement are X11's (input shapes, key grabs, positions), none of
-    // which a Wayland client has: under a Wayland session the program runs through XWayland, and so do its web
-    // processes, which take the back-end from the environment (the link opener starts browsers without it).
+    // The panels, the lecture keys and window placement are X11's (input shapes, key grabs, positions), none
+    // of which a Wayland client has: under a Wayland session the program runs through XWayland, and so do its
+    // web processes, which take the back-end from the environment (the link opener starts browsers without
+    // it).
     if (g_getenv("WAYLAND_DISPLAY") != nullptr) {
         if (g_getenv("DISPLAY") == nullptr) {
             std::fprintf(stderr, "%s needs XWayland in a Wayland session, and DISPLAY is not set\n",

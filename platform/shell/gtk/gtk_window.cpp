@@ -6,10 +6,32 @@
 #include <memory>
 #include <utility>
 
+#include <unistd.h>
+
 #include "platform/base/url/url.hpp"
 #include "platform/log/log.hpp"
 
 namespace tarvik::shell::gtk {
+
+bool has_gpu_render_node() {
+    static const bool found = [] {
+        GDir* dri = g_dir_open("/dev/dri", 0, nullptr);
+        if (dri == nullptr) {
+            return false;
+        }
+        bool any = false;
+        while (const char* name = g_dir_read_name(dri)) {
+            const std::string path = std::string("/dev/dri/") + name;
+            if (g_str_has_prefix(name, "renderD") && access(path.c_str(), R_OK | W_OK) == 0) {
+                any = true;
+                break;
+            }
+        }
+        g_dir_close(dri);
+        return any;
+    }();
+    return found;
+}
 
 namespace {
 constexpr platform::Log log("shell");
@@ -77,13 +99,21 @@ Result<std::shared_ptr<Window>> GtkApp::create_window(const WindowOptions& optio
     if (auto shared = window(options.shares_process_with)) {
         related = static_cast<GtkShellWindow&>(*shared).view;
     }
+    // Without a GPU render node an opaque page paints on the CPU. A transparent one keeps compositing:
+    // painted on the CPU, WebKit never clears what it drew before, so shadows and shrinking shapes pile up.
+    // The policy goes in at construction: changed on a view that shares a web process, it kills that process.
+    WebKitSettings* settings = webkit_settings_new();
+    if (!options.transparent && !has_gpu_render_node()) {
+        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    }
     // A related view takes its web context and automation from the view it shares a process with.
     auto* view = related != nullptr
-                     ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
-                                                    "user-content-manager", content, nullptr))
+                     ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "settings",
+                                                    settings, "user-content-manager", content, nullptr))
                      : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
-                                                    "user-content-manager", content,
+                                                    "settings", settings, "user-content-manager", content,
                                                     "is-controlled-by-automation", automated, nullptr));
+    g_object_unref(settings);
     g_object_unref(content);
 
     GtkWidget* gtk_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -163,21 +193,21 @@ Result<std::shared_ptr<Window>> GtkApp::create_window(const WindowOptions& optio
                      }),
                      binding);
     // A page whose web process ended would leave the window blank for good; it loads again. Every view that
-    // shares the process hears of it and loads again by itself (each then in a process of its own: WebKit does
-    // not join a related view to its mate's new process).
-    g_signal_connect(view, "web-process-terminated",
-                     G_CALLBACK(+[](WebKitWebView* ended, WebKitWebProcessTerminationReason reason, gpointer data) {
-                         if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
-                             return;  // ended on purpose
-                         }
-                         log.warning("the " + static_cast<WindowBinding*>(data)->window->label() +
-                                     " page lost its web process (" +
-                                     (reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memory limit"
-                                                                                          : "crashed") +
-                                     "); loading it again");
-                         webkit_web_view_reload(ended);
-                     }),
-                     binding);
+    // shares the process hears of it and loads again by itself (each then in a process of its own: WebKit
+    // does not join a related view to its mate's new process).
+    g_signal_connect(
+        view, "web-process-terminated",
+        G_CALLBACK(+[](WebKitWebView* ended, WebKitWebProcessTerminationReason reason, gpointer data) {
+            if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
+                return;  // ended on purpose
+            }
+            log.warning("the " + static_cast<WindowBinding*>(data)->window->label() +
+                        " page lost its web process (" +
+                        (reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memory limit" : "crashed") +
+                        "); loading it again");
+            webkit_web_view_reload(ended);
+        }),
+        binding);
     // A new document starts without listeners.
     g_signal_connect(view, "load-changed",
                      G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent load, gpointer data) {
@@ -384,8 +414,8 @@ Result<void> GtkShellWindow::set_inner_size(Size size) {
 }
 
 // What the window manager's frame adds around the window's own surface (nothing before it is mapped). The
-// frame's extents are read as the window manager publishes them: the frame's size less the surface's would mix
-// the server's present size with GDK's cached one while a resize is on its way.
+// frame's extents are read as the window manager publishes them: the frame's size less the surface's would
+// mix the server's present size with GDK's cached one while a resize is on its way.
 Size frame_decorations(GtkWindow* window) {
     GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
     if (surface == nullptr || !gtk_widget_get_mapped(GTK_WIDGET(window))) {
@@ -564,7 +594,7 @@ Result<Monitor> GtkShellWindow::current_monitor() {
             monitor = gdk_display_get_monitor(display, 0);
         }
         if (monitor == nullptr) {
-            return std::unexpected("no screen");
+            return std::unexpected("no monitor");
         }
         return monitor_from_gdk(monitor);
     });

@@ -20,7 +20,7 @@ let root: Root;
 
 beforeEach(() => {
   layOut((element) => {
-    if (element.classList.contains("tv-cover-mascot")) return MASCOT;
+    if (element.classList.contains("fig-cover-mascot")) return MASCOT;
     if (element instanceof HTMLInputElement && element.type !== "checkbox") return FIELD;
     if (element instanceof HTMLButtonElement && element.type === "submit") return SEND;
     return null;
@@ -84,11 +84,11 @@ describe("the mascot on the sign-in screen", () => {
     act(() => document.querySelector<HTMLInputElement>("input[type=checkbox]")!.click());
     animations.clear();
     await act(async () => document.querySelector<HTMLButtonElement>("button[type=submit]")!.click());
-    const flying = document.querySelector(".tv-toss");
+    const flying = document.querySelector(".fig-toss");
     expect(flying?.textContent).toBe("ada@example.org");
     expect(field().style.color).toBe("transparent");
     await act(async () => flying!.dispatchEvent(new Event("animationend")));
-    expect(document.querySelector(".tv-toss")).toBeNull();
+    expect(document.querySelector(".fig-toss")).toBeNull();
     expect(field().style.color).toBe("");
     expect(animations.beats()).toEqual(["squash"]);
   });
@@ -110,5 +110,14 @@ describe("the mascot on the sign-in screen", () => {
     expect(animations.beats()).toEqual([]);
     await act(async () => refuse(new Error("/verify")));
     expect(animations.beats()).toEqual(["shake"]);
+  });
+});
+
+describe("the sign-in form", () => {
+  it("puts the agreement box before the button it unlocks, so the first press can succeed", async () => {
+    await showSignIn();
+    const box = document.querySelector<HTMLInputElement>("input[type=checkbox]")!;
+    const send = document.querySelector<HTMLButtonElement>("button[type=submit]")!;
+    expect(box.compareDocumentPosition(send) & Node.DOCUMENT_POSITION_FOLLOWING).toBeTruthy();
   });
 });

@@ -71,7 +71,7 @@ describe("the sign-in screen's steps", () => {
   });
 
   it("completes once, and a cancelled attempt's failure shows nothing", async () => {
-    const { model, state, signedIn, pending } = controllable();
+    const { model, state, signedIn, pending, auth } = controllable();
     await settle();
     expect(state().google).toBe(true);
     model.setAgreed(true);
@@ -82,8 +82,14 @@ describe("the sign-in screen's steps", () => {
     await settle();
     expect(state()).toMatchObject({ stage: "start", status: null });
 
+    // Opening the page again starts a new attempt; the first one's end changes nothing.
     model.google();
-    pending[1]!.reject(new Error("/token answered 500"));
+    model.reopenBrowser();
+    expect(auth.signInWithGoogle).toHaveBeenCalledTimes(3);
+    pending[1]!.reject(new Error("cancelled"));
+    await settle();
+    expect(state()).toMatchObject({ stage: "browser", busy: "google", status: null });
+    pending[2]!.reject(new Error("/token answered 500"));
     await settle();
     expect(state()).toMatchObject({ stage: "start", status: SIGN_IN_MESSAGES.google });
 
@@ -92,7 +98,7 @@ describe("the sign-in screen's steps", () => {
     await settle();
     model.setCode("123456");
     await settle();
-    pending[2]!.resolve(session);
+    pending[3]!.resolve(session);
     await settle();
     expect(signedIn).toHaveBeenCalledOnce();
   });

@@ -174,6 +174,15 @@ export class SignInModel {
     );
   }
 
+  // A closed or lost browser tab: a new attempt opens the page again, and the old one's end is ignored.
+  reopenBrowser() {
+    if (this.state.stage !== "browser") return;
+    this.action++;
+    this.auth.cancel();
+    this.set({ busy: null });
+    this.google();
+  }
+
   cancelBrowser() {
     this.action++;
     this.auth.cancel();

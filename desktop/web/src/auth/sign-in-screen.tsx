@@ -7,8 +7,9 @@ import type { LegalLinks } from "../main/screen-props";
 import type { Session, SignInClient } from "../platform/sign-in";
 import { boxOf, centreOf, CoverMascotScreen, textEndOf, useCoverMascot, useOnChange } from "../mascot/cover-mascot-context";
 import { CoverMascot } from "../mascot/cover-mascot-figure";
+import { siGoogle } from "simple-icons";
 import { Notice } from "../main/home/notice";
-import { Icon } from "../ui/icon";
+import { BrandMark } from "../ui/brand-mark";
 import { ConsentBox } from "./consent-box";
 import { CODE_LENGTH, isEmailAddress, SignInModel, SIGN_IN_MESSAGES, type SignInStage } from "./sign-in-model";
 
@@ -69,9 +70,14 @@ function SignInStages({ auth, legal, onSignedIn, expired = false, email = null }
           </h1>
           <p className="text-stone-600">Then come back here.</p>
           {status}
-          <button type="button" className={secondaryButton} onClick={() => model.cancelBrowser()}>
-            Cancel
-          </button>
+          <div className="flex flex-wrap items-center gap-2">
+            <button type="button" className={secondaryButton} onClick={() => model.reopenBrowser()}>
+              Open the page again
+            </button>
+            <button type="button" className={linkButton} onClick={() => model.cancelBrowser()}>
+              Cancel
+            </button>
+          </div>
         </>
       )}
     </Cover>
@@ -124,11 +130,12 @@ function StartStage({ model, legal, status }: { model: SignInModel; legal: Legal
           aria-invalid={state.status === SIGN_IN_MESSAGES.address}
           onChange={(event) => model.setEmail(event.target.value)}
         />
+        {/* The box comes before the button it unlocks, in reading and in tab order. */}
+        <ConsentBox checked={state.agreed} onChange={(on) => model.setAgreed(on)} legal={legal} wanted={state.wanted} />
         <button ref={send} type="submit" className={primaryButton} disabled={state.busy !== null}>
           {state.busy === "email" ? "Sending…" : "Email me a code"}
         </button>
       </form>
-      <ConsentBox checked={state.agreed} onChange={(on) => model.setAgreed(on)} legal={legal} wanted={state.wanted} />
       {status}
       {state.google && (
         <>
@@ -138,7 +145,7 @@ function StartStage({ model, legal, status }: { model: SignInModel; legal: Legal
             <span className="h-px flex-1 bg-stone-200" />
           </div>
           <button type="button" className={secondaryButton} disabled={state.busy !== null} onClick={() => model.google()}>
-            <Icon name="globe" size={18} />
+            <BrandMark icon={siGoogle} size={18} />
             Continue with Google
           </button>
         </>

@@ -62,6 +62,6 @@ describe("answer Markdown", () => {
   });
 
   it("keeps tables in a scrolling wrapper", () => {
-    expect(html("| a | b |\n|---|---|\n| 1 | 2 |")).toMatch(/<div class="tv-answer-table"><table>/);
+    expect(html("| a | b |\n|---|---|\n| 1 | 2 |")).toMatch(/<div class="md-table"><table>/);
   });
 });

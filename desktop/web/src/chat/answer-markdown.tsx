@@ -30,7 +30,7 @@ function Tex({ tex, display }: { tex: string; display: boolean }) {
   useLayoutEffect(() => {
     if (holder.current) katex.render(tex, holder.current, { displayMode: display, throwOnError: false, strict: "ignore", output: "htmlAndMathml" });
   }, [tex, display]);
-  return display ? <div ref={(node) => void (holder.current = node)} className="tv-math-display" /> : <span ref={(node) => void (holder.current = node)} />;
+  return display ? <div ref={(node) => void (holder.current = node)} className="md-math-display" /> : <span ref={(node) => void (holder.current = node)} />;
 }
 
 type Holder = { className?: string; "data-tex"?: string; "data-display"?: string; children?: ReactNode };
@@ -40,7 +40,7 @@ function blockComponents(onOpenLink: (url: string) => void): Components {
   return {
     a: ({ href, children }: ComponentPropsWithoutRef<"a">) =>
       isWebLink(href) ? (
-        <button type="button" className="tv-answer-link" title={href} onClick={() => onOpenLink(href)}>
+        <button type="button" className="md-link" title={href} onClick={() => onOpenLink(href)}>
           {children}
         </button>
       ) : (
@@ -48,7 +48,7 @@ function blockComponents(onOpenLink: (url: string) => void): Components {
       ),
     img: () => null,
     table: ({ children }: ComponentPropsWithoutRef<"table">) => (
-      <div className="tv-answer-table">
+      <div className="md-table">
         <table>{children}</table>
       </div>
     ),
@@ -79,7 +79,7 @@ export default function AnswerMarkdown({ markdown, onOpenLink, fadeFrom = null }
   const components = useMemo(() => blockComponents(onOpenLink), [onOpenLink]);
   const blocks = markdownBlocks(markdown);
   return (
-    <div className="tv-answer">
+    <div className="md-answer">
       {blocks.map((block, index) => {
         const from = fadeFrom === null || fadeFrom >= block.offset + block.text.length ? null : Math.max(0, fadeFrom - block.offset);
         return <Block key={index} text={block.text} fadeFrom={from} components={components} />;

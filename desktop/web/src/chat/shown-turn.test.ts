@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { Turn } from "./chat-model";
-import { shownTurns } from "./shown-turn";
+import { shownTurns, siteInitial } from "./shown-turn";
 
 const answer = (text: string, more: Partial<Turn> = {}): Turn => ({
   id: "1",
@@ -35,4 +35,15 @@ describe("shown turns", () => {
     expect(shown!.invented).toEqual(["01:01"]);
     expect(shown!.sources[0]!.site).toBe("khan.org");
   });
+});
+
+describe("a site's initial", () => {
+  it.each([
+    ["en.wikipedia.org", "W"],
+    ["bbc.co.uk", "B"],
+    ["m.khanacademy.org", "K"],
+    ["mit.edu", "M"],
+    ["example.com.au", "E"],
+    ["localhost", "L"],
+  ])("%s reads %s", (site, initial) => expect(siteInitial(site)).toBe(initial));
 });

@@ -31,6 +31,15 @@ export function siteOf(url: string): string {
   }
 }
 
+// The letter that stands for a site without an icon: the first of its own name, past language and mobile
+// prefixes and before the country's second-level domain ("en.wikipedia.org" W, "bbc.co.uk" B).
+export function siteInitial(site: string): string {
+  const labels = site.split(".").filter(Boolean);
+  if (labels.length > 1) labels.pop();
+  if (labels.length > 1 && /^(co|com|ac|edu|gov|org|net)$/.test(labels.at(-1)!)) labels.pop();
+  return (labels.at(-1) ?? site).slice(0, 1).toUpperCase();
+}
+
 // What the thread draws from its turns.
 export function shownTurns(turns: readonly Turn[]): ShownTurn[] {
   return turns.map((turn, index) => {

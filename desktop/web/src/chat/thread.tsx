@@ -6,7 +6,7 @@ import { button } from "../review/buttons";
 import { Icon } from "../ui/icon";
 import { scrollBehavior } from "../ui/reduced-motion";
 import { balancedPrefix } from "./answer-shape";
-import type { ShownSource, ShownTurn } from "./shown-turn";
+import { siteInitial, type ShownSource, type ShownTurn } from "./shown-turn";
 import { useReveal } from "./use-reveal";
 
 const AnswerMarkdown = lazy(() => import("./answer-markdown"));
@@ -146,7 +146,7 @@ function SiteMark({ source }: { source: ShownSource }) {
     <img src={source.icon} alt="" className="size-4 rounded-full bg-white ring-2 ring-white" />
   ) : (
     <span aria-hidden className="grid size-4 place-items-center rounded-full bg-stone-200 text-[9px] font-semibold text-stone-700 uppercase ring-2 ring-white">
-      {source.site.slice(0, 1)}
+      {siteInitial(source.site)}
     </span>
   );
 }

@@ -1,6 +1,6 @@
 import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { useStore } from "zustand";
-import { highlight, trailOff } from "../lecture/card-view";
+import { highlight, joinUnits, trailOff } from "../lecture/card-view";
 import { Cube } from "../mascot/figures/cube";
 import { Icon } from "../ui/icon";
 import { growFerns, nameSize, type Ferns } from "./ferns";
@@ -10,11 +10,11 @@ const quoted = (text: string) => `“${text}”`;
 
 function Lit({ line, lit, bold }: { line: string; lit: string | null; bold?: boolean }) {
   const parts = highlight(line, lit);
-  if (!parts) return <>{line}</>;
+  if (!parts) return <>{joinUnits(line)}</>;
   return (
     <>
       {parts[0]}
-      {bold ? <strong>{parts[1]}</strong> : <mark className="tv-freeze-lit">{parts[1]}</mark>}
+      {bold ? <strong>{parts[1]}</strong> : <mark className="fz-lit">{parts[1]}</mark>}
       {parts[2]}
     </>
   );
@@ -39,28 +39,28 @@ export function FreezeOverlay({ model }: { model: FreezeModel }) {
   return (
     <div
       ref={layer}
-      className="tv-freeze"
+      className="fz-freeze"
       data-phase={phase}
       role="dialog"
       aria-modal="true"
       aria-label={`${chip}: ${view.name}`}
       onClick={() => model.melt()}
-      onAnimationEnd={(event) => event.animationName === "tv-frost-out" && model.melted()}
+      onAnimationEnd={(event) => event.animationName === "fz-frost-out" && model.melted()}
     >
-      <div className="tv-frost" aria-hidden="true">
-        <div className="tv-frost-tint" />
-        <div className="tv-frost-mist" />
-        <div className="tv-frost-grain" />
+      <div className="fz-frost" aria-hidden="true">
+        <div className="fz-frost-tint" />
+        <div className="fz-frost-mist" />
+        <div className="fz-frost-grain" />
         {size && <FernDrawing width={size.width} height={size.height} />}
-        <div className="tv-frost-rim" />
+        <div className="fz-frost-rim" />
       </div>
-      <div className="tv-freeze-stack">
-        <Cube size={132} pose="alert" className="tv-freeze-mascot" />
-        <p className="tv-freeze-chip">
+      <div className="fz-stack">
+        <Cube size={132} pose="alert" className="fz-mascot" />
+        <p className="fz-chip">
           <Icon name={view.preview ? "eye" : "hand.raised"} size={15} />
           {chip}
         </p>
-        <h1 className="tv-freeze-name" style={{ fontSize: nameSize(view.name, size?.width ?? window.innerWidth) }}>
+        <h1 className="fz-name" style={{ fontSize: nameSize(view.name, size?.width ?? window.innerWidth) }}>
           {view.name}
         </h1>
         <FreezeCard view={view} model={model} />
@@ -72,11 +72,11 @@ export function FreezeOverlay({ model }: { model: FreezeModel }) {
 function FernDrawing({ width, height }: { width: number; height: number }) {
   const [ferns] = useState<Ferns>(() => growFerns(width, height));
   return (
-    <svg className="tv-ferns" viewBox={`0 0 ${width} ${height}`} width={width} height={height}>
+    <svg className="fz-ferns" viewBox={`0 0 ${width} ${height}`} width={width} height={height}>
       <path d={ferns.trunks} strokeWidth={1.6} />
       <path d={ferns.branches} strokeWidth={1.1} />
       <path d={ferns.twigs} strokeWidth={0.7} />
-      <path d={ferns.sparks} strokeWidth={1} className="tv-fern-sparks" />
+      <path d={ferns.sparks} strokeWidth={1} className="fz-fern-sparks" />
     </svg>
   );
 }
@@ -90,19 +90,19 @@ function FreezeCard({ view, model }: { view: FreezeView; model: FreezeModel }) {
   else if (!view.thinking) first = view.answer ? "No question yet. They’re on:" : "No question yet";
   const topicOnly = !view.asked && !view.thinking;
   return (
-    <div className="tv-freeze-card" onClick={(event) => event.stopPropagation()}>
-      {first && <p className="tv-freeze-asked">{first}</p>}
+    <div className="fz-card" onClick={(event) => event.stopPropagation()}>
+      {first && <p className="fz-asked">{first}</p>}
       {topicOnly ? (
-        view.answer && <p className="tv-freeze-topic">{view.answer}</p>
+        view.answer && <p className="fz-topic">{view.answer}</p>
       ) : (
-        <p className="tv-freeze-answer">
+        <p className="fz-answer">
           {view.thinking && <Icon name="sparkles" size={22} />}
           <Lit line={view.answer} lit={view.lit} />
         </p>
       )}
       {view.points.length > 0 && (
-        <div className="tv-freeze-points">
-          {view.label === "Know this" && <p className="tv-freeze-label">Know this</p>}
+        <div className="fz-points">
+          {view.label === "Know this" && <p className="fz-label">Know this</p>}
           {view.steps ? (
             <ol>
               {view.points.map((point, index) => (
@@ -122,11 +122,11 @@ function FreezeCard({ view, model }: { view: FreezeView; model: FreezeModel }) {
           )}
         </div>
       )}
-      <div className="tv-freeze-buttons">
-        <button ref={gotIt} type="button" className="tv-freeze-button tv-freeze-primary" onClick={() => model.melt()}>
+      <div className="fz-buttons">
+        <button ref={gotIt} type="button" className="fz-button fz-primary" onClick={() => model.melt()}>
           Got it <kbd>esc</kbd>
         </button>
-        <button type="button" className="tv-freeze-button" onClick={() => model.openApp()}>
+        <button type="button" className="fz-button" onClick={() => model.openApp()}>
           Open app
         </button>
       </div>

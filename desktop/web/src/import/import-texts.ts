@@ -6,7 +6,7 @@ import { isAdded, type ImportPhase, type ImportState } from "./import-model";
 // What the import's presentations say and show, worked out without React.
 
 export type CourseSystem = LmsStatus["lms"];
-export type Mark = "canvas" | "blackboard" | "chrome";
+export type Mark = "canvas" | "blackboard" | "browser";
 
 export function systemName(lms: CourseSystem): string {
   if (lms === "canvas") return "Canvas";
@@ -38,8 +38,8 @@ export function browserSteps(state: ImportState): BrowserStep[] {
   const waiting = state.phase === "waiting";
   return [
     paired
-      ? { label: "Extension added", state: "done", marks: ["chrome"], reopen: false }
-      : { label: "Add the extension", state: waiting ? "current" : "next", marks: ["chrome"], reopen: waiting },
+      ? { label: "Extension added", state: "done", marks: ["browser"], reopen: false }
+      : { label: "Add the extension", state: waiting ? "current" : "next", marks: ["browser"], reopen: waiting },
     { label: `Open ${systemName(lms)} and click Allow`, state: paired ? "current" : "next", marks: systemMarks(lms), reopen: false },
   ];
 }

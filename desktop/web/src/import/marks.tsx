@@ -1,7 +1,7 @@
 import type { Mark } from "./import-texts";
 
-// Small marks for the course systems and the browser the extension lives in.
-const MARK_NAMES: Record<Mark, string> = { canvas: "Canvas", blackboard: "Blackboard", chrome: "Chrome" };
+// Small marks for the course systems and the browser the extension lives in (any browser: a plain window).
+const MARK_NAMES: Record<Mark, string> = { canvas: "Canvas", blackboard: "Blackboard", browser: "Your browser" };
 
 export function SystemMark({ mark, size = 18 }: { mark: Mark; size?: number }) {
   return (
@@ -21,14 +21,13 @@ export function SystemMark({ mark, size = 18 }: { mark: Mark; size?: number }) {
           <path d="M7.5 6.5h5a3 3 0 0 1 0 6h-5zm0 6h5.8a2.6 2.6 0 0 1 0 5.2H7.5z" fill="none" stroke="white" strokeWidth="2" strokeLinejoin="round" />
         </>
       )}
-      {mark === "chrome" && (
+      {mark === "browser" && (
         <>
-          <circle cx="12" cy="12" r="11" fill="#f5f5f4" stroke="#d6d3d1" />
-          <path d="M12 1a11 11 0 0 1 9.5 5.5H12z" fill="#ea4335" />
-          <path d="M21.5 6.5A11 11 0 0 1 12 23l4.7-8.3z" fill="#fbbc04" />
-          <path d="M12 23A11 11 0 0 1 2.5 6.5l4.8 8.2z" fill="#34a853" />
-          <circle cx="12" cy="12" r="4.6" fill="white" />
-          <circle cx="12" cy="12" r="3.4" fill="#4285f4" />
+          <rect x="1.5" y="3" width="21" height="18" rx="3.5" fill="#f5f5f4" stroke="#78716c" strokeWidth="1.5" />
+          <path d="M1.5 8.5h21" stroke="#78716c" strokeWidth="1.5" />
+          <circle cx="5" cy="5.8" r="1" fill="#78716c" />
+          <circle cx="8" cy="5.8" r="1" fill="#78716c" />
+          <path d="M8 14.5h8M8 17.5h5" stroke="#a8a29e" strokeWidth="1.5" strokeLinecap="round" />
         </>
       )}
     </svg>

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { answersList, cardView, excerpt, highlight, minutesLeft, stamp, trailOff } from "./card-view";
+import { answersList, cardView, excerpt, highlight, joinUnits, minutesLeft, stamp, trailOff } from "./card-view";
 import type { CardMessage } from "./messages";
 import type { Paragraph } from "./transcript";
 
@@ -60,5 +60,19 @@ describe("card view", () => {
       card({ at_ms: 4000, answer: "four" }),
     ]);
     expect(list.map((entry) => entry.line)).toEqual(["four", "three", "a"]);
+  });
+});
+
+describe("numbers and their units", () => {
+  it.each([
+    ["a tone sampled at 8 kHz sounds like 3 kHz.", "a tone sampled at 8\u00a0kHz sounds like 3\u00a0kHz."],
+    ["wait 20 s, then 2 min", "wait 20\u00a0s, then 2\u00a0min"],
+    ["up 5 % to 30 °C", "up 5\u00a0% to 30\u00a0°C"],
+    ["3 apples and 2 hours", "3 apples and 2 hours"],
+    ["chapter 3 sets", "chapter 3 sets"],
+  ])("%s keeps them together where it should", (text, joined) => expect(joinUnits(text)).toBe(joined));
+
+  it("still finds a key with a unit in the joined line", () => {
+    expect(highlight("Sample at 8 kHz at least", "8 kHz")).toEqual(["Sample at ", "8\u00a0kHz", " at least"]);
   });
 });

@@ -121,12 +121,19 @@ export function excerpt(paragraphs: Paragraph[], time: number, direction: "from"
   return { text, stamp: stamp(time) };
 }
 
-// The line cut around the first case-insensitive occurrence of its key; no occurrence, no highlight.
+// A number and its unit never wrap apart ("3 kHz" keeps a no-break space); the text keeps its length, so a key
+// found in it is found at the same place.
+const UNIT_SPACE = /(\d) (?=(?:[kMGTmµn]?(?:Hz|s|g|m|L|V|A|W|J|N|Pa|B|b)|min|h|%|°[CF]?|mol|dB|kWh|bpm)(?![\p{L}\d]))/gu;
+export const joinUnits = (text: string) => text.replace(UNIT_SPACE, "$1\u00a0");
+
+// The line cut around the first case-insensitive occurrence of its key, numbers joined to their units; no
+// occurrence, no highlight.
 export function highlight(line: string, key: string | null): [before: string, lit: string, after: string] | null {
   if (!key) return null;
-  const at = line.toLowerCase().indexOf(key.toLowerCase());
+  const [shown, wanted] = [joinUnits(line), joinUnits(key)];
+  const at = shown.toLowerCase().indexOf(wanted.toLowerCase());
   if (at === -1) return null;
-  return [line.slice(0, at), line.slice(at, at + key.length), line.slice(at + key.length)];
+  return [shown.slice(0, at), shown.slice(at, at + wanted.length), shown.slice(at + wanted.length)];
 }
 
 // A quoted text that stops mid-sentence ends in "…" instead of a dangling comma.
@@ -158,10 +165,15 @@ export function currentCue(state: LectureState, { wide, elsewhere }: { wide: boo
   return state.classOver ? { kind: "class_over" } : null;
 }
 
+// One icon per kind of card wherever it shows (the island, the live page, the review's moments); asking the
+// professor has its own, apart from the raised hand of a name call.
+export const TRIGGER_ICONS = { name: "hand.raised", question: "questionmark.circle", assist: "sparkles" } as const satisfies Record<Trigger, string>;
+export const ASK_ICON = "bubble.left";
+
 export const NOTE_TEXTS = {
   assist: { badge: "Help me answer", icon: "sparkles", nothing_heard: "Nothing heard yet", no_card: "Nothing to answer yet", no_answer: "Nothing to answer yet" },
   catch_up: { badge: "Catch me up", icon: "clock", nothing_heard: "Nothing you missed", no_answer: "Marked for after class", no_card: "Nothing you missed" },
-  suggest: { badge: "You could ask", icon: "hand.raised", nothing_heard: "Nothing heard yet", no_answer: "Nothing to ask yet", no_card: "Nothing to ask yet" },
+  suggest: { badge: "You could ask", icon: ASK_ICON, nothing_heard: "Nothing heard yet", no_answer: "Nothing to ask yet", no_card: "Nothing to ask yet" },
 } as const;
 
 // Whole minutes left until the class stops by itself, rounded up, at least 1.

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { CardMessage } from "../lecture/messages";
 import type { Paragraph } from "../lecture/transcript";
-import { askChips, cardNews, citedLine, liveLines, statusText } from "./live-lines";
+import { askChips, cardNews, citedLine, liveLines, liveNote, statusText } from "./live-lines";
 
 const paragraph = (startMs: number, text: string, role: Paragraph["role"] = "professor", name: string | null = null): Paragraph => ({
   startMs,
@@ -97,4 +97,15 @@ it.each([
   [{ status: "recording", degraded: false, startedAt: 0 }, "12 min"],
 ] as const)("status text of %o is %s", (state, text) => {
   expect(statusText(state, 12 * 60_000 + 59_000)).toBe(text);
+});
+
+describe("the live page's note", () => {
+  it.each([
+    [{ error: null, lost: null }, null],
+    [{ error: null, lost: "microphone" }, "Lost the microphone. Reopening it…"],
+    [{ error: null, lost: "computer_sound" }, "Lost the call’s sound. Getting it back…"],
+    [{ error: "Could not start.", lost: "microphone" }, "Could not start."],
+  ] as const)("%o reads %s", (state, note) => {
+    expect(liveNote(state)).toBe(note);
+  });
 });

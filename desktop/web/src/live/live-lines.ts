@@ -1,5 +1,6 @@
 import { deckLabel } from "../review/deck-label";
 import { stamp } from "../lib/time-texts";
+import { LOST_NOTES } from "../lecture/card-view";
 import type { LectureState } from "../lecture/lecture-model";
 import type { CardMessage, Trigger } from "../lecture/messages";
 import { paragraphId, type Paragraph } from "../lecture/transcript";
@@ -145,6 +146,11 @@ export function askChips(cards: readonly CardMessage[]): AskChip[] {
       icon: "calendar",
     },
   ];
+}
+
+// The note under the transcript: the lecture's error, else which source was lost (the same words as the island's).
+export function liveNote(state: Pick<LectureState, "error" | "lost">): string | null {
+  return state.error ?? (state.lost ? LOST_NOTES[state.lost] : null);
 }
 
 // The status bar's text: starting, reconnecting, or the minutes recorded so far.

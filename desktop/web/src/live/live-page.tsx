@@ -23,7 +23,7 @@ import { chatFloor, keyShare, snapShare, splitGeometry, type SplitKey } from "./
 import { DeckPicker } from "../slides/deck-picker";
 import { LectureSlides, slidesToast, type SlidesToast } from "../slides/lecture-slides";
 import { pacedView, streamingStep } from "./chat-pace";
-import { askChips, cardNews, citedLine, liveLines, statusText, type AskChip, type LiveLine } from "./live-lines";
+import { askChips, cardNews, citedLine, liveLines, liveNote, statusText, type AskChip, type LiveLine } from "./live-lines";
 import { logFailure } from "../platform/page-log";
 
 export interface LivePageProps extends MainScreenProps {
@@ -90,7 +90,7 @@ export function LivePage(props: LivePageProps) {
   const shownLines = layout === "mini" && !chatting && share === null ? lines.slice(-2) : lines;
   const chips = askChips(state.cards).slice(0, layout === "mini" ? 2 : 3);
   const recording = state.status === "recording";
-  const note = state.error ?? (state.lost === "microphone" ? "The microphone stopped. Check it’s connected." : state.lost === "computer_sound" ? "The computer’s sound stopped reaching Tarvik." : null);
+  const note = liveNote(state);
 
   const ask = (chip: AskChip) => void chat.ask(chip.message);
   // Each citation jumps, also when the same time is cited again.
@@ -513,9 +513,13 @@ function AskArea({ chat, chatting, turns, chips, busy, draft, big, discussion, o
           </div>
         </div>
       ) : (
-        <div className="flex flex-1 flex-col justify-end gap-2 px-4 pt-3">
-          <h2 className="text-sm font-semibold text-stone-900">{welcome}</h2>
-          {chipRow}
+        <div className="flex flex-1 flex-col px-4 pt-3">
+          {/* The room above the welcome: what the chat share can give back before any question. */}
+          <div data-ask-room className="min-h-0 flex-1" />
+          <div className="flex flex-col gap-2">
+            <h2 className="text-sm font-semibold text-stone-900">{welcome}</h2>
+            {chipRow}
+          </div>
         </div>
       )}
       <div className="p-3">
@@ -540,7 +544,8 @@ function SplitBody({ chatting, share, onShare, transcript, ask }: { chatting: bo
   const shown = dragged ?? share;
   const geometry = () => {
     const page = body.current?.clientHeight ?? 0;
-    return splitGeometry(page, grip.current?.offsetHeight ?? 0, chatFloor(chatting, askBox.current?.offsetHeight ?? 0, 0));
+    const room = askBox.current?.querySelector<HTMLElement>("[data-ask-room]")?.offsetHeight ?? 0;
+    return splitGeometry(page, grip.current?.offsetHeight ?? 0, chatFloor(chatting, askBox.current?.offsetHeight ?? 0, room));
   };
   const chatHeight = () => askBox.current?.offsetHeight ?? 0;
   // The separator's reported value and minimum, measured whenever the body or the chat changes size.

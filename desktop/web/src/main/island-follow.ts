@@ -1,4 +1,7 @@
 import { useEffect } from "react";
+import { useStore } from "zustand";
+import type { StoreApi } from "zustand/vanilla";
+import type { LectureState } from "../lecture/lecture-model";
 import type { Platform } from "../platform/bridge";
 import type { DeviceSettings } from "../platform/settings";
 import { logFailure } from "../platform/page-log";
@@ -7,8 +10,10 @@ import { logFailure } from "../platform/page-log";
 export const ISLAND_ANCHOR = "top";
 const DEFAULT_LOOK = "pill";
 
-// During a lecture a change of the island's look in the settings moves the mascot to it at once.
-export function useIslandFollowsSettings(platform: Platform, recording: boolean) {
+// While a lecture records, a change of the island's look in the settings moves the mascot to it at once. Not while
+// it starts or stops: a look changed just after Stop would bring the island back.
+export function useIslandFollowsSettings(platform: Platform, lecture: StoreApi<LectureState>) {
+  const recording = useStore(lecture, (state) => state.status === "recording");
   useEffect(() => {
     if (!recording) return;
     // Unknown until the settings were first read; only a change after that moves the mascot.

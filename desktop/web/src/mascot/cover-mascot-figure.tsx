@@ -36,17 +36,17 @@ export function CoverMascot({ controller, spot, size, burst = false, clock = rea
     const play = (beat: Beat) => {
       if (prefersReducedMotion()) return;
       const parts = BEATS[beat];
-      const body = element.querySelector(".tv-cube-body");
+      const body = element.querySelector(".fig-cube-body");
       if (parts.body && body) body.animate(parts.body.keyframes, { duration: parts.body.duration_ms, easing: parts.body.easing });
       if (parts.eyes)
-        for (const eye of element.querySelectorAll(".tv-cube-eye > svg"))
+        for (const eye of element.querySelectorAll(".fig-cube-eye > svg"))
           eye.animate(parts.eyes.keyframes, { duration: parts.eyes.duration_ms, easing: parts.eyes.easing });
     };
     const toss = (from: Box, text: string) =>
       new Promise<void>((resolve) => {
         if (prefersReducedMotion()) return resolve();
         const flying = document.createElement("span");
-        flying.className = "tv-toss";
+        flying.className = "fig-toss";
         // A moving copy of words the page already shows.
         flying.setAttribute("aria-hidden", "true");
         flying.textContent = text;
@@ -105,11 +105,11 @@ export function CoverMascot({ controller, spot, size, burst = false, clock = rea
   }, [controller, spot, tilt, clock]);
 
   return (
-    <div ref={figure} className={clsx("tv-cover-mascot", `tv-cover-${spot}`)} style={{ transform: `rotate(${tilt}deg)` }}>
-      {spot === "circle" && <span className="tv-cover-sun" aria-hidden="true" />}
+    <div ref={figure} className={clsx("fig-cover-mascot", `fig-cover-${spot}`)} style={{ transform: `rotate(${tilt}deg)` }}>
+      {spot === "circle" && <span className="fig-cover-sun" aria-hidden="true" />}
       <Cube size={size} pose="awake" look={look} />
       {burst && (
-        <span className="tv-burst" aria-hidden="true" style={{ ["--tv-burst-reach" as string]: `${size * 0.78}px`, ["--tv-burst-delay" as string]: `${LAND_DELAY_MS}ms` }}>
+        <span className="fig-burst" aria-hidden="true" style={{ ["--tv-burst-reach" as string]: `${size * 0.78}px`, ["--tv-burst-delay" as string]: `${LAND_DELAY_MS}ms` }}>
           {Array.from({ length: BURST_PIECES }, (_, i) => (
             <i key={i} style={{ ["--tv-burst-turn" as string]: `${(360 / BURST_PIECES) * i + 18}deg` }} />
           ))}
@@ -122,7 +122,7 @@ export function CoverMascot({ controller, spot, size, burst = false, clock = rea
 // A one-off shower of confetti over a cover screen.
 export function Confetti() {
   return (
-    <div className="tv-confetti" aria-hidden="true">
+    <div className="fig-confetti" aria-hidden="true">
       {confettiPieces().map((piece, i) => (
         <i
           key={i}

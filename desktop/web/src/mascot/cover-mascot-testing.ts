@@ -23,12 +23,12 @@ export function recordAnimations() {
       animate.mock.calls.flatMap(([keyframes], call) => {
         const on = animate.mock.contexts[call] as Element;
         const beat = (Object.keys(BEATS) as Beat[]).find((name) => (BEATS[name].body ?? BEATS[name].eyes)?.keyframes === keyframes);
-        return beat && (on.classList.contains("tv-cube-body") || on === document.querySelector(".tv-cube-eye > svg")) ? [beat] : [];
+        return beat && (on.classList.contains("fig-cube-body") || on === document.querySelector(".fig-cube-eye > svg")) ? [beat] : [];
       }),
   };
 }
 
 export function writtenLook(): [number, number] {
-  const cube = document.querySelector<HTMLElement>(".tv-cover-mascot .tv-cube")!;
+  const cube = document.querySelector<HTMLElement>(".fig-cover-mascot .fig-cube")!;
   return [Number(cube.style.getPropertyValue("--tv-look-x")), Number(cube.style.getPropertyValue("--tv-look-y"))];
 }

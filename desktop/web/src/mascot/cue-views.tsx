@@ -1,13 +1,16 @@
 import clsx from "clsx";
 import { useEffect, useRef, useState, type ReactNode } from "react";
 import {
+  ASK_ICON,
   cardView,
   excerpt,
   highlight,
+  joinUnits,
   minutesLeft,
   NOTE_TEXTS,
   stamp,
   trailOff,
+  TRIGGER_ICONS,
   type CardView,
   type Cue,
 } from "../lecture/card-view";
@@ -28,14 +31,17 @@ export interface CueActions {
 // The size control of a cue's footer: bigger and smaller, or the way into the wide discussion view.
 export type SizeControl = { kind: "size"; big: boolean } | { kind: "expand"; node: ReactNode } | null;
 
+// In a discussion the way into the wide view stands where "Bigger" would.
+const sizeControl = (expand: ReactNode, big: boolean): SizeControl => (expand ? { kind: "expand", node: expand } : { kind: "size", big });
+
 // The line with its key shown, when the key occurs in it.
 export function Lit({ line, lit }: { line: string; lit: string | null }) {
   const parts = highlight(line, lit);
-  if (!parts) return <>{line}</>;
+  if (!parts) return <>{joinUnits(line)}</>;
   return (
     <>
       {parts[0]}
-      <mark className="tv-lit">{parts[1]}</mark>
+      <mark className="cp-lit">{parts[1]}</mark>
       {parts[2]}
     </>
   );
@@ -78,29 +84,29 @@ export function CardFrame({ badge, icon, meta, dismissLabel = "Dismiss", onDismi
     size?.kind === "expand" ? (
       size.node
     ) : size?.kind === "size" ? (
-      <button type="button" className="tv-quiet-button" onClick={onResize} aria-label={size.big ? "Smaller" : "Bigger: see all of it"}>
+      <button type="button" className="cp-quiet-button" onClick={onResize} aria-label={size.big ? "Smaller" : "Bigger: see all of it"}>
         <Icon name={size.big ? "arrow.down.right.and.arrow.up.left" : "arrow.up.left.and.arrow.down.right"} size={13} />
         {size.big ? "Smaller" : "Bigger"}
       </button>
     ) : null;
   return (
-    <section className={clsx("tv-cue", tone === "right" && "tv-cue-right")} aria-busy={busy || undefined}>
-      <header className="tv-cue-head">
-        <span className="tv-cue-badge">
+    <section className={clsx("cp-cue", tone === "right" && "cp-cue-right")} aria-busy={busy || undefined}>
+      <header className="cp-cue-head">
+        <span className="cp-cue-badge">
           <Icon name={icon} size={13} />
           {badge}
         </span>
-        <span className="tv-cue-meta">{meta}</span>
-        <button type="button" className="tv-icon-button" aria-label={dismissLabel} title={dismissLabel} onClick={onDismiss}>
+        <span className="cp-cue-meta">{meta}</span>
+        <button type="button" className="cp-icon-button" aria-label={dismissLabel} title={dismissLabel} onClick={onDismiss}>
           <Icon name="xmark" size={14} />
         </button>
       </header>
-      <div ref={body} className={clsx("tv-cue-body", more && "tv-cue-more")} tabIndex={more ? 0 : undefined}>
+      <div ref={body} className={clsx("cp-cue-body", more && "cp-cue-more")} tabIndex={more ? 0 : undefined}>
         {children}
       </div>
       {(footer || sizeNode) && (
-        <footer className="tv-cue-foot">
-          <div className="tv-cue-foot-main">{footer}</div>
+        <footer className="cp-cue-foot">
+          <div className="cp-cue-foot-main">{footer}</div>
           {sizeNode}
         </footer>
       )}
@@ -109,9 +115,9 @@ export function CardFrame({ badge, icon, meta, dismissLabel = "Dismiss", onDismi
 }
 
 const BADGES: Record<CardMessage["trigger"], { badge: string; icon: IconName }> = {
-  name: { badge: "Your name", icon: "hand.raised" },
-  assist: { badge: "Help me answer", icon: "sparkles" },
-  question: { badge: "Question to the room", icon: "questionmark.circle" },
+  name: { badge: "Your name", icon: TRIGGER_ICONS.name },
+  assist: { badge: "Help me answer", icon: TRIGGER_ICONS.assist },
+  question: { badge: "Question to the room", icon: TRIGGER_ICONS.question },
 };
 
 interface CardCueProps {
@@ -134,7 +140,7 @@ export function CardCue({ card, lecture, big, expand, actions }: CardCueProps) {
     ) : (
       view.stamp
     );
-  const size: SizeControl = view.thinking ? null : expand ? { kind: "expand", node: expand } : { kind: "size", big };
+  const size = view.thinking ? null : sizeControl(expand, big);
   return (
     <CardFrame
       badge={badge}
@@ -150,8 +156,8 @@ export function CardCue({ card, lecture, big, expand, actions }: CardCueProps) {
     >
       {also ? (
         <>
-          <p className="tv-asked">{quoted(also.asked)}</p>
-          <p className="tv-line">
+          <p className="cp-asked">{quoted(also.asked)}</p>
+          <p className="cp-line">
             <Lit line={also.line} lit={also.key} />
           </p>
         </>
@@ -165,10 +171,10 @@ export function CardCue({ card, lecture, big, expand, actions }: CardCueProps) {
 function CardBody({ view, big }: { view: CardView; big: boolean }) {
   if (view.trigger === "name" && !view.asked && !view.lookup) {
     return (
-      <p className="tv-asked">
+      <p className="cp-asked">
         {view.line ? (
           <>
-            No question yet. They’re on: <span className="tv-topic">{view.line}</span>
+            No question yet. They’re on: <span className="cp-topic">{view.line}</span>
           </>
         ) : (
           "No question yet"
@@ -188,34 +194,34 @@ function CardBody({ view, big }: { view: CardView; big: boolean }) {
   const shownPoints = big ? view.points : view.points.slice(0, 2);
   return (
     <>
-      {intro && <p className="tv-asked">{intro}</p>}
+      {intro && <p className="cp-asked">{intro}</p>}
       {view.lookup ? (
-        <p className="tv-lookup">
+        <p className="cp-lookup">
           <Icon name={view.lookup === "thinking" ? "sparkles" : "globe"} size={14} />
           {view.line}
         </p>
       ) : (
-        <p className={clsx("tv-line", view.line.length > 60 && "tv-line-long")}>
+        <p className={clsx("cp-line", view.line.length > 60 && "cp-line-long")}>
           <Lit line={view.line} lit={view.lit} />
         </p>
       )}
       {view.source && !view.lookup && (
-        <p className="tv-source">
+        <p className="cp-source">
           <Icon name="globe" size={12} />
           {view.source}
         </p>
       )}
       {!view.lookup && shownPoints.length > 0 && (
-        <div className="tv-box">
-          {view.box === "Know this" && <p className="tv-box-label">Know this</p>}
+        <div className="cp-box">
+          {view.box === "Know this" && <p className="cp-box-label">Know this</p>}
           {view.box === "Steps" ? (
-            <ol className="tv-points tv-steps">
+            <ol className="cp-points cp-steps">
               {shownPoints.map((point, index) => (
                 <Point key={index} point={point} big={big} />
               ))}
             </ol>
           ) : (
-            <ul className="tv-points">
+            <ul className="cp-points">
               {shownPoints.map((point, index) => (
                 <Point key={index} point={point} big={big} />
               ))}
@@ -224,20 +230,20 @@ function CardBody({ view, big }: { view: CardView; big: boolean }) {
         </div>
       )}
       {big && view.said && (
-        <div className="tv-said">
-          <p className="tv-box-label">They said</p>
+        <div className="cp-said">
+          <p className="cp-box-label">They said</p>
           <p>
-            {quoted(view.said.text)} <span className="tv-stamp">{view.said.stamp}</span>
+            {quoted(view.said.text)} <span className="cp-stamp">{view.said.stamp}</span>
           </p>
         </div>
       )}
       {big && view.also.length > 0 && (
-        <div className="tv-said">
-          <p className="tv-box-label">Also asked</p>
+        <div className="cp-said">
+          <p className="cp-box-label">Also asked</p>
           {view.also.map((item, index) => (
-            <div key={index} className="tv-also">
-              <p className="tv-asked">
-                {quoted(item.asked)} <span className="tv-stamp">{item.stamp}</span>
+            <div key={index} className="cp-also">
+              <p className="cp-asked">
+                {quoted(item.asked)} <span className="cp-stamp">{item.stamp}</span>
               </p>
               <p>
                 <Lit line={item.line} lit={item.key} />
@@ -261,9 +267,9 @@ function Point({ point, big }: { point: CardView["points"][number]; big: boolean
           {parts[2]}
         </>
       ) : (
-        point.text
+        joinUnits(point.text)
       )}
-      {big && point.stamp && <span className="tv-stamp"> {point.stamp}</span>}
+      {big && point.stamp && <span className="cp-stamp"> {point.stamp}</span>}
     </li>
   );
 }
@@ -272,38 +278,38 @@ function CardFooter({ view, lecture, actions }: { view: CardView; lecture: Lectu
   const answer = view.answer;
   if (answer?.state === "right")
     return (
-      <span className="tv-heard-answer tv-heard-answer-right">
+      <span className="cp-heard-answer cp-heard-answer-right">
         <Icon name="checkmark.circle.fill" size={15} />
         You got it
       </span>
     );
   if (answer?.state === "other")
     return (
-      <span className="tv-heard-answer">
+      <span className="cp-heard-answer">
         <Icon name="person.wave.2" size={15} />
         Someone else is answering
       </span>
     );
   if (answer?.state === "listening")
     return (
-      <span className="tv-heard-answer">
-        <span className="tv-bars" aria-hidden="true">
+      <span className="cp-heard-answer">
+        <span className="cp-bars" aria-hidden="true">
           <i />
           <i />
           <i />
         </span>
-        You <span className="tv-heard">{answer.words || "…"}</span>
+        You <span className="cp-heard">{answer.words || "…"}</span>
       </span>
     );
   if (!lecture.cardAskUseful) return null;
-  if (lecture.cardFeedback !== null) return <span className="tv-thanks">Thanks, noted.</span>;
+  if (lecture.cardFeedback !== null) return <span className="cp-thanks">Thanks, noted.</span>;
   return (
-    <span className="tv-useful">
+    <span className="cp-useful">
       Useful?
-      <button type="button" className="tv-chip" onClick={() => actions.answerCard(true)}>
+      <button type="button" className="cp-chip" onClick={() => actions.answerCard(true)}>
         Yes
       </button>
-      <button type="button" className="tv-chip" onClick={() => actions.answerCard(false)}>
+      <button type="button" className="cp-chip" onClick={() => actions.answerCard(false)}>
         No
       </button>
     </span>
@@ -320,7 +326,7 @@ export function NoteCue({ cue, actions }: { cue: Extract<Cue, { kind: "note" }>;
       size={null}
       onResize={actions.resize}
     >
-      <p className="tv-note">{texts[cue.reason]}</p>
+      <p className="cp-note">{texts[cue.reason]}</p>
     </CardFrame>
   );
 }
@@ -328,7 +334,7 @@ export function NoteCue({ cue, actions }: { cue: Extract<Cue, { kind: "note" }>;
 type ReadyCatchUp = Extract<Tool, { tool: "catch_up"; status: "ready" }>;
 type ReadySuggest = Extract<Tool, { tool: "suggest"; status: "ready" }>;
 
-export function CatchUpCue({ tool, lecture, big, actions }: { tool: ReadyCatchUp; lecture: LectureState; big: boolean; actions: CueActions }) {
+export function CatchUpCue({ tool, lecture, big, expand, actions }: { tool: ReadyCatchUp; lecture: LectureState; big: boolean; expand: ReactNode; actions: CueActions }) {
   const alerts = tool.lines.filter((line) => line.alert);
   const bullets = tool.lines.filter((line) => !line.alert);
   const shown = big ? bullets : bullets.slice(-2);
@@ -340,39 +346,39 @@ export function CatchUpCue({ tool, lecture, big, actions }: { tool: ReadyCatchUp
       meta={`marked ${stamp(tool.markedAtMs)}`}
       dismissLabel="Dismiss Catch me up"
       onDismiss={actions.dismissTool}
-      size={{ kind: "size", big }}
+      size={sizeControl(expand, big)}
       onResize={actions.resize}
     >
       {tool.now && (
-        <p className="tv-line">
-          <span className="tv-now">Now: </span>
+        <p className="cp-line">
+          <span className="cp-now">Now: </span>
           <Lit line={tool.now.text} lit={tool.now.key ?? null} />
         </p>
       )}
       {alerts.map((alert, index) => (
-        <p key={index} className="tv-alert">
+        <p key={index} className="cp-alert">
           <Icon name="exclamationmark.triangle" size={13} />
           {quoted(alert.text)}
         </p>
       ))}
       {bullets.length > 0 && (
-        <div className="tv-box">
-          <p className="tv-box-label">{tool.now ? "Before that" : "What you missed"}</p>
-          <ul className="tv-points">
+        <div className="cp-box">
+          <p className="cp-box-label">{tool.now ? "Before that" : "What you missed"}</p>
+          <ul className="cp-points">
             {shown.map((line, index) => (
               <li key={index}>
                 <Lit line={line.text} lit={line.key ?? null} />
-                {big && <span className="tv-stamp"> {stamp(line.anchorMs)}</span>}
+                {big && <span className="cp-stamp"> {stamp(line.anchorMs)}</span>}
               </li>
             ))}
           </ul>
         </div>
       )}
       {said && (
-        <div className="tv-said">
-          <p className="tv-box-label">Just said</p>
+        <div className="cp-said">
+          <p className="cp-box-label">Just said</p>
           <p>
-            {quoted(said.text)} <span className="tv-stamp">{said.stamp}</span>
+            {quoted(said.text)} <span className="cp-stamp">{said.stamp}</span>
           </p>
         </div>
       )}
@@ -380,7 +386,7 @@ export function CatchUpCue({ tool, lecture, big, actions }: { tool: ReadyCatchUp
   );
 }
 
-export function QuestionsCue({ tool, big, actions }: { tool: ReadySuggest; big: boolean; actions: CueActions }) {
+export function QuestionsCue({ tool, big, expand, actions }: { tool: ReadySuggest; big: boolean; expand: ReactNode; actions: CueActions }) {
   const [page, setPage] = useState(0);
   const questions = tool.questions;
   const current = questions[Math.min(page, questions.length - 1)]!;
@@ -394,22 +400,22 @@ export function QuestionsCue({ tool, big, actions }: { tool: ReadySuggest; big: 
   return (
     <CardFrame
       badge="You could ask"
-      icon="hand.raised"
+      icon={ASK_ICON}
       meta={meta}
       dismissLabel="Dismiss the questions"
       onDismiss={actions.dismissTool}
-      size={{ kind: "size", big }}
+      size={sizeControl(expand, big)}
       onResize={actions.resize}
     >
       {big ? (
-        <ol className="tv-points tv-steps">
+        <ol className="cp-points cp-steps">
           {questions.map((question, index) => (
             <li key={index}>
               <Lit line={question.text} lit={question.key ?? null} />
               {question.quote && (
                 <span className="tv-quote">
                   {" "}
-                  They said {quoted(question.quote)} <span className="tv-stamp">{stamp(question.anchorMs)}</span>
+                  They said {quoted(question.quote)} <span className="cp-stamp">{stamp(question.anchorMs)}</span>
                 </span>
               )}
             </li>
@@ -417,14 +423,14 @@ export function QuestionsCue({ tool, big, actions }: { tool: ReadySuggest; big: 
         </ol>
       ) : (
         <>
-          <p className="tv-line">
+          <p className="cp-line">
             <Lit line={current.text} lit={current.key ?? null} />
           </p>
           {current.quote && (
-            <div className="tv-box">
-              <p className="tv-box-label">They said</p>
+            <div className="cp-box">
+              <p className="cp-box-label">They said</p>
               <p>
-                {quoted(current.quote)} <span className="tv-stamp">{stamp(current.anchorMs)}</span>
+                {quoted(current.quote)} <span className="cp-stamp">{stamp(current.anchorMs)}</span>
               </p>
             </div>
           )}
@@ -437,10 +443,10 @@ export function QuestionsCue({ tool, big, actions }: { tool: ReadySuggest; big: 
 export function ClassOverCue({ stopsAt, now, actions }: { stopsAt: number; now: number; actions: CueActions }) {
   return (
     <Question title="Class is over" detail={`stops by itself in ${minutesLeft(stopsAt, now)} min`}>
-      <button type="button" className="tv-button" onClick={actions.stop}>
+      <button type="button" className="cp-button" onClick={actions.stop}>
         Stop
       </button>
-      <button type="button" className="tv-button tv-button-primary" onClick={actions.keepGoing}>
+      <button type="button" className="cp-button cp-button-primary" onClick={actions.keepGoing}>
         Keep going
       </button>
     </Question>
@@ -450,10 +456,10 @@ export function ClassOverCue({ stopsAt, now, actions }: { stopsAt: number; now: 
 // A question the panel asks in place of its content, with its answers as buttons.
 export function Question({ title, detail, children }: { title: string; detail?: string; children: ReactNode }) {
   return (
-    <section className="tv-question" aria-label={title}>
-      <p className="tv-question-title">{title}</p>
-      {detail && <p className="tv-question-detail">{detail}</p>}
-      <div className="tv-question-buttons">{children}</div>
+    <section className="cp-question" aria-label={title}>
+      <p className="cp-question-title">{title}</p>
+      {detail && <p className="cp-question-detail">{detail}</p>}
+      <div className="cp-question-buttons">{children}</div>
     </section>
   );
 }
@@ -461,14 +467,14 @@ export function Question({ title, detail, children }: { title: string; detail?: 
 // "2 of 3" between the buttons that turn the pages.
 function Pager({ page, count, onPage }: { page: number; count: number; onPage: (page: number) => void }) {
   return (
-    <span className="tv-pager">
-      <button type="button" className="tv-icon-button" aria-label="The question before" disabled={page === 0} onClick={() => onPage(page - 1)}>
+    <span className="cp-pager">
+      <button type="button" className="cp-icon-button" aria-label="The question before" disabled={page === 0} onClick={() => onPage(page - 1)}>
         <Icon name="chevron.left" size={12} />
       </button>
       <span>
         {page + 1} of {count}
       </span>
-      <button type="button" className="tv-icon-button" aria-label="The next question" disabled={page === count - 1} onClick={() => onPage(page + 1)}>
+      <button type="button" className="cp-icon-button" aria-label="The next question" disabled={page === count - 1} onClick={() => onPage(page + 1)}>
         <Icon name="chevron.right" size={12} />
       </button>
     </span>

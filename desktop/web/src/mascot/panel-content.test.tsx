@@ -110,6 +110,18 @@ describe("the panel's content", () => {
     expect(text()).not.toContain("Listening.");
   });
 
+  it.each([
+    ["a card", { card: card() }],
+    ["a catch-up", { tool: { tool: "catch_up", minutes: 5, status: "ready", markedAtMs: 300_000, now: null, lines: [{ text: "Bases", anchorMs: 2, alert: false }] } }],
+    ["questions to ask", { tool: { tool: "suggest", status: "ready", questions: [{ text: "Why a basis?", anchorMs: 2 }] } }],
+  ] as const)("offers the wide view in place of Bigger for %s in a discussion", (_case, shown) => {
+    show(recording({ mode: { mode: "discussion" }, ...(shown as Partial<LectureState>) }));
+    expect(buttons()).toContain("Open wide");
+    expect(buttons()).not.toContain("Bigger");
+    show(recording(shown as Partial<LectureState>));
+    expect(buttons()).toContain("Bigger");
+  });
+
   it("asks once whether the card was useful, and thanks after an answer", () => {
     show(recording({ card: card(), cardAskUseful: true }));
     expect(text()).toContain("Useful?");
@@ -126,11 +138,11 @@ describe("the discussion view's points", () => {
   const advance = (ms: number) => act(() => clock.advance(ms));
   // Each row as the student sees it: its text, then how it enters or leaves, and whether screen readers skip it.
   const rows = () =>
-    [...view.host.querySelectorAll(".tv-point-row")].map((row) =>
+    [...view.host.querySelectorAll(".cp-point-row")].map((row) =>
       [
         row.querySelector("button")!.firstChild!.nextSibling!.textContent,
-        row.classList.contains("tv-point-fading") && "fading",
-        row.classList.contains("tv-enter") && (row.classList.contains("tv-enter-after") ? "after" : "now"),
+        row.classList.contains("cp-point-fading") && "fading",
+        row.classList.contains("cp-enter") && (row.classList.contains("cp-enter-after") ? "after" : "now"),
         row.closest("[aria-hidden=true]") && "hidden",
       ]
         .filter(Boolean)
@@ -143,11 +155,11 @@ describe("the discussion view's points", () => {
   it("lets another topic's list in only once the old rows have left as a block", () => {
     showPoints("Bases", [point("a", "said"), point("b")]);
     expect(rows()).toEqual(["Point a", "Point b now"]);
-    const block = view.host.querySelector(".tv-point-rows");
+    const block = view.host.querySelector(".cp-point-rows");
     showPoints("Dimension", [point("c")]);
     expect(rows()).toEqual(["Point a hidden", "Point b hidden"]);
-    expect(view.host.querySelector(".tv-point-rows")).toBe(block);
-    expect(block?.classList.contains("tv-point-rows-leaving")).toBe(true);
+    expect(view.host.querySelector(".cp-point-rows")).toBe(block);
+    expect(block?.classList.contains("cp-point-rows-leaving")).toBe(true);
     expect(text()).toContain("Points · Bases");
     advance(LEAVE_MS - 1);
     showPoints("Dimension", [point("c"), point("d")]);

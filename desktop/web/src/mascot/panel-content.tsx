@@ -1,6 +1,6 @@
 import clsx from "clsx";
 import { useEffect, useId, useState, type ReactNode } from "react";
-import { answersList, currentCue, LOST_NOTES, type Cue } from "../lecture/card-view";
+import { answersList, ASK_ICON, currentCue, LOST_NOTES, type Cue } from "../lecture/card-view";
 import { hudGlow, hudLive, unseenPoints, type LectureState, type Tool } from "../lecture/lecture-model";
 import type { CardMessage } from "../lecture/messages";
 import { realClock, type Clock } from "../lib/clock";
@@ -51,13 +51,13 @@ export function PanelContent({ lecture, stopAsked, big, wide, showTranscript, as
 
   if (stopAsked)
     return (
-      <div className="tv-panel-content">
+      <div className="cp-panel-content">
         <Header actions={actions} />
         <Question title="Stop recording?">
-          <button type="button" className="tv-button tv-button-primary" onClick={actions.stop}>
+          <button type="button" className="cp-button cp-button-primary" onClick={actions.stop}>
             Stop
           </button>
-          <button type="button" className="tv-button" onClick={actions.keepRecording}>
+          <button type="button" className="cp-button" onClick={actions.keepRecording}>
             Keep recording
           </button>
         </Question>
@@ -66,11 +66,11 @@ export function PanelContent({ lecture, stopAsked, big, wide, showTranscript, as
 
   const cueNode = cue ? <CueView cue={cue} lecture={lecture} big={big} now={now} expand={wide ? null : expand} actions={actions} /> : null;
   return (
-    <div className="tv-panel-content">
+    <div className="cp-panel-content">
       <Header actions={actions}>
         {headerExpand}
         {recording && (
-          <button type="button" className="tv-icon-button tv-stop" aria-label="Stop the lecture" title="Stop the lecture" onClick={actions.askStop}>
+          <button type="button" className="cp-icon-button cp-stop" aria-label="Stop the lecture" title="Stop the lecture" onClick={actions.askStop}>
             <Icon name="stop.fill" size={12} />
           </button>
         )}
@@ -100,16 +100,16 @@ function Header({ actions, children }: { actions: PanelActions; children?: React
   const moreId = useId();
   return (
     <>
-      <div className="tv-panel-head">
-        <button type="button" className="tv-quiet-button" title="Open Tarvik" onClick={actions.openApp}>
+      <div className="cp-panel-head">
+        <button type="button" className="cp-quiet-button" title="Open Tarvik" onClick={actions.openApp}>
           <Icon name="macwindow" size={14} />
           Open
         </button>
-        <div className="tv-panel-head-end">
+        <div className="cp-panel-head-end">
           {children}
           <button
             type="button"
-            className="tv-icon-button"
+            className="cp-icon-button"
             aria-label="More"
             title="More"
             aria-expanded={more}
@@ -121,8 +121,8 @@ function Header({ actions, children }: { actions: PanelActions; children?: React
         </div>
       </div>
       {more && (
-        <div id={moreId} className="tv-panel-more">
-          <button type="button" className="tv-quiet-button" onClick={actions.quit}>
+        <div id={moreId} className="cp-panel-more">
+          <button type="button" className="cp-quiet-button" onClick={actions.quit}>
             <Icon name="power" size={14} />
             Quit Tarvik
           </button>
@@ -139,9 +139,9 @@ function CueView({ cue, lecture, big, now, expand, actions }: { cue: Cue; lectur
     case "note":
       return <NoteCue cue={cue} actions={actions} />;
     case "catch_up":
-      return <CatchUpCue tool={lecture.tool as Extract<Tool, { tool: "catch_up"; status: "ready" }>} lecture={lecture} big={big} actions={actions} />;
+      return <CatchUpCue tool={lecture.tool as Extract<Tool, { tool: "catch_up"; status: "ready" }>} lecture={lecture} big={big} expand={expand} actions={actions} />;
     case "questions":
-      return <QuestionsCue tool={lecture.tool as Extract<Tool, { tool: "suggest"; status: "ready" }>} big={big} actions={actions} />;
+      return <QuestionsCue tool={lecture.tool as Extract<Tool, { tool: "suggest"; status: "ready" }>} big={big} expand={expand} actions={actions} />;
     case "class_over":
       return <ClassOverCue stopsAt={lecture.classOver!.stopsAt} now={now} actions={actions} />;
   }
@@ -152,53 +152,53 @@ function TranscriptLine({ lecture, onOpen }: { lecture: LectureState; onOpen: ()
   let content: ReactNode;
   if (recording && lecture.lost) {
     content = (
-      <span className="tv-transcript-note">
+      <span className="cp-transcript-note">
         <Icon name="exclamationmark.triangle" size={13} />
         {LOST_NOTES[lecture.lost]}
       </span>
     );
   } else if (recording && lecture.degraded) {
     content = (
-      <span className="tv-transcript-note">
+      <span className="cp-transcript-note">
         <Icon name="wifi.slash" size={13} />
         Reconnecting. Nothing is lost.
       </span>
     );
   } else if (lecture.arrival.words.length === 0) {
-    content = <span className="tv-transcript-note">Listening. The lecture shows here.</span>;
+    content = <span className="cp-transcript-note">Listening. The lecture shows here.</span>;
   } else {
     const paragraphs = lecture.transcript.paragraphs;
     const previous = lecture.arrival.words.some((word) => !word.tail) ? paragraphs.at(-2) : paragraphs.at(-1);
     content = (
-      <span className="tv-transcript-words">
-        {previous && <span className="tv-transcript-before">{previous.text} </span>}
+      <span className="cp-transcript-words">
+        {previous && <span className="cp-transcript-before">{previous.text} </span>}
         <WordSpans
           words={lecture.arrival.words.map((word) => ({ key: word.key, text: word.text, tentative: word.tail }))}
-          tentativeClassName="tv-transcript-tail"
+          tentativeClassName="cp-transcript-tail"
         />
       </span>
     );
   }
   return (
-    <button type="button" className="tv-transcript" title="Open the whole transcript" aria-label="The last words said. Open the whole transcript" onClick={onOpen}>
+    <button type="button" className="cp-transcript" title="Open the whole transcript" aria-label="The last words said. Open the whole transcript" onClick={onOpen}>
       {content}
     </button>
   );
 }
 
 function RequestButtons({ lecture, assistChord, actions }: { lecture: LectureState; assistChord: string; actions: PanelActions }) {
-  const busy: [string, "sparkles" | "clock" | "hand.raised"] | null =
+  const busy: [string, "sparkles" | "clock" | typeof ASK_ICON] | null =
     lecture.assist === "asking"
       ? ["Thinking…", "sparkles"]
       : lecture.tool?.status === "asking"
         ? lecture.tool.tool === "catch_up"
           ? ["Marked. Catching you up…", "clock"]
-          : ["Finding something to ask…", "hand.raised"]
+          : ["Finding something to ask…", ASK_ICON]
         : null;
   if (busy)
     return (
-      <div className="tv-requests">
-        <button type="button" className={clsx("tv-button tv-busy", lecture.assist === "asking" && "tv-button-primary")} disabled aria-busy="true">
+      <div className="cp-requests">
+        <button type="button" className={clsx("cp-button cp-busy", lecture.assist === "asking" && "cp-button-primary")} disabled aria-busy="true">
           <Icon name={busy[1]} size={14} />
           {busy[0]}
         </button>
@@ -206,17 +206,17 @@ function RequestButtons({ lecture, assistChord, actions }: { lecture: LectureSta
     );
   const off = lecture.degraded;
   return (
-    <div className="tv-requests">
-      <button type="button" className="tv-button tv-button-primary tv-grow" disabled={off} title={`A card to answer what was just asked (${assistChord})`} onClick={actions.assist}>
+    <div className="cp-requests">
+      <button type="button" className="cp-button cp-button-primary cp-grow" disabled={off} title={`A card to answer what was just asked (${assistChord})`} onClick={actions.assist}>
         <Icon name="sparkles" size={14} />
         Help me answer
       </button>
-      <button type="button" className="tv-button" disabled={off} title="Marks this moment, then where the class is and what you missed" onClick={actions.catchUp}>
+      <button type="button" className="cp-button" disabled={off} title="Marks this moment, then where the class is and what you missed" onClick={actions.catchUp}>
         <Icon name="clock" size={14} />
         Catch me up
       </button>
-      <button type="button" className="tv-button" disabled={off} title="Something good to ask the professor, from the last few minutes" onClick={actions.suggest}>
-        <Icon name="hand.raised" size={14} />
+      <button type="button" className="cp-button" disabled={off} title="Something good to ask the professor, from the last few minutes" onClick={actions.suggest}>
+        <Icon name={ASK_ICON} size={14} />
         Ask
       </button>
     </div>
@@ -226,7 +226,7 @@ function RequestButtons({ lecture, assistChord, actions }: { lecture: LectureSta
 function ExpandButton({ lecture, wide, actions }: { lecture: LectureState; wide: boolean; actions: PanelActions }) {
   if (wide)
     return (
-      <button type="button" className="tv-quiet-button" onClick={actions.collapseHud}>
+      <button type="button" className="cp-quiet-button" onClick={actions.collapseHud}>
         <Icon name="arrow.down.right.and.arrow.up.left" size={13} />
         Back to small
       </button>
@@ -236,7 +236,7 @@ function ExpandButton({ lecture, wide, actions }: { lecture: LectureState; wide:
   return (
     <button
       type="button"
-      className={clsx("tv-quiet-button tv-expand", glow && "tv-glow", lecture.hudHint && "tv-hint")}
+      className={clsx("cp-quiet-button cp-expand", glow && "cp-glow", lecture.hudHint && "cp-hint")}
       key={glow ?? "none"}
       title="Answers and points"
       aria-label={`Open wide: answers and points${unseen ? ", new points" : ""}`}
@@ -244,7 +244,7 @@ function ExpandButton({ lecture, wide, actions }: { lecture: LectureState; wide:
     >
       <Icon name="arrow.up.left.and.arrow.down.right" size={13} />
       Open wide
-      {unseen && <span className="tv-dot" aria-hidden="true" />}
+      {unseen && <span className="cp-unseen-dot" aria-hidden="true" />}
     </button>
   );
 }
@@ -254,17 +254,17 @@ function DiscussionView({ lecture, cue, clock, actions }: { lecture: LectureStat
   // Answers that came since the view opened enter with an animation.
   const [answersAtOpen] = useState(() => new Set(answers.map((answer) => answer.id)));
   return (
-    <div className="tv-discussion">
-      <section className="tv-discussion-col" aria-label="Answers">
-        <p className="tv-box-label">Answers</p>
+    <div className="cp-discussion">
+      <section className="cp-discussion-col" aria-label="Answers">
+        <p className="cp-box-label">Answers</p>
         {cue ??
           (answers.length === 0 ? (
-            <p className="tv-empty">Answers come as questions do</p>
+            <p className="cp-empty">Answers come as questions do</p>
           ) : (
             answers.map((answer) => (
-              <div key={answer.id} className={clsx("tv-also", !answersAtOpen.has(answer.id) && "tv-enter")}>
-                <p className="tv-asked">
-                  {answer.asked ? `“${answer.asked}”` : "Something to say"} <span className="tv-stamp">{answer.stamp}</span>
+              <div key={answer.id} className={clsx("cp-also", !answersAtOpen.has(answer.id) && "cp-enter")}>
+                <p className="cp-asked">
+                  {answer.asked ? `“${answer.asked}”` : "Something to say"} <span className="cp-stamp">{answer.stamp}</span>
                 </p>
                 <p>
                   <Lit line={answer.line} lit={answer.key} />
@@ -299,15 +299,15 @@ function PointsColumn({ points, clock, onOpen }: { points: LectureState["points"
   const list = leaving ? leaving.rows : shown.rows;
   const topic = (leaving ?? shown).topic;
   return (
-    <section className="tv-discussion-col" aria-label="Points">
-      <p className="tv-box-label">
-        Points{list.length > 0 && topic ? <span className="tv-topic"> · {topic}</span> : null}
+    <section className="cp-discussion-col" aria-label="Points">
+      <p className="cp-box-label">
+        Points{list.length > 0 && topic ? <span className="cp-topic"> · {topic}</span> : null}
       </p>
       {list.length === 0 ? (
-        <p className="tv-empty">{topic ? `On: ${topic}. Nothing worth adding yet` : "Points come as the class gets going"}</p>
+        <p className="cp-empty">{topic ? `On: ${topic}. Nothing worth adding yet` : "Points come as the class gets going"}</p>
       ) : (
         // The block on show keeps its element as it starts to leave, so its exit plays on the rows the student saw.
-        <ul className={clsx("tv-point-rows", leaving && "tv-point-rows-leaving")} key={topic ?? ""} aria-hidden={leaving ? true : undefined}>
+        <ul className={clsx("cp-point-rows", leaving && "cp-point-rows-leaving")} key={topic ?? ""} aria-hidden={leaving ? true : undefined}>
           {list.map(({ item, fadeEndsAt, enter }) => {
             const said = item.state === "said";
             const fading = fadeEndsAt !== null;
@@ -317,12 +317,12 @@ function PointsColumn({ points, clock, onOpen }: { points: LectureState["points"
                 key={item.id}
                 aria-hidden={fading || undefined}
                 className={clsx(
-                  "tv-point-row",
-                  said && "tv-point-said",
-                  fading && "tv-point-fading",
-                  !leaving && enter !== "none" && "tv-enter",
-                  !leaving && enter === "after" && "tv-enter-after",
-                  points?.nudge === item.id && item.state === "open" && "tv-point-nudged",
+                  "cp-point-row",
+                  said && "cp-point-said",
+                  fading && "cp-point-fading",
+                  !leaving && enter !== "none" && "cp-enter",
+                  !leaving && enter === "after" && "cp-enter-after",
+                  points?.nudge === item.id && item.state === "open" && "cp-point-nudged",
                 )}
               >
                 <button
@@ -334,13 +334,13 @@ function PointsColumn({ points, clock, onOpen }: { points: LectureState["points"
                     if (!open) onOpen();
                   }}
                 >
-                  <span className="tv-point-mark" aria-hidden="true">
+                  <span className="cp-point-mark" aria-hidden="true">
                     {item.state === "mine" ? <Icon name="checkmark" size={12} /> : item.kind === "question" ? "?" : "•"}
                   </span>
                   {item.text}
                   <span className="sr-only">{said ? ", said in class" : item.state === "mine" ? ", you said it" : ""}</span>
                 </button>
-                {open && <p className="tv-point-say">{item.say}</p>}
+                {open && <p className="cp-point-say">{item.say}</p>}
               </li>
             );
           })}

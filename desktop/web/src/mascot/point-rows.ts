@@ -19,7 +19,7 @@ export interface PointRows {
   leaving: { topic: string | null; rows: PointRow[]; endsAt: number } | null;
 }
 
-// The fade and the block's exit in the style sheet (.tv-point-fading, .tv-enter-after, .tv-point-rows-leaving).
+// The fade and the block's exit in the style sheet (.cp-point-fading, .cp-enter-after, .cp-point-rows-leaving).
 export const FADE_MS = 600;
 export const LEAVE_MS = 240;
 

@@ -1,6 +1,7 @@
 import type { CSSProperties } from "react";
 import { initialLectureState } from "../lecture/lecture-model";
 import type { CardMessage } from "../lecture/messages";
+import type { IslandLook } from "../settings/general-model";
 import { Cube } from "./figures/cube";
 import { PanelContent, type PanelActions } from "./panel-content";
 import "../styles/island.css";
@@ -22,12 +23,12 @@ const SAMPLE_CARD: CardMessage = {
 const noop = () => undefined;
 const NO_ACTIONS = new Proxy({}, { get: () => noop }) as PanelActions;
 
-// The island as a still sample for the settings screens: a notch with the panel open on a card, a sample one
-// unless given.
-export function SampleIsland({ card = SAMPLE_CARD }: { card?: CardMessage }) {
+// The island as a still sample for the settings screens: the student's look (notch or pill) with the panel open
+// on a card, a sample one unless given.
+export function SampleIsland({ look, card = SAMPLE_CARD }: { look: IslandLook; card?: CardMessage }) {
   const style = { "--cp-notch-w": "185px", "--cp-notch-h": "32px" } as CSSProperties;
   return (
-    <div className="cp-stage cp-sample" data-look="notch" data-shape="open" style={style} inert aria-hidden="true">
+    <div className="cp-stage cp-sample" data-look={look} data-shape="open" style={style} inert aria-hidden="true">
       <div className="cp-island">
         <div className="cp-clip">
           <div className="cp-measure">

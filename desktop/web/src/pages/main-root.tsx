@@ -14,6 +14,7 @@ import { IdentityModel, type Phase } from "../main/identity";
 import { ServiceStatus } from "../main/service-status";
 import { useIslandFollowsSettings } from "../main/island-follow";
 import type { Layout, LegalLinks, MainScreenProps, ReviewRequest, Screen, SettingsTab, UsageTaps } from "../main/screen-props";
+import type { ReviewView } from "../review/review-model";
 import { useUpdates, UpdateNotice } from "../main/screens/updates";
 import { createStage } from "../main/stage";
 import { handedOverCards } from "../lecture/cards";
@@ -100,6 +101,7 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
   // opens where the student was.
   const [shellPage, setShellPage] = useState<{ screen: Screen; accountKey: number; page: HomePage } | null>(null);
   const [review, setReview] = useState<ReviewRequest | null>(null);
+  const [reviewView, setReviewView] = useState<ReviewView | null>(null);
   const [settingsTab, setSettingsTab] = useState<SettingsTab | null>(null);
   const [layout, setLayout] = useState<Layout>("full");
   const [settledStage, setSettledStage] = useState<string | null>(null);
@@ -231,13 +233,14 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
     else if (who.phase !== "ready") usageLog.show(place(who.phase));
     else if (settingsTab !== null) usageLog.show(place("settings", settingsTab));
     else if (live) usageLog.show(place("live", null, layout));
-    else usageLog.show(place(screen === "review" && !review ? "home" : screen));
-  }, [usageLog, who.phase, settingsTab, live, layout, screen, review]);
+    else if (screen === "review" && review) usageLog.show(place("review", reviewView));
+    else usageLog.show(place(screen === "review" ? "home" : screen));
+  }, [usageLog, who.phase, settingsTab, live, layout, screen, review, reviewView]);
 
   const stageKey = stageOf(who.phase);
   useShowWindowOnce(platform, clock, who.phase !== "loading" && updates.known);
   useFullBleed(platform, who.phase !== "ready" || live, settledStage === stageKey);
-  useIslandFollowsSettings(platform, live);
+  useIslandFollowsSettings(platform, lecture.store);
   useSettingsShortcut(platform.os, who.phase === "ready" && settingsTab === null, () => openSettings("general"));
 
   const props: MainScreenProps = {
@@ -275,7 +278,7 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
     if (group === "setup") return <SetupScreen {...props} />;
     if (who.phase === "loading") return <EmptyFrame />;
     if (live) return <LiveScreen {...props} lecture={lecture} layout={layout} onLayout={onLayout} />;
-    if (screen === "review" && review) return <ReviewScreen {...props} request={review} />;
+    if (screen === "review" && review) return <ReviewScreen {...props} request={review} onView={setReviewView} />;
     const page = screen === "review" ? "home" : screen;
     const kept = shellPage && shellPage.screen === page && shellPage.accountKey === who.accountKey ? shellPage.page : page;
     return (

@@ -61,8 +61,10 @@ export function lectureMoments(markers: readonly MarkerMoment[], cards: readonly
     }
   }
   (notes?.alerts ?? []).forEach((alert, index) => {
-    const label = alert.what.trim() !== "" ? alert.what : "Deadline";
-    moments.push({ id: `due:${index}`, kind: "due", atMs: alert.anchor_ms, label, ask: "What’s on it?", question: `What's due for ${label}, and what does it cover?` });
+    // The service names what is due in lower case ("quiz"); a label beside "Question to the room" starts upper.
+    const what = alert.what.trim();
+    const label = what !== "" ? what.charAt(0).toUpperCase() + what.slice(1) : "Deadline";
+    moments.push({ id: `due:${index}`, kind: "due", atMs: alert.anchor_ms, label, ask: "What’s on it?", question: `What's due for ${what || label}, and what does it cover?` });
   });
   return moments.sort((a, b) => a.atMs - b.atMs);
 }

@@ -29,6 +29,8 @@ import { logFailure } from "../platform/page-log";
 export interface ReviewScreenProps extends MainScreenProps {
   // The lecture to show; a new request (a new object) opens it afresh.
   request: ReviewRequest;
+  // Hears the view shown (the usage log counts time per view).
+  onView(view: ReviewView): void;
 }
 
 const VIEWS: { view: ReviewView; label: string; icon: IconName }[] = [
@@ -48,6 +50,10 @@ export default function ReviewScreen(props: ReviewScreenProps) {
   const state = useStore(review.store);
   const ai = useStore(yourAi.store);
   const chats = useStore(review.chat.store, (chat) => chat.chats.length);
+  const { onView } = props;
+  useEffect(() => {
+    onView(state.view);
+  }, [onView, state.view]);
   const [copied, markCopied] = useCopied(clock);
   // Today's slides for this lecture: the picker opens on its decks and a changed choice is sent when it closes.
   const slidesPicker = useMemo(() => new SlidesPicker(props.api), [props.api]);

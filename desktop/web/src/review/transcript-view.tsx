@@ -1,5 +1,6 @@
 import clsx from "clsx";
 import { useEffect, useRef, useState, type ReactNode } from "react";
+import { TRIGGER_ICONS } from "../lecture/card-view";
 import { stamp } from "../lib/time-texts";
 import { Icon } from "../ui/icon";
 import type { IconName } from "../ui/icon-shapes";
@@ -7,13 +8,7 @@ import { button } from "./buttons";
 import type { Moment, MomentKind } from "./moments";
 import type { Part, Section } from "./transcript";
 
-const MOMENT_ICONS: Record<MomentKind, IconName> = {
-  lost: "bolt",
-  question: "hand.raised",
-  name: "person.wave.2",
-  assist: "sparkles",
-  due: "calendar",
-};
+const MOMENT_ICONS: Record<MomentKind, IconName> = { ...TRIGGER_ICONS, lost: "bolt", due: "calendar" };
 
 const MOMENT_TONES: Record<MomentKind, string> = {
   lost: "bg-amber-50 text-amber-900",

@@ -1,7 +1,7 @@
 import { useStore } from "zustand";
 import { Spinner } from "../ui/spinner";
 import { smallButton } from "../main/controls";
-import { smallDangerButton } from "./controls";
+import { smallDangerButton, smallDangerOutlineButton } from "./controls";
 import type { AccountDataModel } from "./account-data-model";
 import type { NameModel } from "./name-model";
 
@@ -56,7 +56,7 @@ export function AccountTab({ name, data, email, signInUsed, live, onSignOut }: A
             Download my data
           </button>
           {signInUsed && deletion === "idle" && (
-            <button type="button" className={`${smallButton} text-red-700 hover:bg-red-50`} onClick={() => data.askDelete()}>
+            <button type="button" className={smallDangerOutlineButton} onClick={() => data.askDelete()}>
               Delete account
             </button>
           )}

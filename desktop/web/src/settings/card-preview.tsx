@@ -1,13 +1,14 @@
 import { useEffect, useRef } from "react";
 import type { CardMessage } from "../lecture/messages";
 import { SampleIsland } from "../mascot/sample-island";
+import type { IslandLook } from "./general-model";
 import { scrollBehavior } from "../ui/reduced-motion";
 
-// The still island on a strip of screen it hangs from; a sample card unless one is given.
-export function IslandPreview({ label, card }: { label: string; card?: CardMessage }) {
+// The still island in the student's look on a strip of screen it hangs from; a sample card unless one is given.
+export function IslandPreview({ label, look, card }: { label: string; look: IslandLook; card?: CardMessage }) {
   return (
     <figure aria-label={label} className="flex justify-center rounded-2xl bg-gradient-to-b from-sky-100 to-stone-100 px-3 pb-6 ring-1 ring-stone-900/5">
-      <SampleIsland {...(card ? { card } : {})} />
+      <SampleIsland look={look} {...(card ? { card } : {})} />
     </figure>
   );
 }
@@ -28,14 +29,14 @@ const nameCard = (name: string): CardMessage => ({
   ],
 });
 
-export function CardPreview({ name }: { name: string }) {
+export function CardPreview({ name, look }: { name: string; look: IslandLook }) {
   const shown = useRef<HTMLDivElement>(null);
   useEffect(() => {
     if (shown.current) revealInScroller(shown.current);
   }, []);
   return (
     <div ref={shown}>
-      <IslandPreview label="A preview of the notch" card={nameCard(name)} />
+      <IslandPreview label={`A preview of the ${look}`} look={look} card={nameCard(name)} />
     </div>
   );
 }

@@ -115,5 +115,8 @@ export function StatusLine({ text }: { text: string | null }) {
   ) : null;
 }
 
+// The first step towards something that cannot be undone: red, but not yet the filled button that does it.
+export const smallDangerOutlineButton =
+  "inline-flex h-9 items-center justify-center gap-1.5 rounded-lg border border-red-200 bg-white px-3 text-sm font-medium text-red-700 transition-colors hover:bg-red-50 focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-red-600 disabled:text-red-300";
 export const smallDangerButton =
   "inline-flex h-9 items-center justify-center gap-1.5 rounded-lg bg-red-600 px-3 text-sm font-medium text-white transition-colors hover:bg-red-700 focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-red-600 disabled:bg-red-300";

@@ -76,11 +76,20 @@ describe("microphone options", () => {
       { name: "Desk", builtIn: false, isDefault: false },
     ];
     expect(microphoneOptions(microphones, "Headset").map((option) => [option.label, option.fact])).toEqual([
-      ["Automatic", "Built-in in the room"],
+      ["Automatic", "Uses Built-in"],
       ["Built-in", null],
       ["Desk", null],
       ["Headset", "Not connected"],
     ]);
     expect(microphoneOptions(microphones, "Desk")).toHaveLength(3);
+  });
+
+  it.each([
+    ["the computer's own microphone", [{ name: "Hall", builtIn: false, isDefault: true }, { name: "Laptop", builtIn: true, isDefault: false }], "Uses Laptop"],
+    ["the system's default without an own one", [{ name: "Hall", builtIn: false, isDefault: true }], "Uses Hall"],
+    ["neither among the listed", [{ name: "Hall", builtIn: false, isDefault: false }], "The computer’s own microphone"],
+    ["no microphone at all", [], "The computer’s own microphone"],
+  ])("says that Automatic uses %s", (_case, microphones, fact) => {
+    expect(microphoneOptions(microphones, null)[0]).toEqual({ value: "auto", label: "Automatic", fact });
   });
 });

@@ -60,9 +60,16 @@ export interface MicrophoneOption {
 
 export const AUTOMATIC_MICROPHONE = "auto";
 
+// What "Automatic" records with: the computer's own microphone, else the system's default one (as the capture
+// chooses), named when it is plugged in.
+function automaticFact(microphones: readonly MicrophoneInfo[]): string {
+  const used = microphones.find((microphone) => microphone.builtIn) ?? microphones.find((microphone) => microphone.isDefault);
+  return used ? `Uses ${used.name}` : "The computer’s own microphone";
+}
+
 // "Automatic" first, then each listed name once, then the chosen microphone when it is not plugged in.
 export function microphoneOptions(microphones: readonly MicrophoneInfo[], chosen: string | null): MicrophoneOption[] {
-  const options: MicrophoneOption[] = [{ value: AUTOMATIC_MICROPHONE, label: "Automatic", fact: "Built-in in the room" }];
+  const options: MicrophoneOption[] = [{ value: AUTOMATIC_MICROPHONE, label: "Automatic", fact: automaticFact(microphones) }];
   const names = new Set<string>();
   for (const { name } of microphones) {
     if (names.has(name)) continue;

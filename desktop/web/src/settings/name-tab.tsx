@@ -6,7 +6,8 @@ import { Icon } from "../ui/icon";
 import { calledOnShown, chooseCalledOn, type CalledOn } from "./called-on";
 import { smallButton } from "../main/controls";
 import { Block, StatusLine, TileChoice } from "./controls";
-import type { GeneralModel } from "./general-model";
+import { lookInForce, type GeneralModel } from "./general-model";
+import type { Os } from "../platform/chords";
 import type { NameModel } from "./name-model";
 import { CardPreview } from "./card-preview";
 
@@ -14,9 +15,10 @@ import { CardPreview } from "./card-preview";
 
 const previewName = (nickname: string, first: string) => nickname.trim() || first.trim() || "You";
 
-export function NameTab({ name, general }: { name: NameModel; general: GeneralModel }) {
+export function NameTab({ name, general, os }: { name: NameModel; general: GeneralModel; os: Os }) {
   const { status, form, nameStatus, sensitivity, sensitivityStatus } = useStore(name.store);
   const onName = useStore(general.store, (state) => state.onName);
+  const look = lookInForce(useStore(general.store, (state) => state.island), os);
   const [preview, setPreview] = useState(false);
   const ready = status === "ready";
   const save = () => void name.saveName();
@@ -70,11 +72,11 @@ export function NameTab({ name, general }: { name: NameModel; general: GeneralMo
             onChange={choose}
             tiles={[
               { value: "off", label: "Off", icon: "xmark.circle.fill" },
-              { value: "card", label: "Card", icon: "island.notch" },
+              { value: "card", label: "Card", icon: look === "pill" ? "island.pill" : "island.notch" },
               { value: "freeze", label: "Freeze screen", icon: "macwindow" },
             ]}
           />
-          {preview && shown === "card" && <CardPreview name={who} />}
+          {preview && shown === "card" && <CardPreview name={who} look={look} />}
           <StatusLine text={sensitivityStatus} />
         </div>
       </Block>

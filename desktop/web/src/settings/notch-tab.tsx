@@ -44,7 +44,7 @@ export function NotchTab({ model, os }: { model: GeneralModel; os: Os }) {
   useEffect(() => () => model.keys.cancel(), [model]);
   return (
     <div className="flex flex-col gap-7">
-      <IslandPreview label="A sample of the island during a class" />
+      <IslandPreview label="A sample of the island during a class" look={look} />
       <Block title="Look">
         <TileChoice<IslandLook>
           label="The island's look"

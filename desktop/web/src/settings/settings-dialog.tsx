@@ -1,6 +1,6 @@
 import * as Dialog from "@radix-ui/react-dialog";
 import * as Tabs from "@radix-ui/react-tabs";
-import { useEffect, useRef, useState, useSyncExternalStore } from "react";
+import { useEffect, useLayoutEffect, useRef, useState, useSyncExternalStore } from "react";
 import { useStore } from "zustand";
 import { SchoolRows } from "../import/school-rows";
 import type { MainScreenProps, SettingsTab } from "../main/screen-props";
@@ -66,6 +66,12 @@ export function SettingsDialog(props: SettingsDialogProps) {
   const current = tabs.find((entry) => entry.id === tab) ?? tabs[0]!;
   const back = useRef<HTMLButtonElement>(null);
   const list = useRef<HTMLDivElement>(null);
+  const scroller = useRef<HTMLDivElement>(null);
+
+  // The tabs share one scrolling box: each opens at its top, not where the previous one was left.
+  useLayoutEffect(() => {
+    if (scroller.current) scroller.current.scrollTop = 0;
+  }, [current.id]);
 
   useEffect(() => {
     void models.name.load();
@@ -166,12 +172,12 @@ export function SettingsDialog(props: SettingsDialogProps) {
                   <h2 className="flex-1 truncate text-lg font-semibold text-stone-900">{current.label}</h2>
                   <Dialog.Close className="rounded-lg px-3 py-1.5 text-sm font-medium text-stone-600 hover:bg-stone-100 hover:text-stone-900">Close</Dialog.Close>
                 </div>
-                <div className="min-h-0 flex-1 overflow-y-auto px-4 py-5 sm:px-6">
+                <div ref={scroller} className="min-h-0 flex-1 overflow-y-auto px-4 py-5 sm:px-6">
                   <Tabs.Content tabIndex={-1} value="general" className="focus:outline-none">
                     <GeneralTab model={models.general} live={live} updates={props.updates} clock={clock} />
                   </Tabs.Content>
                   <Tabs.Content tabIndex={-1} value="tarviks" className="focus:outline-none">
-                    <NameTab name={models.name} general={models.general} />
+                    <NameTab name={models.name} general={models.general} os={platform.os} />
                   </Tabs.Content>
                   <Tabs.Content tabIndex={-1} value="notch" className="focus:outline-none">
                     <NotchTab model={models.general} os={platform.os} />

@@ -16,9 +16,9 @@ export function AnimatedLetters({ text, motion, offset = 0 }: { text: string; mo
   return (
     <>
       <span className="sr-only">{text}</span>
-      <span aria-hidden="true" className={`tv-letters-${motion}`}>
+      <span aria-hidden="true" className={`lt-letters-${motion}`}>
         {graphemes(text).map((letter, index) => (
-          <span key={index} className="tv-letter" style={{ animationDelay: `${(offset + index) * LETTER_STEP_MS[motion]}ms` }}>
+          <span key={index} className="lt-letter" style={{ animationDelay: `${(offset + index) * LETTER_STEP_MS[motion]}ms` }}>
             {letter}
           </span>
         ))}

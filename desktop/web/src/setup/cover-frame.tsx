@@ -55,7 +55,8 @@ export function CoverFrame({ tone, label, at, of, mascot, aside, children }: Cov
       </p>
       <div className="flex min-h-0 flex-1 flex-col overflow-y-auto">
         <div className="mx-auto my-auto flex w-full max-w-5xl flex-col items-stretch gap-10 px-6 pb-12 sm:px-10 lg:flex-row lg:items-center lg:gap-14">
-          <div className={`flex w-full flex-col gap-6 lg:flex-1 ${aside ? "max-w-xl" : "max-w-3xl"}`}>
+          {/* Centred over the aside where the two stack, beside it where they don't. */}
+          <div className={`mx-auto flex w-full flex-col gap-6 lg:mx-0 lg:flex-1 ${aside ? "max-w-xl" : "max-w-3xl"}`}>
             {mascot && !edge && (
               <div aria-hidden="true" className="pointer-events-none -mb-2 self-start pt-3 pl-2">
                 <CoverMascot controller={controller} spot={mascot} size={mascot === "top" ? 104 : 80} />

@@ -36,7 +36,7 @@ let root: Root;
 
 beforeEach(() => {
   layOut((element) => {
-    if (element.classList.contains("tv-cover-mascot")) return MASCOT;
+    if (element.classList.contains("fig-cover-mascot")) return MASCOT;
     if (element instanceof HTMLInputElement && element.placeholder === "Your name") return NAME_FIELD;
     if (element.classList.contains("rounded-2xl") && element.textContent?.includes("Microphone")) return TILE;
     return null;
@@ -70,7 +70,7 @@ function setupModel(microphone: () => Promise<unknown> = async () => "granted") 
   return { model, saved: () => saved() };
 }
 
-const figure = () => document.querySelector<HTMLElement>(".tv-cover-mascot")!;
+const figure = () => document.querySelector<HTMLElement>(".fig-cover-mascot")!;
 
 describe("the mascot on the set-up steps", () => {
   it.each([
@@ -80,11 +80,11 @@ describe("the mascot on the set-up steps", () => {
   ] as const)("stands at its spot on the %s step", (_, Step, spot) => {
     const { model } = setupModel();
     act(() => root.render(<CoverMascotScreen>{<Step model={model} />}</CoverMascotScreen>));
-    expect(document.querySelectorAll(".tv-cover-mascot")).toHaveLength(1);
-    expect(figure().classList).toContain(`tv-cover-${spot}`);
+    expect(document.querySelectorAll(".fig-cover-mascot")).toHaveLength(1);
+    expect(figure().classList).toContain(`fig-cover-${spot}`);
     expect(figure().style.transform).toBe(`rotate(${SPOT_TILT_DEG[spot]}deg)`);
-    expect(document.querySelectorAll(".tv-burst i")).toHaveLength(spot === "circle" ? 10 : 0);
-    expect(document.querySelectorAll(".tv-confetti i")).toHaveLength(spot === "circle" ? 16 : 0);
+    expect(document.querySelectorAll(".fig-burst i")).toHaveLength(spot === "circle" ? 10 : 0);
+    expect(document.querySelectorAll(".fig-confetti i")).toHaveLength(spot === "circle" ? 16 : 0);
   });
 
   it("draws the typed name letter by letter, looks at its end and hops when the field freezes for saving", async () => {
@@ -96,7 +96,7 @@ describe("the mascot on the set-up steps", () => {
     expect(writtenLook()).toEqual(lookVector(eyeCentre(MASCOT), end, SPOT_TILT_DEG.peek, NAME_FIELD));
     // The field draws the name one letter at a time, a letter being a grapheme cluster.
     act(() => model.editName("first", "Zoe\u0308"));
-    expect([...document.querySelectorAll(".tv-typed")].map((letter) => letter.textContent)).toEqual(["Z", "o", "e\u0308"]);
+    expect([...document.querySelectorAll(".lt-typed")].map((letter) => letter.textContent)).toEqual(["Z", "o", "e\u0308"]);
     act(() => model.editName("last", "Lovelace"));
     expect(animations.beats()).toEqual([]);
     let saving!: Promise<void>;

@@ -4,6 +4,7 @@ import { primaryButton, secondaryButton } from "../main/controls";
 import { boxOf, centreOf, useCoverMascot, useOnChange } from "../mascot/cover-mascot-context";
 import { Icon } from "../ui/icon";
 import { Spinner } from "../ui/spinner";
+import type { Os } from "../platform/chords";
 import { CoverFrame, CoverTitle } from "./cover-frame";
 import type { MicrophoneAccess, SetupModel } from "./setup-model";
 
@@ -27,10 +28,7 @@ export function HearingStep({ model }: { model: SetupModel }) {
     if (now === "ready") mascot.play("hop");
     if (now === "blocked") mascot.play("shake");
   });
-  const blockedNote =
-    os === "linux"
-      ? "No microphone could be opened. Plug one in or check your sound settings."
-      : `Turn it on in ${os === "windows" ? "Settings › Privacy & security" : "System Settings › Privacy & Security"} › Microphone`;
+  const blockedNote = microphoneBlockedNote(os);
   return (
     <CoverFrame tone="ice" label="Let it listen" at={2} of={4} mascot="top">
       <CoverTitle lines={["Let it listen."]} motion="wave" />
@@ -92,4 +90,11 @@ export function HearingStep({ model }: { model: SetupModel }) {
       </div>
     </CoverFrame>
   );
+}
+
+// What to do about a microphone that could not be opened or was refused, in the system's own words.
+export function microphoneBlockedNote(os: Os): string {
+  return os === "linux"
+    ? "No microphone could be opened. Plug one in or check your sound settings."
+    : `Turn it on in ${os === "windows" ? "Settings › Privacy & security" : "System Settings › Privacy & Security"} › Microphone`;
 }

@@ -60,8 +60,8 @@ export function NameStep({ model }: { model: SetupModel }) {
       of={4}
       mascot="peek"
       aside={
+        // The spellings line heads the card, so that it stays in view where the card goes below the fields.
         <div className="flex w-full max-w-sm flex-col gap-3">
-          {flipped ? <SpellingsCard model={model} /> : <NotchPreview name={form.nickname.trim() || form.first.trim() || "Your name"} />}
           {form.first.trim() !== "" && (
             <div className="flex items-start justify-between gap-3 px-1 text-sm">
               <p className="min-w-0 text-slate-300">
@@ -77,6 +77,7 @@ export function NameStep({ model }: { model: SetupModel }) {
               </button>
             </div>
           )}
+          {flipped ? <SpellingsCard model={model} /> : <NotchPreview name={form.nickname.trim() || form.first.trim() || "Your name"} />}
         </div>
       }
     >
@@ -101,7 +102,7 @@ export function NameStep({ model }: { model: SetupModel }) {
           >
             <span className="inline-block" style={{ transform: `translateX(${-scrolled}px)` }}>
               {graphemes(form.first).map((letter, index) => (
-                <span key={index} className="tv-typed">
+                <span key={index} className="lt-typed">
                   {letter}
                 </span>
               ))}

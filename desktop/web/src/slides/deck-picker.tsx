@@ -175,9 +175,9 @@ function PickerBody({ picker }: { picker: SlidesPicker }) {
       </div>
       <footer className="flex flex-col gap-1.5 border-t border-stone-100 px-4 py-3">
         <div className="flex items-center gap-2">
-          <button type="button" onClick={() => picker.chromeTab()} className="inline-flex h-8 shrink-0 items-center gap-1.5 rounded-lg px-2.5 text-[13px] font-medium text-stone-700 hover:bg-stone-100">
+          <button type="button" onClick={() => picker.browserTab()} className="inline-flex h-8 shrink-0 items-center gap-1.5 rounded-lg px-2.5 text-[13px] font-medium text-stone-700 hover:bg-stone-100">
             <Icon name="globe" size={14} />
-            From a Chrome tab
+            From a browser tab
           </button>
           <CourseFileDrop reading={state.reading} over={drop.over} onFile={(file) => void picker.addFile(file)} />
         </div>

@@ -42,7 +42,7 @@ export function deckRow(deck: Deck): DeckRow {
     week: deck.week === undefined ? null : `Week ${deck.week}`,
     disabled: !deck.readable,
     note: !deck.readable ? "No words to read" : unread ? "Not read yet" : null,
-    hint: unread ? "Open its course in Chrome with Tarvik’s extension, or drop the file here" : null,
+    hint: unread ? "Open its course in your browser with Tarvik’s extension, or drop the file here" : null,
   };
 }
 

@@ -7,7 +7,8 @@ import { addCourseFile, dropProblemText } from "../files/course-files";
 // Today's slides for a class: the service's guess, the class's decks, and the student's picks.
 
 export const MAX_PICKS = 8;
-export const CHROME_TAB_NOTE = "In Chrome, open it, then Tarvik › Use for my class";
+// The extension runs in whichever browser the student added it to: the texts name no one browser.
+export const BROWSER_TAB_NOTE = "In your browser, open it, then Tarvik › Use for my class";
 export const ADD_FAILED_NOTE = "Couldn’t add it. Try again.";
 
 export interface PickerState {
@@ -110,8 +111,8 @@ export class SlidesPicker {
     return guess && sameIds(picked, [guess.deck_id]) ? undefined : [...picked];
   }
 
-  chromeTab() {
-    this.store.setState({ note: CHROME_TAB_NOTE });
+  browserTab() {
+    this.store.setState({ note: BROWSER_TAB_NOTE });
   }
 
   // Opens the picker; for a live lecture, with its current picks and a callback that sends changed picks on close.

@@ -33,14 +33,16 @@ describe("update source", () => {
     expect(shell.callsOf("updater.check")).toHaveLength(1);
   });
 
-  it("answers null when nothing is newer or a step fails, and can check again", async () => {
+  it("answers latest when nothing is newer and null when a step fails, and can check again", async () => {
     const { shell, source } = setUp();
     shell.answer("updater.check", null);
+    expect(await source.check()).toBe("latest");
+    shell.fail("updater.check", "Host not found");
     expect(await source.check()).toBeNull();
     shell.answer("updater.check", { version: "0.1.34" });
     shell.fail("updater.download", "the package's signature does not verify");
     expect(await source.check()).toBeNull();
-    expect(shell.callsOf("updater.check")).toHaveLength(2);
+    expect(shell.callsOf("updater.check")).toHaveLength(3);
   });
 
   it("marks the version it installs, installs and restarts; nothing without a kept package or when refused", async () => {

@@ -24,9 +24,13 @@ export interface LaunchRecord {
   failed: string | null;
 }
 
+// A newer version (downloaded and kept), "latest" when the updater found nothing newer, or null when the check
+// or the download failed: then nothing is known either way.
+export type CheckAnswer = { version: string } | "latest" | null;
+
 export interface UpdateSource {
-  // A newer version, downloaded and kept, or null. `onFound` hears the version before the download.
-  check(onFound?: (version: string) => void): Promise<{ version: string } | null>;
+  // `onFound` hears a newer version before its download.
+  check(onFound?: (version: string) => void): Promise<CheckAnswer>;
   // Installs the kept package and restarts, when there is one and allow() says so at that moment.
   restart(allow: () => boolean): Promise<void>;
   // Computed once per page load; null when any part of it fails.
@@ -43,20 +47,20 @@ export interface UpdateSourceInputs {
 }
 
 export function noUpdates(): UpdateSource {
-  return { check: async () => null, restart: async () => undefined, launched: async () => null };
+  return { check: async () => "latest" as const, restart: async () => undefined, launched: async () => null };
 }
 
 export function createUpdateSource({ invoke, secureStore }: UpdateSourceInputs): UpdateSource {
   let kept: string | null = null;
-  let running: Promise<{ version: string } | null> | null = null;
+  let running: Promise<CheckAnswer> | null = null;
   const listeners: ((version: string) => void)[] = [];
   let found: string | null = null;
   let launch: Promise<LaunchRecord | null> | null = null;
 
-  async function checkOnce(): Promise<{ version: string } | null> {
+  async function checkOnce(): Promise<CheckAnswer> {
     const offer = await invoke(UPDATER_COMMANDS.check);
     const version = (offer as { version?: unknown } | null)?.version;
-    if (typeof version !== "string") return null;
+    if (typeof version !== "string") return "latest";
     found = version;
     for (const listener of listeners.splice(0)) listener(version);
     await invoke(UPDATER_COMMANDS.download);

@@ -2,7 +2,8 @@ import { describe, expect, it, vi } from "vitest";
 import type { LaunchRecord, UpdateSource } from "./update-source";
 import { UpdatesModel } from "./updates-model";
 
-// A source with a published version (or none), a launch record, and a log of installs.
+// A source with a published version (or none, or "unreachable" when every check fails), a launch record, and a
+// log of installs.
 function fakeSource(published: string | null, launch: LaunchRecord | null) {
   const restarts: string[] = [];
   let gate: Promise<void> = Promise.resolve();
@@ -14,12 +15,13 @@ function fakeSource(published: string | null, launch: LaunchRecord | null) {
       return release;
     },
     async check(onFound) {
+      if (published === "unreachable") return null;
       if (published !== null) onFound?.(published);
       await gate;
-      return published === null ? null : { version: published };
+      return published === null ? "latest" : { version: published };
     },
     async restart(allow) {
-      if (published !== null && allow()) restarts.push(published);
+      if (published !== null && published !== "unreachable" && allow()) restarts.push(published);
     },
     launched: async () => launch,
   };
@@ -116,23 +118,39 @@ describe("updates model", () => {
   });
 
   it.each([
-    ["the first start after an update", launch("0.1.32"), true, "0.1.33"],
-    ["a start of the same version", launch("0.1.33"), true, null],
-    ["the very first start, at the sign-in screen", launch(null), false, null],
-    ["the very first start, signed in", launch(null), true, "0.1.33"],
-    ["no launch record", null, true, null],
-  ])("settles %s", async (_, record, notAtSignIn, updated) => {
+    ["the first start after an update", launch("0.1.32"), "0.1.33"],
+    ["a start of the same version", launch("0.1.33"), null],
+    ["the very first start of a new install", launch(null), null],
+    ["no launch record", null, null],
+  ])("settles %s", async (_, record, updated) => {
     const model = new UpdatesModel({ source: fakeSource(null, record) });
     expect(model.store.getState().updated).toBeUndefined();
-    await model.settle(() => notAtSignIn);
+    await model.settle();
     expect(model.store.getState()).toMatchObject({ updated, version: record?.version ?? null });
   });
 
-  it("looks now: the version and whether it is the latest", async () => {
-    const model = new UpdatesModel({ source: fakeSource(null, launch("0.1.33")) });
+  it.each([
+    ["nothing newer", null, { latest: true, offered: null }],
+    ["a newer version", "0.1.34", { latest: false, offered: "0.1.34" }],
+    ["a check that failed", "unreachable", { latest: false, offered: null }],
+  ])("looks now and knows the version, with %s", async (_, published, expected) => {
+    const model = new UpdatesModel({ source: fakeSource(published, launch("0.1.33")) });
     const looking = model.lookNow();
     expect(model.store.getState().looking).toBe(true);
     await looking;
-    expect(model.store.getState()).toMatchObject({ looking: false, version: "0.1.33", latest: true, offered: null });
+    expect(model.store.getState()).toMatchObject({ looking: false, version: "0.1.33", ...expected });
+  });
+
+  it("keeps an offer and claims no latest version when a check after a lecture fails", async () => {
+    const source = fakeSource("0.1.34", launch("0.1.33"));
+    const model = new UpdatesModel({ source });
+    const lecture = lectures();
+    lecture.set(true);
+    model.watch(lecture.onEnded, lecture.busy);
+    await flush();
+    vi.spyOn(source, "check").mockResolvedValue(null);
+    lecture.end();
+    await flush();
+    expect(model.store.getState()).toMatchObject({ offered: "0.1.34", latest: false });
   });
 });

@@ -1,5 +1,5 @@
 import { createStore, type StoreApi } from "zustand/vanilla";
-import type { LaunchRecord, UpdateSource } from "./update-source";
+import type { CheckAnswer, LaunchRecord, UpdateSource } from "./update-source";
 
 export interface UpdatesState {
   // A version ready to install.
@@ -26,6 +26,13 @@ export interface UpdatesModelInputs {
 
 // The main window's updates: checked when the student's state is known, installed at once after a start when
 // no lecture runs, otherwise offered; never installed during a lecture. Every failure is silent.
+// What a check's answer says: a version on offer, that this is the latest, or (after a failure) nothing new, so
+// the settings never call a version up to date that no check confirmed.
+function checked(found: CheckAnswer): Partial<UpdatesState> {
+  if (found === null) return { latest: false };
+  return found === "latest" ? { latest: true } : { offered: found.version, latest: false };
+}
+
 export class UpdatesModel {
   readonly store: StoreApi<UpdatesState> = createStore<UpdatesState>(() => ({
     offered: null,
@@ -50,15 +57,15 @@ export class UpdatesModel {
     this.busy = busy;
     const { source } = this.inputs;
     void Promise.all([source.check((version) => !busy() && this.announce(version)), source.launched()]).then(([found, launch]) => {
-      if (found && !busy() && found.version !== launch?.failed) {
+      if (found && found !== "latest" && !busy() && found.version !== launch?.failed) {
         void this.install(found.version);
         return;
       }
       this.announce(null);
-      this.store.setState({ offered: found?.version ?? null, latest: found === null });
+      this.store.setState({ offered: null, latest: false, ...checked(found) });
     });
     return onLectureEnded(() => {
-      void source.check().then((found) => this.store.setState(found ? { offered: found.version, latest: false } : { latest: true }));
+      void source.check().then((found) => this.store.setState(checked(found)));
     });
   }
 
@@ -76,20 +83,17 @@ export class UpdatesModel {
     this.store.setState((state) => ({
       looking: false,
       version: launch?.version ?? state.version,
-      ...(found ? { offered: found.version, latest: false } : { latest: true }),
+      ...checked(found),
     }));
   }
 
-  // Fills `updated` and `version` from the launch record, once. On the very first start the "updated" notice
-  // shows only away from the sign-in screen.
-  async settle(notAtSignIn: () => boolean): Promise<void> {
+  // Fills `updated` and `version` from the launch record, once. Only a start in a version other than the last
+  // one seen is an update: the very first start of a new install announces nothing.
+  async settle(): Promise<void> {
     if (this.settled) return;
     this.settled = true;
     const launch: LaunchRecord | null = await this.inputs.source.launched();
-    let updated: string | null;
-    if (launch === null || launch.previous === launch.version) updated = null;
-    else if (launch.previous === null) updated = notAtSignIn() ? launch.version : null;
-    else updated = launch.version;
+    const updated = launch !== null && launch.previous !== null && launch.previous !== launch.version ? launch.version : null;
     this.store.setState({ updated, version: launch?.version ?? null });
   }
 

@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { ApiError } from "@tarvik/api/errors";
 import type { Clock } from "../lib/clock";
 import type { UsageEvent } from "../platform/bridge";
@@ -71,18 +71,22 @@ describe("sending", () => {
   });
 
   it.each([
-    [400, 0],
-    [404, 0],
-    [413, 0],
-    [500, BATCH_MAX],
-    [503, BATCH_MAX],
-  ])("a post answered %i keeps %i events", async (status, kept) => {
+    [400, 0, 1],
+    [404, 0, 1],
+    [413, 0, 1],
+    [500, BATCH_MAX, 0],
+    [503, BATCH_MAX, 0],
+  ])("a post answered %i keeps %i events and logs a dropped batch %i times", async (status, kept, logged) => {
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
     const { log, posts, tapMany } = setup([status]);
     log.share(true);
     tapMany(BATCH_MAX);
     await settle();
     expect(posts).toHaveLength(1);
     expect(log.size).toBe(kept);
+    expect(warn).toHaveBeenCalledTimes(logged);
+    if (logged) expect(warn.mock.calls[0]![0]).toMatch(new RegExp(`refused a batch of ${BATCH_MAX} events .*${status}.*dropped`));
+    warn.mockRestore();
   });
 
   it("after a failed post, added events stop sending until a send succeeds", async () => {

@@ -2,6 +2,7 @@ import { ApiError } from "@tarvik/api/errors";
 import type { Clock } from "../lib/clock";
 import type { UsageEvent } from "../platform/bridge";
 import { Meter } from "./meter";
+import { reportProblem } from "../platform/page-log";
 
 // The main window's usage log: events queued with the student's consent and posted to the service in batches.
 
@@ -157,7 +158,10 @@ export class UsageLog {
         },
         (error: unknown) => {
           if (epoch !== this.epoch) return;
-          if (error instanceof ApiError && BAD_REQUEST.has(error.status)) return;
+          if (error instanceof ApiError && BAD_REQUEST.has(error.status)) {
+            reportProblem(`usage: the service refused a batch of ${batch.length} events (${error.message}); it is dropped`);
+            return;
+          }
           this.lastSendFailed = true;
           const now = this.clock.now();
           this.queue.unshift(...batch.map((item) => ({ event: item.event, queuedAt: now })));

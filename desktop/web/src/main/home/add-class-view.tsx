@@ -29,11 +29,11 @@ export function AddClassView({ model, name, clock, onImport }: AddClassViewProps
   const blocked = state.draft.name.trim() === "" || scheduleError(state.draft.schedule) !== null || state.saving;
   return (
     <div className="mx-auto flex max-w-xl flex-col gap-7">
-      <header className="sky-enter">
+      <header className="tv-enter">
         <h1 className="text-3xl font-semibold tracking-tight text-stone-900">{first ? greeting(new Date(clock.now()).getHours(), name) : "Add a class"}</h1>
         <p className="mt-1.5 text-stone-600">{first ? "Add the class you are about to sit in. It takes ten seconds." : "Its name, and when it meets."}</p>
       </header>
-      <section aria-labelledby={`${nameId}-import`} className="sky-enter flex flex-col gap-2">
+      <section aria-labelledby={`${nameId}-import`} className="tv-enter flex flex-col gap-2">
         <h2 id={`${nameId}-import`} className="text-xs font-semibold tracking-wide text-stone-500 uppercase">
           From Canvas or Blackboard
         </h2>
@@ -50,7 +50,7 @@ export function AddClassView({ model, name, clock, onImport }: AddClassViewProps
           </button>
         </div>
       </section>
-      <form onSubmit={submit} className="sky-enter flex flex-col gap-6 rounded-2xl border border-stone-200 bg-white p-6" noValidate>
+      <form onSubmit={submit} className="tv-enter flex flex-col gap-6 rounded-2xl border border-stone-200 bg-white p-6" noValidate>
         <div className="flex flex-col gap-1.5">
           <label htmlFor={nameId} className="text-sm font-medium text-stone-700">
             Class

@@ -59,3 +59,16 @@ export function ClassActions({ record, model, screen }: { record: ClassRecord; m
     </div>
   );
 }
+
+// A class without lectures says so with the step that fills it, instead of a bare line over empty space.
+export function NothingRecorded() {
+  return (
+    <div className="flex items-start gap-3 rounded-xl border border-dashed border-stone-300 px-4 py-3.5">
+      <Icon name="record.circle" className="mt-0.5 shrink-0 text-red-400" />
+      <p className="text-sm text-stone-600">
+        <span className="font-medium text-stone-900">Nothing recorded yet.</span> When class begins, press Start recording: the lecture and its notes come
+        here afterwards.
+      </p>
+    </div>
+  );
+}

@@ -11,7 +11,7 @@ export function ClassLibrary({ model, onOpen, onAddClass }: { model: HomeModel; 
   return (
     <ul aria-label="Your classes" className="grid grid-cols-[repeat(auto-fill,minmax(13rem,1fr))] gap-4">
       {classes.map((record, index) => (
-        <li key={record.id} className="sky-enter" style={{ "--sky-i": index } as CSSProperties}>
+        <li key={record.id} className="tv-enter" style={{ "--tv-i": index } as CSSProperties}>
           <button
             type="button"
             onClick={() => onOpen(record.id)}
@@ -27,7 +27,7 @@ export function ClassLibrary({ model, onOpen, onAddClass }: { model: HomeModel; 
           </button>
         </li>
       ))}
-      <li className="sky-enter" style={{ "--sky-i": classes.length } as CSSProperties}>
+      <li className="tv-enter" style={{ "--tv-i": classes.length } as CSSProperties}>
         <button
           type="button"
           onClick={onAddClass}

@@ -6,7 +6,7 @@ import { Badge } from "../../ui/badge";
 import { Icon } from "../../ui/icon";
 import { smallButton, textField } from "../controls";
 import type { MainScreenProps } from "../screen-props";
-import { ClassActions, ClassTile, ScheduleButton } from "./class-bits";
+import { ClassActions, ClassTile, NothingRecorded, ScheduleButton } from "./class-bits";
 import type { HomeModel, SearchHit } from "./home-model";
 import { NOT_LOADED } from "./home-page";
 import { useOfflineNotice } from "./offline";
@@ -33,7 +33,7 @@ export function ClassPage({ model, screen, record }: ClassPageProps) {
   };
   return (
     <div className="flex flex-col gap-6">
-      <header className="sky-enter flex flex-col gap-4 rounded-3xl border border-stone-200 bg-white p-7">
+      <header className="tv-enter flex flex-col gap-4 rounded-3xl border border-stone-200 bg-white p-7">
         <div className="flex items-start gap-4">
           <ClassTile record={record} size={56} />
           <div className="min-w-0 flex-1">
@@ -53,7 +53,7 @@ export function ClassPage({ model, screen, record }: ClassPageProps) {
           {status}
         </p>
       )}
-      <section aria-label={`Lectures of ${record.name}`} className="sky-enter flex flex-col gap-3">
+      <section aria-label={`Lectures of ${record.name}`} className="tv-enter flex flex-col gap-3">
         <div className="flex items-center gap-2">
           <h2 className="text-lg font-semibold text-stone-900">Lectures</h2>
           {lectures.status === "ready" && <span className="tv-badge rounded-full bg-stone-200/70 px-2 text-xs font-medium text-stone-600">{lectures.items.length}</span>}
@@ -87,7 +87,7 @@ function LectureList({ model, screen, record, lectures }: { model: HomeModel; sc
       <Failure text="The lectures could not be loaded." onRetry={() => void model.loadLectures()} />
     );
   if (lectures.items.length === 0) {
-    return failure ?? <p className="px-1 text-sm text-stone-500">{lectures.status === "ready" ? "Nothing recorded yet." : "Loading…"}</p>;
+    return failure ?? (lectures.status === "ready" ? <NothingRecorded /> : <p className="px-1 text-sm text-stone-500">Loading…</p>);
   }
   const now = screen.clock.now();
   return (

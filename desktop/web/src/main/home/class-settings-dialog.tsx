@@ -44,11 +44,11 @@ export function ClassSettingsDialog({ model, screen }: { model: HomeModel; scree
   return (
     <Dialog.Root open={open} onOpenChange={(next) => !next && model.closeSettings()}>
       <Dialog.Portal forceMount>
-        <Dialog.Overlay forceMount className={`fixed inset-0 bg-stone-900/30 transition-opacity duration-200 ${closing.closing ? "opacity-0" : "sky-fade-in"}`} />
+        <Dialog.Overlay forceMount className={`fixed inset-0 bg-stone-900/30 transition-opacity duration-200 ${closing.closing ? "opacity-0" : "tv-fade-in"}`} />
         <Dialog.Content
           forceMount
           aria-describedby={undefined}
-          className={`fixed top-1/2 left-1/2 flex max-h-[calc(100vh-4rem)] w-[min(52rem,calc(100vw-4rem))] -translate-x-1/2 -translate-y-1/2 overflow-hidden rounded-3xl bg-white shadow-2xl transition-[opacity,scale] duration-200 ${closing.closing ? "scale-98 opacity-0" : "sky-pop-in"}`}
+          className={`fixed top-1/2 left-1/2 flex max-h-[calc(100vh-4rem)] w-[min(52rem,calc(100vw-4rem))] -translate-x-1/2 -translate-y-1/2 overflow-hidden rounded-3xl bg-white shadow-2xl transition-[opacity,scale] duration-200 ${closing.closing ? "scale-98 opacity-0" : "tv-pop-in"}`}
         >
           <ClassSettingsBody model={model} screen={screen} record={shown} />
         </Dialog.Content>
@@ -74,7 +74,7 @@ function ClassSettingsBody({ model, screen, record }: { model: HomeModel; screen
         </p>
         <p className="text-sm text-stone-600">{record.schedule ? scheduleText(record.schedule) : "No meeting times yet"}</p>
       </aside>
-      <div className="flex min-w-0 flex-1 flex-col overflow-y-auto">
+      <div className="flex max-h-[calc(100vh-4rem)] min-w-0 flex-1 flex-col overflow-y-auto">
         <div className="flex items-center justify-between px-7 pt-6 pb-2">
           <Dialog.Title className="text-xl font-semibold text-stone-900">Class settings</Dialog.Title>
           <Dialog.Close className="grid size-8 place-items-center rounded-full text-stone-500 hover:bg-stone-100 hover:text-stone-900" aria-label="Close">
@@ -113,7 +113,7 @@ function ClassSettingsBody({ model, screen, record }: { model: HomeModel; screen
           </Row>
           <Row label="When it meets" top={editing !== null}>
             {editing ? (
-              <ScheduleForm model={model} edit={editing} />
+              <ScheduleForm model={model} edit={editing} titled={false} />
             ) : (
               <button type="button" className={smallButton} onClick={() => model.editSchedule(record.id)}>
                 <Icon name="calendar" />

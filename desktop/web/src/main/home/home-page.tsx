@@ -4,7 +4,7 @@ import { dayLabel, lectureLengthText } from "../../lib/time-texts";
 import { Icon } from "../../ui/icon";
 import { quietButton } from "../controls";
 import type { MainScreenProps } from "../screen-props";
-import { ClassActions, ClassTile, ScheduleButton } from "./class-bits";
+import { ClassActions, ClassTile, NothingRecorded, ScheduleButton } from "./class-bits";
 import { FollowupList } from "./followup-list";
 import type { HomeModel } from "./home-model";
 import { Card } from "./notice";
@@ -38,7 +38,7 @@ export function HomePage({ model, screen, onAddClass, onClassPage, onFollowups }
   const showBoard = !(bothLoaded && latest === null && classFollowups.length === 0);
   return (
     <div className="flex flex-col gap-6">
-      <div role="group" aria-label="Your classes" className="sky-enter flex flex-wrap items-center gap-2">
+      <div role="group" aria-label="Your classes" className="tv-enter flex flex-wrap items-center gap-2">
         {state.classes.map((record) => (
           <button
             key={record.id}
@@ -57,7 +57,7 @@ export function HomePage({ model, screen, onAddClass, onClassPage, onFollowups }
         </button>
       </div>
       {selected && (
-        <section aria-label={selected.name} className="sky-enter flex flex-col gap-4 rounded-3xl border border-stone-200 bg-white p-7">
+        <section aria-label={selected.name} className="tv-enter flex flex-col gap-4 rounded-3xl border border-stone-200 bg-white p-7">
           <div className="flex items-start gap-4">
             <ClassTile record={selected} size={56} />
             <div className="min-w-0 flex-1">
@@ -76,8 +76,9 @@ export function HomePage({ model, screen, onAddClass, onClassPage, onFollowups }
           {status}
         </p>
       )}
+      {selected && !showBoard && <NothingRecorded />}
       {selected && showBoard && (
-        <div className="sky-enter grid grid-cols-[minmax(0,1.2fr)_minmax(0,1fr)] gap-5 max-[900px]:grid-cols-1">
+        <div className="tv-enter grid grid-cols-[minmax(0,1.2fr)_minmax(0,1fr)] gap-5 max-[900px]:grid-cols-1">
           <Card label="To do">
             <FollowupList model={model} screen={screen} classId={selected.id} expanded={false} onViewAll={onFollowups} />
           </Card>
@@ -130,7 +131,9 @@ function LastLecture({ model, screen, record, latest, onClassPage }: { model: Ho
         // offers Try again (or the offline notice does).
         <p className="mt-3 text-sm text-stone-500">{offline ? NOT_LOADED : "The last lecture could not be loaded."}</p>
       ) : (
-        <p className="mt-3 text-sm text-stone-500">Nothing recorded yet.</p>
+        <div className="mt-3">
+          <NothingRecorded />
+        </div>
       )}
     </Card>
   );

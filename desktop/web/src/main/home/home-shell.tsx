@@ -53,9 +53,11 @@ export function HomeShell({ screen, model, page: firstPage, onPage }: HomeShellP
     setPage(next);
     onPage?.(next);
   };
+  // The form shows over whichever page it was opened from, which the sidebar keeps marked and a cancel returns to.
   const addClass = () => {
     if (state.saving) return;
-    goTo("home");
+    model.search.close();
+    setImporting(false);
     model.startAdding();
   };
   const openClass = (id: string) => {
@@ -82,7 +84,7 @@ export function HomeShell({ screen, model, page: firstPage, onPage }: HomeShellP
   } else if (page === "classes") {
     content = (
       <div className="flex flex-col gap-6">
-        <h1 className="sky-enter text-3xl font-semibold tracking-tight text-stone-900">Your classes.</h1>
+        <h1 className="tv-enter text-3xl font-semibold tracking-tight text-stone-900">Your classes.</h1>
         <ClassLibrary model={model} onOpen={openClass} onAddClass={addClass} />
       </div>
     );
@@ -93,11 +95,11 @@ export function HomeShell({ screen, model, page: firstPage, onPage }: HomeShellP
           <Icon name="chevron.left" />
           Home
         </button>
-        <div className="sky-enter flex items-baseline gap-3">
+        <div className="tv-enter flex items-baseline gap-3">
           <h1 className="text-3xl font-semibold tracking-tight text-stone-900">Your to-dos.</h1>
           <span className="text-stone-500">{openFollowups} open</span>
         </div>
-        <div className="sky-enter rounded-2xl border border-stone-200 bg-white p-5">
+        <div className="tv-enter rounded-2xl border border-stone-200 bg-white p-5">
           <FollowupList model={model} screen={screen} classId={null} expanded />
         </div>
       </div>

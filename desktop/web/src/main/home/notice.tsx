@@ -35,7 +35,7 @@ export function Card({ children, className = "", label }: { children: ReactNode;
 // The whole page's message when there is nothing else to show.
 export function EmptyState({ icon, title, line, onRetry }: { icon: IconName; title: string; line?: string; onRetry?: () => void }) {
   return (
-    <div role={onRetry ? "alert" : "status"} className="sky-enter grid min-h-[60vh] place-items-center">
+    <div role={onRetry ? "alert" : "status"} className="tv-enter grid min-h-[60vh] place-items-center">
       <div className="flex max-w-sm flex-col items-center gap-3 text-center">
         <span className="grid size-14 place-items-center rounded-2xl bg-white text-stone-500 shadow-sm ring-1 ring-stone-200">
           <Icon name={icon} size={26} />

@@ -17,13 +17,14 @@ const field =
   "h-10 rounded-lg border border-stone-300 bg-white px-2.5 text-[15px] text-stone-900 focus:border-sky-600 focus:ring-2 focus:ring-sky-600/20 focus:outline-none";
 
 // When a class meets: the days, the times once a day is on, and the semester dates folded away.
-export function ScheduleFieldset({ draft, onChange, optional }: { draft: ScheduleDraft; onChange(patch: Partial<ScheduleDraft>): void; optional?: boolean }) {
+// `titled` false keeps the legend for screen readers only, where a label beside the fieldset already says it.
+export function ScheduleFieldset({ draft, onChange, optional, titled = true }: { draft: ScheduleDraft; onChange(patch: Partial<ScheduleDraft>): void; optional?: boolean; titled?: boolean }) {
   const id = useId();
   const error = scheduleError(draft);
   const toggle = (day: WeekDay) => onChange({ days: draft.days.includes(day) ? draft.days.filter((d) => d !== day) : [...draft.days, day] });
   return (
     <fieldset className="flex flex-col gap-3">
-      <legend className="mb-2 flex w-full items-baseline justify-between text-sm font-medium text-stone-700">
+      <legend className={titled ? "mb-2 flex w-full items-baseline justify-between text-sm font-medium text-stone-700" : "sr-only"}>
         When it meets
         {optional && <span className="text-xs font-normal text-stone-500">Optional</span>}
       </legend>

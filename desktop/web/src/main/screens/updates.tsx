@@ -28,13 +28,12 @@ export function useUpdates(platform: Platform, { stage, phase, beforeRestart }: 
   const known = phase !== "loading";
   useEffect(() => {
     if (!known) return;
-    void model.settle(() => phase !== "signin");
+    void model.settle();
     // A lecture that runs or starts keeps every install away.
     const busy = () => stage.store.getState().live || stage.store.getState().starting;
     const onEnded = (callback: () => void) => stage.onEnded(() => callback());
-    return model.watch(onEnded, busy);
     // Started once, when the student's state is first known.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    return model.watch(onEnded, busy);
   }, [model, stage, known]);
   useEffect(
     () =>

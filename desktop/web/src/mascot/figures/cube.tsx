@@ -38,13 +38,13 @@ export function Cube({ size, pose = "listening", entrance = false, look, classNa
     <span
       role="img"
       aria-label={MOOD_LABELS[pose]}
-      className={clsx("tv-cube", entrance && "tv-cube-enter", className)}
+      className={clsx("fig-cube", entrance && "fig-cube-enter", className)}
       data-pose={pose}
       style={{ width: size, height: size, ["--tv-look-x" as string]: x, ["--tv-look-y" as string]: y }}
     >
       <CubeBody />
       {EYES.map((eye, index) => (
-        <span key={index} className="tv-cube-eye" style={{ width: `${eye.width}%`, top: `${eye.top}%`, left: `${eye.left}%` }}>
+        <span key={index} className="fig-cube-eye" style={{ width: `${eye.width}%`, top: `${eye.top}%`, left: `${eye.left}%` }}>
           <Eye />
         </span>
       ))}
@@ -55,7 +55,7 @@ export function Cube({ size, pose = "listening", entrance = false, look, classNa
 function CubeBody() {
   const id = useId();
   return (
-    <svg className="tv-cube-body" viewBox="0 0 100 100" aria-hidden="true" focusable="false">
+    <svg className="fig-cube-body" viewBox="0 0 100 100" aria-hidden="true" focusable="false">
       <defs>
         <linearGradient id={`${id}-face`} x1="0" y1="0" x2="1" y2="1">
           <stop offset="0" stopColor="#eaf8ff" />

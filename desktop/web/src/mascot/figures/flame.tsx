@@ -26,7 +26,7 @@ export function Flame({ size, pose = "listening", entrance = false }: { size: nu
     <span
       role="img"
       aria-label={MOOD_LABELS[pose]}
-      className={clsx("tv-flame", entrance && "tv-flame-enter")}
+      className={clsx("fig-flame", entrance && "fig-flame-enter")}
       data-pose={pose}
       style={{ width: size, height: (size * 6) / 5 }}
     >
@@ -54,13 +54,13 @@ export function Flame({ size, pose = "listening", entrance = false }: { size: nu
         <path d={OUTLINE} fill={`url(#${id}-fire)`} />
         <g clipPath={`url(#${id}-clip)`}>
           <path d={OUTLINE} fill="none" stroke={FIRE[4]} strokeWidth="16" opacity="0.28" filter={`url(#${id}-soft)`} />
-          <path className="tv-flame-core" d={CORE} fill={FIRE[0]} opacity="0.85" filter={`url(#${id}-soft)`} />
+          <path className="fig-flame-core" d={CORE} fill={FIRE[0]} opacity="0.85" filter={`url(#${id}-soft)`} />
         </g>
         <ellipse cx="52" cy="120" rx="12" ry="28" transform="rotate(-18 52 120)" fill="#ffffff" opacity="0.6" filter={`url(#${id}-shine)`} />
         <circle cx="58" cy="86" r="4" fill="#ffffff" opacity="0.75" />
       </svg>
       {[27, 55].map((left) => (
-        <span key={left} className="tv-flame-eye" style={{ width: "18%", top: "63.3%", left: `${left}%` }}>
+        <span key={left} className="fig-flame-eye" style={{ width: "18%", top: "63.3%", left: `${left}%` }}>
           <Eye />
         </span>
       ))}
@@ -68,7 +68,7 @@ export function Flame({ size, pose = "listening", entrance = false }: { size: nu
         SPARK_DELAYS_S.map((delay, index) => (
           <span
             key={delay}
-            className="tv-flame-spark"
+            className="fig-flame-spark"
             style={{
               width: `max(6%, 3px)`,
               animationDelay: `${delay}s`,
