@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/glib/main_loop.hpp"
 #include "platform/log/log.hpp"
 #include "platform/shell/app.hpp"
 #include "platform/shell/command_router.hpp"
@@ -196,14 +197,7 @@ class GtkApp final : public App {
         if (loop_ended_) {
             return std::unexpected("the main loop has ended");
         }
-        g_idle_add_full(
-            G_PRIORITY_DEFAULT,
-            +[](gpointer data) -> gboolean {
-                (*static_cast<std::function<void()>*>(data))();
-                return G_SOURCE_REMOVE;
-            },
-            new std::function<void()>(std::move(task)),
-            +[](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+        platform::post_to_main_loop(std::move(task));
         return {};
     }
 
