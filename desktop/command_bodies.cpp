@@ -14,6 +14,7 @@
 #include "platform/base/sync/shared_call.hpp"
 #include "platform/credentials/credential_store.hpp"
 #include "platform/credentials/credential_store_secret_service.hpp"
+#include "platform/opener/default_browser.hpp"
 #include "platform/process/process_spawner.hpp"
 #include "platform/process/process_spawner_posix.hpp"
 
@@ -203,6 +204,7 @@ ProgramCommands connect_command_bodies(shell::App& app, const std::string& ident
         connect_mascot_commands(bodies, panels.mascot);
     }
     connect_overlay_commands(bodies, app, panels);
+    bodies.browser_name = platform::default_browser_name;
 
     commands::connect_plugin_commands(bodies, {std::make_shared<commands::SecureStoreCommands>(
                                                    identifier, platform::make_secret_service_store),

@@ -331,13 +331,22 @@ constexpr auto kTable =
         UNIT_COMMAND(freeze_hide, Runs::main),
         UNIT_COMMAND(main_fly_to_notch, Runs::task),
         UNIT_COMMAND(app_quit, Runs::main),
+        // Reading the desktop's default applications touches files: a task, not the main thread.
+        {"browser_name", Runs::task,
+         [](shell::App&, const CommandBodies& b, Arguments&) -> Result<std::string> {
+             if (!b.browser_name) {
+                 return not_available("browser_name");
+             }
+             auto name = b.browser_name();
+             return name ? json::quote(*name) : std::string("null");
+         }},
     });
 
 #undef UNIT_COMMAND
 #undef TRY_ARG
 // NOLINTEND(bugprone-macro-parentheses)
 
-static_assert(kTable.size() == 38);
+static_assert(kTable.size() == 39);
 
 constexpr auto kNames = [] {
     std::array<std::string_view, kTable.size()> names{};

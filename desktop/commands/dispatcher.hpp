@@ -1,5 +1,5 @@
 #pragma once
-// The program's IPC commands: the table of the 38 app commands, their argument readers and answer forms.
+// The program's IPC commands: the table of the 39 app commands, their argument readers and answer forms.
 //
 // Each body comes from the subsystem that builds it and is plugged into CommandBodies at start-up; a command
 // whose body is not in the program answers "`<name>` is not available in this build" once its arguments read.
@@ -68,6 +68,8 @@ struct CommandBodies {
     std::function<Result<void>()> main_fly_to_notch;
     // Quits the program, asking first during a lecture (Linux has no application menu or dock to quit from).
     std::function<Result<void>()> app_quit;
+    // The name of the student's default web browser, or nothing when the desktop names none.
+    std::function<std::optional<std::string>()> browser_name;
 };
 
 // Runs an asynchronous command's work off the main thread.

@@ -58,7 +58,7 @@ TEST_F(DispatcherTest, LeavesNamesOutsideTheTableToTheShell) {
                              "", "smoke", "request_system_audio_x"}) {
         EXPECT_FALSE(call(name).dispatched) << name;
     }
-    EXPECT_EQ(Dispatcher::command_names().size(), 38u);
+    EXPECT_EQ(Dispatcher::command_names().size(), 39u);
 }
 
 TEST_F(DispatcherTest, ReadsArgumentsInOrderAndAnswersTheFirstFailure) {
@@ -178,6 +178,11 @@ TEST_F(DispatcherTest, AnswersValuesAsJsonAndAMissingBodyWithItsOwnText) {
     EXPECT_EQ(json_of(call("secure_get", R"({"key":"tv.none"})")), "null");
     EXPECT_EQ(json_of(call("keys_try", R"({"chord":"Mod+KeyK"})")), "false");
     EXPECT_EQ(json_of(call("request_system_audio")), R"("unsupported")");
+    std::optional<std::string> browser = "Firefox \"Nightly\"";
+    bodies.browser_name = [&browser] { return browser; };
+    EXPECT_EQ(json_of(call("browser_name")), R"("Firefox \"Nightly\"")");
+    browser.reset();
+    EXPECT_EQ(json_of(call("browser_name")), "null");
     // Arguments are read before the missing body is noticed.
     EXPECT_EQ(error_of(call("pin_professor", "{}")),
               "invalid argument `segmentId` of command `pin_professor`: missing key `segmentId` for command "

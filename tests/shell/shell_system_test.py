@@ -193,6 +193,10 @@ def check_ipc_round_trip(driver):
     probe = invoke(driver, "request_system_audio")
     if probe.get("value") not in ("granted", "denied", "unsupported"):
         raise AssertionError(f"request_system_audio answered {probe!r}")
+    # Under the test's private XDG directories there may be no default browser: a name or null.
+    browser = invoke(driver, "browser_name")
+    if "value" not in browser or not (browser["value"] is None or isinstance(browser["value"], str)):
+        raise AssertionError(f"browser_name answered {browser!r}")
     # Events come back through the shell to windows that listen, the payload intact.
     payload = {"text": "quote \" backslash \\ </script> \u2028 é", "list": [1, 2.5, None, True]}
     listen(driver, "test://ping", 900001)

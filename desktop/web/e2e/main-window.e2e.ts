@@ -338,18 +338,24 @@ describe("signing in through the development server's sign-in stand-in", () => {
 
   it("through the browser, whose sign-in comes back as a tarvik: link", async () => {
     const shell = new FakeShell();
+    // The wait names the desktop's default browser.
+    shell.answer("browser_name", "Firefox");
     // The system browser follows the authorize page; the stand-in answers with the callback link, which the
-    // desktop program hands to the page.
+    // desktop program hands to the page once the wait is pictured.
+    let callback: string | null = null;
     shell.answer("opener.open_url", async ({ url }: Record<string, unknown>) => {
       const answer = await fetch(String(url), { redirect: "manual" });
-      const link = answer.headers.get("location")!;
-      expect(link.startsWith("tarvik://auth/callback?code=")).toBe(true);
-      setTimeout(() => shell.fire("link://opened", link, "main"), 50);
+      callback = answer.headers.get("location")!;
       return null;
     });
     const { page, context } = await mainWindow(signInSite.origin, shell);
     await page.getByRole("checkbox").check();
     await page.getByRole("button", { name: "Continue with Google" }).click();
+    await page.getByRole("heading", { name: "Finish in Firefox." }).waitFor();
+    await expect.poll(() => callback).not.toBeNull();
+    await shootBoth(page, "sign-in-browser-wait");
+    expect(callback!.startsWith("tarvik://auth/callback?code=")).toBe(true);
+    shell.fire("link://opened", callback!, "main");
     await page.getByRole("heading", { name: "Linear Algebra" }).waitFor();
     expect(shell.secureItems.get("supabase.refresh")).toBeTruthy();
     await context.close();

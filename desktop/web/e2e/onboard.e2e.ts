@@ -106,6 +106,7 @@ describe("a new student's set-up", () => {
     await fetch(`${devserver.base}/dev/student/new`, { method: "POST" });
     const shell = new FakeShell();
     shell.answer("request_microphone", "granted");
+    shell.answer("browser_name", "Firefox");
     const { context, page, errors } = await mainWindow(shell);
 
     const name = page.getByRole("textbox", { name: "What do professors call you?" });
@@ -138,6 +139,7 @@ describe("a new student's set-up", () => {
     await shootCover(page, "setup-3-canvas-connect");
     await page.getByRole("button", { name: "Connect" }).click();
     await page.getByRole("list", { name: "In your browser" }).waitFor();
+    await page.getByRole("button", { name: "Open Firefox again" }).waitFor();
     await shootCover(page, "setup-3-canvas-waiting");
     // The student opens the pairing page in the browser; the extension reads the courses; the browser sends them back.
     await expect.poll(() => opened(shell).length).toBe(1);

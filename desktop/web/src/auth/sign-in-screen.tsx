@@ -9,6 +9,8 @@ import { boxOf, centreOf, CoverMascotScreen, textEndOf, useCoverMascot, useOnCha
 import { CoverMascot } from "../mascot/cover-mascot-figure";
 import { siGoogle } from "simple-icons";
 import { Notice } from "../main/home/notice";
+import { useBrowserName } from "../platform/browser-name";
+import { browserPlace } from "../platform/browser-words";
 import { BrandMark } from "../ui/brand-mark";
 import { ConsentBox } from "./consent-box";
 import { CODE_LENGTH, isEmailAddress, SignInModel, SIGN_IN_MESSAGES, type SignInStage } from "./sign-in-model";
@@ -22,7 +24,7 @@ export interface SignInScreenProps {
   email?: string | null;
 }
 
-const TITLES: Record<SignInStage, string> = { start: "Sign in", email: "Check your email", browser: "Finish in your browser" };
+const TITLES: Record<Exclude<SignInStage, "browser">, string> = { start: "Sign in", email: "Check your email" };
 export const EXPIRED_TITLE = "Your sign-in has expired.";
 const EXPIRED_LINE = "Sign in again to carry on where you were.";
 const headline = "text-[34px] leading-[1.1] font-semibold tracking-tight text-stone-900";
@@ -39,6 +41,7 @@ function SignInStages({ auth, legal, onSignedIn, expired = false, email = null }
   const [model] = useState(() => new SignInModel(auth, onSignedIn));
   const mascot = useCoverMascot();
   const state = useStore(model.store);
+  const place = browserPlace(useBrowserName());
   useEffect(() => {
     model.open();
     if (email) model.setEmail(email);
@@ -51,7 +54,7 @@ function SignInStages({ auth, legal, onSignedIn, expired = false, email = null }
 
   return (
     <Cover
-      label={TITLES[state.stage]}
+      label={state.stage === "browser" ? `Finish in ${place}` : TITLES[state.stage]}
       mark={
         <div aria-hidden="true" className="pointer-events-none self-start pt-2 pl-1">
           <CoverMascot controller={mascot} spot="top" size={84} />
@@ -66,7 +69,7 @@ function SignInStages({ auth, legal, onSignedIn, expired = false, email = null }
           <h1 className={headline}>
             Finish in
             <br />
-            your browser.
+            {place}.
           </h1>
           <p className="text-stone-600">Then come back here.</p>
           {status}

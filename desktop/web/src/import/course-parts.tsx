@@ -1,5 +1,7 @@
 import { useId } from "react";
 import { useStore } from "zustand";
+import { useBrowserName } from "../platform/browser-name";
+import { reopenBrowserLabel } from "../platform/browser-words";
 import { Icon } from "../ui/icon";
 import type { ImportModel } from "./import-model";
 import { browserSteps, courseGroups, courseTile, ONLY_READS, systemName, type CourseSystem } from "./import-texts";
@@ -29,6 +31,7 @@ export function SystemSubtitle({ lms, ending }: { lms: CourseSystem; ending: str
 export function BrowserSteps({ model }: { model: ImportModel }) {
   const state = useStore(model.store);
   const id = useId();
+  const browser = useBrowserName();
   return (
     <div className="flex flex-col gap-2">
       <h2 id={id} className="text-xs font-semibold tracking-wide text-stone-500 uppercase">
@@ -56,7 +59,7 @@ export function BrowserSteps({ model }: { model: ImportModel }) {
             </span>
             {step.reopen && (
               <button type="button" onClick={() => void model.connect()} className="text-sm font-medium text-sky-700 hover:underline">
-                Open again
+                {reopenBrowserLabel(browser)}
               </button>
             )}
           </li>

@@ -26,6 +26,7 @@ import { UsageLog } from "../usage/usage-log";
 import { connectUsageLog, usagePoster } from "../usage/usage-sources";
 import { useFullBleed, useSettingsShortcut, useShowWindowOnce } from "../main/window-effects";
 import { WindowControlsProvider } from "../main/window-controls";
+import { BrowserNameProvider } from "../platform/browser-name";
 import { logFailure } from "../platform/page-log";
 
 // The heavier screens, each loaded when first shown.
@@ -294,24 +295,26 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
 
   return (
     <WindowControlsProvider platform={platform}>
-      <StageSwap
-        stageKey={stageKey}
-        clock={clock}
-        onSettled={setSettledStage}
-        render={(group) => (
-          <>
-            {/* Outside the suspense boundary, so the swap waits for the screen's code. */}
-            {group === "setup" && <ReadyWhen load={loadSetup} />}
-            <Suspense fallback={<EmptyFrame />}>{render(group)}</Suspense>
-          </>
+      <BrowserNameProvider platform={platform}>
+        <StageSwap
+          stageKey={stageKey}
+          clock={clock}
+          onSettled={setSettledStage}
+          render={(group) => (
+            <>
+              {/* Outside the suspense boundary, so the swap waits for the screen's code. */}
+              {group === "setup" && <ReadyWhen load={loadSetup} />}
+              <Suspense fallback={<EmptyFrame />}>{render(group)}</Suspense>
+            </>
+          )}
+        />
+        {settingsTab !== null && (who.phase === "loading" || who.phase === "ready") && (
+          <Suspense fallback={null}>
+            <SettingsDialog {...props} tab={settingsTab} onTab={setSettingsTab} onClose={() => setSettingsTab(null)} />
+          </Suspense>
         )}
-      />
-      {settingsTab !== null && (who.phase === "loading" || who.phase === "ready") && (
-        <Suspense fallback={null}>
-          <SettingsDialog {...props} tab={settingsTab} onTab={setSettingsTab} onClose={() => setSettingsTab(null)} />
-        </Suspense>
-      )}
-      <UpdateNotice updates={updates} />
+        <UpdateNotice updates={updates} />
+      </BrowserNameProvider>
     </WindowControlsProvider>
   );
 }

@@ -7,6 +7,7 @@ import { trackPresence, type Presence } from "./presence";
 import { DeviceSettingsStore, type DeviceSettings, type SettingsPatch } from "./settings";
 import { noUpdates, type UpdateSource } from "../updates/update-source";
 import { windowWithoutSignIn, type SignInClient } from "./sign-in";
+import { shownBrowserName } from "./browser-words";
 import { logFailure } from "./page-log";
 
 // Records whose fields other parts of the UI own are passed through as given.
@@ -77,6 +78,8 @@ export interface Platform {
   };
   deepLinks: { onOpen(callback: (url: string) => void): Unsubscribe };
   links: { open(url: string): Promise<void> };
+  // The name of the student's default browser; null when there is none or it cannot be read.
+  browser: { name(): Promise<string | null> };
   clipboard: { writeText(text: string): Promise<void> };
   secureStore: {
     get(key: string): Promise<string | null>;
@@ -236,6 +239,13 @@ export function buildPlatform(inputs: PlatformInputs = {}): Platform {
         if (!isWebLink(url)) throw new Error("not a web link");
         await invoke(SHELL_COMMANDS.openUrl, { url });
       },
+    },
+    browser: {
+      name: () =>
+        invoke("browser_name").then(shownBrowserName, (failure: unknown) => {
+          logFailure("name the default browser")(failure);
+          return null;
+        }),
     },
     clipboard: {
       writeText: async (text) => {

@@ -4,6 +4,8 @@ import { useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from "r
 import { useStore } from "zustand";
 import type { Deck } from "@tarvik/api/records";
 import { CourseFileDrop, useFileDrop } from "../files/course-file-drop";
+import { useBrowserName } from "../platform/browser-name";
+import { browserTabLabel } from "../platform/browser-words";
 import { displayTitle, shortTitle } from "../review/deck-label";
 import { Icon } from "../ui/icon";
 import type { IconName } from "../ui/icon-shapes";
@@ -113,6 +115,7 @@ function PickerBody({ picker }: { picker: SlidesPicker }) {
   const [query, setQuery] = useState("");
   const search = useRef<HTMLInputElement>(null);
   const list = useRef<HTMLDivElement>(null);
+  const browser = useBrowserName();
   // A course file dropped anywhere on the picker becomes a deck of the class.
   const drop = useFileDrop((file) => void picker.addFile(file), state.reading !== null);
   const found = useMemo(() => state.decks.filter((deck) => matchesQuery(deck, query)), [state.decks, query]);
@@ -175,9 +178,9 @@ function PickerBody({ picker }: { picker: SlidesPicker }) {
       </div>
       <footer className="flex flex-col gap-1.5 border-t border-stone-100 px-4 py-3">
         <div className="flex items-center gap-2">
-          <button type="button" onClick={() => picker.browserTab()} className="inline-flex h-8 shrink-0 items-center gap-1.5 rounded-lg px-2.5 text-[13px] font-medium text-stone-700 hover:bg-stone-100">
+          <button type="button" onClick={() => picker.browserTab(browser)} className="inline-flex h-8 shrink-0 items-center gap-1.5 rounded-lg px-2.5 text-[13px] font-medium text-stone-700 hover:bg-stone-100">
             <Icon name="globe" size={14} />
-            From a browser tab
+            {browserTabLabel(browser)}
           </button>
           <CourseFileDrop reading={state.reading} over={drop.over} onFile={(file) => void picker.addFile(file)} />
         </div>
@@ -200,7 +203,7 @@ function Tick({ on }: { on: boolean }) {
 }
 
 function RowButton({ deck, on, onToggle, children, className }: { deck: Deck; on: boolean; onToggle(): void; children: ReactNode; className: string }) {
-  const row = deckRow(deck);
+  const row = deckRow(deck, useBrowserName());
   return (
     <button
       type="button"

@@ -1,5 +1,6 @@
 import type { Deck, DeckGuess } from "@tarvik/api/records";
 import { deckLabel, displayTitle } from "../review/deck-label";
+import { browserPlace } from "../platform/browser-words";
 
 // The picker's texts for a deck: why the service guessed it, its row, its group, and whether a search finds it.
 
@@ -35,14 +36,15 @@ export interface DeckRow {
   hint: string | null;
 }
 
-export function deckRow(deck: Deck): DeckRow {
+// `browser` is the default browser's name, when known.
+export function deckRow(deck: Deck, browser: string | null = null): DeckRow {
   const unread = deck.readable && deck.pages === null;
   return {
     title: displayTitle(deck.title),
     week: deck.week === undefined ? null : `Week ${deck.week}`,
     disabled: !deck.readable,
     note: !deck.readable ? "No words to read" : unread ? "Not read yet" : null,
-    hint: unread ? "Open its course in your browser with Tarvik’s extension, or drop the file here" : null,
+    hint: unread ? `Open its course in ${browserPlace(browser)} with Tarvik’s extension, or drop the file here` : null,
   };
 }
 

@@ -3,12 +3,16 @@ import type { ApiClient } from "@tarvik/api/client";
 import type { Deck, DeckGuess } from "@tarvik/api/records";
 import type { AddOutcome } from "../files/course-file";
 import { addCourseFile, dropProblemText } from "../files/course-files";
+import { browserPlace } from "../platform/browser-words";
 
 // Today's slides for a class: the service's guess, the class's decks, and the student's picks.
 
 export const MAX_PICKS = 8;
-// The extension runs in whichever browser the student added it to: the texts name no one browser.
-export const BROWSER_TAB_NOTE = "In your browser, open it, then Tarvik › Use for my class";
+// The extension lives in the browser the student added it to, most likely their default one: the note names that
+// browser when the program knows it.
+export function browserTabNote(browser: string | null): string {
+  return `In ${browserPlace(browser)}, open it, then Tarvik › Use for my class`;
+}
 export const ADD_FAILED_NOTE = "Couldn’t add it. Try again.";
 
 export interface PickerState {
@@ -111,8 +115,8 @@ export class SlidesPicker {
     return guess && sameIds(picked, [guess.deck_id]) ? undefined : [...picked];
   }
 
-  browserTab() {
-    this.store.setState({ note: BROWSER_TAB_NOTE });
+  browserTab(browser: string | null) {
+    this.store.setState({ note: browserTabNote(browser) });
   }
 
   // Opens the picker; for a live lecture, with its current picks and a callback that sends changed picks on close.
