@@ -41,6 +41,8 @@ const LAYOUTS: { id: Layout; name: string; fact: string }[] = [
 // Within this distance of the bottom the transcript keeps following the newest line.
 const FOLLOW_SLACK_PX = 32;
 const MINUTE_TICK_MS = 15_000;
+// A lecture change waits at most this long for a frame to draw it in.
+const FRAME_FALLBACK_MS = 100;
 
 // The live lecture page: status bar, running transcript and a chat with the lecture.
 export function LivePage(props: LivePageProps) {
@@ -215,20 +217,29 @@ function useLectureFrames(lecture: LectureModel): { state: LectureState; lines: 
   });
   useEffect(() => {
     let frame = 0;
+    let fallback = 0;
     const draw = () => {
-      frame = 0;
+      cancelAnimationFrame(frame);
+      clearTimeout(fallback);
+      frame = fallback = 0;
       setView((before) => {
         const state = lecture.store.getState();
         return state === before.state ? before : { state, lines: liveLines(state, before.lines) };
       });
     };
+    // A hidden window gets no frames, and may lose its pending one: it draws at once or on the timer instead.
     const unsubscribe = lecture.store.subscribe(() => {
-      if (frame === 0) frame = requestAnimationFrame(draw);
+      if (document.hidden) draw();
+      else if (frame === 0) {
+        frame = requestAnimationFrame(draw);
+        fallback = window.setTimeout(draw, FRAME_FALLBACK_MS);
+      }
     });
     draw();
     return () => {
       unsubscribe();
       cancelAnimationFrame(frame);
+      clearTimeout(fallback);
     };
   }, [lecture]);
   return view;
