@@ -24,23 +24,6 @@ namespace {
 
 namespace client = protocol::client;
 
-protocol::SessionMode session_mode(commands::SessionMode mode) {
-    return mode == commands::SessionMode::lecture ? protocol::SessionMode::lecture
-                                                  : protocol::SessionMode::discussion;
-}
-
-protocol::CardTrigger card_trigger(commands::CardTrigger trigger) {
-    switch (trigger) {
-        case commands::CardTrigger::name:
-            return protocol::CardTrigger::name;
-        case commands::CardTrigger::question:
-            return protocol::CardTrigger::question;
-        case commands::CardTrigger::assist:
-            break;
-    }
-    return protocol::CardTrigger::assist;
-}
-
 // The student's requests during a lecture, each one client message to the live session.
 void connect_live_requests(commands::CommandBodies& bodies,
                            const std::shared_ptr<recorder::RecorderApp>& lectures) {
@@ -53,14 +36,12 @@ void connect_live_requests(commands::CommandBodies& bodies,
         return recorder::request_catch_up(*lectures, window_min);
     };
     bodies.keep_going = [send] { return send(client::KeepGoing{}); };
-    bodies.set_mode = [send](commands::SessionMode mode) {
-        return send(client::SetMode{session_mode(mode)});
-    };
+    bodies.set_mode = [send](protocol::SessionMode mode) { return send(client::SetMode{mode}); };
     bodies.card_feedback = [send](std::uint64_t at_ms, bool useful) {
         return send(client::CardFeedback{at_ms, useful});
     };
-    bodies.card_dismissed = [send](std::uint64_t at_ms, commands::CardTrigger trigger) {
-        return send(client::CardDismissed{at_ms, card_trigger(trigger)});
+    bodies.card_dismissed = [send](std::uint64_t at_ms, protocol::CardTrigger trigger) {
+        return send(client::CardDismissed{at_ms, trigger});
     };
     bodies.pin_professor = [send](std::string segment_id) {
         return send(client::PinProfessor{std::move(segment_id)});
@@ -69,35 +50,17 @@ void connect_live_requests(commands::CommandBodies& bodies,
 
 // The island and its card panel, on the main thread.
 void connect_mascot_commands(commands::CommandBodies& bodies, const std::shared_ptr<mascot::Mascot>& mascot) {
-    bodies.check_spot = [](const json::Value& spot) -> Result<void> {
-        auto read = mascot::read_spot(json::Value(spot));
-        if (!read) {
-            return fail(std::move(read.error()));
-        }
-        return {};
-    };
-    bodies.mascot_show = [mascot](commands::MascotAnchor anchor,
-                                  std::optional<json::Value> spot) -> Result<void> {
-        auto read = spot ? mascot::read_spot(std::move(*spot)) : Result<std::optional<mascot::Spot>>();
-        if (!read) {
-            return fail(std::move(read.error()));
-        }
-        return mascot->show(
-            anchor == commands::MascotAnchor::top ? mascot::Anchor::top : mascot::Anchor::notch, *read);
+    bodies.mascot_show = [mascot](mascot::Anchor anchor, std::optional<mascot::Spot> spot) {
+        return mascot->show(anchor, spot);
     };
     bodies.mascot_hide = [mascot] { return mascot->hide(); };
     bodies.mascot_slide_json = [mascot](double dx, double dy) { return mascot->slide(dx, dy); };
     bodies.mascot_slide_end_json = [mascot] { return mascot->slide_end(); };
     bodies.mascot_placement_json = [mascot] { return mascot->placement(); };
-    bodies.check_page_size = [](const json::Value& big) -> Result<void> {
-        auto read = mascot::read_page_size(big);
-        if (!read) {
-            return fail(std::move(read.error()));
-        }
-        return {};
+    bodies.panel_open = [mascot](const mascot::PageSize& size) { return mascot->panel_open(size); };
+    bodies.panel_fit = [mascot](double body, const mascot::PageSize& size) {
+        return mascot->panel_fit(body, size);
     };
-    bodies.panel_open = [mascot](json::Value big) { return mascot->panel_open(big); };
-    bodies.panel_fit = [mascot](double body, json::Value big) { return mascot->panel_fit(body, big); };
     bodies.panel_close = [mascot] { return mascot->panel_close(); };
 }
 
@@ -128,12 +91,8 @@ ProgramCommands connect_command_bodies(shell::App& app, const std::string& ident
 
     // A lecture starts on the command's task and is installed on the main thread; it stops from there.
     auto lectures = recorder::make_program_recorder_app(app, shortcuts);
-    bodies.capture_start = [lectures](json::Value options) -> Result<void> {
-        auto read = recorder::read_capture_options(std::move(options));
-        if (!read) {
-            return fail(std::move(read.error()));
-        }
-        return recorder::capture_start(*lectures, *read);
+    bodies.capture_start = [lectures](const recorder::CaptureOptions& options) {
+        return recorder::capture_start(*lectures, options);
     };
     bodies.capture_stop = [lectures] { return recorder::capture_stop(*lectures); };
     program.quit = std::make_shared<QuitFlow>(app, lectures, panels.product_name);
@@ -150,32 +109,12 @@ ProgramCommands connect_command_bodies(shell::App& app, const std::string& ident
     };
     connect_live_requests(bodies, lectures);
 
-    bodies.keys_set = [lectures](json::Value keys) -> Result<void> {
-        auto read = recorder::read_lecture_keys(std::move(keys));
-        if (!read) {
-            return fail(std::move(read.error()));
-        }
-        return recorder::keys_set(*lectures, *read);
+    bodies.keys_set = [lectures](const recorder::LectureKeys& keys) {
+        return recorder::keys_set(*lectures, keys);
     };
     bodies.keys_try = [&shortcuts](const std::string& chord) { return recorder::keys_try(shortcuts, chord); };
     program.on_lecture_key = [lectures](const platform::KeyChord& chord, platform::ShortcutState state) {
         recorder::on_lecture_key(*lectures, chord, state);
-    };
-
-    // The records of capture_start and keys_set are the recorder's; their readers check the arguments.
-    bodies.check_capture_options = [](const json::Value& options) -> Result<void> {
-        auto read = recorder::read_capture_options(json::Value(options));
-        if (!read) {
-            return fail(std::move(read.error()));
-        }
-        return {};
-    };
-    bodies.check_lecture_keys = [](const json::Value& keys) -> Result<void> {
-        auto read = recorder::read_lecture_keys(json::Value(keys));
-        if (!read) {
-            return fail(std::move(read.error()));
-        }
-        return {};
     };
 
     bodies.main_layout = [layouts = std::make_shared<commands::MainLayouts>(app)](

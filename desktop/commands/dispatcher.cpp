@@ -26,9 +26,8 @@ struct Command {
     Run run;
 };
 
-constexpr std::array<std::string_view, 2> kModes{"lecture", "discussion"};
-constexpr std::array<std::string_view, 3> kTriggers{"name", "question", "assist"};
 constexpr std::array<std::string_view, 3> kLayouts{"full", "side", "mini"};
+// The page names mascot::Anchor's values in their order.
 constexpr std::array<std::string_view, 2> kAnchors{"notch", "top"};
 
 Result<std::string> not_available(std::string_view name) {
@@ -49,35 +48,36 @@ Result<std::string> as_bool(Result<bool> done) {
     return std::string(*done ? "true" : "false");
 }
 
-// A reader that keeps a record argument as it is once its owner's check accepts it.
-auto checked_by(const RecordCheck& check) {
-    return [&check](json::Value&& value) -> Result<json::Value> {
-        if (check) {
-            if (auto checked = check(value); !checked) {
-                return fail(std::move(checked.error()));
-            }
-        }
-        return std::move(value);
-    };
+// The island's spot: absent reads as null, which reads as no spot.
+Result<std::optional<mascot::Spot>> island_spot(Arguments& args) {
+    auto spot = args.optional("spot", mascot::read_spot);
+    if (!spot) {
+        return fail(std::move(spot.error()));
+    }
+    return spot->value_or(std::nullopt);
 }
 
-// Reads a record argument and checks it with its owner's reader.
-Result<json::Value> record(Arguments& args, std::string_view key, const RecordCheck& check) {
-    return args.required(key, checked_by(check));
-}
-
-// The panel's "big": absent reads as null, which the page size reads as small.
-Result<json::Value> page_size(Arguments& args, const RecordCheck& check) {
-    auto big = args.optional("big", checked_by(check));
+// The panel's "big": absent reads as null, which reads as small.
+Result<mascot::PageSize> page_size(Arguments& args) {
+    auto big = args.optional("big", mascot::read_page_size);
     if (!big) {
         return fail(std::move(big.error()));
     }
-    return std::move(*big).value_or(json::Value{});
+    if (!*big) {
+        return mascot::read_page_size(json::Value{});
+    }
+    return **big;
 }
 
 template <class Enum, std::size_t N>
 auto enum_reader(const std::array<std::string_view, N>& names) {
     return [&names](json::Value&& value) { return json::read_enum<Enum>(std::move(value), names); };
+}
+
+// An enumeration the page sends on to the session, under the session protocol's names.
+template <class Enum>
+auto protocol_enum() {
+    return enum_reader<Enum>(protocol::EnumNames<Enum>::names);
 }
 
 // NOLINTBEGIN(bugprone-macro-parentheses): the macros declare and name things, which parentheses cannot wrap.
@@ -104,7 +104,7 @@ constexpr auto kTable =
     std::to_array<Command>({
         {"capture_start", Runs::task,
          [](shell::App&, const CommandBodies& b, Arguments& args) -> Result<std::string> {
-             TRY_ARG(options, record(args, "options", b.check_capture_options));
+             TRY_ARG(options, args.required("options", recorder::read_capture_options));
              if (!b.capture_start) {
                  return not_available("capture_start");
              }
@@ -131,7 +131,7 @@ constexpr auto kTable =
         UNIT_COMMAND(keep_going, Runs::main),
         {"set_mode", Runs::main,
          [](shell::App&, const CommandBodies& b, Arguments& args) -> Result<std::string> {
-             TRY_ARG(mode, args.required("mode", enum_reader<SessionMode>(kModes)));
+             TRY_ARG(mode, args.required("mode", protocol_enum<protocol::SessionMode>()));
              if (!b.set_mode) {
                  return not_available("set_mode");
              }
@@ -149,7 +149,7 @@ constexpr auto kTable =
         {"card_dismissed", Runs::main,
          [](shell::App&, const CommandBodies& b, Arguments& args) -> Result<std::string> {
              TRY_ARG(at_ms, args.required("atMs", json::read_unsigned<std::uint64_t>));
-             TRY_ARG(trigger, args.required("trigger", enum_reader<CardTrigger>(kTriggers)));
+             TRY_ARG(trigger, args.required("trigger", protocol_enum<protocol::CardTrigger>()));
              if (!b.card_dismissed) {
                  return not_available("card_dismissed");
              }
@@ -165,7 +165,7 @@ constexpr auto kTable =
          }},
         {"keys_set", Runs::main,
          [](shell::App&, const CommandBodies& b, Arguments& args) -> Result<std::string> {
-             TRY_ARG(keys, record(args, "keys", b.check_lecture_keys));
+             TRY_ARG(keys, args.required("keys", recorder::read_lecture_keys));
              if (!b.keys_set) {
                  return not_available("keys_set");
              }
@@ -271,12 +271,12 @@ constexpr auto kTable =
         UNIT_COMMAND(smoke_record_seconds, Runs::main),
         {"mascot_show", Runs::main,
          [](shell::App&, const CommandBodies& b, Arguments& args) -> Result<std::string> {
-             TRY_ARG(anchor, args.required("anchor", enum_reader<MascotAnchor>(kAnchors)));
-             TRY_ARG(spot, args.optional("spot", checked_by(b.check_spot)));
+             TRY_ARG(anchor, args.required("anchor", enum_reader<mascot::Anchor>(kAnchors)));
+             TRY_ARG(spot, island_spot(args));
              if (!b.mascot_show) {
                  return not_available("mascot_show");
              }
-             return as_null(b.mascot_show(*anchor, std::move(*spot)));
+             return as_null(b.mascot_show(*anchor, *spot));
          }},
         UNIT_COMMAND(mascot_hide, Runs::main),
         {"mascot_slide", Runs::main,
@@ -304,20 +304,20 @@ constexpr auto kTable =
          }},
         {"panel_open", Runs::main,
          [](shell::App&, const CommandBodies& b, Arguments& args) -> Result<std::string> {
-             TRY_ARG(big, page_size(args, b.check_page_size));
+             TRY_ARG(size, page_size(args));
              if (!b.panel_open) {
                  return not_available("panel_open");
              }
-             return as_null(b.panel_open(std::move(*big)));
+             return as_null(b.panel_open(*size));
          }},
         {"panel_fit", Runs::main,
          [](shell::App&, const CommandBodies& b, Arguments& args) -> Result<std::string> {
              TRY_ARG(body, args.required("body", json::read_double));
-             TRY_ARG(big, page_size(args, b.check_page_size));
+             TRY_ARG(size, page_size(args));
              if (!b.panel_fit) {
                  return not_available("panel_fit");
              }
-             return as_null(b.panel_fit(*body, std::move(*big)));
+             return as_null(b.panel_fit(*body, *size));
          }},
         UNIT_COMMAND(panel_close, Runs::main),
         {"freeze_show", Runs::task,

@@ -10,37 +10,32 @@
 #include <optional>
 #include <string>
 
+#include "desktop/mascot/mascot_arguments.hpp"
+#include "desktop/recorder/capture_options.hpp"
 #include "platform/base/json/value.hpp"
 #include "platform/base/result/result.hpp"
 #include "platform/shell/app.hpp"
 #include "platform/shell/invoke.hpp"
+#include "transport/protocol/records.hpp"
 
 namespace tarvik::commands {
 
-enum class SessionMode { lecture, discussion };
-enum class CardTrigger { name, question, assist };
 enum class MainLayout { full, side, mini };
-enum class MascotAnchor { notch, top };
-
-// Checks a record argument with its owner's reader; the error becomes the argument error.
-using RecordCheck = std::function<Result<void>(const json::Value&)>;
 
 // Bodies answering JSON text return it as `json` results; the others answer null or a plain value.
 struct CommandBodies {
-    std::function<Result<void>(json::Value options)> capture_start;
-    RecordCheck check_capture_options;
+    std::function<Result<void>(recorder::CaptureOptions options)> capture_start;
     std::function<Result<void>()> capture_stop;
     std::function<Result<std::string>()> capture_state_json;
     std::function<Result<void>()> assist;
     std::function<Result<void>()> suggest;
     std::function<Result<void>(std::uint8_t window_min)> catch_up;
     std::function<Result<void>()> keep_going;
-    std::function<Result<void>(SessionMode mode)> set_mode;
+    std::function<Result<void>(protocol::SessionMode mode)> set_mode;
     std::function<Result<void>(std::uint64_t at_ms, bool useful)> card_feedback;
-    std::function<Result<void>(std::uint64_t at_ms, CardTrigger trigger)> card_dismissed;
+    std::function<Result<void>(std::uint64_t at_ms, protocol::CardTrigger trigger)> card_dismissed;
     std::function<Result<void>(std::string segment_id)> pin_professor;
-    std::function<Result<void>(json::Value keys)> keys_set;
-    RecordCheck check_lecture_keys;
+    std::function<Result<void>(recorder::LectureKeys keys)> keys_set;
     std::function<Result<bool>(std::string chord)> keys_try;
     std::function<Result<std::optional<std::string>>(std::string key)> secure_get;
     std::function<Result<void>(std::string key, std::string value)> secure_set;
@@ -53,15 +48,13 @@ struct CommandBodies {
     std::function<std::string()> request_microphone;
     std::function<std::string()> request_system_audio;
     std::function<Result<void>()> smoke_record_seconds;
-    std::function<Result<void>(MascotAnchor anchor, std::optional<json::Value> spot)> mascot_show;
-    RecordCheck check_spot;
+    std::function<Result<void>(mascot::Anchor anchor, std::optional<mascot::Spot> spot)> mascot_show;
     std::function<Result<void>()> mascot_hide;
     std::function<Result<std::string>(double dx, double dy)> mascot_slide_json;
     std::function<Result<std::string>()> mascot_slide_end_json;
     std::function<Result<std::string>()> mascot_placement_json;
-    std::function<Result<void>(json::Value big)> panel_open;
-    std::function<Result<void>(double body, json::Value big)> panel_fit;
-    RecordCheck check_page_size;
+    std::function<Result<void>(mascot::PageSize size)> panel_open;
+    std::function<Result<void>(double body, mascot::PageSize size)> panel_fit;
     std::function<Result<void>()> panel_close;
     std::function<Result<void>(json::Value view)> freeze_show;
     std::function<Result<void>()> freeze_hide;

@@ -71,11 +71,11 @@ TEST_F(DispatcherTest, ReadsArgumentsInOrderAndAnswersTheFirstFailure) {
         reached.push_back("card_feedback " + std::to_string(at_ms) + (useful ? " yes" : " no"));
         return {};
     };
-    bodies.card_dismissed = [&](std::uint64_t, CardTrigger trigger) -> Result<void> {
+    bodies.card_dismissed = [&](std::uint64_t, protocol::CardTrigger trigger) -> Result<void> {
         reached.push_back("card_dismissed " + std::to_string(static_cast<int>(trigger)));
         return {};
     };
-    bodies.set_mode = [&](SessionMode) -> Result<void> { return {}; };
+    bodies.set_mode = [&](protocol::SessionMode) -> Result<void> { return {}; };
 
     struct Case {
         std::string command, args, error;
@@ -89,6 +89,11 @@ TEST_F(DispatcherTest, ReadsArgumentsInOrderAndAnswersTheFirstFailure) {
               catch_up + "invalid type: floating point `2.5`, expected u8"},
              {"catch_up", R"({"windowMin":null})", catch_up + "invalid type: null, expected u8"},
              {"catch_up", R"({"windowMin":3})", "no 3-minute catch-up"},
+             {"capture_start", R"({"options":[]})",
+              "invalid argument `options` of command `capture_start`: invalid length 0, expected struct "
+              "CaptureOptions with 7 elements"},
+             {"keys_set", R"({"keys":["Alt+F1",3]})",
+              "invalid argument `keys` of command `keys_set`: invalid type: integer `3`, expected a string"},
              {"card_feedback", "{}",
               "invalid argument `atMs` of command `card_feedback`: missing key `atMs` for command "
               "`card_feedback`"},
@@ -113,56 +118,48 @@ TEST_F(DispatcherTest, ReadsArgumentsInOrderAndAnswersTheFirstFailure) {
 }
 
 TEST_F(DispatcherTest, AnOptionalRecordMayBeNullOrAbsentButAPresentOneIsChecked) {
-    std::vector<std::optional<json::Value>> spots;
-    bodies.mascot_show = [&](MascotAnchor, std::optional<json::Value> spot) -> Result<void> {
-        spots.push_back(std::move(spot));
+    std::vector<std::optional<mascot::Spot>> spots;
+    bodies.mascot_show = [&](mascot::Anchor, std::optional<mascot::Spot> spot) -> Result<void> {
+        spots.push_back(spot);
         return {};
-    };
-    bodies.check_spot = [](const json::Value& value) -> Result<void> {
-        if (value.is<json::Object>()) {
-            return {};
-        }
-        return fail("invalid type: " + json::describe(value) + ", expected struct Spot");
     };
     EXPECT_EQ(json_of(call("mascot_show", R"({"anchor":"top","spot":null})")), "null");
     EXPECT_EQ(json_of(call("mascot_show", R"({"anchor":"notch"})")), "null");
-    EXPECT_EQ(json_of(call("mascot_show", R"({"anchor":"top","spot":{"x":1,"y":2}})")), "null");
+    EXPECT_EQ(json_of(call("mascot_show", R"({"anchor":"top","spot":{"look":"pill","at":0.25}})")), "null");
     EXPECT_EQ(
         error_of(call("mascot_show", R"({"anchor":"top","spot":7})")),
         "invalid argument `spot` of command `mascot_show`: invalid type: integer `7`, expected struct Spot");
     ASSERT_EQ(spots.size(), 3u);
     EXPECT_FALSE(spots[0]);
     EXPECT_FALSE(spots[1]);
-    EXPECT_TRUE(spots[2]);
+    ASSERT_TRUE(spots[2]);
+    EXPECT_EQ(spots[2]->look, mascot::Look::pill);
+    EXPECT_EQ(spots[2]->at, 0.25);
 }
 
 TEST_F(DispatcherTest, APanelSizeLeftOutReadsAsNullButAPresentOneIsChecked) {
     std::vector<std::string> sizes;
-    bodies.panel_open = [&](const json::Value& big) -> Result<void> {
-        sizes.push_back("open " + json::describe(big));
+    auto code = [](const mascot::PageSize& size) { return std::to_string(size.code); };
+    bodies.panel_open = [&](const mascot::PageSize& size) -> Result<void> {
+        sizes.push_back("open " + code(size));
         return {};
     };
-    bodies.panel_fit = [&](double body, const json::Value& big) -> Result<void> {
-        sizes.push_back("fit " + std::to_string(static_cast<int>(body)) + " " + json::describe(big));
+    bodies.panel_fit = [&](double body, const mascot::PageSize& size) -> Result<void> {
+        sizes.push_back("fit " + std::to_string(static_cast<int>(body)) + " " + code(size));
         return {};
-    };
-    bodies.check_page_size = [](const json::Value& value) -> Result<void> {
-        if (value.is_null() || value.is<bool>()) {
-            return {};
-        }
-        return fail("invalid type: " + json::describe(value) + ", expected a page size");
     };
     EXPECT_EQ(json_of(call("panel_open")), "null");
     EXPECT_EQ(json_of(call("panel_open", R"({"big":true})")), "null");
     EXPECT_EQ(json_of(call("panel_fit", R"({"body":200})")), "null");
     EXPECT_EQ(json_of(call("panel_fit", R"({"body":200,"big":null})")), "null");
+    EXPECT_EQ(json_of(call("panel_fit", R"({"body":200,"big":"wide"})")), "null");
     EXPECT_EQ(
-        error_of(call("panel_open", R"({"big":7})")),
-        "invalid argument `big` of command `panel_open`: invalid type: integer `7`, expected a page size");
+        error_of(call("panel_open", R"({"big":"huge"})")),
+        "invalid argument `big` of command `panel_open`: data did not match any variant of untagged enum "
+        "PageSize");
     EXPECT_EQ(error_of(call("panel_fit", "{}")),
               "invalid argument `body` of command `panel_fit`: missing key `body` for command `panel_fit`");
-    EXPECT_EQ(sizes,
-              (std::vector<std::string>{"open null", "open boolean `true`", "fit 200 null", "fit 200 null"}));
+    EXPECT_EQ(sizes, (std::vector<std::string>{"open 0", "open 1", "fit 200 0", "fit 200 0", "fit 200 2"}));
 }
 
 TEST_F(DispatcherTest, AnswersValuesAsJsonAndAMissingBodyWithItsOwnText) {
@@ -200,9 +197,12 @@ TEST_F(DispatcherTest, AnswersValuesAsJsonAndAMissingBodyWithItsOwnText) {
 }
 
 TEST_F(DispatcherTest, ATaskCommandAnswersOnlyWhenItsTaskRuns) {
-    bodies.capture_start = [](const json::Value&) -> Result<void> { return fail("already recording"); };
+    bodies.capture_start = [](const recorder::CaptureOptions&) -> Result<void> {
+        return fail("already recording");
+    };
     auto answer = std::make_shared<std::optional<shell::Answer>>();
-    shell::Invoke invoke{"capture_start", R"({"options":{}})", "main",
+    shell::Invoke invoke{"capture_start",
+                         R"({"options":["room","default","ws://h/v1/session","t","l","s",null]})", "main",
                          shell::Resolver([answer](shell::Answer a) { *answer = std::move(a); })};
     Dispatcher dispatcher(app, bodies,
                           [this](std::function<void()> work) { tasks.push_back(std::move(work)); });

@@ -370,17 +370,13 @@ PanelSlots Mascot::panel_slots() {
     return *slots_.lock();
 }
 
-Result<void> Mascot::panel_open(const json::Value& big) {
-    auto size = read_page_size(big);
-    if (!size) {
-        return fail(std::move(size.error()));
-    }
+Result<void> Mascot::panel_open(const PageSize& size) {
     ++folds_;
     auto anchor = placed_anchor();
     if (!anchor) {
         return fail(std::move(anchor.error()));
     }
-    const PanelSlot asked{size->max_height, size->code};
+    const PanelSlot asked{size.max_height, size.code};
     PanelSlot applied = asked;
     {
         auto lock = slots_.lock();
@@ -401,13 +397,9 @@ Result<void> Mascot::panel_open(const json::Value& big) {
     return {};
 }
 
-Result<void> Mascot::panel_fit(double body, const json::Value& big) {
-    auto size = read_page_size(big);
-    if (!size) {
-        return fail(std::move(size.error()));
-    }
-    const double height = body > 0 && body < size->max_height ? body : size->max_height;
-    const PanelSlot fitted{height, size->code};
+Result<void> Mascot::panel_fit(double body, const PageSize& size) {
+    const double height = body > 0 && body < size.max_height ? body : size.max_height;
+    const PanelSlot fitted{height, size.code};
     auto anchor = placed_anchor();
     if (!anchor) {
         return fail(std::move(anchor.error()));

@@ -78,8 +78,8 @@ class Mascot {
     // The published placement, or null.
     Result<std::string> placement();
 
-    Result<void> panel_open(const json::Value& big);
-    Result<void> panel_fit(double body, const json::Value& big);
+    Result<void> panel_open(const PageSize& size);
+    Result<void> panel_fit(double body, const PageSize& size);
     Result<void> panel_close();
 
     // The island's layout on the notch screen whatever the anchor, from the stored spot and look, with the

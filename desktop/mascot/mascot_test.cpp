@@ -18,8 +18,8 @@ namespace {
 using platform::Frame;
 using std::chrono::milliseconds;
 
-json::Value big(const char* text) {
-    return json::read(text).value();
+PageSize big(const char* text) {
+    return read_page_size(json::read(text).value()).value();
 }
 
 class MascotTest : public ::testing::Test {
@@ -197,8 +197,6 @@ TEST_F(MascotTest, PanelAtTheNotchAnchorAppliesAtOnce) {
     ASSERT_TRUE(mascot.panel_close());
     EXPECT_EQ(hit_height(), island);
     EXPECT_EQ(panels.pending_timers(), 0U);
-    EXPECT_EQ(mascot.panel_open(big(R"("huge")")).error(),
-              "data did not match any variant of untagged enum PageSize");
 }
 
 TEST_F(MascotTest, ShrinkingFitsAtTheTopAnchorSettleAfterAQuietTime) {

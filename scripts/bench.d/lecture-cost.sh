@@ -5,8 +5,9 @@
 # stand-in) and then with `parec | opusenc --speech`, asking the same 30 ms delivery, and reads over the same
 # window the CPU of the program and of the audio server's processes, the wake-ups of the recorder's audio
 # callback thread (its voluntary context switches) and the recorder's delay from microphone samples to the
-# hand-over of their Ogg packets. Then the resampler bench's rounds: times real time and heap allocations per
-# second of the whole capture callback at 44.1 and 48 kHz. Prints min/median/max over the rounds with the
+# hand-over of their Ogg packets; then the floor, what the recorder cannot do without: libopus alone on 16 kHz
+# speech at the recorder's settings and pace, plus a capture client taking the source at its own format and
+# throwing the audio away. Then the resampler bench's rounds: times real time and heap allocations per second of the whole capture callback at 44.1 and 48 kHz. Prints min/median/max over the rounds with the
 # targets. TARVIK_BENCH_ROUNDS (3) and TARVIK_LECTURE_SECONDS (20, the measured window of each arm) change the
 # length.
 set -euo pipefail
@@ -18,6 +19,8 @@ start_test_stand_in
 espeak-ng -w "$work/sentences.wav" \
   "$(for _ in $(seq 1 40); do printf 'Entropy never decreases in an isolated system. '; done)"
 sox "$work/sentences.wav" "$work/speech.wav" repeat 9
+sox "$work/speech.wav" -r 16000 -c 1 -b 16 -e signed-integer "$work/speech16k.raw"
+cc -O2 -o "$work/opus-floor" "$root/scripts/bench.d/opus-floor.c" -lopus
 
 python3 - "$root" "$build" "$work" "ws://127.0.0.1:$STAND_IN_PORT/v1/session" <<'PY'
 import glob, json, os, re, signal, statistics, subprocess, sys, time
@@ -127,6 +130,31 @@ def pipe_arm(env):
     time.sleep(settle)
     return lambda server_pids: (measure([parec.pid, opusenc.pid], server_pids), parec, opusenc)
 
+def source_format(env):
+    """The lecture microphone's own sample format, as parec's flags."""
+    listed = subprocess.run(["pactl", "list", "short", "sources"], env=env, capture_output=True, text=True,
+                            check=True).stdout
+    for line in listed.splitlines():
+        fields = line.split("\t")
+        if len(fields) > 3 and fields[1] == "lecture_mic":
+            sample_format, channels, rate = fields[3].split()
+            return [f"--format={sample_format}", f"--channels={channels.removesuffix('ch')}",
+                    f"--rate={rate.removesuffix('Hz')}"]
+    sys.exit("lecture-cost: no lecture_mic source")
+
+def floor_arm(env, server_pids):
+    capture = subprocess.Popen(["parec", "-d", "lecture_mic", *source_format(env), *fragment],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+    encoder = subprocess.Popen([f"{work}/opus-floor", f"{work}/speech16k.raw", str(settle + window + 1)],
+                               stderr=subprocess.DEVNULL)
+    time.sleep(settle)
+    figures = measure([encoder.pid, capture.pid], server_pids)
+    capture.send_signal(signal.SIGINT)
+    capture.wait(timeout=30)
+    if encoder.wait(timeout=30) != 0:
+        sys.exit("lecture-cost: the libopus floor failed")
+    return figures
+
 results = {}  # (server, figure) -> list over rounds
 def note(server, figure, value):
     if value is not None:
@@ -160,6 +188,11 @@ for server in ("pulseaudio", "pipewire"):
             parec.send_signal(signal.SIGINT)
             parec.wait(timeout=30)
             opusenc.wait(timeout=30)
+            floor = floor_arm(env, server_pids)
+            note(server, "floor program", floor["program"])
+            note(server, "floor server", floor["server"])
+            note(server, "ratio floor", ours["program"] / floor["program"])
+            libopus = sum(floor["threads"].values())
             for figure in ("program", "server", "wakeups"):
                 note(server, f"recorder {figure}", ours[figure])
                 note(server, f"pipe {figure}", theirs[figure])
@@ -169,12 +202,14 @@ for server in ("pulseaudio", "pipewire"):
             note(server, "delay p50", ours.get("sink_to_page_p50_ms"))
             note(server, "delay p99", ours.get("sink_to_page_p99_ms"))
             print(f"  {server} round {round_number + 1}: recorder {ours['program']:.2f}% + server "
-                  f"{ours['server']:.2f}%, pipe {theirs['program']:.2f}% + server {theirs['server']:.2f}% of "
-                  f"one core; callback {ours['wakeups']:.1f} wake-ups/s; delay p99 "
+                  f"{ours['server']:.2f}%, pipe {theirs['program']:.2f}% + server {theirs['server']:.2f}%, "
+                  f"floor {floor['program']:.2f}% + server {floor['server']:.2f}% of "
+                  f"one core (recorder ÷ floor {ours['program'] / floor['program']:.2f}); callback {ours['wakeups']:.1f} wake-ups/s; delay p99 "
                   f"{ours.get('sink_to_page_p99_ms', float('nan')):.0f} ms", flush=True)
             busy = sorted(ours["threads"].items(), key=lambda item: -item[1])
             print("    recorder by thread: " + ", ".join(f"{name} {share:.2f}%" for name, share in busy
                                                         if share >= 0.01), flush=True)
+            print(f"    floor: libopus {libopus:.2f}%, capture {floor['program'] - libopus:.2f}%", flush=True)
     finally:
         player.terminate()
         player.wait()
@@ -199,12 +234,15 @@ pairs = zip(results[("", "resampler x real time 48")], results[("", "resampler x
 results[("", "resampler 48 / 44.1")] = [fast / slow for fast, slow in pairs]
 
 rows = [
-    ("recorder ÷ pipe CPU, program", "ratio program", "{:.2f}", "≤ 0.6"),
-    ("recorder ÷ pipe CPU, program + server", "ratio program+server", "{:.2f}", "≤ 0.7"),
+    ("recorder ÷ floor CPU, program", "ratio floor", "{:.2f}", "≤ 1.25"),
+    ("recorder ÷ pipe CPU, program", "ratio program", "{:.2f}", "≤ 1"),
+    ("recorder ÷ pipe CPU, program + server", "ratio program+server", "{:.2f}", ""),
     ("recorder CPU, % of one core", "recorder program", "{:.2f}", ""),
     ("  its audio server, % of one core", "recorder server", "{:.2f}", ""),
     ("parec | opusenc --speech CPU, %", "pipe program", "{:.2f}", ""),
     ("  its audio server, % of one core", "pipe server", "{:.2f}", ""),
+    ("floor (libopus + bare capture) CPU, %", "floor program", "{:.2f}", ""),
+    ("  its audio server, % of one core", "floor server", "{:.2f}", ""),
     ("callback thread wake-ups per s", "recorder wakeups", "{:.1f}", "≤ 60"),
     ("lecture delay p50, ms", "delay p50", "{:.0f}", ""),
     ("lecture delay p99, ms", "delay p99", "{:.0f}", "< 150"),

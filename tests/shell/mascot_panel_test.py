@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
-"""The mascot panel in the real tarvik-desktop under openbox and xcompmgr: the island shows as a pill, hovering it
-with the pointer tells the page and opens the small card panel, a lecture's card opens it and its "Bigger"
-button makes it big, presses outside an open panel tell the page once each
-(wheel steps never), presses outside the hit rectangle reach the X window below, and the panel never takes the
-keyboard focus from that window. Screenshots go to $TARVIK_SCREENSHOTS (default: the working directory). Run by
+"""The mascot panel in the real tarvik-desktop under openbox and xcompmgr (or under mutter, as TARVIK_WM says): the
+island shows as a pill that stays above other windows and out of the task bar, hovering it with the pointer tells
+the page and opens the small card panel, a lecture's card opens it and its "Bigger" button makes it big, presses
+outside an open panel tell the page once each (wheel steps never), presses outside the hit rectangle reach the X
+window below, and the panel never takes the keyboard focus from that window. Screenshots go to $TARVIK_SCREENSHOTS (default: the working directory). Run by
 mascot-panel.sh."""
 
 import os
+import re
 import subprocess
 import sys
 import time
@@ -85,6 +86,11 @@ def viewable(window):
     return "IsViewable" in info
 
 
+def window_states(window):
+    state = subprocess.run(["xprop", "-id", window, "_NET_WM_STATE"], capture_output=True, text=True).stdout
+    return set(re.findall(r"_NET_WM_STATE_\w+", state))
+
+
 def mascot_handle(driver):
     main = driver.get("window")
     return next(handle for handle in driver.get("window/handles") if handle != main), main
@@ -118,6 +124,9 @@ def main():
         wait_for("the panel to be mapped", lambda: viewable(panel))
         if not recorder.focused():
             raise AssertionError("showing the mascot took the keyboard focus")
+        wait_for("the panel to stay above other windows and out of the task bar",
+                 lambda: {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR"} <= window_states(panel))
+        print("ok - the panel stays above other windows and out of the task bar")
 
         # The panel open at its largest (as a card opens it; the page has none to draw here): presses outside it
         # reach the page once each, wheel steps never, and reach the window below.

@@ -147,7 +147,9 @@ int record_clicks(int x, int y, int width, int height) {
             if (event.type == ButtonPress) {
                 std::printf("press %u %d %d\n", event.xbutton.button, event.xbutton.x_root,
                             event.xbutton.y_root);
-            } else if (event.type == FocusIn || event.type == FocusOut) {
+            } else if ((event.type == FocusIn || event.type == FocusOut) && event.xfocus.mode != NotifyGrab &&
+                       event.xfocus.mode != NotifyUngrab) {
+                // A keyboard grab and its end (mutter takes one around a click) leave the focus where it was.
                 std::printf("focus %s\n", event.type == FocusIn ? "in" : "out");
             }
             std::fflush(stdout);

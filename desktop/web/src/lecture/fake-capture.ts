@@ -1,10 +1,11 @@
 import type { Platform } from "../platform/bridge";
+import type { CaptureState } from "../platform/capture-state";
 
 type Capture = Platform["capture"];
 
 // The bridge's `capture` member for model tests: tests fire its events and read the requests it was given.
 export function fakeCapture() {
-  const listeners = { state: new Set<(p: unknown) => void>(), message: new Set<(p: unknown) => void>(), assist: new Set<() => void>() };
+  const listeners = { state: new Set<(state: CaptureState) => void>(), message: new Set<(p: unknown) => void>(), assist: new Set<() => void>() };
   const sent: [string, ...unknown[]][] = [];
   const failing = new Set<string>();
   const request =
@@ -38,7 +39,7 @@ export function fakeCapture() {
     capture,
     sent,
     failing,
-    state: (payload: Record<string, unknown>) => listeners.state.forEach((callback) => callback({ degraded: false, elapsedMs: 0, ...payload })),
+    state: (payload: Partial<CaptureState> & Pick<CaptureState, "status">) => listeners.state.forEach((callback) => callback({ degraded: false, elapsedMs: 0, ...payload })),
     message: (payload: unknown) => listeners.message.forEach((callback) => callback(payload)),
     assistAsked: () => listeners.assist.forEach((callback) => callback()),
     listenerCount: () => listeners.state.size + listeners.message.size + listeners.assist.size,

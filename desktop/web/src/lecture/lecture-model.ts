@@ -1,6 +1,7 @@
 import { createStore, type StoreApi } from "zustand/vanilla";
 import type { Clock } from "../lib/clock";
 import type { Platform } from "../platform/bridge";
+import type { CaptureState } from "../platform/capture-state";
 import type { Unsubscribe } from "../platform/events";
 import { isThinking, keyOf, placeCard, sameKey, upgrades, type CardKey } from "./cards";
 import { readServerMessage, type CardMessage, type DiscussionPoint, type MessageOf, type ServerMessage, type SlideDeck } from "./messages";
@@ -121,7 +122,6 @@ export const MAX_SLIDE_MARKS = 200;
 
 const IMMEDIATE = new Set<ServerMessage["type"]>(["card", "card_withdrawn", "assist_empty", "class_over", "kept_going", "mode", "ended"]);
 const TOOL_MESSAGES = new Set<ServerMessage["type"]>(["catch_up_result", "catch_up_empty", "suggest_result", "suggest_empty"]);
-const STATUSES = new Set(["starting", "recording", "stopping", "idle", "error"]);
 
 export const hudLive = (state: LectureState) => state.status === "recording" && state.mode?.mode === "discussion";
 export const unseenPoints = (state: LectureState) =>
@@ -189,13 +189,9 @@ export class LectureModel {
 
   // ---- capture state
 
-  private captureState(payload: unknown) {
-    if (typeof payload !== "object" || payload === null) return;
-    const report = payload as Record<string, unknown>;
-    const status = typeof report.status === "string" && STATUSES.has(report.status) ? report.status : null;
-    if (!status) return;
+  private captureState(report: CaptureState) {
+    const status = report.status;
     const current = this.state;
-    const text = (value: unknown) => (typeof value === "string" ? value : null);
     if (status === "starting" && ["idle", "ended", "error"].includes(current.status)) {
       this.batch = [];
       this.flushTimer?.();
@@ -210,16 +206,14 @@ export class LectureModel {
       return;
     }
     const next: LectureStatus =
-      status === "error" ? "error" : current.status === "ended" && status === "idle" ? "ended" : (status as LectureStatus);
-    const lost = text(report.lost);
-    const elapsed = typeof report.elapsedMs === "number" ? report.elapsedMs : 0;
+      status === "error" ? "error" : current.status === "ended" && status === "idle" ? "ended" : status;
     this.set({
       status: next,
-      degraded: report.degraded === true,
-      lost: status === "recording" && (lost === "microphone" || lost === "computer_sound") ? lost : null,
-      closed: text(report.closed) ?? current.closed,
-      error: status === "error" ? (text(report.detail) ?? "capture failed") : null,
-      startedAt: status === "recording" ? (current.startedAt ?? this.clock.now() - elapsed) : current.startedAt,
+      degraded: report.degraded,
+      lost: status === "recording" ? (report.lost ?? null) : null,
+      closed: report.closed ?? current.closed,
+      error: status === "error" ? (report.detail ?? "capture failed") : null,
+      startedAt: status === "recording" ? (current.startedAt ?? this.clock.now() - report.elapsedMs) : current.startedAt,
     });
   }
 

@@ -121,8 +121,8 @@ describe("end", () => {
 
   it.each([
     ["replaced by another device", "starting", "replaced", END_NOTICES.replaced],
-    ["closed while still starting", "starting", "auth", END_NOTICES.neverStarted],
-    ["closed while recording", "recording", "auth", END_NOTICES.notResumed],
+    ["closed while still starting", "starting", "refused", END_NOTICES.neverStarted],
+    ["closed while recording", "recording", "refused", END_NOTICES.notResumed],
     ["not closed by the service", "recording", undefined, END_NOTICES.offline],
   ])("a capture going idle %s shows its notice and brings the window back", async (_name, from, closed, notice) => {
     const { stage, state, order, ready } = setup();

@@ -127,19 +127,17 @@ export function createStage(platform: Platform, api: ApiClient, sessionUrl: stri
     }
   }
 
-  const stopCapture = platform.capture.onState((payload) => {
-    const report = (payload ?? {}) as { status?: unknown; closed?: unknown; lectureId?: unknown };
-    if (typeof report.status !== "string") return;
+  const stopCapture = platform.capture.onState((report) => {
     const before = captureStatus;
     captureStatus = report.status;
     if (report.status === "starting") serviceEnded = false;
     const live = LIVE_STATUSES.has(report.status);
     const wasLive = before !== null && LIVE_STATUSES.has(before);
-    if (before === null && live && !started && typeof report.lectureId === "string") void adopt(report.lectureId);
+    if (before === null && live && !started && report.lectureId !== undefined) void adopt(report.lectureId);
     store.setState({ live });
     if (!wasLive || live) return;
     if (report.status === "idle" && !serviceEnded) {
-      store.setState({ status: endNotice(typeof report.closed === "string" ? report.closed : null, before === "starting") });
+      store.setState({ status: endNotice(report.closed ?? null, before === "starting") });
     }
     if (mascotShown) void endSteps();
     if (started) for (const callback of endedCallbacks) callback(started);

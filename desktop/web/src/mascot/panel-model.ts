@@ -6,6 +6,7 @@ import type { CardMessage } from "../lecture/messages";
 import type { Platform } from "../platform/bridge";
 import type { Unsubscribe } from "../platform/events";
 import { logFailure } from "../platform/page-log";
+import { readPlacement } from "./island-records";
 
 export interface Placement {
   anchor: "notch" | "top";
@@ -51,18 +52,6 @@ const initialPanel = (): PanelState => ({
 
 // Linux has no notch: until the native side says otherwise the island is a pill hanging from the top.
 export const DEFAULT_PLACEMENT: Placement = { anchor: "top", look: "pill", notch: { width: 0, height: 30 } };
-
-export function readPlacement(payload: unknown): Placement | null {
-  if (typeof payload !== "object" || payload === null) return null;
-  const value = payload as Record<string, unknown>;
-  const notch = value.notch as Record<string, unknown> | undefined;
-  const pill = value.pill as Record<string, unknown> | null | undefined;
-  if (value.anchor !== "notch" && value.anchor !== "top") return null;
-  if (value.look !== "notch" && value.look !== "pill") return null;
-  if (typeof notch?.width !== "number" || typeof notch?.height !== "number") return null;
-  const placed = pill && typeof pill.x === "number" && typeof pill.y === "number" ? { x: pill.x, y: pill.y } : null;
-  return { anchor: value.anchor, look: value.look, notch: { width: notch.width, height: notch.height }, pill: placed };
-}
 
 const sizeArgument = (size: PanelSize) => (size === "wide" ? "wide" : size === "big");
 

@@ -1,3 +1,5 @@
+import { readRest, readSlidPoint } from "./island-records";
+
 // Dragging the pill: a press becomes a slide once the pointer moved more than 3 px; every later move reports the
 // total offset from the press point. Offsets are coalesced: the newest one waits for the next animation frame and
 // for the previous `mascot_slide` to finish, and only it is sent.
@@ -17,12 +19,6 @@ export interface PillDragHooks {
   // The slide ended with the island's resting place, as fractions of the screen.
   ended(rest: { at: number; down: number } | null): void;
 }
-
-const asPoint = (value: unknown) => {
-  if (typeof value !== "object" || value === null) return null;
-  const { x, y } = value as Record<string, unknown>;
-  return typeof x === "number" && typeof y === "number" ? { x, y } : null;
-};
 
 export class PillDrag {
   private start: { x: number; y: number } | null = null;
@@ -101,7 +97,7 @@ export class PillDrag {
     this.pending = null;
     this.inFlight = this.target.slide(dx, dy).then(
       (answer) => {
-        const pill = asPoint(answer);
+        const pill = readSlidPoint(answer);
         if (pill) this.hooks.moved(pill);
       },
       () => undefined,
@@ -125,11 +121,7 @@ export class PillDrag {
     }
     this.ending = false;
     const rest = await this.target.slideEnd().then(
-      (answer) => {
-        if (typeof answer !== "object" || answer === null) return null;
-        const { at, down } = answer as Record<string, unknown>;
-        return typeof at === "number" && typeof down === "number" ? { at, down } : null;
-      },
+      (answer) => readRest(answer),
       () => null,
     );
     this.hooks.ended(rest);

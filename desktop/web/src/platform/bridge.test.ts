@@ -13,7 +13,7 @@ describe("subscriptions", () => {
     const recording = { status: "recording", degraded: false, elapsedMs: 9000, lectureId: "lec-1" };
     for (const [answer, fireFirst, heard] of [
       [recording, false, [recording]],
-      [recording, true, [{ status: "idle" }]],
+      [recording, true, [{ status: "idle", degraded: false, elapsedMs: 0 }]],
       [null, false, []],
     ] as const) {
       const shell = new FakeShell();
@@ -63,8 +63,10 @@ describe("subscriptions", () => {
     stopFirst();
     await settle();
     shell.fire("capture://state", { status: "idle" });
-    expect(first).toEqual([{ status: "starting" }]);
-    expect(second).toEqual([{ status: "starting" }, { status: "idle" }]);
+    // A report the recorder always completes reads with its defaults.
+    const report = (status: string) => ({ status, degraded: false, elapsedMs: 0 });
+    expect(first).toEqual([report("starting")]);
+    expect(second).toEqual([report("starting"), report("idle")]);
   });
 
   it("asks for the freeze view only once its update listener is confirmed", async () => {

@@ -7,6 +7,7 @@ import { trackPresence, type Presence } from "./presence";
 import { DeviceSettingsStore, type DeviceSettings, type SettingsPatch } from "./settings";
 import { noUpdates, type UpdateSource } from "../updates/update-source";
 import { windowWithoutSignIn, type SignInClient } from "./sign-in";
+import { readCaptureState, type CaptureState } from "./capture-state";
 import { shownBrowserName } from "./browser-words";
 import { logFailure } from "./page-log";
 
@@ -34,7 +35,7 @@ export interface Platform {
     requestMicrophone(): Promise<unknown>;
     requestSystemAudio(): Promise<unknown>;
     microphones(): Promise<unknown[]>;
-    onState(callback: (payload: unknown) => void): Unsubscribe;
+    onState(callback: (state: CaptureState) => void): Unsubscribe;
     onSessionMessage(callback: (payload: unknown) => void): Unsubscribe;
     onRejected(callback: (payload: unknown) => void): Unsubscribe;
     cardFeedback(atMs: number, useful: boolean): Promise<unknown>;
@@ -127,9 +128,6 @@ declare global {
   }
 }
 
-const isCaptureReport = (state: unknown) =>
-  typeof state === "object" && state !== null && typeof (state as { status?: unknown }).status === "string";
-
 // "windows" when the user agent names Windows, "linux" when it names Linux or X11 (as WebKitGTK's and chromium's
 // do here), else "macos".
 export function osOfUserAgent(userAgent: string): Os {
@@ -177,12 +175,14 @@ export function buildPlatform(inputs: PlatformInputs = {}): Platform {
           "capture://state",
           (payload) => {
             heard = true;
-            callback(payload);
+            const state = readCaptureState(payload);
+            if (state) callback(state);
           },
           () =>
             void invoke("capture_state").then(
-              (state) => {
-                if (!heard && isCaptureReport(state)) callback(state);
+              (answer) => {
+                const state = heard ? null : readCaptureState(answer);
+                if (state) callback(state);
               },
               // The next report brings the state; until then the page shows what it had.
               () => undefined,

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { osOfUserAgent } from "./bridge";
-import { chordFromKeyPress, chordVerdict, displayChord, normaliseKeys, parseChord, type Os } from "./chords";
+import { chordFromKeyPress, chordVerdict, displayChord, parseChord, type Os } from "./chords";
+import { normaliseSettings } from "./settings";
 
 describe("chord verdicts", () => {
   it.each<[string, Os, string, string | undefined]>([
@@ -58,7 +59,7 @@ describe("chord texts", () => {
     [{ assist: "Mod+Alt+KeyH", tuck: "Mod+Alt+KeyH" }, { assist: "Mod+Alt+Space", tuck: "Mod+Alt+KeyH" }],
     [["Mod+KeyA"], { assist: "Mod+Alt+Space", tuck: "Mod+Alt+KeyH" }],
     [null, { assist: "Mod+Alt+Space", tuck: "Mod+Alt+KeyH" }],
-  ])("normalises the keys %j", (stored, keys) => expect(normaliseKeys(stored)).toEqual(keys));
+  ])("normalises the keys %j", (stored, keys) => expect(normaliseSettings({ keys: stored }).keys).toEqual(keys));
 
   it.each<[string, Os, string]>([
     ["Mod+Shift+KeyH", "macos", "⌘⇧H"],

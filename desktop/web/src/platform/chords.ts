@@ -1,5 +1,7 @@
 // Lecture-key chord texts: "Mod+Shift+Space" and the like. Used by the settings record and the key recorder.
 
+import { z } from "zod";
+
 export type Os = "macos" | "windows" | "linux";
 export type Modifier = "Mod" | "Ctrl" | "Alt" | "Shift";
 export const MODIFIER_ORDER: readonly Modifier[] = ["Mod", "Ctrl", "Alt", "Shift"];
@@ -44,21 +46,17 @@ export function canonicalChord(text: string): string | null {
   return chord ? chordText(chord) : null;
 }
 
-// Each chord that parses takes its canonical text, else its default; equal chords are pulled apart by returning
-// tuck to its default, or assist when tuck already is the default.
-export function normaliseKeys(value: unknown): LectureKeys {
-  const record = isPlainObject(value) ? value : {};
-  const canonicalOr = (raw: unknown, fallback: string) =>
-    (typeof raw === "string" ? canonicalChord(raw) : null) ?? fallback;
-  const keys = {
-    assist: canonicalOr(record.assist, DEFAULT_KEYS.assist),
-    tuck: canonicalOr(record.tuck, DEFAULT_KEYS.tuck),
-  };
-  if (keys.assist === keys.tuck) {
-    if (keys.tuck !== DEFAULT_KEYS.tuck) keys.tuck = DEFAULT_KEYS.tuck;
-    else keys.assist = DEFAULT_KEYS.assist;
-  }
-  return keys;
+// A chord that parses, as its canonical text.
+export const chordSchema = z.string().transform((text, ctx) => {
+  const chord = canonicalChord(text);
+  if (chord === null) ctx.addIssue({ code: "custom", message: "not a chord" });
+  return chord ?? z.NEVER;
+});
+
+// Equal chords are pulled apart by returning tuck to its default, or assist when tuck already is the default.
+export function separateKeys(keys: LectureKeys): LectureKeys {
+  if (keys.assist !== keys.tuck) return keys;
+  return keys.tuck !== DEFAULT_KEYS.tuck ? { ...keys, tuck: DEFAULT_KEYS.tuck } : { ...keys, assist: DEFAULT_KEYS.assist };
 }
 
 export interface KeyPress {
@@ -177,8 +175,4 @@ export function displayChord(text: string, os: Os): string {
   const modifiers = displayModifiers(chord.modifiers, os);
   if (os === "macos") return modifiers + key;
   return modifiers ? `${modifiers}+${key}` : key;
-}
-
-export function isPlainObject(value: unknown): value is Record<string, unknown> {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
 }

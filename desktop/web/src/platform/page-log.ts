@@ -4,6 +4,8 @@
 // script the shell starts every page with sends those. A report names what failed and the error's kind and
 // message, never a token, an address or anything the student or the service wrote.
 
+import type { z } from "zod";
+
 export type ProblemLevel = "warning" | "debug";
 
 interface LogHost {
@@ -52,4 +54,14 @@ export function reportRejection(kind: string, issues: readonly SchemaIssue[], ho
     .map((issue) => `${issue.path.map(String).join(".") || "(whole)"} ${issue.code}`)
     .join(", ");
   reportProblem(`${kind} rejected by its schema (${count} so far): ${where}`, "warning", host);
+}
+
+// A reader for records that must pass their schema: a record that fails reads as null and is counted under `kind`.
+export function schemaReader<T>(schema: z.ZodType<T>, kind: string): (payload: unknown) => T | null {
+  return (payload) => {
+    const read = schema.safeParse(payload);
+    if (read.success) return read.data;
+    reportRejection(kind, read.error.issues);
+    return null;
+  };
 }

@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { buildPlatform, type Platform } from "./bridge";
 import { FakeShell } from "./fake-shell";
 import { defaultSettings, parseStoredSettings, SETTINGS_KEY, type DeviceSettings } from "./settings";
@@ -24,6 +24,17 @@ const DEFAULTS: DeviceSettings = {
 describe("settings normalising", () => {
   it("has the listed defaults", () => expect(defaultSettings()).toEqual(DEFAULTS));
 
+  it("reports a stored record's failing keys once, by their paths and codes, and keeps its good keys", () => {
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
+    const stored = { microphone: 3, onName: "freeze", liveChatShare: { side: "wide", mini: 0.5 }, keys: { assist: "secret" }, yourAi: "claude" };
+    expect(parseStoredSettings(JSON.stringify(stored))).toEqual({ ...DEFAULTS, onName: "freeze", liveChatShare: { side: null, mini: 0.5 }, yourAi: "claude" });
+    parseStoredSettings("{not json");
+    expect(warn.mock.calls.map(([text]) => String(text))).toEqual([
+      "stored device settings rejected by its schema (1 so far): microphone invalid_type, liveChatShare.side invalid_type, keys.assist custom",
+    ]);
+    warn.mockRestore();
+  });
+
   it.each([
     ["nothing stored", null, {}],
     ["JSON null", "null", {}],
@@ -43,6 +54,10 @@ describe("settings normalising", () => {
     ["an unknown island look", '{"island":"bar"}', {}],
     ["an outside AI", '{"yourAi":"claude","tarvikAi":true}', { yourAi: "claude", tarvikAi: true }],
     ["an unknown outside AI", '{"yourAi":"clippy"}', {}],
+    ["one bad share beside a good one", '{"liveChatShare":{"side":"wide","mini":0.25}}', { liveChatShare: { side: null, mini: 0.25 } }],
+    ["a key that is no chord beside one that is", '{"keys":{"assist":"Mod+Mod+KeyA","tuck":"Mod+KeyT"}}', { keys: { assist: "Mod+Alt+Space", tuck: "Mod+KeyT" } }],
+    ["a stored null where null is no value", '{"notchTime":null,"onName":null}', {}],
+    ["nulls where null means no choice", '{"island":null,"yourAi":null,"islandAt":null}', {}],
     [
       "an assist equal to the default tuck",
       '{"keys":{"assist":"Mod+Alt+KeyH"}}',

@@ -1,6 +1,7 @@
-import { isPlainObject, normaliseKeys, type LectureKeys } from "./chords";
+import { z } from "zod";
+import { chordSchema, DEFAULT_KEYS, separateKeys, type LectureKeys } from "./chords";
 import type { Unsubscribe, WindowEvents } from "./events";
-import { logFailure } from "./page-log";
+import { logFailure, reportRejection, type SchemaIssue } from "./page-log";
 
 export const SETTINGS_KEY = "tv.device-settings";
 export const SETTINGS_CHANGED = "settings://changed";
@@ -28,43 +29,78 @@ export function defaultSettings(): DeviceSettings {
   return normaliseSettings({});
 }
 
-const bool = (value: unknown, fallback: boolean) => (typeof value === "boolean" ? value : fallback);
-const oneOf = <T extends string>(value: unknown, allowed: readonly T[]): T | null =>
-  allowed.includes(value as T) ? (value as T) : null;
-const unitOrNull = (value: unknown) =>
-  typeof value === "number" && Number.isFinite(value) && value >= 0 && value <= 1 ? value : null;
-const shareOrNull = (value: unknown) =>
-  typeof value === "number" && Number.isFinite(value) && value > 0 && value <= 1 ? value : null;
+const share = z.number().gt(0).max(1).nullable().default(null);
+const unit = z.number().min(0).max(1).nullable().default(null);
 
-// Field by field: a field that fails its test takes its default; unknown fields are dropped.
-export function normaliseSettings(value: unknown): DeviceSettings {
-  const record = isPlainObject(value) ? value : {};
-  const share = isPlainObject(record.liveChatShare) ? record.liveChatShare : {};
-  return {
-    microphone: typeof record.microphone === "string" && record.microphone !== "" ? record.microphone : null,
-    notchTime: bool(record.notchTime, true),
-    notchTranscript: bool(record.notchTranscript, true),
-    onName: oneOf(record.onName, ["notch", "freeze"] as const) ?? "notch",
-    usageStats: bool(record.usageStats, true),
-    liveChatShare: { side: shareOrNull(share.side), mini: shareOrNull(share.mini) },
-    island: oneOf(record.island, ["notch", "pill"] as const),
-    islandAt: unitOrNull(record.islandAt),
-    islandDown: unitOrNull(record.islandDown),
-    keys: normaliseKeys(record.keys),
-    yourAi: oneOf(record.yourAi, ["chatgpt", "claude", "gemini", "grok"] as const),
-    tarvikAi: bool(record.tarvikAi, false),
-  };
+// Every key has its default, so a key left out reads as it; unknown keys are dropped.
+export const deviceSettingsSchema = z.object({
+  // An empty name is how "no choice" was once stored.
+  microphone: z
+    .string()
+    .nullable()
+    .default(null)
+    .transform((name) => name || null),
+  notchTime: z.boolean().default(true),
+  notchTranscript: z.boolean().default(true),
+  onName: z.enum(["notch", "freeze"]).default("notch"),
+  usageStats: z.boolean().default(true),
+  liveChatShare: z.object({ side: share, mini: share }).prefault({}),
+  island: z.enum(["notch", "pill"]).nullable().default(null),
+  islandAt: unit,
+  islandDown: unit,
+  keys: z
+    .object({ assist: chordSchema.default(DEFAULT_KEYS.assist), tuck: chordSchema.default(DEFAULT_KEYS.tuck) })
+    .prefault({})
+    .transform(separateKeys),
+  yourAi: z.enum(["chatgpt", "claude", "gemini", "grok"]).nullable().default(null),
+  tarvikAi: z.boolean().default(false),
+});
+
+// Key by key: a value that fails its schema is taken out, so that key alone reads as its default, and the
+// record's issues are reported once under `kind`.
+export function normaliseSettings(value: unknown, kind = "device settings"): DeviceSettings {
+  let record: unknown = value;
+  const issues: SchemaIssue[] = [];
+  // Each round takes out one level of failures; the record is two levels deep.
+  for (let round = 0; round < 3; round++) {
+    const read = deviceSettingsSchema.safeParse(record);
+    if (read.success) {
+      if (issues.length > 0) reportRejection(kind, issues);
+      return read.data;
+    }
+    issues.push(...read.error.issues);
+    record = withoutFailures(record, read.error.issues);
+  }
+  reportRejection(kind, issues);
+  return deviceSettingsSchema.parse({});
 }
 
-// Stored text that is missing or not JSON reads as the defaults.
+// A copy of the record without the values at the issues' paths; a record that is no object becomes empty.
+function withoutFailures(record: unknown, failures: readonly SchemaIssue[]): Record<string, unknown> {
+  if (failures.some((issue) => issue.path.length === 0)) return {};
+  const copy = structuredClone(record) as Record<PropertyKey, unknown>;
+  for (const { path } of failures) {
+    let parent = copy;
+    for (const key of path.slice(0, -1)) parent = parent[key] as Record<PropertyKey, unknown>;
+    delete parent[path[path.length - 1]!];
+  }
+  return copy;
+}
+
+// Stored text that is missing reads as the defaults, as does text that is not JSON (which is reported).
 export function parseStoredSettings(text: string | null): DeviceSettings {
   if (text === null) return defaultSettings();
+  let stored: unknown;
   try {
-    return normaliseSettings(JSON.parse(text));
+    stored = JSON.parse(text);
   } catch {
+    reportRejection(STORED, [{ path: [], code: "not_json" }]);
     return defaultSettings();
   }
+  return normaliseSettings(stored, STORED);
 }
+const STORED = "stored device settings";
+const ANNOUNCED = "announced device settings";
 
 export function applyPatch(settings: DeviceSettings, patch: SettingsPatch): DeviceSettings {
   const merged: Record<string, unknown> = { ...settings };
@@ -81,11 +117,9 @@ export interface SettingsStorage {
 
 // The change announcement carries, beside the record, which window wrote and which fields its patch named.
 // Listeners normalise the payload, so these extra keys never reach a screen or the stored record.
-interface ChangeNote {
-  writer: string;
-  fields: string[];
-}
 const NOTE_KEY = "_write";
+const changeNoteSchema = z.object({ [NOTE_KEY]: z.object({ writer: z.string(), fields: z.array(z.string()) }) });
+type ChangeNote = z.infer<typeof changeNoteSchema>[typeof NOTE_KEY];
 
 const sameValue = (a: unknown, b: unknown) => JSON.stringify(a) === JSON.stringify(b);
 
@@ -120,7 +154,7 @@ export class DeviceSettingsStore {
   }
 
   onChanged(callback: (settings: DeviceSettings) => void): Unsubscribe {
-    return this.events.listen(SETTINGS_CHANGED, (payload) => callback(normaliseSettings(payload)));
+    return this.events.listen(SETTINGS_CHANGED, (payload) => callback(normaliseSettings(payload, ANNOUNCED)));
   }
 
   private enqueue(patch: SettingsPatch, fields: string[]): Promise<DeviceSettings> {
@@ -141,10 +175,14 @@ export class DeviceSettingsStore {
   }
 
   private repairAfter(payload: unknown) {
-    if (!isPlainObject(payload) || !isPlainObject(payload[NOTE_KEY])) return;
-    const note = payload[NOTE_KEY] as Partial<ChangeNote>;
-    if (note.writer === this.writerId || !Array.isArray(note.fields)) return;
-    const announced = normaliseSettings(payload) as unknown as Record<string, unknown>;
+    const read = changeNoteSchema.safeParse(payload);
+    if (!read.success) {
+      reportRejection("settings change note", read.error.issues);
+      return;
+    }
+    const note = read.data[NOTE_KEY];
+    if (note.writer === this.writerId) return;
+    const announced = normaliseSettings(payload, ANNOUNCED) as unknown as Record<string, unknown>;
     const lost: Record<string, unknown> = {};
     for (const [field, value] of this.written) {
       // A field another window set on purpose is theirs now.
