@@ -285,7 +285,7 @@ describe("a lecture from the main window", () => {
   it("a long lecture keeps few transcript rows in the page while 5,000 lines arrive, and scrolls back to its first line and to now", async () => {
     for (const size of [{ width: 1200, height: 800 }, { width: 820, height: 700 }]) {
       const shell = new FakeShell();
-      shell.answer("capture_state", { status: "recording", degraded: false, elapsedMs: 0, detail: null, lost: null, lectureId: "lecture-long" });
+      shell.answer("capture_state", { status: "recording", degraded: false, elapsedMs: 0, lectureId: "lecture-long" });
       const context = await browser.newContext({ viewport: size, reducedMotion: "reduce" });
       const { page } = await openWindow(context, shell, "main", `${site.origin}/index.html`);
       await page.getByText("Words will appear here as the class begins.").waitFor();
