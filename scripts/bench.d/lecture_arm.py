@@ -22,7 +22,7 @@ from student_lectures_test import (NAME_CARD, WebDriver, button, click, panel_sh
 INTO_LECTURE_S = 60
 WORDS = ("today we look at sampling and why the rate must be twice the highest frequency").split()
 SCRIPT = {"connections": [{}],
-          "feed": [token(i, word) for i, word in enumerate(WORDS)] + [{"atMs": 2600, "message": NAME_CARD}]}
+          "feed": [token(i, word, "seg-0") for i, word in enumerate(WORDS)] + [{"atMs": 2600, "message": NAME_CARD}]}
 
 
 def stop(server):

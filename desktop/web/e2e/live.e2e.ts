@@ -281,6 +281,41 @@ describe("a lecture from the main window", () => {
       await context.close();
     }
   });
+
+  it("a long lecture keeps few transcript rows in the page while 5,000 lines arrive, and scrolls back to its first line and to now", async () => {
+    for (const size of [{ width: 1200, height: 800 }, { width: 820, height: 700 }]) {
+      const shell = new FakeShell();
+      shell.answer("capture_state", { status: "recording", degraded: false, elapsedMs: 0, lectureId: "lecture-long" });
+      const context = await browser.newContext({ viewport: size, reducedMotion: "reduce" });
+      const { page } = await openWindow(context, shell, "main", `${site.origin}/index.html`);
+      await page.getByText("Words will appear here as the class begins.").waitFor();
+      await page.evaluate(() => {
+        const seen = window as unknown as { mostRows: number };
+        seen.mostRows = 0;
+        new MutationObserver(() => (seen.mostRows = Math.max(seen.mostRows, document.querySelectorAll("[data-line]").length))).observe(document.body, { childList: true, subtree: true });
+      });
+      // Each line a paragraph of its own: its words come after a pause longer than a paragraph keeps.
+      const said = (i: number) => `Line ${i} of the lecture, where the professor goes on about sampling and aliasing once more.`;
+      for (let i = 0; i < 5000; i++) {
+        const token = { text: said(i), start_ms: i * 20_000, end_ms: i * 20_000 + 4000, is_final: true, speaker: "S0", role: "professor", segment_id: `seg-${i}` };
+        shell.fire("session://message", { type: "tokens", tokens: [token] }, "main");
+      }
+      await page.getByText(said(4999)).waitFor();
+      const rows = () => page.evaluate(() => document.querySelectorAll("[data-line]").length);
+      expect(await rows()).toBeLessThan(60);
+      expect(await page.evaluate(() => (window as unknown as { mostRows: number }).mostRows)).toBeLessThan(60);
+      await shoot(page, `live-long-${size.width}`);
+      // Home on the transcript reaches the first line; the rows stay few, and "Back to now" returns to the newest.
+      const transcript = page.getByRole("region", { name: "Transcript" }).locator(".overflow-y-auto");
+      await transcript.focus();
+      await page.keyboard.press("Home");
+      await expect.poll(() => page.getByText(said(0)).isVisible(), { timeout: 15_000 }).toBe(true);
+      expect(await rows()).toBeLessThan(60);
+      await page.getByRole("button", { name: "Back to now" }).click();
+      await expect.poll(() => page.getByText(said(4999)).isVisible(), { timeout: 15_000 }).toBe(true);
+      await context.close();
+    }
+  }, 120_000);
 });
 
 // The mini window: its Stop, the Tab order of the screen from the Layout button on, and a first transcript line

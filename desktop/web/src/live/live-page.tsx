@@ -6,7 +6,7 @@ import type { ClassColor, ClassSymbol } from "@tarvik/api/records";
 import { ChatModel, type ChatState } from "../chat/chat-model";
 import { shownTurns } from "../chat/shown-turn";
 import { QuestionBox, Thread, type ThreadActions } from "../chat/thread";
-import type { LectureModel, SessionMode } from "../lecture/lecture-model";
+import type { LectureModel, LectureState, SessionMode } from "../lecture/lecture-model";
 import type { Clock } from "../lib/clock";
 import { Cube } from "../mascot/figures/cube";
 import { Flame } from "../mascot/figures/flame";
@@ -24,6 +24,7 @@ import { DeckPicker } from "../slides/deck-picker";
 import { LectureSlides, slidesToast, type SlidesToast } from "../slides/lecture-slides";
 import { pacedView, streamingStep } from "./chat-pace";
 import { askChips, cardNews, citedLine, liveLines, liveNote, statusText, type AskChip, type LiveLine } from "./live-lines";
+import { rowTop, rowWindow } from "./transcript-window";
 import { logFailure } from "../platform/page-log";
 
 export interface LivePageProps extends MainScreenProps {
@@ -40,11 +41,13 @@ const LAYOUTS: { id: Layout; name: string; fact: string }[] = [
 // Within this distance of the bottom the transcript keeps following the newest line.
 const FOLLOW_SLACK_PX = 32;
 const MINUTE_TICK_MS = 15_000;
+// A lecture change waits at most this long for a frame to draw it in.
+const FRAME_FALLBACK_MS = 100;
 
 // The live lecture page: status bar, running transcript and a chat with the lecture.
 export function LivePage(props: LivePageProps) {
   const { lecture, stage, layout, api, clock, usage } = props;
-  const state = useStore(lecture.store);
+  const { state, lines } = useLectureFrames(lecture);
   const current = useStore(stage.store, (stageState) => stageState.current);
   const look = current?.look ?? DEFAULT_LOOK;
   const chat = useMemo(() => new ChatModel(api), [api]);
@@ -64,9 +67,6 @@ export function LivePage(props: LivePageProps) {
     return () => cancel();
   }, [clock]);
 
-  // Rebuilt on each change of the lecture, keeping unchanged lines' objects so they do not redraw.
-  const [lines, setLines] = useState(() => liveLines(lecture.store.getState()));
-  useEffect(() => lecture.store.subscribe((next) => setLines((before) => liveLines(next, before))), [lecture]);
   const chatting = chatState.turns.length > 0;
   const [shares, setShares] = useState<Record<"side" | "mini", number | null>>({ side: null, mini: null });
   const sharesRead = useRef(false);
@@ -208,6 +208,43 @@ export function LivePage(props: LivePageProps) {
   );
 }
 
+// The lecture and its transcript lines at most once a frame, so a fast feed's messages redraw the page together;
+// unchanged lines keep their objects so they do not redraw.
+function useLectureFrames(lecture: LectureModel): { state: LectureState; lines: LiveLine[] } {
+  const [view, setView] = useState(() => {
+    const state = lecture.store.getState();
+    return { state, lines: liveLines(state) };
+  });
+  useEffect(() => {
+    let frame = 0;
+    let fallback = 0;
+    const draw = () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(fallback);
+      frame = fallback = 0;
+      setView((before) => {
+        const state = lecture.store.getState();
+        return state === before.state ? before : { state, lines: liveLines(state, before.lines) };
+      });
+    };
+    // A hidden window gets no frames, and may lose its pending one: it draws at once or on the timer instead.
+    const unsubscribe = lecture.store.subscribe(() => {
+      if (document.hidden) draw();
+      else if (frame === 0) {
+        frame = requestAnimationFrame(draw);
+        fallback = window.setTimeout(draw, FRAME_FALLBACK_MS);
+      }
+    });
+    draw();
+    return () => {
+      unsubscribe();
+      cancelAnimationFrame(frame);
+      clearTimeout(fallback);
+    };
+  }, [lecture]);
+  return view;
+}
+
 // The chat as the page draws it: an answer streaming in redraws at a steady pace.
 function usePacedChat(chat: ChatModel, clock: Clock): ChatState {
   const [state, setState] = useState(() => chat.store.getState());
@@ -313,16 +350,81 @@ function TranscriptList({ lines: given, wholeLines, arrival, cited, note, pin, t
     node.scrollTo({ top: node.scrollHeight, behavior: scrolledOnce.current && !prefersReducedMotion() ? "smooth" : "auto" });
     scrolledOnce.current = true;
   };
-  useLayoutEffect(toBottom, [lines]);
+  useLayoutEffect(toBottom, [lines, following]);
+
+  // Only the rows near the view are in the page (the mini window's last lines are all drawn).
+  const rowsBox = useRef<HTMLDivElement | null>(null);
+  // Drawn rows' heights at the list's width.
+  const [heights, setHeights] = useState<{ width: number; of: ReadonlyMap<string, number> }>({ width: 0, of: new Map() });
+  const [view, setView] = useState({ top: 0, height: 0 });
+  // The row the reader sees first and its distance from the view's top, kept there as rows above are drawn.
+  const anchor = useRef<{ id: string; at: number } | null>(null);
+  // A citation's line not yet drawn: scrolled to once the window has drawn it.
+  const jumpTo = useRef<string | null>(null);
+  const ids = lines.map((line) => line.id);
+  const shown = wholeLines ? { start: 0, end: lines.length, before: 0, after: 0 } : rowWindow(ids, heights.of, following ? { top: "end", height: view.height } : view);
+  const rowsTop = () => (rowsBox.current && list.current ? rowsBox.current.offsetTop : 0);
+  const readView = () => {
+    const node = list.current;
+    if (!node) return;
+    setView((before) => {
+      const next = { top: node.scrollTop - rowsTop(), height: node.clientHeight };
+      return before.top === next.top && before.height === next.height ? before : next;
+    });
+    const first = [...(rowsBox.current?.children ?? [])].find((row) => (row as HTMLElement).offsetTop + (row as HTMLElement).offsetHeight > node.scrollTop) as HTMLElement | undefined;
+    anchor.current = first?.dataset.line ? { id: first.dataset.line, at: first.offsetTop - node.scrollTop } : null;
+  };
+  const rowOf = (id: string) => list.current?.querySelector<HTMLElement>(`[data-line="${CSS.escape(id)}"]`) ?? null;
+  useLayoutEffect(() => {
+    const node = list.current;
+    const box = rowsBox.current;
+    if (!node || !box) return;
+    const width = node.clientWidth;
+    const measured = new Map(width === heights.width ? heights.of : []);
+    let changed = width !== heights.width;
+    for (const row of box.children) {
+      const id = (row as HTMLElement).dataset.line;
+      const height = (row as HTMLElement).offsetHeight;
+      if (id && measured.get(id) !== height) {
+        measured.set(id, height);
+        changed = true;
+      }
+    }
+    if (changed) setHeights({ width, of: measured });
+    const jumped = jumpTo.current && rowOf(jumpTo.current);
+    if (jumped) {
+      jumpTo.current = null;
+      node.scrollTop = jumped.offsetTop - node.clientHeight / 3;
+      lastTop.current = node.scrollTop;
+      readView();
+      return;
+    }
+    const kept = !followingRef.current && anchor.current && rowOf(anchor.current.id);
+    if (!kept || !anchor.current) return;
+    const moved = kept.offsetTop - node.scrollTop - anchor.current.at;
+    if (Math.abs(moved) >= 1) {
+      node.scrollTop += moved;
+      lastTop.current = node.scrollTop;
+    }
+    // readView reads only refs.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [lines, arrival, heights, shown.start, shown.end, following]);
+
   // A citation puts its line a third of the way down and stops following.
   useEffect(() => {
     const node = list.current;
     const line = cited && citedLine(lines, cited.ms);
     if (!node || !line) return;
-    const row = node.querySelector<HTMLElement>(`[data-line="${CSS.escape(line.id)}"]`);
+    const row = rowOf(line.id);
     follow(false);
     setLit(line.id);
     if (row) node.scrollTo({ top: row.offsetTop - node.clientHeight / 3, behavior: prefersReducedMotion() ? "auto" : "smooth" });
+    else {
+      // Far away: the window moves there at once, and the jump lands on the drawn line.
+      jumpTo.current = line.id;
+      anchor.current = null;
+      setView({ top: rowTop(ids, heights.of, lines.indexOf(line)) - node.clientHeight / 3, height: node.clientHeight });
+    }
     // Only a new citation jumps; new lines leave the reader where they are.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [cited]);
@@ -330,6 +432,7 @@ function TranscriptList({ lines: given, wholeLines, arrival, cited, note, pin, t
     const node = list.current;
     if (!node) return;
     const observer = new ResizeObserver(() => {
+      readView();
       toBottom();
       dropCutFirst();
     });
@@ -342,22 +445,27 @@ function TranscriptList({ lines: given, wholeLines, arrival, cited, note, pin, t
         ref={list}
         // Reached by Tab so that the keys scroll it: it holds no control of its own most of the time.
         tabIndex={0}
-        className="h-full overflow-y-auto px-6 py-5 outline-none focus-visible:ring-2 focus-visible:ring-sky-600 focus-visible:ring-inset"
+        className="relative h-full overflow-y-auto px-6 py-5 outline-none focus-visible:ring-2 focus-visible:ring-sky-600 focus-visible:ring-inset"
         onScroll={(event) => {
           const node = event.currentTarget;
           const nearBottom = node.scrollHeight - node.scrollTop - node.clientHeight <= FOLLOW_SLACK_PX;
           if (nearBottom) follow(true);
           else if (node.scrollTop < lastTop.current) follow(false);
           lastTop.current = node.scrollTop;
+          readView();
         }}
       >
         <div className="mx-auto flex max-w-[760px] flex-col gap-4">
           {toast}
           {note && <p className="rounded-xl bg-amber-50 px-4 py-3 text-sm text-amber-950">{note}</p>}
           {lines.length === 0 && <p className="py-10 text-center text-sm text-stone-500">Words will appear here as the class begins.</p>}
-          {lines.map((line, index) => (
-            <Line key={line.id} line={line} pin={pin} lit={line.id === lit} words={index === lines.length - 1 ? arrivingWords(line, arrival) : null} />
-          ))}
+          {lines.length > 0 && (
+            <div ref={rowsBox} className="flex flex-col gap-4" style={{ paddingTop: shown.before, paddingBottom: shown.after }}>
+              {lines.slice(shown.start, shown.end).map((line, index) => (
+                <Line key={line.id} line={line} pin={pin} lit={line.id === lit} words={shown.start + index === lines.length - 1 ? arrivingWords(line, arrival) : null} />
+              ))}
+            </div>
+          )}
         </div>
       </div>
       {!following && (
