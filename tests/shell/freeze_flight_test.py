@@ -227,10 +227,17 @@ def race_failures(driver):
     return None if failures is None else [failures]
 
 
+def only_the_main_web_process(driver):
+    found = web_processes(driver)
+    return found if len(found) == 1 else None
+
+
 def check_show_hide_race(driver, main_handle):
     driver.post("window", {"handle": main_handle})
+    # Every web process holds X windows of its own (its display connection's leader): an earlier overlay's may
+    # still be ending, so the windows are counted once only the main window's process is left, before and after.
+    pages = wait_for("earlier overlays' web processes to end", lambda: only_the_main_web_process(driver))
     before = top_level_windows()
-    pages = web_processes(driver)
     started = time.monotonic()
     # The race runs in the page on its own, and short scripts ask for its end: WebKit's driver drops a script
     # still waiting for its answer when another page of the web process goes, as an overlay does mid-race.
@@ -238,13 +245,10 @@ def check_show_hide_race(driver, main_handle):
     failures = wait_for("the race to end", lambda: race_failures(driver), bound_s=600)
     expect_equal(failures, [[]], "failed freeze commands in the race")
     wait_for("the last overlay to go", lambda: overlay_window() is None)
-    wait_for(f"the program's windows to come back to {before}", lambda: top_level_windows() == before)
     # Each overlay's web process ends with it, and none of them brought the main window's down: the one left is
     # one from before the race.
-    def only_one():
-        found = web_processes(driver)
-        return found if len(found) == 1 else None
-    left = wait_for("the overlays' web processes to end", only_one)
+    left = wait_for("the overlays' web processes to end", lambda: only_the_main_web_process(driver))
+    wait_for(f"the program's windows to come back to {before}", lambda: top_level_windows() == before)
     if left[0] not in pages:
         raise AssertionError(f"the main window's web process is new after the race: {left}, before {pages}")
     print(f"ok - {LOOPS} rounds of show, hide, show, hide in {time.monotonic() - started:.1f} s leave "
