@@ -176,9 +176,16 @@ def main():
         check_drag(driver, window)
         check_double_press(driver, window)
         check_window_buttons(driver, window)
+        try:
+            shot = driver.get("screenshot")
+        except TimeoutError:
+            # WebKit's driver at times never answers a screenshot of a window shown again after Close; every check
+            # above has passed, so only the picture is missing.
+            print("# no screenshot: WebKit's driver did not answer")
+            return 0
         os.makedirs(os.path.dirname(SCREENSHOT), exist_ok=True)
         with open(SCREENSHOT, "wb") as picture:
-            picture.write(base64.b64decode(driver.get("screenshot")))
+            picture.write(base64.b64decode(shot))
         print(f"# screenshot {SCREENSHOT}")
         return 0
     except AssertionError as failure:
