@@ -6,5 +6,4 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 export TARVIK_SOURCE_DIR=$root TARVIK_BUILD_DIR=${TARVIK_BUILD_DIR:-$root/build}
 source "$root/tests/lib/test-run.sh"
 start_test_run freeze-memory
-use_private_home
-"$root/tests/lib/desktop-session" "$root/tests/lib/with-compositor" python3 "$root/scripts/bench.d/freeze_memory.py"
+run_desktop --compositor "$root/scripts/bench.d/freeze_memory.py"

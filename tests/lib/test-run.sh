@@ -1,10 +1,18 @@
-# Sourced by the system tests' launchers: a run's work folder, its private audio server, the session stand-in
-# and a private home, all taken down when the launcher exits.
-#   start_test_run NAME         makes $work (/tmp/tarvik-NAME.XXXXXX) and the EXIT trap that takes the rest down
+# Sourced by the system tests' launchers (tests/lib/desktop-test and the few scripts that prepare more first): a
+# run's work folder with a private home, its private audio server, the session stand-in, and the student's desktop
+# the program meets, all taken down when the launcher exits.
+#   start_test_run NAME         makes $work (/tmp/tarvik-NAME.XXXXXX), the private home in it (HOME and the XDG
+#                               config, data and runtime folders) and the EXIT trap that takes the rest down; puts
+#                               tests/lib on PYTHONPATH, so the tests import the systemtest library
 #   start_test_audio LINE...    an audio server of this run (tests/lib/pulse-daemon LINE...); exports PULSE_SERVER
 #   start_test_stand_in         the session stand-in (tests/lib/stand-in.sh) recording into $work/records; sets
 #                               STAND_IN_PORT and exports TARVIK_STAND_IN, the address the program is given
-#   use_private_home            the XDG config, data and runtime folders under $work
+#   run_desktop [--own-network] [--compositor] COMMAND...
+#                               runs COMMAND (a .py file runs with python3) in a D-Bus session with an unlocked
+#                               keyring, on an X server of its own (tests/lib/desktop-session); with --own-network
+#                               in a network of its own (tests/lib/own-network), so the development server can
+#                               take the address the built web UI names; with --compositor beside a compositing
+#                               manager (tests/lib/with-compositor)
 test_run_lib=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$test_run_lib/stand-in.sh"
 
@@ -14,6 +22,10 @@ start_test_run() {
   test_run_audio_pid=""
   test_run_audio_dir=""
   trap stop_test_run EXIT
+  # The program's login item, keyring, web data and other per-user files go to the run's own home.
+  mkdir -m 700 "$work/config" "$work/data" "$work/run"
+  export HOME=$work XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_RUNTIME_DIR=$work/run
+  export PYTHONPATH=$test_run_lib${PYTHONPATH:+:$PYTHONPATH}
 }
 
 stop_test_run() {
@@ -39,7 +51,17 @@ start_test_stand_in() {
   export TARVIK_STAND_IN="http://127.0.0.1:$STAND_IN_PORT"
 }
 
-use_private_home() {
-  mkdir -m 700 "$work/config" "$work/data" "$work/run"
-  export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_RUNTIME_DIR=$work/run
+run_desktop() {
+  local network=() compositor=()
+  while [[ "${1:-}" == --* ]]; do
+    case $1 in
+      --own-network) network=("$test_run_lib/own-network") ;;
+      --compositor) compositor=("$test_run_lib/with-compositor") ;;
+      *) echo "run_desktop: unknown option $1" >&2; return 2 ;;
+    esac
+    shift
+  done
+  if [[ "$1" == *.py ]]; then set -- python3 "$@"; fi
+  # The X server starts inside the network, the compositor on the X server.
+  "${network[@]}" "$test_run_lib/desktop-session" "${compositor[@]}" "$@"
 }

@@ -13,8 +13,5 @@ start_test_audio 'load-module module-null-sink sink_name=hall' \
   'load-module module-null-sink sink_name=speakers' 'set-default-source hall_mic' 'set-default-sink speakers'
 
 espeak-ng -w "$work/speech.wav" "A signal sampled below twice its highest frequency folds back as a lower one."
-use_private_home
-export HOME=$work
 export TARVIK_SPEECH=$work/speech.wav TARVIK_SHOTS=${TARVIK_SHOTS:-$TARVIK_BUILD_DIR/page-crash}
-"$source_dir/tests/lib/own-network" "$source_dir/tests/lib/desktop-session" "$source_dir/tests/lib/with-compositor" \
-  /usr/bin/python3 "$here/page_crash_test.py"
+run_desktop --own-network --compositor /usr/bin/python3 "$here/page_crash_test.py"

@@ -11,7 +11,6 @@ start_test_run program-log
 start_test_audio 'load-module module-null-sink sink_name=hall' \
   'load-module module-remap-source source_name=hall_mic master=hall.monitor source_properties=device.description=Hall' \
   'load-module module-null-sink sink_name=speakers' 'set-default-source hall_mic' 'set-default-sink speakers'
-use_private_home
-export HOME=$work TARVIK_PROGRAM_LOG=$work/program.log
+export TARVIK_PROGRAM_LOG=$work/program.log
 unset TARVIK_VERBOSE
-"$source_dir/tests/lib/own-network" "$source_dir/tests/lib/desktop-session" python3 "$here/program_log_test.py"
+run_desktop --own-network "$here/program_log_test.py"

@@ -15,8 +15,5 @@ start_test_audio 'load-module module-null-sink sink_name=hall' \
 
 espeak-ng -w "$work/speech.wav" "Today we look at how a signal is sampled, and why the sampling rate must be at least
   twice the highest frequency we want to keep."
-use_private_home
-export HOME=$work
 export TARVIK_SPEECH=$work/speech.wav TARVIK_SHOTS=${TARVIK_SHOTS:-$TARVIK_BUILD_DIR/student-lectures}
-"$source_dir/tests/lib/own-network" "$source_dir/tests/lib/desktop-session" "$source_dir/tests/lib/with-compositor" \
-  python3 "$here/student_lectures_test.py"
+run_desktop --own-network --compositor "$here/student_lectures_test.py"

@@ -4,7 +4,7 @@
 # differs from it for the updater in nothing else that matters here), signed with minisign under a trusted
 # comment naming that version, and served with the manifest by the development server over HTTPS with a test
 # CA. The program takes the manifest address, the public key and the CA through a test build's options.
-# Driven by program_update_test.py under its own X server, D-Bus session and unlocked keyring.
+# Driven by program_update_test.py, each run through tests/lib/desktop-test with a home of its own.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir=${TARVIK_SOURCE_DIR:?}
@@ -61,11 +61,8 @@ manifest latest.json tarvik-desktop-0.1.34
 manifest tampered.json tampered-0.1.34
 
 export UPDATE_WORK=$work UPDATE_DOWNLOADS=$downloads UPDATE_KEY=$(base64 -w0 update.pub) UPDATE_CA=$work/ca.pem
-export UPDATE_SCREENSHOTS=${TARVIK_SCREENSHOTS:-$build/screenshots}
-mkdir -p "$UPDATE_SCREENSHOTS"
 for run in updated tampered; do
-  mkdir -m 700 -p "$work/$run/config" "$work/$run/data" "$work/$run/run" "$work/$run/installed"
+  mkdir -p "$work/$run/installed"
   cp "$build/bin/tarvik-desktop" "$work/$run/installed/tarvik-desktop"
-  XDG_CONFIG_HOME=$work/$run/config XDG_DATA_HOME=$work/$run/data XDG_RUNTIME_DIR=$work/$run/run \
-    "$source_dir/tests/lib/desktop-session" python3 "$here/program_update_test.py" "$run"
+  "$source_dir/tests/lib/desktop-test" "$here/program_update_test.py" "$run"
 done

@@ -18,7 +18,7 @@ RUN = sys.argv[1]
 WORK = os.environ["UPDATE_WORK"]
 INSTALLED = os.path.join(WORK, RUN, "installed", "tarvik-desktop")
 PACKAGE = os.path.join(WORK, "downloads", "tarvik-desktop-0.1.34")
-SCREENSHOTS = os.environ["UPDATE_SCREENSHOTS"]
+SCREENSHOTS = os.environ["TARVIK_SCREENSHOTS"]
 MANIFEST = "latest.json" if RUN == "updated" else "tampered.json"
 ARGS = ["--automation", "--update-manifest", f"{os.environ['UPDATE_DOWNLOADS']}/{MANIFEST}",
         "--update-key", os.environ["UPDATE_KEY"], "--update-ca", os.environ["UPDATE_CA"]]
