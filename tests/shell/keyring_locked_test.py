@@ -4,15 +4,15 @@ open the window keeps drawing and answering commands; the student turning the pr
 keychain command with a clear error, and the calls right behind it are not asked again. Prints the time a command
 took to answer while the prompt was open, and the time from the program's start to its first answer."""
 
-import base64
 import os
 import subprocess
-import sys
 import time
 
-from shell_system_test import WebDriver, expect_equal, invoke, wait_for
+from systemtest.page import invoke
+from systemtest.program import SOURCE
+from systemtest.waiting import expect_equal, run_test, wait_for
+from systemtest.webdriver import WebDriver
 
-SOURCE = os.environ["TARVIK_SOURCE_DIR"]
 SCREENSHOT = os.path.join(SOURCE, "tests", "out", "keyring-locked.png")
 STAYED_LOCKED = {"rejected": "the keyring is locked and was not unlocked"}
 
@@ -52,9 +52,8 @@ def timed_answer_ms(driver, command, args=None):
 
 def main():
     launched = time.monotonic()
-    driver = WebDriver()
-    try:
-        wait_for("the main page to load", lambda: driver.run("return document.readyState") == "complete")
+    with WebDriver() as driver:
+        driver.wait_until_loaded()
         answer, _ = timed_answer_ms(driver, "main_show")
         expect_equal(answer, {"value": None}, "main_show at start")
         first_answer_s = time.monotonic() - launched
@@ -65,9 +64,7 @@ def main():
         expect_equal(pending(driver, "read"), None, "the keychain read while its prompt is open")
         answer, answer_ms = timed_answer_ms(driver, "main_show")
         expect_equal(answer, {"value": None}, "main_show while the prompt is open")
-        os.makedirs(os.path.dirname(SCREENSHOT), exist_ok=True)
-        with open(SCREENSHOT, "wb") as picture:
-            picture.write(base64.b64decode(driver.get("screenshot")))
+        driver.save_screenshot(SCREENSHOT)
         driver.run(START, "secure_set", {"key": "tv.locked-test", "value": "new"}, "write")
 
         turn_prompt_down()
@@ -80,12 +77,7 @@ def main():
         print(f"ok - locked keyring: first answer {first_answer_s:.2f} s after the start; a command answered in "
               f"{answer_ms:.0f} ms while the unlock prompt was open; turned down, it answers once, clearly")
         return 0
-    except AssertionError as failure:
-        print(f"FAIL - {failure}")
-        return 1
-    finally:
-        driver.close()
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    run_test(main)

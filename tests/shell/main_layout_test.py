@@ -11,7 +11,10 @@ import sys
 import tempfile
 import time
 
-from shell_system_test import WebDriver, expect_equal, invoke, main_window_ids, main_window_visible, wait_for
+from systemtest.page import invoke
+from systemtest.waiting import expect_equal, wait_for
+from systemtest.webdriver import WebDriver
+from systemtest.x11 import main_window_ids, main_window_visible
 
 SCREEN = (1920, 1080)  # with-xvfb's screen; openbox leaves all of it as the work area
 

@@ -12,9 +12,12 @@ import subprocess
 import sys
 import time
 
-from shell_system_test import (X11_TOOL, WebDriver, expect_equal, invoke, is_panel, listen, main_window_visible,
-                               seen_events, wait_for)
 from main_layout_test import start_window_manager
+from systemtest.page import invoke, listen, seen_events
+from systemtest.program import X11_TOOL
+from systemtest.waiting import expect_equal, wait_for
+from systemtest.webdriver import WebDriver
+from systemtest.x11 import is_panel, main_window_visible
 
 SHOTS = os.environ.get("TARVIK_SCREENSHOTS", ".")
 # with-xvfb's screen is 1920 x 1080 and openbox leaves it all as the work area: the pill's window is 736 x 488 at

@@ -3,17 +3,18 @@
 sees the set-up screen, drawn full bleed (the window manager draws no frame); pressing on its top strip and moving
 the pointer moves the main window, a double press maximizes it and another brings it back, and a press outside
 the strip moves nothing. Window positions are read from the X server, the pointer is driven with xdotool. Run by
-run-desktop-test."""
+desktop-test."""
 
-import base64
 import itertools
 import os
 import subprocess
 import sys
 
-from main_home_test import SOURCE, end, start_devserver
 from main_layout_test import geometry, outer_frame, start_window_manager
-from shell_system_test import BOUND_S, WebDriver, expect_equal, wait_for
+from systemtest.devserver import start_devserver, stop_devserver
+from systemtest.program import SOURCE
+from systemtest.waiting import end, expect_equal, wait_for
+from systemtest.webdriver import WebDriver
 
 SCREENSHOT = os.path.join(SOURCE, "tests", "out", "window-drag.png")
 STRIP = "main[aria-label] > [data-tv-drag-region]"
@@ -177,15 +178,12 @@ def main():
         check_double_press(driver, window)
         check_window_buttons(driver, window)
         try:
-            shot = driver.get("screenshot")
+            driver.save_screenshot(SCREENSHOT)
         except TimeoutError:
             # WebKit's driver at times never answers a screenshot of a window shown again after Close; every check
             # above has passed, so only the picture is missing.
             print("# no screenshot: WebKit's driver did not answer")
             return 0
-        os.makedirs(os.path.dirname(SCREENSHOT), exist_ok=True)
-        with open(SCREENSHOT, "wb") as picture:
-            picture.write(base64.b64decode(shot))
         print(f"# screenshot {SCREENSHOT}")
         return 0
     except AssertionError as failure:
@@ -193,8 +191,7 @@ def main():
         return 1
     finally:
         end(driver.close, driver.driver.kill)
-        end(server.terminate, server.kill)
-        server.wait(BOUND_S)
+        stop_devserver(server)
         manager.terminate()
         manager.wait()
 

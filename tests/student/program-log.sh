@@ -8,9 +8,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$source_dir/tests/lib/test-run.sh"
 start_test_run program-log
 
-start_test_audio 'load-module module-null-sink sink_name=hall' \
-  'load-module module-remap-source source_name=hall_mic master=hall.monitor source_properties=device.description=Hall' \
-  'load-module module-null-sink sink_name=speakers' 'set-default-source hall_mic' 'set-default-sink speakers'
+start_test_audio "${lecture_hall_audio[@]}"
 export TARVIK_PROGRAM_LOG=$work/program.log
 unset TARVIK_VERBOSE
 run_desktop --own-network "$here/program_log_test.py"

@@ -8,10 +8,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$source_dir/tests/lib/test-run.sh"
 start_test_run student
 
-# The hall's microphone is a plain source over the sink "hall", so what plays into "hall" is what it hears.
-start_test_audio 'load-module module-null-sink sink_name=hall' \
-  'load-module module-remap-source source_name=hall_mic master=hall.monitor source_properties=device.description=Hall' \
-  'load-module module-null-sink sink_name=speakers' 'set-default-source hall_mic' 'set-default-sink speakers'
+start_test_audio "${lecture_hall_audio[@]}"
 
 espeak-ng -w "$work/speech.wav" "Today we look at how a signal is sampled, and why the sampling rate must be at least
   twice the highest frequency we want to keep."
