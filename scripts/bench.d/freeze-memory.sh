@@ -4,6 +4,4 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 export TARVIK_SOURCE_DIR=$root TARVIK_BUILD_DIR=${TARVIK_BUILD_DIR:-$root/build}
-source "$root/tests/lib/test-run.sh"
-start_test_run freeze-memory
-run_desktop --compositor "$root/scripts/bench.d/freeze_memory.py"
+exec "$root/tests/lib/desktop-test" --compositor "$root/scripts/bench.d/freeze_memory.py"

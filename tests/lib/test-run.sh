@@ -3,10 +3,12 @@
 # the program meets, all taken down when the launcher exits.
 #   start_test_run NAME         makes $work (/tmp/tarvik-NAME.XXXXXX), the private home in it (HOME and the XDG
 #                               config, data and runtime folders) and the EXIT trap that takes the rest down; puts
-#                               tests/lib on PYTHONPATH, so the tests import the systemtest library
+#                               tests/lib on PYTHONPATH, so the tests import the systemtest library; screenshots
+#                               go to $TARVIK_SCREENSHOTS (default: build/screenshots)
 #   start_test_audio LINE...    an audio server of this run (tests/lib/pulse-daemon LINE...); exports PULSE_SERVER
-#   "${lecture_hall_audio[@]}"  the lines of a lecture hall: what plays into the sink "hall" is what the default
-#                               microphone (described as "Hall") hears; the computer's sound goes to "speakers"
+#   "${lecture_hall_audio[@]}"  start_test_audio's lines for a lecture hall: what plays into the sink "hall" is what
+#                               the default microphone (described as "Hall") hears; the computer's sound goes to
+#                               "speakers"
 #   start_test_stand_in         the session stand-in (tests/lib/stand-in.sh) recording into $work/records; sets
 #                               STAND_IN_PORT and exports TARVIK_STAND_IN, the address the program is given
 #   run_desktop [--own-network] [--compositor] COMMAND...
@@ -33,6 +35,8 @@ start_test_run() {
   mkdir -m 700 "$work/config" "$work/data" "$work/run"
   export HOME=$work XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_RUNTIME_DIR=$work/run
   export PYTHONPATH=$test_run_lib${PYTHONPATH:+:$PYTHONPATH}
+  export TARVIK_SCREENSHOTS=${TARVIK_SCREENSHOTS:-${TARVIK_BUILD_DIR:-$test_run_lib/../../build}/screenshots}
+  mkdir -p "$TARVIK_SCREENSHOTS"
 }
 
 stop_test_run() {

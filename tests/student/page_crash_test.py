@@ -5,7 +5,8 @@ is killed (SIGKILL). WebKitWebDriver ends its session when the page it drives go
 reads the windows as a screen reader does, through the accessibility bus: the main window must show the live
 lecture with its Stop again, the mascot its recording island, and the Stop must end the lecture and open its
 review; the service must have every 20 ms of audio. Prints the time from the kill to the live page shown again
-and the audio lost. Run by page-crash.sh."""
+and the audio lost. Run by desktop-test with a lecture hall's audio server, a compositor and a network of its own.
+Screenshots go to $TARVIK_SCREENSHOTS/page-crash."""
 
 import os
 import signal
@@ -17,13 +18,14 @@ gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
 
 from systemtest.devserver import running_devserver, session_records  # noqa: E402
-from systemtest.lecture import PACKET_MS, Speaker, check_no_audio_lost  # noqa: E402
+from systemtest.lecture import PACKET_MS, Speaker, check_no_audio_lost, spoken  # noqa: E402
 from systemtest.program import process_tree, program_pid  # noqa: E402
 from systemtest.waiting import run_test, wait_for  # noqa: E402
 from systemtest.webdriver import WebDriver, button, click, shows  # noqa: E402
 from systemtest.x11 import Screen  # noqa: E402
 
-SHOTS = os.environ["TARVIK_SHOTS"]
+SHOTS = os.path.join(os.environ["TARVIK_SCREENSHOTS"], "page-crash")
+SPEECH = "A signal sampled below twice its highest frequency folds back as a lower one."
 
 
 def named(node):
@@ -131,7 +133,7 @@ def check_the_page_crash(driver, screen, hall):
 
 def main():
     screen = Screen(SHOTS)
-    hall = Speaker("hall")
+    hall = Speaker("hall", spoken(SPEECH))
     with running_devserver(), WebDriver() as driver:
         try:
             check_the_page_crash(driver, screen, hall)

@@ -3,7 +3,7 @@
 desktop session's journal) while WebKitWebDriver drives it against the development server: nothing in a lecture
 whose connection drops once and resumes; one line for each page exception and unhandled rejection; a line for a
 session message that fails its schema; and what a lost microphone leaves. Prints the lines of each step. Run by
-program-log.sh."""
+desktop-test with a lecture hall's audio server in a network of its own."""
 
 import json
 import os
@@ -16,7 +16,9 @@ from systemtest.page import invoke, listen, seen_events
 from systemtest.waiting import expect_equal, run_test, wait_for
 from systemtest.webdriver import WebDriver
 
-LOG = os.environ["TARVIK_PROGRAM_LOG"]
+LOG = os.path.join(os.environ["HOME"], "program.log")
+# The log as a student's run writes it, without the development's verbose records.
+os.environ.pop("TARVIK_VERBOSE", None)
 # GLib's line for a record of the program's log domain:
 # "(tarvik-desktop:PID): tarvik-WARNING **: 12:00:00.000: component: text", or "tarvik-INFO: ..." when verbose.
 RECORD = re.compile(r"^(?:\(\S+\): )?tarvik-(\w+)(?: \*\*)?: [\d:.]+: (.*)$")

@@ -5,7 +5,8 @@ the room while the hall's microphone hears speech (its transcript from the serve
 key and its answer, one dropped connection with no audio lost, the stop and the review), then a video-call
 lecture whose sound comes from the computer through TarvikAudioTap. A screenshot of the screen is saved at each
 step. Prints the lecture's figures (memory, CPU, start to home, audio received against speech played), which
-scripts/bench reports. Run by student-lectures.sh."""
+scripts/bench reports. Run by desktop-test with a lecture hall's audio server, a compositor and a network of its
+own. Screenshots go to $TARVIK_SCREENSHOTS/student-lectures."""
 
 import os
 import re
@@ -13,14 +14,16 @@ import subprocess
 import time
 
 from systemtest.devserver import DEVSERVER, request, running_devserver, session_records
-from systemtest.lecture import PACKET_MS, Speaker, check_no_audio_lost, lecture_options
+from systemtest.lecture import PACKET_MS, Speaker, check_no_audio_lost, lecture_options, spoken
 from systemtest.page import in_page, invoke, listen, seen_events
 from systemtest.program import process_tree, program_pid, started_at_epoch_s
 from systemtest.waiting import expect_equal, run_test, wait_for
 from systemtest.webdriver import WebDriver, button, click, find, press, shows, text_on_page
 from systemtest.x11 import Screen
 
-SHOTS = os.environ["TARVIK_SHOTS"]
+SHOTS = os.path.join(os.environ["TARVIK_SCREENSHOTS"], "student-lectures")
+SPEECH = ("Today we look at how a signal is sampled, and why the sampling rate must be at least twice the highest "
+          "frequency we want to keep.")
 CLASS_NAME = "Signals and Systems"
 SCREEN_SIZE = (1920, 1080)  # scripts/lib/with-xvfb
 FREE_CORNER = (1800, 1000)  # below and beside every window but the freeze overlay
@@ -150,10 +153,10 @@ def memory_line(program):
     return ", ".join(f"{name} {resident_kib(pid) / 1024:.0f} MiB" for pid, name in sorted(process_tree(program).items(), key=lambda item: item[1]))
 
 
-def room_lecture(driver, screen, figures):
+def room_lecture(driver, screen, figures, speech):
     program = program_pid(driver.driver.pid)
     listen(driver, "session://telemetry", 9201)
-    hall = Speaker("hall")
+    hall = Speaker("hall", speech)
     click(driver, "Start recording on the new class", button("Start recording"))
     wait_for("the live page", lambda: shows(driver, "//*[@role='status'][starts-with(@aria-label, 'Recording')]"))
     hall.start()
@@ -254,7 +257,7 @@ def review_of_the_lecture(driver, screen):
     screen.shot("review-notes")
 
 
-def video_call_lecture(driver, figures):
+def video_call_lecture(driver, figures, speech):
     """The computer's sound through the real helper: the UI starts lectures in the room, so the page's bridge
     starts this one itself, with a lecture the service started."""
     program = program_pid(driver.driver.pid)
@@ -264,7 +267,7 @@ def video_call_lecture(driver, figures):
     listen(driver, "capture://state", 9202)
     options = lecture_options(DEVSERVER.replace("http", "ws", 1) + "/v1/session", ticket["session_id"],
                               ticket["session_token"], ticket["lecture_id"], "video-call")
-    computer = Speaker("@DEFAULT_SINK@")
+    computer = Speaker("@DEFAULT_SINK@", speech)
     computer.start()
     try:
         expect_equal(invoke(driver, "capture_start", {"options": options}), {"value": None}, "capture_start")
@@ -302,8 +305,9 @@ def lectures(driver, screen, figures):
     screen.shot("class-added")
     print("ok - home as the development identity; a class added")
 
-    room_lecture(driver, screen, figures)
-    video_call_lecture(driver, figures)
+    speech = spoken(SPEECH)
+    room_lecture(driver, screen, figures, speech)
+    video_call_lecture(driver, figures, speech)
 
 
 def main():

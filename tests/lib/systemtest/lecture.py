@@ -36,12 +36,19 @@ def start_lecture(driver, options, listener_id):
     wait_for("the lecture to record", lambda: "recording" in capture_statuses(driver))
 
 
-class Speaker:
-    """Plays the speech (TARVIK_SPEECH) into a sink again and again, counting the seconds it played."""
+def spoken(text):
+    """The text spoken by espeak-ng, as a WAV file in the run's home."""
+    path = os.path.join(os.environ["HOME"], "speech.wav")
+    subprocess.run(["espeak-ng", "-w", path, text], check=True)
+    return path
 
-    def __init__(self, device, speech=None):
+
+class Speaker:
+    """Plays a speech file into a sink again and again, counting the seconds it played."""
+
+    def __init__(self, device, speech):
         self.device = device
-        self.speech = speech or os.environ["TARVIK_SPEECH"]
+        self.speech = speech
         self.playing = threading.Event()
         self.played_s = 0.0
         self.thread = None
