@@ -18,10 +18,9 @@ cleanup() {
 trap cleanup EXIT
 cd "$work"
 
-openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Tarvik update test CA" -keyout ca.key -out ca.pem 2>/dev/null
-openssl req -newkey rsa:2048 -nodes -subj "/CN=localhost" -keyout server.key -out server.csr 2>/dev/null
-printf 'subjectAltName=DNS:localhost\n' >server.ext
-openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 -extfile server.ext -out server.pem 2>/dev/null
+source "$source_dir/tests/lib/test-ca.sh"
+make_test_ca test-ca
+make_test_certificate localhost test-ca DNS:localhost
 
 mkdir downloads
 minisign -G -W -p update.pub -s update.key >/dev/null
@@ -41,8 +40,8 @@ cp downloads/tarvik-desktop-0.1.34 downloads/tampered-0.1.34
 cp downloads/tarvik-desktop-0.1.34.minisig downloads/tampered-0.1.34.minisig
 python3 -c 'import sys; f = open(sys.argv[1], "r+b"); f.seek(4096); b = f.read(1); f.seek(4096); f.write(bytes([b[0] ^ 0xff]))' downloads/tampered-0.1.34
 
-(cd "$source_dir/devserver" && exec node --import tsx src/server.ts --port 0 --tls-cert "$work/server.pem" \
-  --tls-key "$work/server.key" --downloads "$work/downloads") >server.out 2>&1 &
+(cd "$source_dir/devserver" && exec node --import tsx src/server.ts --port 0 --tls-cert "$work/localhost.pem" \
+  --tls-key "$work/localhost.key" --downloads "$work/downloads") >server.out 2>&1 &
 server_pid=$!
 port=""
 for _ in $(seq 1 400); do
@@ -60,7 +59,7 @@ manifest() {  # name package
 manifest latest.json tarvik-desktop-0.1.34
 manifest tampered.json tampered-0.1.34
 
-export UPDATE_WORK=$work UPDATE_DOWNLOADS=$downloads UPDATE_KEY=$(base64 -w0 update.pub) UPDATE_CA=$work/ca.pem
+export UPDATE_WORK=$work UPDATE_DOWNLOADS=$downloads UPDATE_KEY=$(base64 -w0 update.pub) UPDATE_CA=$work/test-ca.pem
 for run in updated tampered; do
   mkdir -p "$work/$run/installed"
   cp "$build/bin/tarvik-desktop" "$work/$run/installed/tarvik-desktop"

@@ -13,21 +13,13 @@ cleanup() {
 trap cleanup EXIT
 cd "$work"
 
-make_ca() {  # name
-    openssl req -x509 -newkey rsa:2048 -nodes -keyout "$1.key" -out "$1.pem" -days 2 -subj "/CN=$1" 2>/dev/null
-}
-make_leaf() {  # name ca san days
-    openssl req -new -newkey rsa:2048 -nodes -keyout "$1.key" -out "$1.csr" -subj "/CN=$1" 2>/dev/null
-    printf 'subjectAltName=%s\n' "$3" > "$1.ext"
-    openssl x509 -req -in "$1.csr" -CA "$2.pem" -CAkey "$2.key" -CAcreateserial -days "$4" -extfile "$1.ext" \
-        -out "$1.pem" 2>/dev/null
-}
-make_ca test-ca
-make_ca stranger-ca
-make_leaf good test-ca "DNS:localhost,IP:127.0.0.1" 2
-make_leaf wrong-host test-ca "DNS:other.example" 2
-make_leaf expired test-ca "DNS:localhost" -1
-make_leaf unknown-ca stranger-ca "DNS:localhost" 2
+source "$TARVIK_SOURCE_DIR/tests/lib/test-ca.sh"
+make_test_ca test-ca
+make_test_ca stranger-ca
+make_test_certificate good test-ca "DNS:localhost,IP:127.0.0.1"
+make_test_certificate wrong-host test-ca "DNS:other.example"
+make_test_certificate expired test-ca "DNS:localhost" -1
+make_test_certificate unknown-ca stranger-ca "DNS:localhost"
 echo '<html>index</html>' > index.html
 
 # Starts s_server with the given certificate and options; sets $port.
