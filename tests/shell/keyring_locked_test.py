@@ -9,11 +9,11 @@ import subprocess
 import time
 
 from systemtest.page import invoke
-from systemtest.program import SOURCE
 from systemtest.waiting import expect_equal, run_test, wait_for
 from systemtest.webdriver import WebDriver
+from systemtest.x11 import screenshot
 
-SCREENSHOT = os.path.join(SOURCE, "tests", "out", "keyring-locked.png")
+SCREENSHOT = os.path.join(os.environ["TARVIK_SCREENSHOTS"], "keyring-locked.png")
 STAYED_LOCKED = {"rejected": "the keyring is locked and was not unlocked"}
 
 # Starts a command in the page and leaves its answer in window.__pending[slot].
@@ -64,7 +64,9 @@ def main():
         expect_equal(pending(driver, "read"), None, "the keychain read while its prompt is open")
         answer, answer_ms = timed_answer_ms(driver, "main_show")
         expect_equal(answer, {"value": None}, "main_show while the prompt is open")
-        driver.save_screenshot(SCREENSHOT)
+        # The screen as the X server shows it: WebKit's own page snapshot at times
+        # never answers here while the program's web data folder is still new.
+        screenshot(SCREENSHOT)
         driver.run(START, "secure_set", {"key": "tv.locked-test", "value": "new"}, "write")
 
         turn_prompt_down()

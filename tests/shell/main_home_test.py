@@ -11,13 +11,13 @@ import threading
 import time
 
 from systemtest.devserver import start_devserver, stop_devserver
-from systemtest.program import BUILD, SOURCE, program_pid, started_at_epoch_s
+from systemtest.program import BUILD, program_pid, started_at_epoch_s
 from systemtest.waiting import BOUND_S, end, expect_equal, run_test, wait_for
 from systemtest.webdriver import WebDriver
 from systemtest.x11 import main_window_visible
 
 BARE = os.path.join(BUILD, "bin", "tarvik-bare-webview")
-SCREENSHOT = os.path.join(SOURCE, "tests", "out", "main-home.png")
+SCREENSHOT = os.path.join(os.environ["TARVIK_SCREENSHOTS"], "main-home.png")
 HOME_MARK = "tarvik:home-shown"
 BARE_RUNS = 5
 

@@ -16,7 +16,7 @@ from systemtest.program import SOURCE
 from systemtest.waiting import end, expect_equal, wait_for
 from systemtest.webdriver import WebDriver
 
-SCREENSHOT = os.path.join(SOURCE, "tests", "out", "window-drag.png")
+SCREENSHOT = os.path.join(os.environ["TARVIK_SCREENSHOTS"], "window-drag.png")
 STRIP = "main[aria-label] > [data-tv-drag-region]"
 
 # Counts the page's presses and clicks, so that the test knows the page took them.
