@@ -5,17 +5,12 @@ set -euo pipefail
 test_program=$(realpath "$1")
 restart_probe=$(realpath "$2")
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-server_pid=
-cleanup() {
-  [[ -n "$server_pid" ]] && kill "$server_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$TARVIK_SOURCE_DIR/tests/lib/test-run.sh"
+source "$TARVIK_SOURCE_DIR/tests/lib/test-ca.sh"
+start_test_run updater
 cd "$work"
 
 # A CA and a server certificate for localhost.
-source "$TARVIK_SOURCE_DIR/tests/lib/test-ca.sh"
 make_test_ca test-ca
 make_test_certificate localhost test-ca DNS:localhost
 
@@ -47,7 +42,7 @@ printf "\\$(printf '%03o' $((255 - byte)))" | dd of=www/package.tampered bs=1 se
 cmp -s www/package www/package.tampered && { echo "tampering changed nothing" >&2; exit 1; }
 
 node "$here/test_https_server.mjs" localhost.pem localhost.key www >port &
-server_pid=$!
+stop_with_run $!
 for _ in $(seq 1 200); do [[ -s port ]] && break; sleep 0.05; done
 port=$(head -n1 port)
 [[ -n "$port" ]] || { echo "the test server did not start" >&2; exit 1; }

@@ -5,6 +5,7 @@
 #                               config, data and runtime folders) and the EXIT trap that takes the rest down; puts
 #                               tests/lib on PYTHONPATH, so the tests import the systemtest library; screenshots
 #                               go to $TARVIK_SCREENSHOTS (default: build/screenshots)
+#   stop_with_run PID           a process the launcher started in the background, stopped when the run ends
 #   start_test_audio LINE...    an audio server of this run (tests/lib/pulse-daemon LINE...); exports PULSE_SERVER
 #   "${lecture_hall_audio[@]}"  start_test_audio's lines for a lecture hall: what plays into the sink "hall" is what
 #                               the default microphone (described as "Hall") hears; the computer's sound goes to
@@ -27,7 +28,7 @@ lecture_hall_audio=('load-module module-null-sink sink_name=hall'
 
 start_test_run() {
   work=$(mktemp -d "/tmp/tarvik-$1.XXXXXX")
-  test_run_stand_in_pid=""
+  test_run_pids=()
   test_run_audio_pid=""
   test_run_audio_dir=""
   trap stop_test_run EXIT
@@ -40,11 +41,16 @@ start_test_run() {
 }
 
 stop_test_run() {
-  if [[ -n "$test_run_stand_in_pid" ]]; then kill "$test_run_stand_in_pid" 2>/dev/null || true; fi
+  local pid
+  for pid in "${test_run_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   if [[ -n "$test_run_audio_pid" ]]; then
     "$test_run_lib/pulse-daemon" --stop "$test_run_audio_pid" "$test_run_audio_dir"
   fi
   rm -rf "$work"
+}
+
+stop_with_run() {
+  test_run_pids+=("$1")
 }
 
 start_test_audio() {
@@ -58,7 +64,7 @@ start_test_audio() {
 # The stand-in ends with the shell that started it, so this must run in the launcher's own shell.
 start_test_stand_in() {
   start_stand_in "$work/records" "$work/server.out" || return 1
-  test_run_stand_in_pid=$STAND_IN_PID
+  stop_with_run "$STAND_IN_PID"
   export TARVIK_STAND_IN="http://127.0.0.1:$STAND_IN_PORT"
 }
 

@@ -9,16 +9,11 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir=${TARVIK_SOURCE_DIR:?}
 build=${TARVIK_BUILD_DIR:?}
-work=$(mktemp -d /tmp/tarvik-update.XXXXXX)
-server_pid=""
-cleanup() {
-  if [[ -n "$server_pid" ]]; then kill "$server_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$source_dir/tests/lib/test-run.sh"
+source "$source_dir/tests/lib/test-ca.sh"
+start_test_run update
 cd "$work"
 
-source "$source_dir/tests/lib/test-ca.sh"
 make_test_ca test-ca
 make_test_certificate localhost test-ca DNS:localhost
 
@@ -43,6 +38,7 @@ python3 -c 'import sys; f = open(sys.argv[1], "r+b"); f.seek(4096); b = f.read(1
 (cd "$source_dir/devserver" && exec node --import tsx src/server.ts --port 0 --tls-cert "$work/localhost.pem" \
   --tls-key "$work/localhost.key" --downloads "$work/downloads") >server.out 2>&1 &
 server_pid=$!
+stop_with_run "$server_pid"
 port=""
 for _ in $(seq 1 400); do
   port=$(sed -n 's|.*listening on https://[^:]*:\([0-9]*\).*|\1|p' server.out)
