@@ -7,9 +7,6 @@
 #                               go to $TARVIK_SCREENSHOTS (default: build/screenshots)
 #   stop_with_run PID           a process the launcher started in the background, stopped when the run ends
 #   start_test_audio LINE...    an audio server of this run (tests/lib/pulse-daemon LINE...); exports PULSE_SERVER
-#   "${lecture_hall_audio[@]}"  start_test_audio's lines for a lecture hall: what plays into the sink "hall" is what
-#                               the default microphone (described as "Hall") hears; the computer's sound goes to
-#                               "speakers"
 #   start_test_stand_in         the session stand-in (tests/lib/stand-in.sh) recording into $work/records; sets
 #                               STAND_IN_PORT and exports TARVIK_STAND_IN, the address the program is given
 #   run_desktop [--own-network] [--compositor] COMMAND...
@@ -20,11 +17,6 @@
 #                               manager (tests/lib/with-compositor)
 test_run_lib=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$test_run_lib/stand-in.sh"
-
-# shellcheck disable=SC2034 # used by the scripts that source this file
-lecture_hall_audio=('load-module module-null-sink sink_name=hall'
-  'load-module module-remap-source source_name=hall_mic master=hall.monitor source_properties=device.description=Hall'
-  'load-module module-null-sink sink_name=speakers' 'set-default-source hall_mic' 'set-default-sink speakers')
 
 start_test_run() {
   work=$(mktemp -d "/tmp/tarvik-$1.XXXXXX")
