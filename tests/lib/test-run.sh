@@ -24,11 +24,15 @@ start_test_run() {
   test_run_audio_pid=""
   test_run_audio_dir=""
   trap stop_test_run EXIT
-  # The program's login item, keyring, web data and other per-user files go to the run's own home.
+  # The program's login item, keyring, web data and other per-user files go to the run's own home. Caches are
+  # shared by the runs, as on a student's machine: a cold shader cache costs every web process its shaders' builds.
+  local build=${TARVIK_BUILD_DIR:-$test_run_lib/../../build}
   mkdir -m 700 "$work/config" "$work/data" "$work/run"
+  mkdir -p "$build/test-cache"
   export HOME=$work XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_RUNTIME_DIR=$work/run
+  export XDG_CACHE_HOME=$build/test-cache
   export PYTHONPATH=$test_run_lib${PYTHONPATH:+:$PYTHONPATH}
-  export TARVIK_SCREENSHOTS=${TARVIK_SCREENSHOTS:-${TARVIK_BUILD_DIR:-$test_run_lib/../../build}/screenshots}
+  export TARVIK_SCREENSHOTS=${TARVIK_SCREENSHOTS:-$build/screenshots}
   mkdir -p "$TARVIK_SCREENSHOTS"
 }
 
