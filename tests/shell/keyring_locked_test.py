@@ -64,7 +64,7 @@ def main():
         expect_equal(pending(driver, "read"), None, "the keychain read while its prompt is open")
         answer, answer_ms = timed_answer_ms(driver, "main_show")
         expect_equal(answer, {"value": None}, "main_show while the prompt is open")
-        # The X screen: WebKit's own page snapshot at times never answers here while the web data folder is new.
+        # The X screen: WebKit's own page snapshot at times never answers here while the program's web cache is new.
         screenshot(SCREENSHOT)
         driver.run(START, "secure_set", {"key": "tv.locked-test", "value": "new"}, "write")
 
