@@ -17,6 +17,7 @@ import { closingPopoverClass, useClosingPopover } from "../ui/closing-popover";
 import { WindowControls } from "../main/window-controls";
 import { Icon } from "../ui/icon";
 import { prefersReducedMotion } from "../ui/reduced-motion";
+import { useNow } from "../ui/use-now";
 import { ClassMark } from "../ui/subject-marks";
 import { WordSpans, type SpokenWord } from "../ui/word-spans";
 import { chatFloor, keyShare, snapShare, splitGeometry, type SplitKey } from "./chat-split";
@@ -56,16 +57,7 @@ export function LivePage(props: LivePageProps) {
     if (current) chat.open(current.lectureId);
   }, [chat, current]);
 
-  const [now, setNow] = useState(() => clock.now());
-  useEffect(() => {
-    let cancel = () => undefined as void;
-    const tick = () => {
-      setNow(clock.now());
-      cancel = clock.schedule(MINUTE_TICK_MS, tick);
-    };
-    cancel = clock.schedule(MINUTE_TICK_MS, tick);
-    return () => cancel();
-  }, [clock]);
+  const now = useNow(clock, MINUTE_TICK_MS);
 
   const chatting = chatState.turns.length > 0;
   const [shares, setShares] = useState<Record<"side" | "mini", number | null>>({ side: null, mini: null });
