@@ -20,6 +20,7 @@ import { prefersReducedMotion } from "../ui/reduced-motion";
 import { useNow } from "../ui/use-now";
 import { ClassMark } from "../ui/subject-marks";
 import { WordSpans, type SpokenWord } from "../ui/word-spans";
+import { ChatShareModel } from "./chat-share-model";
 import { chatFloor, keyShare, snapShare, splitGeometry, type SplitKey } from "./chat-split";
 import { DeckPicker } from "../slides/deck-picker";
 import { LectureSlides, slidesToast, type SlidesToast } from "../slides/lecture-slides";
@@ -60,25 +61,10 @@ export function LivePage(props: LivePageProps) {
   const now = useNow(clock, MINUTE_TICK_MS);
 
   const chatting = chatState.turns.length > 0;
-  const [shares, setShares] = useState<Record<"side" | "mini", number | null>>({ side: null, mini: null });
-  const sharesRead = useRef(false);
-  useEffect(() => {
-    void props.platform.settings.read().then(
-      (settings) => {
-        sharesRead.current = true;
-        setShares((own) => ({ side: own.side ?? settings.liveChatShare.side, mini: own.mini ?? settings.liveChatShare.mini }));
-      },
-      () => (sharesRead.current = true),
-    );
-  }, [props.platform]);
-  const share = layout === "full" ? null : shares[layout];
-  const setShare = (next: number | null) => {
-    if (layout === "full") return;
-    usage.tap("chat_resize");
-    const changed = { ...shares, [layout]: next };
-    setShares(changed);
-    if (sharesRead.current) void props.platform.settings.write({ liveChatShare: changed }).catch(logFailure("remember the chat sharing choice"));
-  };
+  const chatShare = useMemo(() => new ChatShareModel(props.platform.settings, usage.tap), [props.platform, usage]);
+  useEffect(() => chatShare.load(), [chatShare]);
+  const share = chatShare.shareIn(layout, useStore(chatShare.store));
+  const setShare = (next: number | null) => chatShare.choose(layout, next);
   const shownLines = layout === "mini" && !chatting && share === null ? lines.slice(-2) : lines;
   const chips = askChips(state.cards).slice(0, layout === "mini" ? 2 : 3);
   const recording = state.status === "recording";
