@@ -200,6 +200,16 @@ describe("a lecture from the main window", () => {
     await page.keyboard.press("Home");
     await expect.poll(async () => Number(await grip.getAttribute("aria-valuenow"))).toBeLessThan(enlarged);
     expect(Number(await grip.getAttribute("aria-valuenow"))).toBe(Number(await grip.getAttribute("aria-valuemin")));
+    // Dragged up by the pointer, the chat grows and keeps the share it was let go at.
+    const smallest = Number(await grip.getAttribute("aria-valuenow"));
+    const gripBox = (await grip.boundingBox())!;
+    await page.mouse.move(gripBox.x + gripBox.width / 2, gripBox.y + gripBox.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(gripBox.x + gripBox.width / 2, gripBox.y - 80, { steps: 4 });
+    await page.mouse.up();
+    await expect.poll(async () => Number(await grip.getAttribute("aria-valuenow"))).toBeGreaterThan(smallest + 10);
+    const storedMini = () => JSON.parse(shell.secureItems.get("tv.device-settings") ?? "{}").liveChatShare?.mini as number | undefined;
+    await expect.poll(async () => Math.round((storedMini() ?? 0) * 100)).toBe(Number(await grip.getAttribute("aria-valuenow")));
 
     // Back in the side layout the student stops; the service answers with ended and the review opens.
     await page.getByRole("button", { name: /^Layout: / }).click();

@@ -21,7 +21,8 @@ import { useNow } from "../ui/use-now";
 import { ClassMark } from "../ui/subject-marks";
 import { WordSpans, type SpokenWord } from "../ui/word-spans";
 import { ChatShareModel } from "./chat-share-model";
-import { chatFloor, keyShare, snapShare, splitGeometry, type SplitKey } from "./chat-split";
+import { chatFloor, separatorRange, splitGeometry } from "./chat-split";
+import { SplitDrag, splitKeyAction } from "./split-drag";
 import { DeckPicker } from "../slides/deck-picker";
 import { LectureSlides, slidesToast, type SlidesToast } from "../slides/lecture-slides";
 import { pacedView, streamingStep } from "./chat-pace";
@@ -615,18 +616,13 @@ function AskArea({ chat, chatting, turns, chips, busy, draft, big, discussion, o
   );
 }
 
-const DRAG_START_PX = 3;
-const SPLIT_KEYS = new Set<string>(["ArrowUp", "ArrowDown", "Home", "End"]);
-
 // Transcript above, chat below, with a separator that resizes the chat.
 function SplitBody({ chatting, share, onShare, transcript, ask }: { chatting: boolean; share: number | null; onShare(share: number | null): void; transcript: ReactNode; ask: ReactNode }) {
   const body = useRef<HTMLElement | null>(null);
   const grip = useRef<HTMLDivElement | null>(null);
   const askBox = useRef<HTMLElement | null>(null);
-  const drag = useRef<{ y: number; lastY: number; chat: number; moved: boolean } | null>(null);
-  const [dragged, setDragged] = useState<number | null>(null);
-  // A snap that jumps further than the pointer moved glides there instead of leaping.
-  const [gliding, setGliding] = useState(false);
+  const drag = useMemo(() => new SplitDrag(), []);
+  const { dragged, gliding } = useStore(drag.store);
   const shown = dragged ?? share;
   const geometry = () => {
     const page = body.current?.clientHeight ?? 0;
@@ -638,8 +634,7 @@ function SplitBody({ chatting, share, onShare, transcript, ask }: { chatting: bo
   const [measured, setMeasured] = useState({ now: 0, min: 0 });
   useEffect(() => {
     const measure = () => {
-      const shape = geometry();
-      const next = shape ? { now: Math.round((chatHeight() / shape.page) * 100), min: Math.round(shape.min * 100) } : { now: 0, min: 0 };
+      const next = separatorRange(geometry(), chatHeight());
       setMeasured((before) => (before.now === next.now && before.min === next.min ? before : next));
     };
     const observer = new ResizeObserver(measure);
@@ -664,37 +659,21 @@ function SplitBody({ chatting, share, onShare, transcript, ask }: { chatting: bo
         aria-valuemax={100}
         className="group flex h-2 shrink-0 cursor-row-resize touch-none items-center justify-center border-t border-stone-200 bg-white outline-none focus-visible:bg-sky-50"
         onKeyDown={(event) => {
-          const shape = geometry();
-          if (!shape) return;
-          if (SPLIT_KEYS.has(event.key)) {
-            event.preventDefault();
-            onShare(keyShare(shape, chatHeight(), event.key as SplitKey));
-          } else if (event.key === "Enter" && share !== null) onShare(null);
+          const action = splitKeyAction(event.key, geometry(), chatHeight(), share);
+          if (!action) return;
+          if (action.consumed) event.preventDefault();
+          onShare(action.share);
         }}
         onDoubleClick={() => share !== null && onShare(null)}
         onPointerDown={(event) => {
           if (event.button !== 0) return;
           event.currentTarget.setPointerCapture(event.pointerId);
-          drag.current = { y: event.clientY, lastY: event.clientY, chat: chatHeight(), moved: false };
+          drag.down(event.clientY, chatHeight());
         }}
-        onPointerMove={(event) => {
-          const start = drag.current;
-          const shape = geometry();
-          if (!start || !shape) return;
-          if (!start.moved && Math.abs(event.clientY - start.y) < DRAG_START_PX) return;
-          start.moved = true;
-          const next = snapShare(shape, (start.chat + start.y - event.clientY) / shape.page);
-          const jumpPx = Math.abs(next * shape.page - chatHeight());
-          setGliding(jumpPx > Math.abs(event.clientY - start.lastY) + 1 && !prefersReducedMotion());
-          start.lastY = event.clientY;
-          setDragged(next);
-        }}
+        onPointerMove={(event) => drag.move(event.clientY, geometry(), chatHeight(), prefersReducedMotion())}
         onPointerUp={() => {
-          const moved = drag.current?.moved;
-          drag.current = null;
-          if (moved && dragged !== null) onShare(dragged);
-          setDragged(null);
-          setGliding(false);
+          const released = drag.up();
+          if (released !== null) onShare(released);
         }}
       >
         <span className="h-1 w-10 rounded-full bg-stone-300 group-hover:bg-stone-400" />
