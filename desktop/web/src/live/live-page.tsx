@@ -26,8 +26,8 @@ import { SplitDrag, splitKeyAction } from "./split-drag";
 import { DeckPicker } from "../slides/deck-picker";
 import { LectureSlides, slidesToast, type SlidesToast } from "../slides/lecture-slides";
 import { pacedView, streamingStep } from "./chat-pace";
-import { askChips, cardNews, citedLine, liveLines, liveNote, statusText, type AskChip, type LiveLine } from "./live-lines";
-import { rowTop, rowWindow } from "./transcript-window";
+import { askChips, cardNews, liveLines, liveNote, statusText, type AskChip, type LiveLine } from "./live-lines";
+import { TranscriptFollow } from "./transcript-follow";
 import { logFailure } from "../platform/page-log";
 
 export interface LivePageProps extends MainScreenProps {
@@ -41,8 +41,6 @@ const LAYOUTS: { id: Layout; name: string; fact: string }[] = [
   { id: "side", name: "Side panel", fact: "Next to your slides" },
   { id: "mini", name: "Mini window", fact: "Floats on top, in a corner" },
 ];
-// Within this distance of the bottom the transcript keeps following the newest line.
-const FOLLOW_SLACK_PX = 32;
 const MINUTE_TICK_MS = 15_000;
 // A lecture change waits at most this long for a frame to draw it in.
 const FRAME_FALLBACK_MS = 100;
@@ -303,107 +301,56 @@ interface TranscriptListProps {
 
 function TranscriptList({ lines: given, wholeLines, arrival, cited, note, pin, toast }: TranscriptListProps) {
   const list = useRef<HTMLDivElement | null>(null);
-  const [lit, setLit] = useState<string | null>(null);
-  const [following, setFollowing] = useState(true);
-  const followingRef = useRef(true);
-  const lastTop = useRef(0);
-  const scrolledOnce = useRef(false);
-  const [dropped, setDropped] = useState<{ first: string; count: number } | null>(null);
-  const first = given[0]?.id ?? "";
-  const drop = wholeLines && dropped?.first === first ? dropped.count : 0;
-  const lines = drop > 0 ? given.slice(drop) : given;
-  const dropCutFirst = () => {
-    const node = list.current;
-    if (!node || !wholeLines || drop >= given.length - 1 || node.scrollHeight <= node.clientHeight) return;
-    setDropped({ first, count: drop + 1 });
-  };
-  // Read after every change of the lines, and (below) of the list's size.
-  useLayoutEffect(dropCutFirst, [given, arrival, wholeLines, drop, first]);
-  const follow = (on: boolean) => {
-    followingRef.current = on;
-    setFollowing(on);
-  };
-  const toBottom = () => {
-    const node = list.current;
-    if (!node || !followingRef.current) return;
-    node.scrollTo({ top: node.scrollHeight, behavior: scrolledOnce.current && !prefersReducedMotion() ? "smooth" : "auto" });
-    scrolledOnce.current = true;
-  };
-  useLayoutEffect(toBottom, [lines, following]);
-
   // Only the rows near the view are in the page (the mini window's last lines are all drawn).
   const rowsBox = useRef<HTMLDivElement | null>(null);
-  // Drawn rows' heights at the list's width.
-  const [heights, setHeights] = useState<{ width: number; of: ReadonlyMap<string, number> }>({ width: 0, of: new Map() });
-  const [view, setView] = useState({ top: 0, height: 0 });
-  // The row the reader sees first and its distance from the view's top, kept there as rows above are drawn.
-  const anchor = useRef<{ id: string; at: number } | null>(null);
-  // A citation's line not yet drawn: scrolled to once the window has drawn it.
-  const jumpTo = useRef<string | null>(null);
+  const follow = useMemo(() => new TranscriptFollow(), []);
+  const { following, lit, heights } = useStore(follow.store);
+  const { lines, drop } = follow.shown(given, wholeLines);
+  const first = given[0]?.id ?? "";
+  const dropCutFirst = () => {
+    if (list.current) follow.dropCutFirst(given, wholeLines, list.current);
+  };
+  // Read after every change of the lines, and (below) of the list's size.
+  useLayoutEffect(dropCutFirst, [follow, given, arrival, wholeLines, drop, first]);
+  const toBottom = () => {
+    const node = list.current;
+    const behavior = node && follow.toBottom(prefersReducedMotion());
+    if (node && behavior) node.scrollTo({ top: node.scrollHeight, behavior });
+  };
+  useLayoutEffect(toBottom, [follow, lines, following]);
+
   const ids = lines.map((line) => line.id);
-  const shown = wholeLines ? { start: 0, end: lines.length, before: 0, after: 0 } : rowWindow(ids, heights.of, following ? { top: "end", height: view.height } : view);
+  const shown = follow.window(ids, wholeLines);
   const rowsTop = () => (rowsBox.current && list.current ? rowsBox.current.offsetTop : 0);
   const readView = () => {
     const node = list.current;
     if (!node) return;
-    setView((before) => {
-      const next = { top: node.scrollTop - rowsTop(), height: node.clientHeight };
-      return before.top === next.top && before.height === next.height ? before : next;
-    });
     const first = [...(rowsBox.current?.children ?? [])].find((row) => (row as HTMLElement).offsetTop + (row as HTMLElement).offsetHeight > node.scrollTop) as HTMLElement | undefined;
-    anchor.current = first?.dataset.line ? { id: first.dataset.line, at: first.offsetTop - node.scrollTop } : null;
+    follow.viewed(node.scrollTop - rowsTop(), node.clientHeight, first?.dataset.line ? { id: first.dataset.line, at: first.offsetTop - node.scrollTop } : null);
   };
-  const rowOf = (id: string) => list.current?.querySelector<HTMLElement>(`[data-line="${CSS.escape(id)}"]`) ?? null;
+  const rowTopOf = (id: string) => list.current?.querySelector<HTMLElement>(`[data-line="${CSS.escape(id)}"]`)?.offsetTop ?? null;
   useLayoutEffect(() => {
     const node = list.current;
     const box = rowsBox.current;
     if (!node || !box) return;
-    const width = node.clientWidth;
-    const measured = new Map(width === heights.width ? heights.of : []);
-    let changed = width !== heights.width;
-    for (const row of box.children) {
-      const id = (row as HTMLElement).dataset.line;
-      const height = (row as HTMLElement).offsetHeight;
-      if (id && measured.get(id) !== height) {
-        measured.set(id, height);
-        changed = true;
-      }
-    }
-    if (changed) setHeights({ width, of: measured });
-    const jumped = jumpTo.current && rowOf(jumpTo.current);
-    if (jumped) {
-      jumpTo.current = null;
-      node.scrollTop = jumped.offsetTop - node.clientHeight / 3;
-      lastTop.current = node.scrollTop;
-      readView();
-      return;
-    }
-    const kept = !followingRef.current && anchor.current && rowOf(anchor.current.id);
-    if (!kept || !anchor.current) return;
-    const moved = kept.offsetTop - node.scrollTop - anchor.current.at;
-    if (Math.abs(moved) >= 1) {
-      node.scrollTop += moved;
-      lastTop.current = node.scrollTop;
-    }
-    // readView reads only refs.
+    follow.measured(
+      node.clientWidth,
+      [...box.children].flatMap((row) => ((row as HTMLElement).dataset.line ? [[(row as HTMLElement).dataset.line!, (row as HTMLElement).offsetHeight] as [string, number]] : [])),
+    );
+    const to = follow.afterDraw(node, rowTopOf);
+    if (!to) return;
+    node.scrollTop = to.top;
+    follow.movedTo(node.scrollTop);
+    if (to.jumped) readView();
+    // readView and rowTopOf read only refs.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [lines, arrival, heights, shown.start, shown.end, following]);
 
-  // A citation puts its line a third of the way down and stops following.
   useEffect(() => {
     const node = list.current;
-    const line = cited && citedLine(lines, cited.ms);
-    if (!node || !line) return;
-    const row = rowOf(line.id);
-    follow(false);
-    setLit(line.id);
-    if (row) node.scrollTo({ top: row.offsetTop - node.clientHeight / 3, behavior: prefersReducedMotion() ? "auto" : "smooth" });
-    else {
-      // Far away: the window moves there at once, and the jump lands on the drawn line.
-      jumpTo.current = line.id;
-      anchor.current = null;
-      setView({ top: rowTop(ids, heights.of, lines.indexOf(line)) - node.clientHeight / 3, height: node.clientHeight });
-    }
+    if (!node || !cited) return;
+    const top = follow.cite(lines, cited.ms, node, rowTopOf);
+    if (top !== null) node.scrollTo({ top, behavior: prefersReducedMotion() ? "auto" : "smooth" });
     // Only a new citation jumps; new lines leave the reader where they are.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [cited]);
@@ -426,11 +373,7 @@ function TranscriptList({ lines: given, wholeLines, arrival, cited, note, pin, t
         tabIndex={0}
         className="relative h-full overflow-y-auto px-6 py-5 outline-none focus-visible:ring-2 focus-visible:ring-sky-600 focus-visible:ring-inset"
         onScroll={(event) => {
-          const node = event.currentTarget;
-          const nearBottom = node.scrollHeight - node.scrollTop - node.clientHeight <= FOLLOW_SLACK_PX;
-          if (nearBottom) follow(true);
-          else if (node.scrollTop < lastTop.current) follow(false);
-          lastTop.current = node.scrollTop;
+          follow.scrolled(event.currentTarget);
           readView();
         }}
       >
@@ -451,7 +394,7 @@ function TranscriptList({ lines: given, wholeLines, arrival, cited, note, pin, t
         <button
           type="button"
           onClick={() => {
-            follow(true);
+            follow.follow(true);
             toBottom();
           }}
           className="absolute bottom-4 left-1/2 flex -translate-x-1/2 items-center gap-1 rounded-full bg-stone-900 px-3 py-1.5 text-xs font-semibold text-white shadow-md"
