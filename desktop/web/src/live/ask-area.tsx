@@ -1,4 +1,4 @@
-import { useMemo } from "react";
+import { useMemo, type ReactNode } from "react";
 import type { ChatModel, ChatState } from "../chat/chat-model";
 import { shownTurns } from "../chat/shown-turn";
 import { QuestionBox, Thread, type ThreadActions } from "../chat/thread";
@@ -29,17 +29,16 @@ export function AskArea({ chat, chatting, turns, chips, busy, draft, big, discus
   const chipRow = (
     <div className="flex flex-wrap gap-1.5">
       {chips.map((chip) => (
-        <button
+        <ChipButton
           key={chip.key}
-          type="button"
-          aria-label={`${chip.label}: ${chip.fact}`}
+          chip={chip}
           disabled={busy}
-          onClick={() => onChip(chip)}
+          onChip={onChip}
           className="flex items-center gap-1.5 rounded-full border border-stone-200 bg-white px-3 py-1 text-[13px] text-stone-700 hover:border-stone-300 hover:text-stone-900 disabled:opacity-50"
         >
           <Icon name={chip.icon} size={13} />
           {chip.label}
-        </button>
+        </ChipButton>
       ))}
     </div>
   );
@@ -64,12 +63,11 @@ export function AskArea({ chat, chatting, turns, chips, busy, draft, big, discus
           <h2 className="text-xl font-semibold tracking-tight text-stone-900">{welcome}</h2>
           <div className="flex flex-col gap-2">
             {chips.map((chip) => (
-              <button
+              <ChipButton
                 key={chip.key}
-                type="button"
-                aria-label={`${chip.label}: ${chip.fact}`}
+                chip={chip}
                 disabled={busy}
-                onClick={() => onChip(chip)}
+                onChip={onChip}
                 className="flex items-center gap-3 rounded-2xl border border-stone-200 bg-white p-3 text-left shadow-xs hover:border-stone-300 hover:shadow-sm disabled:opacity-50"
               >
                 <span className="grid size-9 place-items-center rounded-xl bg-stone-100 text-stone-700">
@@ -79,7 +77,7 @@ export function AskArea({ chat, chatting, turns, chips, busy, draft, big, discus
                   <span className="text-sm font-semibold text-stone-900">{chip.label}</span>{" "}
                   <span className="text-xs text-stone-500">{chip.fact}</span>
                 </span>
-              </button>
+              </ChipButton>
             ))}
           </div>
         </div>
@@ -97,5 +95,14 @@ export function AskArea({ chat, chatting, turns, chips, busy, draft, big, discus
         <QuestionBox draft={draft} busy={busy} onDraft={(text) => chat.setDraft(text)} onAsk={() => void chat.ask()} />
       </div>
     </div>
+  );
+}
+
+// A ready-made question, announced with what it asks about.
+function ChipButton({ chip, disabled, onChip, className, children }: { chip: AskChip; disabled: boolean; onChip(chip: AskChip): void; className: string; children: ReactNode }) {
+  return (
+    <button type="button" aria-label={`${chip.label}: ${chip.fact}`} disabled={disabled} onClick={() => onChip(chip)} className={className}>
+      {children}
+    </button>
   );
 }

@@ -1,42 +1,21 @@
-import { describe, expect, it, vi } from "vitest";
-import type { Lecture } from "@tarvik/api/records";
+import { beforeAll, describe, expect, it, vi } from "vitest";
 import { ManualClock } from "../lib/manual-clock";
 import { defaultSettings } from "../platform/settings";
 import { YourAiModel } from "../your-ai/your-ai-model";
-import { lecture, notes } from "./fixtures";
-import { ReviewModel, type ReviewApi, type ReviewState } from "./review-model";
+import { fakeReviewApi, lecture, notes } from "./fixtures";
+import { ReviewModel, type ReviewState } from "./review-model";
 import { reviewHeading, reviewPane, reviewSide, ReviewScreenModel } from "./review-screen-model";
 
 const settle = async () => {
   for (let i = 0; i < 5; i++) await new Promise((resolve) => setTimeout(resolve, 0));
 };
 
-// A review state as the model holds it, ready unless told otherwise.
-const state = (over: Partial<ReviewState> = {}): ReviewState => ({
-  status: "ready",
-  failure: null,
-  lectureId: "lec-1",
-  classId: "class-1",
-  title: "Linear algebra",
-  day: "Oct 3",
-  date: "2026-10-03",
-  minutes: 3,
-  paragraphs: [],
-  cards: [],
-  cardMoments: [],
-  moments: [],
-  notesStatus: "ready",
-  notes: notes(),
-  view: "notes",
-  idea: 0,
-  checking: false,
-  query: "",
-  focusMs: null,
-  jump: 0,
-  sheetMs: null,
-  slides: { status: "idle", decks: [], items: [], current: 0, failed: null },
-  ...over,
+// The fixture lecture as the review holds it once loaded; each case changes what it tells.
+let loaded: ReviewState;
+beforeAll(async () => {
+  loaded = (await build()).review.state;
 });
+const state = (over: Partial<ReviewState> = {}): ReviewState => ({ ...loaded, ...over });
 
 describe("what the review draws", () => {
   it.each<[ReviewState["status"], ReviewState["view"], boolean, string, string | null]>([
@@ -88,18 +67,7 @@ describe("what the review draws", () => {
 
 // The screen over a review of the fixture lecture and an outside app, with what it tapped, copied and opened.
 async function build(connected: string[] = [], copyFails = false) {
-  const api: ReviewApi = {
-    getLecture: async () => lecture() as Lecture,
-    writeNotes: async () => ({ notes: notes() }),
-    getLectureSlides: async () => ({ decks: [], slides: [] }),
-    pickLectureSlides: async () => ({ decks: [], picked_by: "student" }),
-    getClassSlides: async () => ({ guess: null, decks: [] }),
-    chat: async () => undefined,
-    listChats: async () => ({ chats: [] }),
-    getChat: async () => {
-      throw new Error("no chat");
-    },
-  };
+  const fake = fakeReviewApi();
   const taps: string[] = [];
   const copied: string[] = [];
   const opened: string[] = [];
@@ -109,15 +77,16 @@ async function build(connected: string[] = [], copyFails = false) {
     clipboard: { writeText: async (text: string) => (copyFails ? Promise.reject(new Error("denied")) : void copied.push(text)) },
     links: { open: async (url: string) => void opened.push(url) },
   };
-  const review = new ReviewModel({ api, clock: new ManualClock() });
+  const review = new ReviewModel({ api: fake.api, clock: new ManualClock() });
   const yourAi = new YourAiModel({
     api: { listConnectedApps: async () => ({ apps: connected.map((name) => ({ client_id: name, name, uri: null, logo_uri: null, granted_at: "2026-12-01T10:00:00Z" })) }) },
     platform,
     mcpUrl: "http://127.0.0.1/mcp",
   });
   await yourAi.load();
-  const screen = new ReviewScreenModel({ review, yourAi, api: { getClassSlides: api.getClassSlides, addMaterial: async () => ({}) as never }, platform, tap: (action) => taps.push(action) });
+  const screen = new ReviewScreenModel({ review, yourAi, api: { getClassSlides: fake.api.getClassSlides, addMaterial: async () => ({}) as never }, platform, tap: (action) => taps.push(action) });
   review.open({ lectureId: "lec-1", title: "Linear algebra", cards: [] });
+  fake.reads[0]!.answer(lecture());
   await settle();
   return { screen, review, taps, copied, opened };
 }
