@@ -31,6 +31,7 @@ export interface LivePageProps extends MainScreenProps {
   onLayout(layout: Layout): void;
 }
 
+// The status bar's minutes are read again this often, so a new minute shows within 15 s.
 const MINUTE_TICK_MS = 15_000;
 
 // The live lecture page: status bar, running transcript and a chat with the lecture.
@@ -50,7 +51,8 @@ export function LivePage(props: LivePageProps) {
   const chatting = chatState.turns.length > 0;
   const chatShare = useMemo(() => new ChatShareModel(props.platform.settings, usage.tap), [props.platform, usage]);
   useEffect(() => chatShare.load(), [chatShare]);
-  const share = chatShare.shareIn(layout, useStore(chatShare.store));
+  const shares = useStore(chatShare.store);
+  const share = chatShare.shareIn(layout, shares);
   const setShare = (next: number | null) => chatShare.choose(layout, next);
   const shownLines = layout === "mini" && !chatting && share === null ? lines.slice(-2) : lines;
   const chips = askChips(state.cards).slice(0, layout === "mini" ? 2 : 3);

@@ -46,7 +46,8 @@ export function TranscriptList({ lines: given, wholeLines, arrival, cited, note,
   const readView = () => {
     const node = list.current;
     if (!node) return;
-    const first = [...(rowsBox.current?.children ?? [])].find((row) => (row as HTMLElement).offsetTop + (row as HTMLElement).offsetHeight > node.scrollTop) as HTMLElement | undefined;
+    const rows = [...(rowsBox.current?.children ?? [])] as HTMLElement[];
+    const first = rows.find((row) => row.offsetTop + row.offsetHeight > node.scrollTop);
     follow.viewed(node.scrollTop - rowsTop(), node.clientHeight, first?.dataset.line ? { id: first.dataset.line, at: first.offsetTop - node.scrollTop } : null);
   };
   const rowTopOf = (id: string) => list.current?.querySelector<HTMLElement>(`[data-line="${CSS.escape(id)}"]`)?.offsetTop ?? null;
@@ -54,9 +55,10 @@ export function TranscriptList({ lines: given, wholeLines, arrival, cited, note,
     const node = list.current;
     const box = rowsBox.current;
     if (!node || !box) return;
+    const rows = [...box.children] as HTMLElement[];
     follow.measured(
       node.clientWidth,
-      [...box.children].flatMap((row) => ((row as HTMLElement).dataset.line ? [[(row as HTMLElement).dataset.line!, (row as HTMLElement).offsetHeight] as [string, number]] : [])),
+      rows.filter((row) => row.dataset.line).map((row): [string, number] => [row.dataset.line!, row.offsetHeight]),
     );
     const to = follow.afterDraw(node, rowTopOf);
     if (!to) return;
