@@ -11,7 +11,7 @@ import { siGoogle } from "simple-icons";
 import { Notice } from "../main/home/notice";
 import { useBrowserName } from "../platform/browser-name";
 import { browserPlace } from "../platform/browser-words";
-import { BrandMark } from "../ui/brand-mark";
+import { BrandMark } from "../shared/ui/brand-mark";
 import { ConsentBox } from "./consent-box";
 import { CODE_LENGTH, isEmailAddress, SignInModel, SIGN_IN_MESSAGES, type SignInStage } from "./sign-in-model";
 

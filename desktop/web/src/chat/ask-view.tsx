@@ -1,13 +1,13 @@
 import clsx from "clsx";
 import { useMemo } from "react";
 import { useStore } from "zustand";
-import type { Clock } from "../lib/clock";
-import { ageText } from "../lib/time-texts";
+import type { Clock } from "../shared/logic/clock";
+import { ageText } from "../shared/logic/time-texts";
 import type { Fact } from "../review/asks";
 import { button } from "../review/buttons";
 import { SearchField, TranscriptSections } from "../review/transcript-view";
 import type { Section } from "../review/transcript";
-import { Icon } from "../ui/icon";
+import { Icon } from "../shared/ui/icon";
 import type { ChatModel } from "./chat-model";
 import { shownTurns } from "./shown-turn";
 import { QuestionBox, Thread, type ThreadActions } from "./thread";

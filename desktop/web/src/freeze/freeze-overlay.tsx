@@ -2,7 +2,7 @@ import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "re
 import { useStore } from "zustand";
 import { highlight, joinUnits, trailOff } from "../lecture/card-view";
 import { Cube } from "../mascot/figures/cube";
-import { Icon } from "../ui/icon";
+import { Icon } from "../shared/ui/icon";
 import { growFerns, nameSize, type Ferns } from "./ferns";
 import type { FreezeModel, FreezeView } from "./freeze-model";
 

@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import type { NameRecord, TermsStatus } from "@tarvik/api/records";
 import { developmentIdentity, type Session, type SignInClient } from "../platform/sign-in";
-import { ManualClock } from "../lib/manual-clock";
+import { ManualClock } from "../shared/logic/manual-clock";
 import { IdentityModel, SIGN_IN_CONSENT, TERMS_GRACE_MS } from "./identity";
 
 const ada: NameRecord = { name: { first: "Ada", nickname: "Addie", last: null, variants: ["Ada"] } };

@@ -1,6 +1,6 @@
 import { createStore } from "zustand/vanilla";
 import type { ApiClient } from "@tarvik/api/client";
-import { realClock, type Clock } from "../lib/clock";
+import { realClock, type Clock } from "../shared/logic/clock";
 import type { Session, SignInClient } from "../platform/sign-in";
 import { logFailure } from "../platform/page-log";
 

@@ -1,7 +1,7 @@
 import type { ApiClient } from "@tarvik/api/client";
 import type { ClassRecord, LectureCard } from "@tarvik/api/records";
 import type { Legal } from "../config";
-import type { Clock } from "../lib/clock";
+import type { Clock } from "../shared/logic/clock";
 import type { Platform } from "../platform/bridge";
 import type { SlidesPicker } from "../slides/slides-picker";
 import type { UpdatesModel } from "../updates/updates-model";

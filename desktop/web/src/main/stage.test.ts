@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { ApiClient } from "@tarvik/api/client";
 import type { ClassRecord } from "@tarvik/api/records";
 import { LectureModel } from "../lecture/lecture-model";
-import { realClock } from "../lib/clock";
+import { realClock } from "../shared/logic/clock";
 import { buildPlatform } from "../platform/bridge";
 import { FakeShell } from "../platform/fake-shell";
 import { createStage, END_NOTICES, START_TEXTS, type Stage } from "./stage";

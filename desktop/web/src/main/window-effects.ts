@@ -1,5 +1,5 @@
 import { useEffect, useRef } from "react";
-import type { Clock } from "../lib/clock";
+import type { Clock } from "../shared/logic/clock";
 import type { Platform } from "../platform/bridge";
 import type { Os } from "../platform/chords";
 import { logFailure } from "../platform/page-log";

@@ -3,7 +3,7 @@ import { useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperti
 import { useStore } from "zustand";
 import { elapsedMinutes } from "../lecture/card-view";
 import { hudLive, type LectureState } from "../lecture/lecture-model";
-import type { Clock } from "../lib/clock";
+import type { Clock } from "../shared/logic/clock";
 import { displayChord } from "../platform/chords";
 import { Cube } from "./figures/cube";
 import { Flame } from "./figures/flame";

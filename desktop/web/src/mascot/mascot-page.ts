@@ -1,4 +1,4 @@
-import type { Clock } from "../lib/clock";
+import type { Clock } from "../shared/logic/clock";
 import { LectureModel } from "../lecture/lecture-model";
 import type { Platform } from "../platform/bridge";
 import { NotchUsageReporter } from "../usage/notch-usage";

@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { fakeCapture } from "../lecture/fake-capture";
 import { LectureModel } from "../lecture/lecture-model";
-import { ManualClock } from "../lib/manual-clock";
+import { ManualClock } from "../shared/logic/manual-clock";
 import type { Platform } from "../platform/bridge";
 import { FreezeTrigger } from "./freeze-trigger";
 import { moodOf, type MoodInputs } from "./mood";

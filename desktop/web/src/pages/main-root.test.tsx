@@ -3,13 +3,13 @@ import { act } from "react";
 import { describe, expect, it } from "vitest";
 import { ApiClient } from "@tarvik/api/client";
 import { serviceAddresses } from "../config";
-import { ManualClock } from "../lib/manual-clock";
+import { ManualClock } from "../shared/logic/manual-clock";
 import { buildPlatform } from "../platform/bridge";
 import { FakeShell } from "../platform/fake-shell";
 import { developmentIdentity } from "../platform/sign-in";
 import { ServiceStatus } from "../main/service-status";
 import { MainRoot } from "./main-root";
-import { rootPerTest, stubLayoutApis } from "../lib/test-root";
+import { rootPerTest, stubLayoutApis } from "../shared/logic/test-root";
 
 const view = rootPerTest();
 // A recording lecture brings the live page, which scrolls and watches its size.

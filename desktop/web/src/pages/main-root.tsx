@@ -3,7 +3,7 @@ import { useStore } from "zustand";
 import type { ApiClient } from "@tarvik/api/client";
 import type { ClassRecord } from "@tarvik/api/records";
 import type { Legal } from "../config";
-import { realClock, type Clock } from "../lib/clock";
+import { realClock, type Clock } from "../shared/logic/clock";
 import type { Platform } from "../platform/bridge";
 import SignInScreen from "../auth/sign-in-screen";
 import { EmptyFrame } from "../main/brand";

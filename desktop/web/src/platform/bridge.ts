@@ -1,4 +1,4 @@
-import { realClock, type Clock } from "../lib/clock";
+import { realClock, type Clock } from "../shared/logic/clock";
 import { displayChord, DEFAULT_KEYS, type LectureKeys, type Os } from "./chords";
 import { WindowEvents, type Unsubscribe } from "./events";
 import { nativeIpc, SHELL_COMMANDS, type ShellIpc } from "./ipc";

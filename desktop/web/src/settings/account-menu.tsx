@@ -3,8 +3,8 @@ import { useEffect, useState } from "react";
 import { useStore } from "zustand";
 import type { MainScreenProps } from "../main/screen-props";
 import { SETTINGS_SHORTCUT_TEXT } from "../main/window-effects";
-import { closingPopoverClass, useClosingPopover } from "../ui/closing-popover";
-import { Icon } from "../ui/icon";
+import { closingPopoverClass, useClosingPopover } from "../shared/ui/closing-popover";
+import { Icon } from "../shared/ui/icon";
 import { accountInitial, fullName } from "./account-tab";
 import { settingsModels } from "./settings-models";
 

@@ -1,5 +1,5 @@
 import { useStore } from "zustand";
-import { Spinner } from "../ui/spinner";
+import { Spinner } from "../shared/ui/spinner";
 import { smallButton } from "../main/controls";
 import { smallDangerButton, smallDangerOutlineButton } from "./controls";
 import type { AccountDataModel } from "./account-data-model";

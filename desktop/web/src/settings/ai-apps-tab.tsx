@@ -1,10 +1,10 @@
 import { useEffect, useState } from "react";
 import { useStore } from "zustand";
 import type { ConnectedApp } from "@tarvik/api/records";
-import type { Clock } from "../lib/clock";
+import type { Clock } from "../shared/logic/clock";
 import { AppMark } from "../your-ai/app-mark";
 import { connectors, type Connector } from "../your-ai/apps";
-import { Icon } from "../ui/icon";
+import { Icon } from "../shared/ui/icon";
 import { appRows, connectedFact } from "./app-rows";
 import { smallButton } from "../main/controls";
 import { smallDangerButton } from "./controls";

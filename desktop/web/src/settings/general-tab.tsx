@@ -1,10 +1,10 @@
 import * as Popover from "@radix-ui/react-popover";
 import { useRef, useState, type KeyboardEvent } from "react";
 import { useStore } from "zustand";
-import type { Clock } from "../lib/clock";
+import type { Clock } from "../shared/logic/clock";
 import { VersionRow } from "../main/screens/updates";
-import { closingPopoverClass, useClosingPopover } from "../ui/closing-popover";
-import { Icon } from "../ui/icon";
+import { closingPopoverClass, useClosingPopover } from "../shared/ui/closing-popover";
+import { Icon } from "../shared/ui/icon";
 import type { UpdatesModel } from "../updates/updates-model";
 import { Card, SettingLine, SwitchLine } from "./controls";
 import { AUTOMATIC_MICROPHONE, microphoneOptions, type GeneralModel } from "./general-model";

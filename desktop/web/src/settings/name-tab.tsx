@@ -2,7 +2,7 @@ import { useState, type KeyboardEvent } from "react";
 import { useStore } from "zustand";
 import { textField } from "../main/controls";
 import { SPELLINGS_MAX, splitSpellings } from "../setup/name-form";
-import { Icon } from "../ui/icon";
+import { Icon } from "../shared/ui/icon";
 import { calledOnShown, chooseCalledOn, type CalledOn } from "./called-on";
 import { smallButton } from "../main/controls";
 import { Block, StatusLine, TileChoice } from "./controls";

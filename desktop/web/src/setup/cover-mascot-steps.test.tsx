@@ -7,7 +7,7 @@ import type { NameBody } from "@tarvik/api/requests";
 import { eyeCentre, lookVector, SPOT_TILT_DEG, type Box } from "../mascot/cover-mascot";
 import { CoverMascotScreen } from "../mascot/cover-mascot-context";
 import { layOut, recordAnimations, writtenLook } from "../mascot/cover-mascot-testing";
-import { setReducedMotion } from "../ui/test-motion";
+import { setReducedMotion } from "../shared/ui/test-motion";
 import { HearingStep } from "./hearing-step";
 import { NameStep } from "./name-step";
 import { ReadyStep } from "./ready-step";

@@ -1,8 +1,8 @@
 import { useEffect, useRef, useState, type KeyboardEvent, type RefObject } from "react";
 import { useStore } from "zustand";
 import { boxOf, textEndOf, useCoverMascot, useOnChange } from "../mascot/cover-mascot-context";
-import { Icon } from "../ui/icon";
-import { Spinner } from "../ui/spinner";
+import { Icon } from "../shared/ui/icon";
+import { Spinner } from "../shared/ui/spinner";
 import { graphemes } from "./animated-letters";
 import { CoverFrame, CoverTitle } from "./cover-frame";
 import { alsoListensFor, nameFromForm, splitSpellings } from "./name-form";

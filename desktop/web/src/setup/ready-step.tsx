@@ -2,7 +2,7 @@ import { useStore } from "zustand";
 import { primaryButton } from "../main/controls";
 import { useCoverMascot } from "../mascot/cover-mascot-context";
 import { Confetti, CoverMascot } from "../mascot/cover-mascot-figure";
-import { Icon } from "../ui/icon";
+import { Icon } from "../shared/ui/icon";
 import { AnimatedLetters } from "./animated-letters";
 import { CoverFrame, CoverTitle } from "./cover-frame";
 import type { Os } from "../platform/chords";

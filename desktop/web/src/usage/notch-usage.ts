@@ -1,5 +1,5 @@
 import type { StoreApi } from "zustand/vanilla";
-import type { Clock } from "../lib/clock";
+import type { Clock } from "../shared/logic/clock";
 import { hudLive, type LectureState } from "../lecture/lecture-model";
 import type { PanelState } from "../mascot/panel-model";
 import type { Platform, UsageEvent } from "../platform/bridge";

@@ -1,7 +1,7 @@
 import { useId, type FormEvent } from "react";
 import { useStore } from "zustand";
-import type { Clock } from "../../lib/clock";
-import { Icon } from "../../ui/icon";
+import type { Clock } from "../../shared/logic/clock";
+import { Icon } from "../../shared/ui/icon";
 import { primaryButton, secondaryButton, smallButton, textField } from "../controls";
 import { greeting } from "./greeting";
 import type { HomeModel } from "./home-model";

@@ -1,13 +1,13 @@
 import { useEffect } from "react";
 import { useStore } from "zustand";
 import type { ClassRecord } from "@tarvik/api/records";
-import { Icon } from "../../ui/icon";
-import { CLASS_COLOR_TEXT } from "../../ui/class-look";
-import { ClassMark } from "../../ui/subject-marks";
+import { Icon } from "../../shared/ui/icon";
+import { CLASS_COLOR_TEXT } from "../../shared/ui/class-look";
+import { ClassMark } from "../../shared/ui/subject-marks";
 import { smallButton, smallPrimaryButton } from "../controls";
 import type { MainScreenProps } from "../screen-props";
 import type { HomeModel } from "./home-model";
-import { scheduleText } from "../../lib/schedule-text";
+import { scheduleText } from "../../shared/logic/schedule-text";
 import { DeckPicker } from "../../slides/deck-picker";
 
 // The class's mark on a tile tinted with its colour.

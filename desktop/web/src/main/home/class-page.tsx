@@ -1,9 +1,9 @@
 import { useEffect, useRef, type KeyboardEvent } from "react";
 import { useStore } from "zustand";
 import type { ClassRecord, LectureSummary } from "@tarvik/api/records";
-import { dayLabel, lectureLengthText, stamp } from "../../lib/time-texts";
-import { Badge } from "../../ui/badge";
-import { Icon } from "../../ui/icon";
+import { dayLabel, lectureLengthText, stamp } from "../../shared/logic/time-texts";
+import { Badge } from "../../shared/ui/badge";
+import { Icon } from "../../shared/ui/icon";
 import { smallButton, textField } from "../controls";
 import type { MainScreenProps } from "../screen-props";
 import { ClassActions, ClassTile, NothingRecorded, ScheduleButton } from "./class-bits";

@@ -1,7 +1,7 @@
 import { useStore } from "zustand";
 import type { Followup } from "@tarvik/api/records";
-import { dayLabel } from "../../lib/time-texts";
-import { Icon } from "../../ui/icon";
+import { dayLabel } from "../../shared/logic/time-texts";
+import { Icon } from "../../shared/ui/icon";
 import { quietButton, smallButton } from "../controls";
 import type { MainScreenProps } from "../screen-props";
 import type { HomeModel } from "./home-model";

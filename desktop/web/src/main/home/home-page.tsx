@@ -1,7 +1,7 @@
 import { useStore } from "zustand";
 import type { ClassRecord, LatestLecture } from "@tarvik/api/records";
-import { dayLabel, lectureLengthText } from "../../lib/time-texts";
-import { Icon } from "../../ui/icon";
+import { dayLabel, lectureLengthText } from "../../shared/logic/time-texts";
+import { Icon } from "../../shared/ui/icon";
 import { quietButton } from "../controls";
 import type { MainScreenProps } from "../screen-props";
 import { ClassActions, ClassTile, NothingRecorded, ScheduleButton } from "./class-bits";

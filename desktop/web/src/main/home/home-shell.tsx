@@ -3,7 +3,7 @@ import { useStore } from "zustand";
 import { quietButton } from "../controls";
 import type { MainScreenProps } from "../screen-props";
 import { useStageReadiness } from "../stage-swap";
-import { Icon } from "../../ui/icon";
+import { Icon } from "../../shared/ui/icon";
 import { AddClassView } from "./add-class-view";
 import { ClassLibrary } from "./class-library";
 import { ClassPage } from "./class-page";

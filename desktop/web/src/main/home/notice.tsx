@@ -1,6 +1,6 @@
 import type { ReactNode } from "react";
-import { Icon } from "../../ui/icon";
-import type { IconName } from "../../ui/icon-shapes";
+import { Icon } from "../../shared/ui/icon";
+import type { IconName } from "../../shared/ui/icon-shapes";
 import { smallButton } from "../controls";
 
 // A short message in the page: a title, an optional line, and an optional "Try again".

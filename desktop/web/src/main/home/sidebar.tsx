@@ -1,5 +1,5 @@
-import { Icon } from "../../ui/icon";
-import type { IconName } from "../../ui/icon-shapes";
+import { Icon } from "../../shared/ui/icon";
+import type { IconName } from "../../shared/ui/icon-shapes";
 import { BrandMark } from "../brand";
 import { AccountControl } from "../screens/account-control";
 import { UpdateButton } from "../screens/updates";

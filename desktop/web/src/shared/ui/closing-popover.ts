@@ -1,5 +1,5 @@
 import { useLayoutEffect, useRef } from "react";
-import type { Clock } from "../lib/clock";
+import type { Clock } from "../logic/clock";
 import { CLOSING_DELAY_MS, useClosingDelay } from "./closing-delay";
 
 // A popover or menu that keeps drawing while it closes: its content stays mounted (Radix's `forceMount`) with

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { act } from "react";
 import { describe, expect, it } from "vitest";
-import type { Clock } from "../lib/clock";
+import type { Clock } from "../logic/clock";
 import { ICONS, type IconName } from "./icon-shapes";
 import { Icon } from "./icon";
 import { useClosingDelay } from "./closing-delay";
@@ -9,7 +9,7 @@ import { WordSpans } from "./word-spans";
 import { CLASS_SYMBOLS } from "@tarvik/api/records";
 import { ClassMark } from "./subject-marks";
 import { setReducedMotion } from "./test-motion";
-import { rootPerTest } from "../lib/test-root";
+import { rootPerTest } from "../logic/test-root";
 
 const view = rootPerTest();
 const render = (element: React.ReactNode) => act(() => view.root.render(element));

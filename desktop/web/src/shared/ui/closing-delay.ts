@@ -1,5 +1,5 @@
 import { useEffect, useState } from "react";
-import { realClock, type Clock } from "../lib/clock";
+import { realClock, type Clock } from "../logic/clock";
 import { useReducedMotion } from "./reduced-motion";
 
 export const CLOSING_DELAY_MS = 180;
