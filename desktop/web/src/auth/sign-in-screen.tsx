@@ -1,6 +1,6 @@
 import { useEffect, useId, useRef, useState, type FormEvent, type ReactNode } from "react";
 import { useStore } from "zustand";
-import { linkButton, primaryButton, secondaryButton, textField } from "../main/controls";
+import { linkButton, primaryButton, secondaryButton, textField } from "../shared/ui/controls";
 import { Cover } from "../main/cover";
 import type { Consent } from "../main/identity";
 import type { LegalLinks } from "../main/screen-props";
@@ -8,7 +8,7 @@ import type { Session, SignInClient } from "../platform/sign-in";
 import { boxOf, centreOf, CoverMascotScreen, textEndOf, useCoverMascot, useOnChange } from "../mascot/cover-mascot-context";
 import { CoverMascot } from "../mascot/cover-mascot-figure";
 import { siGoogle } from "simple-icons";
-import { Notice } from "../main/home/notice";
+import { Notice } from "../shared/ui/notice";
 import { useBrowserName } from "../platform/browser-name";
 import { browserPlace } from "../platform/browser-words";
 import { BrandMark } from "../shared/ui/brand-mark";

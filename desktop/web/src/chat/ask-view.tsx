@@ -4,7 +4,7 @@ import { useStore } from "zustand";
 import type { Clock } from "../shared/logic/clock";
 import { ageText } from "../shared/logic/time-texts";
 import type { Fact } from "../review/asks";
-import { button } from "../review/buttons";
+import { button } from "../shared/ui/buttons";
 import { SearchField, TranscriptSections } from "../review/transcript-view";
 import type { Section } from "../review/transcript";
 import { Icon } from "../shared/ui/icon";

@@ -2,7 +2,7 @@ import * as DropdownMenu from "@radix-ui/react-dropdown-menu";
 import clsx from "clsx";
 import { lazy, Suspense, useEffect, useLayoutEffect, useRef, useState } from "react";
 import type { Clock } from "../shared/logic/clock";
-import { button } from "../review/buttons";
+import { button } from "../shared/ui/buttons";
 import { Icon } from "../shared/ui/icon";
 import { scrollBehavior } from "../shared/ui/reduced-motion";
 import { balancedPrefix } from "./answer-shape";

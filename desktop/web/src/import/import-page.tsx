@@ -1,7 +1,7 @@
 import { useEffect, useEffectEvent, useMemo, useState } from "react";
 import { useStore } from "zustand";
 import type { ImportScreenProps } from "../main/screens/import";
-import { primaryButton, quietButton, secondaryButton } from "../main/controls";
+import { primaryButton, quietButton, secondaryButton } from "../shared/ui/controls";
 import { Icon } from "../shared/ui/icon";
 import { Spinner } from "../shared/ui/spinner";
 import { BrowserSteps, CourseList, ImportProblem, OnlyReadsNote, SystemSubtitle } from "./course-parts";

@@ -1,5 +1,5 @@
 import { useStore } from "zustand";
-import { primaryButton, secondaryButton } from "../main/controls";
+import { primaryButton, secondaryButton } from "../shared/ui/controls";
 import { CoverFrame, CoverTitle } from "../setup/cover-frame";
 import { Spinner } from "../shared/ui/spinner";
 import { BrowserSteps, CourseList, ImportProblem, OnlyReadsNote, SystemSubtitle } from "./course-parts";

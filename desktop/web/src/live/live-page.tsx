@@ -14,7 +14,7 @@ import type { Layout, MainScreenProps } from "../main/screen-props";
 import { DEFAULT_LOOK } from "../main/stage";
 import type { Arrival } from "../lecture/transcript";
 import { closingPopoverClass, useClosingPopover } from "../shared/ui/closing-popover";
-import { WindowControls } from "../main/window-controls";
+import { WindowControls } from "../shared/ui/window-controls";
 import { Icon } from "../shared/ui/icon";
 import { prefersReducedMotion } from "../shared/ui/reduced-motion";
 import { ClassMark } from "../shared/ui/subject-marks";

@@ -1,6 +1,6 @@
 import { useState } from "react";
 import { ConsentBox } from "../auth/consent-box";
-import { primaryButton, secondaryButton } from "./controls";
+import { primaryButton, secondaryButton } from "../shared/ui/controls";
 import { Cover } from "./cover";
 import type { LegalLinks } from "./screen-props";
 

@@ -5,7 +5,7 @@ import { plainText } from "../chat/answer-shape";
 import { stamp } from "../shared/logic/time-texts";
 import { Icon } from "../shared/ui/icon";
 import { ideaQuestion } from "./asks";
-import { button } from "./buttons";
+import { button } from "../shared/ui/buttons";
 import { lostIn, type MarkerMoment } from "./moments";
 import type { NotesStatus } from "./review-model";
 import { Quiet, RailItem, RailList } from "./transcript-view";

@@ -16,7 +16,7 @@ import { YourAiLanding } from "../your-ai/landing";
 import { pasteText } from "../your-ai/lecture-text";
 import { buildRequest, LANDING_QUESTION, type LectureFacts } from "../your-ai/your-ai-model";
 import { askFacts } from "./asks";
-import { button } from "./buttons";
+import { button } from "../shared/ui/buttons";
 import { lectureMoments } from "./moments";
 import { NotesSide, NotesView } from "./notes-view";
 import type { ReviewView } from "./review-model";

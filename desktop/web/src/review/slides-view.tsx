@@ -5,7 +5,7 @@ import { plainText } from "../chat/answer-shape";
 import { stamp } from "../shared/logic/time-texts";
 import { Icon } from "../shared/ui/icon";
 import { slideQuestion } from "./asks";
-import { button } from "./buttons";
+import { button } from "../shared/ui/buttons";
 import { deckLabel } from "./deck-label";
 import { DeckPickerButton } from "../slides/deck-picker";
 import type { SlidesPicker } from "../slides/slides-picker";

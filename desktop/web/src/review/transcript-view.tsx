@@ -4,7 +4,7 @@ import { TRIGGER_ICONS } from "../lecture/card-view";
 import { stamp } from "../shared/logic/time-texts";
 import { Icon } from "../shared/ui/icon";
 import type { IconName } from "../shared/ui/icon-shapes";
-import { button } from "./buttons";
+import { button } from "../shared/ui/buttons";
 import type { Moment, MomentKind } from "./moments";
 import type { Part, Section } from "./transcript";
 

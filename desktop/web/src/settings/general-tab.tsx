@@ -6,7 +6,7 @@ import { VersionRow } from "../main/screens/updates";
 import { closingPopoverClass, useClosingPopover } from "../shared/ui/closing-popover";
 import { Icon } from "../shared/ui/icon";
 import type { UpdatesModel } from "../updates/updates-model";
-import { Card, SettingLine, SwitchLine } from "./controls";
+import { Card, SettingLine, SwitchLine } from "../shared/ui/setting-controls";
 import { AUTOMATIC_MICROPHONE, microphoneOptions, type GeneralModel } from "./general-model";
 
 export function GeneralTab({ model, live, updates, clock }: { model: GeneralModel; live: boolean; updates: UpdatesModel; clock: Clock }) {

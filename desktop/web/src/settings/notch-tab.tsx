@@ -2,7 +2,7 @@ import { useEffect, useRef } from "react";
 import { useStore } from "zustand";
 import { DEFAULT_KEYS, displayChord, type Os } from "../platform/chords";
 import { IslandPreview } from "./card-preview";
-import { Block, Card, SettingLine, SwitchLine, TileChoice } from "./controls";
+import { Block, Card, SettingLine, SwitchLine, TileChoice } from "../shared/ui/setting-controls";
 import { lookInForce, type GeneralModel, type IslandLook } from "./general-model";
 import type { KeyRow, Refusal } from "./key-recorder";
 

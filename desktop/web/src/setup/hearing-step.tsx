@@ -1,6 +1,6 @@
 import { useEffect, useRef } from "react";
 import { useStore } from "zustand";
-import { primaryButton, secondaryButton } from "../main/controls";
+import { primaryButton, secondaryButton } from "../shared/ui/controls";
 import { boxOf, centreOf, useCoverMascot, useOnChange } from "../mascot/cover-mascot-context";
 import { Icon } from "../shared/ui/icon";
 import { Spinner } from "../shared/ui/spinner";

@@ -1,5 +1,5 @@
 import { useStore } from "zustand";
-import { primaryButton } from "../main/controls";
+import { primaryButton } from "../shared/ui/controls";
 import { useCoverMascot } from "../mascot/cover-mascot-context";
 import { Confetti, CoverMascot } from "../mascot/cover-mascot-figure";
 import { Icon } from "../shared/ui/icon";

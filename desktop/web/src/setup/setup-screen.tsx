@@ -2,7 +2,7 @@ import { useEffect, useMemo } from "react";
 import { useStore } from "zustand";
 import { ImportStep } from "../import/import-step";
 import type { MainScreenProps } from "../main/screen-props";
-import { StageSwap } from "../main/stage-swap";
+import { StageSwap } from "../shared/ui/stage-swap";
 import { CoverMascotScreen } from "../mascot/cover-mascot-context";
 import { HearingStep } from "./hearing-step";
 import { NameStep } from "./name-step";

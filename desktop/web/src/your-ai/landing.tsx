@@ -1,6 +1,6 @@
 import clsx from "clsx";
 import { useStore } from "zustand";
-import { button } from "../review/buttons";
+import { button } from "../shared/ui/buttons";
 import { Icon } from "../shared/ui/icon";
 import { AppMark } from "./app-mark";
 import { appById, OUTSIDE_APPS } from "./apps";

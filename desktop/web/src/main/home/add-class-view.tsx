@@ -2,7 +2,7 @@ import { useId, type FormEvent } from "react";
 import { useStore } from "zustand";
 import type { Clock } from "../../shared/logic/clock";
 import { Icon } from "../../shared/ui/icon";
-import { primaryButton, secondaryButton, smallButton, textField } from "../controls";
+import { primaryButton, secondaryButton, smallButton, textField } from "../../shared/ui/controls";
 import { greeting } from "./greeting";
 import type { HomeModel } from "./home-model";
 import { scheduleError } from "./schedule";

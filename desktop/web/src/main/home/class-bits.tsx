@@ -4,7 +4,7 @@ import type { ClassRecord } from "@tarvik/api/records";
 import { Icon } from "../../shared/ui/icon";
 import { CLASS_COLOR_TEXT } from "../../shared/ui/class-look";
 import { ClassMark } from "../../shared/ui/subject-marks";
-import { smallButton, smallPrimaryButton } from "../controls";
+import { smallButton, smallPrimaryButton } from "../../shared/ui/controls";
 import type { MainScreenProps } from "../screen-props";
 import type { HomeModel } from "./home-model";
 import { scheduleText } from "../../shared/logic/schedule-text";

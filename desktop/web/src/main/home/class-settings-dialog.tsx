@@ -6,7 +6,7 @@ import { CLASS_COLOR_CHOICES, CLASS_COLOR_TEXT, CLASS_SYMBOL_CHOICES } from "../
 import { useClosingDelay } from "../../shared/ui/closing-delay";
 import { Icon } from "../../shared/ui/icon";
 import { ClassMark } from "../../shared/ui/subject-marks";
-import { smallButton, textField } from "../controls";
+import { smallButton, textField } from "../../shared/ui/controls";
 import type { MainScreenProps } from "../screen-props";
 import { CLASS_NAME_MAX } from "./add-class-view";
 import type { HomeModel } from "./home-model";

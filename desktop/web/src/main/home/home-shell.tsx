@@ -1,8 +1,8 @@
 import { lazy, Suspense, useEffect, useState } from "react";
 import { useStore } from "zustand";
-import { quietButton } from "../controls";
+import { quietButton } from "../../shared/ui/controls";
 import type { MainScreenProps } from "../screen-props";
-import { useStageReadiness } from "../stage-swap";
+import { useStageReadiness } from "../../shared/ui/stage-swap";
 import { Icon } from "../../shared/ui/icon";
 import { AddClassView } from "./add-class-view";
 import { ClassLibrary } from "./class-library";
@@ -11,7 +11,7 @@ import { ClassSettingsDialog } from "./class-settings-dialog";
 import { FollowupList } from "./followup-list";
 import type { HomeModel } from "./home-model";
 import { HomePage } from "./home-page";
-import { EmptyState, Notice } from "./notice";
+import { EmptyState, Notice } from "../../shared/ui/notice";
 import { retryHome, useOfflineNotice, useReloadWhenBack } from "./offline";
 import { Sidebar, type HomePage as Page } from "./sidebar";
 

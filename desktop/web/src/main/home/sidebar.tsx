@@ -1,6 +1,6 @@
 import { Icon } from "../../shared/ui/icon";
 import type { IconName } from "../../shared/ui/icon-shapes";
-import { BrandMark } from "../brand";
+import { BrandMark } from "../../shared/ui/brand";
 import { AccountControl } from "../screens/account-control";
 import { UpdateButton } from "../screens/updates";
 import type { MainScreenProps } from "../screen-props";

@@ -4,7 +4,7 @@ import { useEffect, useMemo } from "react";
 import { useStore } from "zustand";
 import type { Platform } from "../../platform/bridge";
 import { UpdatesModel } from "../../updates/updates-model";
-import { BrandMark } from "../brand";
+import { BrandMark } from "../../shared/ui/brand";
 import type { Phase } from "../identity";
 import type { UpdateOffer } from "../screen-props";
 import type { Stage } from "../stage";

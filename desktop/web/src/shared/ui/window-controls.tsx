@@ -1,7 +1,7 @@
 import { createContext, useContext, useEffect, useState, type ReactNode } from "react";
-import type { Platform } from "../platform/bridge";
-import { logFailure } from "../platform/page-log";
-import { Icon } from "../shared/ui/icon";
+import type { Platform } from "../../platform/bridge";
+import { logFailure } from "../../platform/page-log";
+import { Icon } from "./icon";
 
 // Where the main window has no frame of the window manager (its full-bleed look on Linux), its title strips draw
 // the window's buttons at their right end, as Linux desktops place them: Maximize, then Close. Close hides the

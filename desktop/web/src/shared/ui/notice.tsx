@@ -1,7 +1,7 @@
 import type { ReactNode } from "react";
-import { Icon } from "../../shared/ui/icon";
-import type { IconName } from "../../shared/ui/icon-shapes";
-import { smallButton } from "../controls";
+import { Icon } from "./icon";
+import type { IconName } from "./icon-shapes";
+import { smallButton } from "./controls";
 
 // A short message in the page: a title, an optional line, and an optional "Try again".
 export function Notice({ icon, title, line, onRetry, tone = "plain" }: { icon?: IconName; title: string; line?: string; onRetry?: () => void; tone?: "plain" | "warn" }) {

@@ -1,5 +1,5 @@
 import { useId, type ReactNode } from "react";
-import { Icon } from "../shared/ui/icon";
+import { Icon } from "./icon";
 
 // The building blocks of the settings tabs: lines, switches, blocks and choice tiles.
 

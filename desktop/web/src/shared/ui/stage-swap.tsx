@@ -1,7 +1,7 @@
 import { createContext, useContext, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { flushSync } from "react-dom";
-import type { Clock } from "../shared/logic/clock";
-import { prefersReducedMotion } from "../shared/ui/reduced-motion";
+import type { Clock } from "../logic/clock";
+import { prefersReducedMotion } from "./reduced-motion";
 
 // Longest the old stage stays while the new one gets ready.
 export const STAGE_READY_LIMIT_MS = 1600;
