@@ -1,6 +1,6 @@
 import { useStore } from "zustand";
 import { primaryButton, secondaryButton } from "../shared/ui/controls";
-import { CoverFrame, CoverTitle } from "../setup/cover-frame";
+import { CoverFrame, CoverTitle } from "../shared/ui/cover/cover-frame";
 import { Spinner } from "../shared/ui/spinner";
 import { BrowserSteps, CourseList, ImportProblem, OnlyReadsNote, SystemSubtitle } from "./course-parts";
 import type { ImportModel } from "./import-model";

@@ -2,7 +2,7 @@ import type { CSSProperties } from "react";
 import { initialLectureState } from "../lecture/lecture-model";
 import type { CardMessage } from "../lecture/messages";
 import type { IslandLook } from "../settings/general-model";
-import { Cube } from "./figures/cube";
+import { Cube } from "../shared/ui/mascot/cube";
 import { PanelContent, type PanelActions } from "./panel-content";
 import "../styles/island.css";
 

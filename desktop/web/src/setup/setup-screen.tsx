@@ -3,7 +3,7 @@ import { useStore } from "zustand";
 import { ImportStep } from "../import/import-step";
 import type { MainScreenProps } from "../main/screen-props";
 import { StageSwap } from "../shared/ui/stage-swap";
-import { CoverMascotScreen } from "../mascot/cover-mascot-context";
+import { CoverMascotScreen } from "../shared/ui/mascot/cover-mascot-context";
 import { HearingStep } from "./hearing-step";
 import { NameStep } from "./name-step";
 import { ReadyStep } from "./ready-step";

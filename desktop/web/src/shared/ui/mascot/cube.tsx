@@ -1,7 +1,7 @@
 import clsx from "clsx";
 import { useId } from "react";
-import { MOOD_LABELS, type Mood } from "../mood";
-import "../../styles/figures.css";
+import { MOOD_LABELS, type Mood } from "../../../mascot/mood";
+import "../../../styles/figures.css";
 
 export type Pose = Mood;
 

@@ -1,6 +1,6 @@
 import type { ReactNode } from "react";
-import { BrandMark } from "../shared/ui/brand";
-import { WindowControls } from "../shared/ui/window-controls";
+import { BrandMark } from "../brand";
+import { WindowControls } from "../window-controls";
 
 // A full-window screen outside the app (sign-in, terms): a strip to drag the window by (the window has no title
 // bar of its own here), the mark (or the screen's own figure), then one centred column.

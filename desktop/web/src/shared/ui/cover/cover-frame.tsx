@@ -3,7 +3,7 @@ import type { CoverSpot } from "../mascot/cover-mascot";
 import { useCoverMascot } from "../mascot/cover-mascot-context";
 import { CoverMascot } from "../mascot/cover-mascot-figure";
 import { AnimatedLetters } from "./animated-letters";
-import { useWindowControlsShown, WindowControls } from "../shared/ui/window-controls";
+import { useWindowControlsShown, WindowControls } from "../window-controls";
 
 // The full-window frame of each set-up step: a tone, a strip to drag the window by, the step counter, the body,
 // an optional aside and the mascot.

@@ -1,9 +1,9 @@
 import clsx from "clsx";
 import { useEffect, useRef, useState } from "react";
-import { realClock, type Clock } from "../shared/logic/clock";
-import { prefersReducedMotion } from "../shared/ui/reduced-motion";
+import { realClock, type Clock } from "../../logic/clock";
+import { prefersReducedMotion } from "../reduced-motion";
 import { BEATS, confettiPieces, eyeCentre, LAND_DELAY_MS, lookVector, SPOT_TILT_DEG, type Beat, type Box, type CoverMascotController, type CoverSpot, type Look, type Point } from "./cover-mascot";
-import { Cube } from "./figures/cube";
+import { Cube } from "./cube";
 
 interface CoverMascotProps {
   controller: CoverMascotController;
