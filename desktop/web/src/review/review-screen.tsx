@@ -3,7 +3,7 @@ import clsx from "clsx";
 import { useCallback, useEffect, useMemo, useRef, type ReactNode } from "react";
 import { useStore } from "zustand";
 import type { LectureCard } from "@tarvik/api/records";
-import { AskView, ChatsSide } from "../chat/ask-view";
+import { AskView, ChatsSide } from "./ask-view";
 import { plainText } from "../chat/answer-shape";
 import { lectureLengthText, stamp } from "../shared/logic/time-texts";
 import type { MainScreenProps, ReviewRequest } from "../main/screen-props";

@@ -3,14 +3,14 @@ import { useMemo } from "react";
 import { useStore } from "zustand";
 import type { Clock } from "../shared/logic/clock";
 import { ageText } from "../shared/logic/time-texts";
-import type { Fact } from "../review/asks";
+import type { Fact } from "./asks";
 import { button } from "../shared/ui/buttons";
-import { SearchField, TranscriptSections } from "../review/transcript-view";
-import type { Section } from "../review/transcript";
+import { SearchField, TranscriptSections } from "./transcript-view";
+import type { Section } from "./transcript";
 import { Icon } from "../shared/ui/icon";
-import type { ChatModel } from "./chat-model";
-import { shownTurns } from "./shown-turn";
-import { QuestionBox, Thread, type ThreadActions } from "./thread";
+import type { ChatModel } from "../chat/chat-model";
+import { shownTurns } from "../chat/shown-turn";
+import { QuestionBox, Thread, type ThreadActions } from "../chat/thread";
 
 export interface AskViewProps {
   chat: ChatModel;
