@@ -1,4 +1,4 @@
-import { deckLabel } from "../review/deck-label";
+import { deckLabel } from "../slides/deck-label";
 import { stamp } from "../shared/logic/time-texts";
 import { LOST_NOTES } from "../lecture/card-view";
 import type { LectureState } from "../lecture/lecture-model";

@@ -6,7 +6,7 @@ import { stamp } from "../shared/logic/time-texts";
 import { Icon } from "../shared/ui/icon";
 import { slideQuestion } from "./asks";
 import { button } from "../shared/ui/buttons";
-import { deckLabel } from "./deck-label";
+import { deckLabel } from "../slides/deck-label";
 import { DeckPickerButton } from "../slides/deck-picker";
 import type { SlidesPicker } from "../slides/slides-picker";
 import type { SlidesState } from "./review-model";
