@@ -2,7 +2,7 @@ import { expect, it } from "vitest";
 import { createStore } from "zustand/vanilla";
 import { initialLectureState, type LectureState } from "../lecture/lecture-model";
 import type { CardMessage } from "../lecture/messages";
-import type { PanelState } from "../mascot/panel-model";
+import type { PanelState } from "./panel-model";
 import type { UsageEvent } from "../platform/bridge";
 import type { DeviceSettings } from "../platform/settings";
 import { notchView, NotchUsageReporter } from "./notch-usage";

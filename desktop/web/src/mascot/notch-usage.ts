@@ -1,10 +1,10 @@
 import type { StoreApi } from "zustand/vanilla";
 import type { Clock } from "../shared/logic/clock";
 import { hudLive, type LectureState } from "../lecture/lecture-model";
-import type { PanelState } from "../mascot/panel-model";
+import type { PanelState } from "./panel-model";
 import type { Platform, UsageEvent } from "../platform/bridge";
 import type { Unsubscribe } from "../platform/events";
-import { Meter } from "./meter";
+import { Meter } from "../usage/meter";
 import { logFailure } from "../platform/page-log";
 
 // The mascot window's usage: how long the notch panel stays open and what it shows, and the notch's taps, relayed
