@@ -7,7 +7,7 @@ import { startWindowDrags } from "../platform/drag-regions";
 import { nativeIpc } from "../platform/ipc";
 import { developmentIdentity } from "../platform/sign-in";
 import { ServiceStatus } from "../main/service-status";
-import { createUpdateSource } from "../updates/update-source";
+import { createUpdateSource } from "../platform/update-source";
 import { refuseDroppedFiles } from "./dropped-files";
 import { MainRoot } from "./main-root";
 import { mount } from "./mount";

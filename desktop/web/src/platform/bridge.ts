@@ -5,7 +5,7 @@ import { nativeIpc, SHELL_COMMANDS, type ShellIpc } from "./ipc";
 import { isWebLink } from "./links";
 import { trackPresence, type Presence } from "./presence";
 import { DeviceSettingsStore, type DeviceSettings, type SettingsPatch } from "./settings";
-import { noUpdates, type UpdateSource } from "../updates/update-source";
+import { noUpdates, type UpdateSource } from "./update-source";
 import { windowWithoutSignIn, type SignInClient } from "./sign-in";
 import { readCaptureState, type CaptureState } from "./capture-state";
 import { shownBrowserName } from "./browser-words";

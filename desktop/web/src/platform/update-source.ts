@@ -2,7 +2,7 @@
 // bookkeeping across restarts: "tv.last-version" is the version seen at the previous start, "tv.installing" the
 // version whose installation was started and not yet seen running.
 
-import { logFailure } from "../platform/page-log";
+import { logFailure } from "./page-log";
 
 export const LAST_VERSION_KEY = "tv.last-version";
 export const INSTALLING_KEY = "tv.installing";

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { FakeShell } from "../platform/fake-shell";
-import { buildPlatform } from "../platform/bridge";
+import { FakeShell } from "./fake-shell";
+import { buildPlatform } from "./bridge";
 import { createUpdateSource, INSTALLING_KEY, LAST_VERSION_KEY } from "./update-source";
 
 function setUp(running = "0.1.33") {
