@@ -1,14 +1,14 @@
 import { useEffect } from "react";
 import { useStore } from "zustand";
 import type { ClassRecord } from "@tarvik/api/records";
-import { Icon } from "../../shared/ui/icon";
-import { CLASS_COLOR_TEXT } from "../../shared/ui/class-look";
-import { ClassMark } from "../../shared/ui/subject-marks";
-import { smallButton, smallPrimaryButton } from "../../shared/ui/controls";
-import type { MainScreenProps } from "../screen-props";
+import { Icon } from "../shared/ui/icon";
+import { CLASS_COLOR_TEXT } from "../shared/ui/class-look";
+import { ClassMark } from "../shared/ui/subject-marks";
+import { smallButton, smallPrimaryButton } from "../shared/ui/controls";
+import type { MainScreenProps } from "../main/screen-props";
 import type { HomeModel } from "./home-model";
-import { scheduleText } from "../../shared/logic/schedule-text";
-import { DeckPicker } from "../../slides/deck-picker";
+import { scheduleText } from "../shared/logic/schedule-text";
+import { DeckPicker } from "../slides/deck-picker";
 
 // The class's mark on a tile tinted with its colour.
 export function ClassTile({ record, size = 40 }: { record: ClassRecord; size?: number }) {

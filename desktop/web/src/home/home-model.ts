@@ -2,7 +2,7 @@ import { createStore } from "zustand/vanilla";
 import type { ApiClient } from "@tarvik/api/client";
 import { ApiError } from "@tarvik/api/errors";
 import type { ClassRecord, Followup, LatestLecture, LectureSummary, SearchHits } from "@tarvik/api/records";
-import type { Clock } from "../../shared/logic/clock";
+import type { Clock } from "../shared/logic/clock";
 import { classMeetingNow, DEFAULT_DRAFT, draftToSchedule, scheduleError, scheduleToDraft, systemTimeZone, type ScheduleDraft } from "./schedule";
 
 export const HOME_TEXTS = {

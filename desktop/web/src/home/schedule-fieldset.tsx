@@ -1,6 +1,6 @@
 import { useId } from "react";
 import { WEEK_DAYS } from "@tarvik/api/records";
-import { Icon } from "../../shared/ui/icon";
+import { Icon } from "../shared/ui/icon";
 import { scheduleError, type ScheduleDraft, type WeekDay } from "./schedule";
 
 const DAY_LETTERS: Record<WeekDay, [string, string]> = {

@@ -1,9 +1,9 @@
 import { useStore } from "zustand";
 import type { Followup } from "@tarvik/api/records";
-import { dayLabel } from "../../shared/logic/time-texts";
-import { Icon } from "../../shared/ui/icon";
-import { quietButton, smallButton } from "../../shared/ui/controls";
-import type { MainScreenProps } from "../screen-props";
+import { dayLabel } from "../shared/logic/time-texts";
+import { Icon } from "../shared/ui/icon";
+import { quietButton, smallButton } from "../shared/ui/controls";
+import type { MainScreenProps } from "../main/screen-props";
 import type { HomeModel } from "./home-model";
 import { NOT_LOADED } from "./home-page";
 import { useOfflineNotice } from "./offline";

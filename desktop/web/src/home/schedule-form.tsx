@@ -1,5 +1,5 @@
 import type { FormEvent } from "react";
-import { smallButton, smallPrimaryButton } from "../../shared/ui/controls";
+import { smallButton, smallPrimaryButton } from "../shared/ui/controls";
 import type { HomeModel, ScheduleEdit } from "./home-model";
 import { scheduleError } from "./schedule";
 import { ScheduleFieldset } from "./schedule-fieldset";

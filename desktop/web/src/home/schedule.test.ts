@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { ClassRecord, ClassSchedule } from "@tarvik/api/records";
-import { scheduleText } from "../../shared/logic/schedule-text";
+import { scheduleText } from "../shared/logic/schedule-text";
 import { classMeetingNow, DEFAULT_DRAFT, draftToSchedule, scheduleError, scheduleToDraft, SCHEDULE_ERRORS, type ScheduleDraft, type WeekDay } from "./schedule";
 
 describe("schedule texts", () => {

@@ -2,15 +2,15 @@ import * as Dialog from "@radix-ui/react-dialog";
 import { useEffect, useRef, useState, type ReactNode } from "react";
 import { useStore } from "zustand";
 import type { ClassRecord } from "@tarvik/api/records";
-import { CLASS_COLOR_CHOICES, CLASS_COLOR_TEXT, CLASS_SYMBOL_CHOICES } from "../../shared/ui/class-look";
-import { useClosingDelay } from "../../shared/ui/closing-delay";
-import { Icon } from "../../shared/ui/icon";
-import { ClassMark } from "../../shared/ui/subject-marks";
-import { smallButton, textField } from "../../shared/ui/controls";
-import type { MainScreenProps } from "../screen-props";
+import { CLASS_COLOR_CHOICES, CLASS_COLOR_TEXT, CLASS_SYMBOL_CHOICES } from "../shared/ui/class-look";
+import { useClosingDelay } from "../shared/ui/closing-delay";
+import { Icon } from "../shared/ui/icon";
+import { ClassMark } from "../shared/ui/subject-marks";
+import { smallButton, textField } from "../shared/ui/controls";
+import type { MainScreenProps } from "../main/screen-props";
 import { CLASS_NAME_MAX } from "./add-class-view";
 import type { HomeModel } from "./home-model";
-import { scheduleText } from "../../shared/logic/schedule-text";
+import { scheduleText } from "../shared/logic/schedule-text";
 import { ScheduleForm } from "./schedule-form";
 
 const MODES = [

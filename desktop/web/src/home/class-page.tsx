@@ -1,11 +1,11 @@
 import { useEffect, useRef, type KeyboardEvent } from "react";
 import { useStore } from "zustand";
 import type { ClassRecord, LectureSummary } from "@tarvik/api/records";
-import { dayLabel, lectureLengthText, stamp } from "../../shared/logic/time-texts";
-import { Badge } from "../../shared/ui/badge";
-import { Icon } from "../../shared/ui/icon";
-import { smallButton, textField } from "../../shared/ui/controls";
-import type { MainScreenProps } from "../screen-props";
+import { dayLabel, lectureLengthText, stamp } from "../shared/logic/time-texts";
+import { Badge } from "../shared/ui/badge";
+import { Icon } from "../shared/ui/icon";
+import { smallButton, textField } from "../shared/ui/controls";
+import type { MainScreenProps } from "../main/screen-props";
 import { ClassActions, ClassTile, NothingRecorded, ScheduleButton } from "./class-bits";
 import type { HomeModel, SearchHit } from "./home-model";
 import { NOT_LOADED } from "./home-page";

@@ -1,9 +1,9 @@
 import { lazy, Suspense, useEffect, useState } from "react";
 import { useStore } from "zustand";
-import { quietButton } from "../../shared/ui/controls";
-import type { MainScreenProps } from "../screen-props";
-import { useStageReadiness } from "../../shared/ui/stage-swap";
-import { Icon } from "../../shared/ui/icon";
+import { quietButton } from "../shared/ui/controls";
+import type { MainScreenProps } from "../main/screen-props";
+import { useStageReadiness } from "../shared/ui/stage-swap";
+import { Icon } from "../shared/ui/icon";
 import { AddClassView } from "./add-class-view";
 import { ClassLibrary } from "./class-library";
 import { ClassPage } from "./class-page";
@@ -11,11 +11,11 @@ import { ClassSettingsDialog } from "./class-settings-dialog";
 import { FollowupList } from "./followup-list";
 import type { HomeModel } from "./home-model";
 import { HomePage } from "./home-page";
-import { EmptyState, Notice } from "../../shared/ui/notice";
+import { EmptyState, Notice } from "../shared/ui/notice";
 import { retryHome, useOfflineNotice, useReloadWhenBack } from "./offline";
 import { Sidebar, type HomePage as Page } from "./sidebar";
 
-const ImportScreen = lazy(() => import("../screens/import"));
+const ImportScreen = lazy(() => import("../main/screens/import"));
 
 // Marked once per page when the student first sees their classes; the start-up measurements read it.
 export const HOME_SHOWN_MARK = "tarvik:home-shown";

@@ -1,8 +1,8 @@
 import { useId, type FormEvent } from "react";
 import { useStore } from "zustand";
-import type { Clock } from "../../shared/logic/clock";
-import { Icon } from "../../shared/ui/icon";
-import { primaryButton, secondaryButton, smallButton, textField } from "../../shared/ui/controls";
+import type { Clock } from "../shared/logic/clock";
+import { Icon } from "../shared/ui/icon";
+import { primaryButton, secondaryButton, smallButton, textField } from "../shared/ui/controls";
 import { greeting } from "./greeting";
 import type { HomeModel } from "./home-model";
 import { scheduleError } from "./schedule";

@@ -1,10 +1,10 @@
 import type { CSSProperties } from "react";
 import { useStore } from "zustand";
-import { CLASS_COLOR_TEXT } from "../../shared/ui/class-look";
-import { Icon } from "../../shared/ui/icon";
-import { ClassMark } from "../../shared/ui/subject-marks";
+import { CLASS_COLOR_TEXT } from "../shared/ui/class-look";
+import { Icon } from "../shared/ui/icon";
+import { ClassMark } from "../shared/ui/subject-marks";
 import type { HomeModel } from "./home-model";
-import { scheduleText } from "../../shared/logic/schedule-text";
+import { scheduleText } from "../shared/logic/schedule-text";
 
 export function ClassLibrary({ model, onOpen, onAddClass }: { model: HomeModel; onOpen(id: string): void; onAddClass(): void }) {
   const classes = useStore(model.store, (state) => state.classes);

@@ -1,13 +1,13 @@
 import { useStore } from "zustand";
 import type { ClassRecord, LatestLecture } from "@tarvik/api/records";
-import { dayLabel, lectureLengthText } from "../../shared/logic/time-texts";
-import { Icon } from "../../shared/ui/icon";
-import { quietButton } from "../../shared/ui/controls";
-import type { MainScreenProps } from "../screen-props";
+import { dayLabel, lectureLengthText } from "../shared/logic/time-texts";
+import { Icon } from "../shared/ui/icon";
+import { quietButton } from "../shared/ui/controls";
+import type { MainScreenProps } from "../main/screen-props";
 import { ClassActions, ClassTile, NothingRecorded, ScheduleButton } from "./class-bits";
 import { FollowupList } from "./followup-list";
 import type { HomeModel } from "./home-model";
-import { Card } from "../../shared/ui/notice";
+import { Card } from "../shared/ui/notice";
 import { useOfflineNotice } from "./offline";
 import { ScheduleForm } from "./schedule-form";
 

@@ -1,9 +1,9 @@
-import { Icon } from "../../shared/ui/icon";
-import type { IconName } from "../../shared/ui/icon-shapes";
-import { BrandMark } from "../../shared/ui/brand";
-import { AccountControl } from "../screens/account-control";
-import { UpdateButton } from "../screens/updates";
-import type { MainScreenProps } from "../screen-props";
+import { Icon } from "../shared/ui/icon";
+import type { IconName } from "../shared/ui/icon-shapes";
+import { BrandMark } from "../shared/ui/brand";
+import { AccountControl } from "../main/screens/account-control";
+import { UpdateButton } from "../main/screens/updates";
+import type { MainScreenProps } from "../main/screen-props";
 
 export type HomePage = "home" | "classes" | "class" | "followups";
 
