@@ -2,7 +2,7 @@ import { useEffect, useId, useRef, useState, type FormEvent, type ReactNode } fr
 import { useStore } from "zustand";
 import { linkButton, primaryButton, secondaryButton, textField } from "../shared/ui/controls";
 import { Cover } from "../shared/ui/cover/cover";
-import type { Consent } from "../main/identity";
+import type { Consent } from "./identity";
 import type { LegalLinks } from "../main/screen-props";
 import type { Session, SignInClient } from "../platform/sign-in";
 import { boxOf, centreOf, CoverMascotScreen, textEndOf, useCoverMascot, useOnChange } from "../shared/ui/mascot/cover-mascot-context";

@@ -5,9 +5,9 @@ import type { Clock } from "../shared/logic/clock";
 import type { Platform } from "../platform/bridge";
 import type { SlidesPicker } from "../slides/slides-picker";
 import type { UpdatesModel } from "../updates/updates-model";
-import type { IdentityModel, IdentityState } from "./identity";
-import type { ServiceStatus } from "./service-status";
-import type { Stage } from "./stage";
+import type { IdentityModel, IdentityState } from "../auth/identity";
+import type { ServiceStatus } from "../shared/logic/service-status";
+import type { Stage } from "../lecture/stage";
 
 // The main root's screens and what it hands each of them. Screens owned elsewhere plug in through the modules of
 // src/main/screens/, each of which names its own props on top of these.

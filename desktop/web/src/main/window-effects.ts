@@ -1,7 +1,6 @@
 import { useEffect, useRef } from "react";
 import type { Clock } from "../shared/logic/clock";
 import type { Platform } from "../platform/bridge";
-import type { Os } from "../platform/chords";
 import { logFailure } from "../platform/page-log";
 
 // The window starts hidden; it is shown once the page knows what to draw, and at the latest after this long.
@@ -29,41 +28,4 @@ export function useFullBleed(platform: Platform, bleed: boolean, settled: boolea
     sent.current = bleed;
     platform.mainWindow.fullBleed(bleed).catch(logFailure("change the main window's edges"));
   }, [platform, bleed, settled]);
-}
-
-export interface KeyLike {
-  key: string;
-  metaKey: boolean;
-  ctrlKey: boolean;
-  altKey: boolean;
-  shiftKey: boolean;
-  repeat: boolean;
-}
-
-// "," with Command on macOS or Control elsewhere, nothing else held, not a repeat.
-export function isSettingsShortcut(event: KeyLike, os: Os): boolean {
-  if (event.key !== "," || event.repeat || event.altKey || event.shiftKey) return false;
-  return os === "macos" ? event.metaKey && !event.ctrlKey : event.ctrlKey && !event.metaKey;
-}
-
-export const SETTINGS_SHORTCUT_TEXT: Record<Os, string> = { macos: "⌘,", windows: "Ctrl+,", linux: "Ctrl+," };
-
-export function useSettingsShortcut(os: Os, active: boolean, open: () => void) {
-  const opener = useRef(open);
-  useEffect(() => {
-    opener.current = open;
-  });
-  useEffect(() => {
-    if (!active) return;
-    const pressed = (event: KeyboardEvent) => {
-      if (!isSettingsShortcut(event, os)) return;
-      event.preventDefault();
-      // A modal dialog swallows it; a popover (a dialog inside a popper) is not modal.
-      const dialogs = document.querySelectorAll('[role="dialog"], [role="alertdialog"]');
-      if ([...dialogs].some((dialog) => !dialog.closest("[data-radix-popper-content-wrapper]"))) return;
-      opener.current();
-    };
-    window.addEventListener("keydown", pressed);
-    return () => window.removeEventListener("keydown", pressed);
-  }, [os, active]);
 }

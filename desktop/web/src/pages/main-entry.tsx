@@ -6,7 +6,7 @@ import { buildPlatform, smokeRecordSeconds } from "../platform/bridge";
 import { startWindowDrags } from "../platform/drag-regions";
 import { nativeIpc } from "../platform/ipc";
 import { developmentIdentity } from "../platform/sign-in";
-import { ServiceStatus } from "../main/service-status";
+import { ServiceStatus } from "../shared/logic/service-status";
 import { createUpdateSource } from "../platform/update-source";
 import { refuseDroppedFiles } from "./dropped-files";
 import { MainRoot } from "./main-root";

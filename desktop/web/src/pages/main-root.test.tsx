@@ -7,7 +7,7 @@ import { ManualClock } from "../shared/logic/manual-clock";
 import { buildPlatform } from "../platform/bridge";
 import { FakeShell } from "../platform/fake-shell";
 import { developmentIdentity } from "../platform/sign-in";
-import { ServiceStatus } from "../main/service-status";
+import { ServiceStatus } from "../shared/logic/service-status";
 import { MainRoot } from "./main-root";
 import { rootPerTest, stubLayoutApis } from "../shared/logic/test-root";
 

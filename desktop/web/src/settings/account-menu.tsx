@@ -2,7 +2,7 @@ import * as DropdownMenu from "@radix-ui/react-dropdown-menu";
 import { useEffect, useState } from "react";
 import { useStore } from "zustand";
 import type { MainScreenProps } from "../main/screen-props";
-import { SETTINGS_SHORTCUT_TEXT } from "../main/window-effects";
+import { SETTINGS_SHORTCUT_TEXT } from "./settings-shortcut";
 import { closingPopoverClass, useClosingPopover } from "../shared/ui/closing-popover";
 import { Icon } from "../shared/ui/icon";
 import { accountInitial, fullName } from "./account-tab";

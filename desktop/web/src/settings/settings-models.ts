@@ -1,5 +1,5 @@
 import { ImportModel } from "../import/import-model";
-import type { IdentityModel } from "../main/identity";
+import type { IdentityModel } from "../auth/identity";
 import type { MainScreenProps } from "../main/screen-props";
 import type { Platform } from "../platform/bridge";
 import { settingChange } from "../usage/setting-changes";

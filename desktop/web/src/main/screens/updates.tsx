@@ -5,9 +5,9 @@ import { useStore } from "zustand";
 import type { Platform } from "../../platform/bridge";
 import { UpdatesModel } from "../../updates/updates-model";
 import { BrandMark } from "../../shared/ui/brand";
-import type { Phase } from "../identity";
+import type { Phase } from "../../auth/identity";
 import type { UpdateOffer } from "../screen-props";
-import type { Stage } from "../stage";
+import type { Stage } from "../../lecture/stage";
 
 export interface Updates {
   // The update state is known: the window may show.

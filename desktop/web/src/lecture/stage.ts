@@ -2,7 +2,7 @@ import { createStore, type StoreApi } from "zustand/vanilla";
 import type { ApiClient } from "@tarvik/api/client";
 import { ApiError } from "@tarvik/api/errors";
 import type { ClassRecord } from "@tarvik/api/records";
-import type { LectureModel } from "../lecture/lecture-model";
+import type { LectureModel } from "./lecture-model";
 import type { CaptureOptions, Platform } from "../platform/bridge";
 import type { DeviceSettings } from "../platform/settings";
 import { ISLAND_ANCHOR } from "./island-follow";

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { ApiClient } from "@tarvik/api/client";
 import type { ClassRecord } from "@tarvik/api/records";
-import { LectureModel } from "../lecture/lecture-model";
+import { LectureModel } from "./lecture-model";
 import { realClock } from "../shared/logic/clock";
 import { buildPlatform } from "../platform/bridge";
 import { FakeShell } from "../platform/fake-shell";

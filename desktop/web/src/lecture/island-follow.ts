@@ -1,7 +1,7 @@
 import { useEffect } from "react";
 import { useStore } from "zustand";
 import type { StoreApi } from "zustand/vanilla";
-import type { LectureState } from "../lecture/lecture-model";
+import type { LectureState } from "./lecture-model";
 import type { Platform } from "../platform/bridge";
 import type { DeviceSettings } from "../platform/settings";
 import { logFailure } from "../platform/page-log";

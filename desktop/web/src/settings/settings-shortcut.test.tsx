@@ -2,7 +2,7 @@
 import { act } from "react";
 import { createRoot } from "react-dom/client";
 import { describe, expect, it, vi } from "vitest";
-import { isSettingsShortcut, useSettingsShortcut, type KeyLike } from "./window-effects";
+import { isSettingsShortcut, useSettingsShortcut, type KeyLike } from "./settings-shortcut";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 

@@ -3,7 +3,7 @@ import { act } from "react";
 import { createRoot } from "react-dom/client";
 import { expect, it, vi } from "vitest";
 import { createStore, type StoreApi } from "zustand/vanilla";
-import { initialLectureState, type LectureState } from "../lecture/lecture-model";
+import { initialLectureState, type LectureState } from "./lecture-model";
 import { buildPlatform, type Platform } from "../platform/bridge";
 import { FakeShell } from "../platform/fake-shell";
 import { useIslandFollowsSettings } from "./island-follow";
