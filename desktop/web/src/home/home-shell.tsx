@@ -15,7 +15,7 @@ import { EmptyState, Notice } from "../shared/ui/notice";
 import { retryHome, useOfflineNotice, useReloadWhenBack } from "./offline";
 import { Sidebar, type HomePage as Page } from "./sidebar";
 
-const ImportScreen = lazy(() => import("../main/screens/import"));
+const ImportPage = lazy(() => import("../import/import-page").then((module) => ({ default: module.ImportPage })));
 
 // Marked once per page when the student first sees their classes; the start-up measurements read it.
 export const HOME_SHOWN_MARK = "tarvik:home-shown";
@@ -76,7 +76,7 @@ export function HomeShell({ screen, model, page: firstPage, onPage }: HomeShellP
   } else if (adding && importing) {
     content = (
       <Suspense fallback={null}>
-        <ImportScreen {...screen} onBack={() => setImporting(false)} onImported={() => void model.load()} />
+        <ImportPage api={screen.api} platform={screen.platform} onBack={() => setImporting(false)} onImported={() => void model.load()} />
       </Suspense>
     );
   } else if (adding) {

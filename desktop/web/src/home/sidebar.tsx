@@ -1,8 +1,8 @@
 import { Icon } from "../shared/ui/icon";
 import type { IconName } from "../shared/ui/icon-shapes";
 import { BrandMark } from "../shared/ui/brand";
-import { AccountControl } from "../main/screens/account-control";
-import { UpdateButton } from "../main/screens/updates";
+import { AccountMenu } from "../settings/account-menu";
+import { UpdateButton } from "../updates/updates-view";
 import type { MainScreenProps } from "../main/screen-props";
 
 export type HomePage = "home" | "classes" | "class" | "followups";
@@ -24,7 +24,7 @@ export function Sidebar({ page, onPage, screen }: SidebarProps) {
       <NavButton icon="book.closed" label="Classes" current={page === "classes" || page === "class"} onClick={() => onPage("classes")} />
       <div className="mt-auto flex flex-col gap-2">
         <UpdateButton offer={screen.update} />
-        <AccountControl {...screen} />
+        <AccountMenu {...screen} />
       </div>
     </nav>
   );

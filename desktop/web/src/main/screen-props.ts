@@ -5,12 +5,12 @@ import type { Clock } from "../shared/logic/clock";
 import type { Platform } from "../platform/bridge";
 import type { SlidesPicker } from "../slides/slides-picker";
 import type { UpdatesModel } from "../updates/updates-model";
+import type { UpdateOffer } from "../updates/updates-view";
 import type { IdentityModel, IdentityState } from "../auth/identity";
 import type { ServiceStatus } from "../shared/logic/service-status";
 import type { Stage } from "../lecture/stage";
 
-// The main root's screens and what it hands each of them. Screens owned elsewhere plug in through the modules of
-// src/main/screens/, each of which names its own props on top of these.
+// The main root's screens and what it hands each of them.
 
 export type Screen = "home" | "followups" | "classes" | "class" | "review";
 export type SettingsTab = "general" | "tarviks" | "notch" | "school" | "ai-apps" | "account";
@@ -28,13 +28,6 @@ export interface UsageTaps {
   lectureUnavailable(reason: string, status: number | null): void;
   // The account is gone: nothing of it is reported any more.
   forget(): void;
-}
-
-export interface UpdateOffer {
-  // A version ready to install, or null.
-  offered: string | null;
-  installing: boolean;
-  install(): void;
 }
 
 // A lecture to open in the review: from home, a class page, a search hit, a to-do, or the lecture just ended.

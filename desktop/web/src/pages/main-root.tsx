@@ -15,7 +15,7 @@ import { ServiceStatus } from "../shared/logic/service-status";
 import { useIslandFollowsSettings } from "../lecture/island-follow";
 import type { Layout, LegalLinks, MainScreenProps, ReviewRequest, Screen, SettingsTab, UsageTaps } from "../main/screen-props";
 import type { ReviewView } from "../review/review-model";
-import { useUpdates, UpdateNotice } from "../main/screens/updates";
+import { useUpdates, UpdateNotice } from "../updates/updates-view";
 import { createStage } from "../lecture/stage";
 import { handedOverCards } from "../lecture/cards";
 import { LectureModel } from "../lecture/lecture-model";
@@ -31,11 +31,11 @@ import { BrowserNameProvider } from "../platform/browser-name";
 import { logFailure } from "../platform/page-log";
 
 // The heavier screens, each loaded when first shown.
-const loadSetup = () => import("../main/screens/setup");
+const loadSetup = () => import("../setup/setup-screen").then((module) => ({ default: module.SetupScreen }));
 const SetupScreen = lazy(loadSetup);
-const LiveScreen = lazy(() => import("../main/screens/live"));
-const ReviewScreen = lazy(() => import("../main/screens/review"));
-const SettingsDialog = lazy(() => import("../main/screens/settings"));
+const LiveScreen = lazy(() => import("../live/live-page").then((module) => ({ default: module.LivePage })));
+const ReviewScreen = lazy(() => import("../review/review-screen"));
+const SettingsDialog = lazy(() => import("../settings/settings-dialog").then((module) => ({ default: module.SettingsDialog })));
 
 export interface MainRootProps {
   platform: Platform;

@@ -2,7 +2,7 @@ import * as Popover from "@radix-ui/react-popover";
 import { useRef, useState, type KeyboardEvent } from "react";
 import { useStore } from "zustand";
 import type { Clock } from "../shared/logic/clock";
-import { VersionRow } from "../main/screens/updates";
+import { VersionRow } from "../updates/updates-view";
 import { closingPopoverClass, useClosingPopover } from "../shared/ui/closing-popover";
 import { Icon } from "../shared/ui/icon";
 import type { UpdatesModel } from "../updates/updates-model";

@@ -2,12 +2,18 @@
 // known, the offer for the sidebar button, the notices over the app and the version row of the settings.
 import { useEffect, useMemo } from "react";
 import { useStore } from "zustand";
-import type { Platform } from "../../platform/bridge";
-import { UpdatesModel } from "../../updates/updates-model";
-import { BrandMark } from "../../shared/ui/brand";
-import type { Phase } from "../../auth/identity";
-import type { UpdateOffer } from "../screen-props";
-import type { Stage } from "../../lecture/stage";
+import type { Platform } from "../platform/bridge";
+import { UpdatesModel } from "./updates-model";
+import { BrandMark } from "../shared/ui/brand";
+import type { Phase } from "../auth/identity";
+import type { Stage } from "../lecture/stage";
+
+export interface UpdateOffer {
+  // A version ready to install, or null.
+  offered: string | null;
+  installing: boolean;
+  install(): void;
+}
 
 export interface Updates {
   // The update state is known: the window may show.
