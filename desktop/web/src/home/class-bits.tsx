@@ -5,7 +5,7 @@ import { Icon } from "../shared/ui/icon";
 import { CLASS_COLOR_TEXT } from "../shared/ui/class-look";
 import { ClassMark } from "../shared/ui/subject-marks";
 import { smallButton, smallPrimaryButton } from "../shared/ui/controls";
-import type { MainScreenProps } from "../main/screen-props";
+import type { MainScreenProps } from "../app/screen-props";
 import type { HomeModel } from "./home-model";
 import { scheduleText } from "../shared/logic/schedule-text";
 import { DeckPicker } from "../slides/deck-picker";

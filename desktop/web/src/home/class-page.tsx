@@ -5,7 +5,7 @@ import { dayLabel, lectureLengthText, stamp } from "../shared/logic/time-texts";
 import { Badge } from "../shared/ui/badge";
 import { Icon } from "../shared/ui/icon";
 import { smallButton, textField } from "../shared/ui/controls";
-import type { MainScreenProps } from "../main/screen-props";
+import type { MainScreenProps } from "../app/screen-props";
 import { ClassActions, ClassTile, NothingRecorded, ScheduleButton } from "./class-bits";
 import type { HomeModel, SearchHit } from "./home-model";
 import { NOT_LOADED } from "./home-page";

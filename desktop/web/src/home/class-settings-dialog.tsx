@@ -7,7 +7,7 @@ import { useClosingDelay } from "../shared/ui/closing-delay";
 import { Icon } from "../shared/ui/icon";
 import { ClassMark } from "../shared/ui/subject-marks";
 import { smallButton, textField } from "../shared/ui/controls";
-import type { MainScreenProps } from "../main/screen-props";
+import type { MainScreenProps } from "../app/screen-props";
 import { CLASS_NAME_MAX } from "./add-class-view";
 import type { HomeModel } from "./home-model";
 import { scheduleText } from "../shared/logic/schedule-text";

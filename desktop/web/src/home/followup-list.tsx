@@ -3,7 +3,7 @@ import type { Followup } from "@tarvik/api/records";
 import { dayLabel } from "../shared/logic/time-texts";
 import { Icon } from "../shared/ui/icon";
 import { quietButton, smallButton } from "../shared/ui/controls";
-import type { MainScreenProps } from "../main/screen-props";
+import type { MainScreenProps } from "../app/screen-props";
 import type { HomeModel } from "./home-model";
 import { NOT_LOADED } from "./home-page";
 import { useOfflineNotice } from "./offline";

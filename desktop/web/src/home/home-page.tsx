@@ -3,7 +3,7 @@ import type { ClassRecord, LatestLecture } from "@tarvik/api/records";
 import { dayLabel, lectureLengthText } from "../shared/logic/time-texts";
 import { Icon } from "../shared/ui/icon";
 import { quietButton } from "../shared/ui/controls";
-import type { MainScreenProps } from "../main/screen-props";
+import type { MainScreenProps } from "../app/screen-props";
 import { ClassActions, ClassTile, NothingRecorded, ScheduleButton } from "./class-bits";
 import { FollowupList } from "./followup-list";
 import type { HomeModel } from "./home-model";

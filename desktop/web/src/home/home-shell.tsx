@@ -1,7 +1,7 @@
 import { lazy, Suspense, useEffect, useState } from "react";
 import { useStore } from "zustand";
 import { quietButton } from "../shared/ui/controls";
-import type { MainScreenProps } from "../main/screen-props";
+import type { MainScreenProps } from "../app/screen-props";
 import { useStageReadiness } from "../shared/ui/stage-swap";
 import { Icon } from "../shared/ui/icon";
 import { AddClassView } from "./add-class-view";

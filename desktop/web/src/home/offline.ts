@@ -1,6 +1,6 @@
 import { useEffect } from "react";
 import { useStore } from "zustand";
-import type { MainScreenProps } from "../main/screen-props";
+import type { MainScreenProps } from "../app/screen-props";
 import type { HomeModel } from "./home-model";
 
 // Whether the home shell shows its one offline notice (the service cannot be reached, or the class list could not

@@ -3,7 +3,7 @@ import type { IconName } from "../shared/ui/icon-shapes";
 import { BrandMark } from "../shared/ui/brand";
 import { AccountMenu } from "../settings/account-menu";
 import { UpdateButton } from "../updates/updates-view";
-import type { MainScreenProps } from "../main/screen-props";
+import type { MainScreenProps } from "../app/screen-props";
 
 export type HomePage = "home" | "classes" | "class" | "followups";
 

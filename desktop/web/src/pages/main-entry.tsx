@@ -9,7 +9,7 @@ import { developmentIdentity } from "../platform/sign-in";
 import { ServiceStatus } from "../shared/logic/service-status";
 import { createUpdateSource } from "../platform/update-source";
 import { refuseDroppedFiles } from "./dropped-files";
-import { MainRoot } from "./main-root";
+import { MainRoot } from "../app/main-root";
 import { mount } from "./mount";
 import { reportRejection } from "../platform/page-log";
 

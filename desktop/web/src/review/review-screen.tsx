@@ -6,7 +6,7 @@ import type { LectureCard } from "@tarvik/api/records";
 import { AskView, ChatsSide } from "./ask-view";
 import { plainText } from "../chat/answer-shape";
 import { lectureLengthText, stamp } from "../shared/logic/time-texts";
-import type { MainScreenProps, ReviewRequest } from "../main/screen-props";
+import type { MainScreenProps, ReviewRequest } from "../app/screen-props";
 import { SlidesPicker } from "../slides/slides-picker";
 import { Icon } from "../shared/ui/icon";
 import type { IconName } from "../shared/ui/icon-shapes";

@@ -1,7 +1,7 @@
 import * as DropdownMenu from "@radix-ui/react-dropdown-menu";
 import { useEffect, useState } from "react";
 import { useStore } from "zustand";
-import type { MainScreenProps } from "../main/screen-props";
+import type { MainScreenProps } from "../app/screen-props";
 import { SETTINGS_SHORTCUT_TEXT } from "./settings-shortcut";
 import { closingPopoverClass, useClosingPopover } from "../shared/ui/closing-popover";
 import { Icon } from "../shared/ui/icon";

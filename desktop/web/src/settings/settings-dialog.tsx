@@ -3,7 +3,7 @@ import * as Tabs from "@radix-ui/react-tabs";
 import { useEffect, useLayoutEffect, useRef, useState, useSyncExternalStore } from "react";
 import { useStore } from "zustand";
 import { SchoolRows } from "../import/school-rows";
-import type { MainScreenProps, SettingsTab } from "../main/screen-props";
+import type { MainScreenProps, SettingsTab } from "../app/screen-props";
 import type { Os } from "../platform/chords";
 import { Icon } from "../shared/ui/icon";
 import type { IconName } from "../shared/ui/icon-shapes";

@@ -1,5 +1,5 @@
 import { expect, it, vi } from "vitest";
-import type { MainScreenProps } from "../main/screen-props";
+import type { MainScreenProps } from "../app/screen-props";
 import { buildPlatform } from "../platform/bridge";
 import { FakeShell } from "../platform/fake-shell";
 import { settingsModels } from "./settings-models";

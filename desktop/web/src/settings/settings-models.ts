@@ -1,6 +1,6 @@
 import { ImportModel } from "../import/import-model";
 import type { IdentityModel } from "../auth/identity";
-import type { MainScreenProps } from "../main/screen-props";
+import type { MainScreenProps } from "../app/screen-props";
 import type { Platform } from "../platform/bridge";
 import { settingChange } from "../usage/setting-changes";
 import { AccountDataModel } from "./account-data-model";

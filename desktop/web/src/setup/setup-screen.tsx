@@ -1,7 +1,7 @@
 import { useEffect, useMemo } from "react";
 import { useStore } from "zustand";
 import { ImportStep } from "../import/import-step";
-import type { MainScreenProps } from "../main/screen-props";
+import type { MainScreenProps } from "../app/screen-props";
 import { StageSwap } from "../shared/ui/stage-swap";
 import { CoverMascotScreen } from "../shared/ui/mascot/cover-mascot-context";
 import { HearingStep } from "./hearing-step";
