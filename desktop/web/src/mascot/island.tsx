@@ -8,7 +8,7 @@ import { displayChord } from "../platform/chords";
 import { Cube } from "../shared/ui/mascot/cube";
 import { Flame } from "../shared/ui/mascot/flame";
 import type { MascotPage } from "./mascot-page";
-import { moodOf } from "./mood";
+import { moodOf } from "../shared/ui/mascot/mood";
 import { PanelContent, type PanelActions } from "./panel-content";
 import { DEFAULT_PLACEMENT } from "./panel-model";
 import { PillDrag } from "./pill-drag";

@@ -4,7 +4,7 @@ import { LectureModel } from "../lecture/lecture-model";
 import { ManualClock } from "../shared/logic/manual-clock";
 import type { Platform } from "../platform/bridge";
 import { FreezeTrigger } from "./freeze-trigger";
-import { moodOf, type MoodInputs } from "./mood";
+import { moodOf, type MoodInputs } from "../shared/ui/mascot/mood";
 import { PanelModel } from "./panel-model";
 
 // The bridge's mascot member: events the test fires, calls it logs, answers it holds until released.

@@ -1,6 +1,6 @@
 import clsx from "clsx";
 import { useId } from "react";
-import { MOOD_LABELS, type Mood } from "../../../mascot/mood";
+import { MOOD_LABELS, type Mood } from "./mood";
 import { Eye } from "./cube";
 
 const OUTLINE =
