@@ -3,7 +3,7 @@ import { useStore } from "zustand";
 import { linkButton, primaryButton, secondaryButton, textField } from "../shared/ui/controls";
 import { Cover } from "../shared/ui/cover/cover";
 import type { Consent } from "./identity";
-import type { LegalLinks } from "../app/screen-props";
+import type { LegalLinks } from "../shared/logic/navigation";
 import type { Session, SignInClient } from "../platform/sign-in";
 import { boxOf, centreOf, CoverMascotScreen, textEndOf, useCoverMascot, useOnChange } from "../shared/ui/mascot/cover-mascot-context";
 import { CoverMascot } from "../shared/ui/mascot/cover-mascot-figure";

@@ -2,7 +2,7 @@ import { useState } from "react";
 import { ConsentBox } from "./consent-box";
 import { primaryButton, secondaryButton } from "../shared/ui/controls";
 import { Cover } from "../shared/ui/cover/cover";
-import type { LegalLinks } from "../app/screen-props";
+import type { LegalLinks } from "../shared/logic/navigation";
 
 export const TERMS_SAVE_FAILED = "Could not save that. Check the connection and try again.";
 

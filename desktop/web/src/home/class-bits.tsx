@@ -5,7 +5,7 @@ import { Icon } from "../shared/ui/icon";
 import { CLASS_COLOR_TEXT } from "../shared/ui/class-look";
 import { ClassMark } from "../shared/ui/subject-marks";
 import { smallButton, smallPrimaryButton } from "../shared/ui/controls";
-import type { MainScreenProps } from "../app/screen-props";
+import type { HomeScreenProps } from "./home-props";
 import type { HomeModel } from "./home-model";
 import { scheduleText } from "../shared/logic/schedule-text";
 import { DeckPicker } from "../slides/deck-picker";
@@ -35,7 +35,7 @@ export function ScheduleButton({ record, model }: { record: ClassRecord; model: 
 }
 
 // "Start recording", "Edit class" and today's slides, as the home hero and the class page show them.
-export function ClassActions({ record, model, screen }: { record: ClassRecord; model: HomeModel; screen: MainScreenProps }) {
+export function ClassActions({ record, model, screen }: { record: ClassRecord; model: HomeModel; screen: HomeScreenProps }) {
   const starting = useStore(screen.stage.store, (state) => state.starting);
   const picker = screen.classSlides;
   useEffect(() => {

@@ -5,7 +5,7 @@ import { dayLabel, lectureLengthText, stamp } from "../shared/logic/time-texts";
 import { Badge } from "../shared/ui/badge";
 import { Icon } from "../shared/ui/icon";
 import { smallButton, textField } from "../shared/ui/controls";
-import type { MainScreenProps } from "../app/screen-props";
+import type { HomeScreenProps } from "./home-props";
 import { ClassActions, ClassTile, NothingRecorded, ScheduleButton } from "./class-bits";
 import type { HomeModel, SearchHit } from "./home-model";
 import { NOT_LOADED } from "./home-page";
@@ -15,7 +15,7 @@ import { markHit } from "./search-marks";
 
 interface ClassPageProps {
   model: HomeModel;
-  screen: MainScreenProps;
+  screen: HomeScreenProps;
   record: ClassRecord;
 }
 
@@ -77,7 +77,7 @@ export function ClassPage({ model, screen, record }: ClassPageProps) {
   );
 }
 
-function LectureList({ model, screen, record, lectures }: { model: HomeModel; screen: MainScreenProps; record: ClassRecord; lectures: { status: string; items: LectureSummary[] } }) {
+function LectureList({ model, screen, record, lectures }: { model: HomeModel; screen: HomeScreenProps; record: ClassRecord; lectures: { status: string; items: LectureSummary[] } }) {
   // While the offline notice shows, it stands for this list's failure; otherwise the failure sits after what is shown.
   const offline = useOfflineNotice(model, screen);
   const failure =
@@ -153,7 +153,7 @@ function SearchField({ model }: { model: HomeModel }) {
 
 interface SearchResultsProps {
   model: HomeModel;
-  screen: MainScreenProps;
+  screen: HomeScreenProps;
   record: ClassRecord;
   hits: SearchHit[];
   lectures: LectureSummary[];

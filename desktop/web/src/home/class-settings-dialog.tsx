@@ -7,7 +7,7 @@ import { useClosingDelay } from "../shared/ui/closing-delay";
 import { Icon } from "../shared/ui/icon";
 import { ClassMark } from "../shared/ui/subject-marks";
 import { smallButton, textField } from "../shared/ui/controls";
-import type { MainScreenProps } from "../app/screen-props";
+import type { HomeScreenProps } from "./home-props";
 import { CLASS_NAME_MAX } from "./add-class-view";
 import type { HomeModel } from "./home-model";
 import { scheduleText } from "../shared/logic/schedule-text";
@@ -33,7 +33,7 @@ export function deleteQuestion(name: string, count: number | null): string {
   return `Delete ${name} and its ${count} lecture${count === 1 ? "" : "s"}?`;
 }
 
-export function ClassSettingsDialog({ model, screen }: { model: HomeModel; screen: MainScreenProps }) {
+export function ClassSettingsDialog({ model, screen }: { model: HomeModel; screen: HomeScreenProps }) {
   const state = useStore(model.store);
   const open = state.settings !== null;
   const record = state.classes.find((listed) => listed.id === state.settings?.classId) ?? null;
@@ -57,7 +57,7 @@ export function ClassSettingsDialog({ model, screen }: { model: HomeModel; scree
   );
 }
 
-function ClassSettingsBody({ model, screen, record }: { model: HomeModel; screen: MainScreenProps; record: ClassRecord }) {
+function ClassSettingsBody({ model, screen, record }: { model: HomeModel; screen: HomeScreenProps; record: ClassRecord }) {
   const state = useStore(model.store);
   const [asking, setAsking] = useState(false);
   const settings = state.settings;

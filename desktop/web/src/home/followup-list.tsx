@@ -3,7 +3,7 @@ import type { Followup } from "@tarvik/api/records";
 import { dayLabel } from "../shared/logic/time-texts";
 import { Icon } from "../shared/ui/icon";
 import { quietButton, smallButton } from "../shared/ui/controls";
-import type { MainScreenProps } from "../app/screen-props";
+import type { HomeScreenProps } from "./home-props";
 import type { HomeModel } from "./home-model";
 import { NOT_LOADED } from "./home-page";
 import { useOfflineNotice } from "./offline";
@@ -18,7 +18,7 @@ export function saidOn(day: string, now_ms: number): string {
 
 interface FollowupListProps {
   model: HomeModel;
-  screen: MainScreenProps;
+  screen: HomeScreenProps;
   // Only this class's to-dos (on a class's home page), or all of them.
   classId: string | null;
   expanded: boolean;

@@ -3,7 +3,7 @@ import type { ClassRecord, LatestLecture } from "@tarvik/api/records";
 import { dayLabel, lectureLengthText } from "../shared/logic/time-texts";
 import { Icon } from "../shared/ui/icon";
 import { quietButton } from "../shared/ui/controls";
-import type { MainScreenProps } from "../app/screen-props";
+import type { HomeScreenProps } from "./home-props";
 import { ClassActions, ClassTile, NothingRecorded, ScheduleButton } from "./class-bits";
 import { FollowupList } from "./followup-list";
 import type { HomeModel } from "./home-model";
@@ -13,7 +13,7 @@ import { ScheduleForm } from "./schedule-form";
 
 interface HomePageProps {
   model: HomeModel;
-  screen: MainScreenProps;
+  screen: HomeScreenProps;
   onAddClass(): void;
   onClassPage(): void;
   onFollowups(): void;
@@ -93,7 +93,7 @@ function latestOf(record: ClassRecord, byClass: LatestLecture[], overall: Latest
   return byClass.find((lecture) => lecture.class_id === record.id) ?? (overall?.class_id === record.id ? overall : null);
 }
 
-function LastLecture({ model, screen, record, latest, onClassPage }: { model: HomeModel; screen: MainScreenProps; record: ClassRecord; latest: LatestLecture | null; onClassPage(): void }) {
+function LastLecture({ model, screen, record, latest, onClassPage }: { model: HomeModel; screen: HomeScreenProps; record: ClassRecord; latest: LatestLecture | null; onClassPage(): void }) {
   const state = useStore(model.store);
   const offline = useOfflineNotice(model, screen);
   const count = state.lectures.classId === record.id && state.lectures.status === "ready" ? state.lectures.items.length : null;

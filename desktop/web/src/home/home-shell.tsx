@@ -1,7 +1,7 @@
 import { lazy, Suspense, useEffect, useState } from "react";
 import { useStore } from "zustand";
 import { quietButton } from "../shared/ui/controls";
-import type { MainScreenProps } from "../app/screen-props";
+import type { HomeScreenProps } from "./home-props";
 import { useStageReadiness } from "../shared/ui/stage-swap";
 import { Icon } from "../shared/ui/icon";
 import { AddClassView } from "./add-class-view";
@@ -21,7 +21,7 @@ const ImportPage = lazy(() => import("../import/import-page").then((module) => (
 export const HOME_SHOWN_MARK = "tarvik:home-shown";
 
 export interface HomeShellProps {
-  screen: MainScreenProps;
+  screen: HomeScreenProps;
   model: HomeModel;
   page: Page;
   // Told of every page the shell moves to.

@@ -3,14 +3,14 @@ import type { IconName } from "../shared/ui/icon-shapes";
 import { BrandMark } from "../shared/ui/brand";
 import { AccountMenu } from "../settings/account-menu";
 import { UpdateButton } from "../updates/updates-view";
-import type { MainScreenProps } from "../app/screen-props";
+import type { HomeScreenProps } from "./home-props";
 
 export type HomePage = "home" | "classes" | "class" | "followups";
 
 interface SidebarProps {
   page: HomePage;
   onPage(page: HomePage): void;
-  screen: MainScreenProps;
+  screen: HomeScreenProps;
 }
 
 export function Sidebar({ page, onPage, screen }: SidebarProps) {

@@ -10,7 +10,8 @@ import type { LectureModel, LectureState, SessionMode } from "../lecture/lecture
 import type { Clock } from "../shared/logic/clock";
 import { Cube } from "../shared/ui/mascot/cube";
 import { Flame } from "../shared/ui/mascot/flame";
-import type { Layout, MainScreenProps } from "../app/screen-props";
+import type { MainScreenProps } from "../app/screen-props";
+import type { Layout } from "../shared/logic/navigation";
 import { DEFAULT_LOOK } from "../lecture/stage";
 import type { Arrival } from "../lecture/transcript";
 import { closingPopoverClass, useClosingPopover } from "../shared/ui/closing-popover";

@@ -3,7 +3,7 @@ import * as Dialog from "@radix-ui/react-dialog";
 import { act } from "react";
 import { describe, expect, it, vi } from "vitest";
 import { LayoutMenu } from "../live/live-page";
-import type { Layout } from "../app/screen-props";
+import type { Layout } from "../shared/logic/navigation";
 import { ManualClock } from "../shared/logic/manual-clock";
 import { setReducedMotion } from "../shared/ui/test-motion";
 import { rootPerTest, stubLayoutApis } from "../shared/logic/test-root";

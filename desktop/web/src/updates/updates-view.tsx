@@ -2,8 +2,7 @@
 // known, the offer for the sidebar button, the notices over the app and the version row of the settings.
 import { useEffect, useMemo } from "react";
 import { useStore } from "zustand";
-import type { Platform } from "../platform/bridge";
-import { UpdatesModel } from "./updates-model";
+import type { UpdatesModel } from "./updates-model";
 import { BrandMark } from "../shared/ui/brand";
 import type { Phase } from "../auth/identity";
 import type { Stage } from "../lecture/stage";
@@ -22,15 +21,8 @@ export interface Updates {
   model: UpdatesModel;
 }
 
-interface UpdatesInputs {
-  stage: Stage;
-  phase: Phase;
-  // Runs before every restart for an update: the usage reporter records it and sends its queue.
-  beforeRestart(): Promise<void>;
-}
-
-export function useUpdates(platform: Platform, { stage, phase, beforeRestart }: UpdatesInputs): Updates {
-  const model = useMemo(() => new UpdatesModel({ source: platform.updates, beforeRestart }), [platform, beforeRestart]);
+// Starts the window's updates model once the student's state is known, and follows its offer.
+export function useUpdates(model: UpdatesModel, stage: Stage, phase: Phase): Updates {
   const known = phase !== "loading";
   useEffect(() => {
     if (!known) return;
