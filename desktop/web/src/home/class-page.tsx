@@ -8,8 +8,7 @@ import { smallButton, textField } from "../shared/ui/controls";
 import type { HomeScreenProps } from "./home-props";
 import { ClassActions, ClassTile, NothingRecorded, ScheduleButton } from "./class-bits";
 import type { HomeModel, SearchHit } from "./home-model";
-import { NOT_LOADED } from "./home-page";
-import { useOfflineNotice } from "./offline";
+import { NOT_LOADED, useOfflineNotice } from "./offline";
 import { ScheduleForm } from "./schedule-form";
 import { markHit } from "./search-marks";
 

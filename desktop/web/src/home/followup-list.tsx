@@ -5,8 +5,7 @@ import { Icon } from "../shared/ui/icon";
 import { quietButton, smallButton } from "../shared/ui/controls";
 import type { HomeScreenProps } from "./home-props";
 import type { HomeModel } from "./home-model";
-import { NOT_LOADED } from "./home-page";
-import { useOfflineNotice } from "./offline";
+import { NOT_LOADED, useOfflineNotice } from "./offline";
 
 export const COLLAPSED_FOLLOWUPS = 3;
 

@@ -8,7 +8,7 @@ import { ClassActions, ClassTile, NothingRecorded, ScheduleButton } from "./clas
 import { FollowupList } from "./followup-list";
 import type { HomeModel } from "./home-model";
 import { Card } from "../shared/ui/notice";
-import { useOfflineNotice } from "./offline";
+import { NOT_LOADED, useOfflineNotice } from "./offline";
 import { ScheduleForm } from "./schedule-form";
 
 interface HomePageProps {
@@ -18,9 +18,6 @@ interface HomePageProps {
   onClassPage(): void;
   onFollowups(): void;
 }
-
-// A part that has nothing to show while the offline notice stands for its failure.
-export const NOT_LOADED = "Not loaded yet.";
 
 const plural = (n: number, word: string) => `${n} ${word}${n === 1 ? "" : "s"}`;
 

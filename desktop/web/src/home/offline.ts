@@ -3,6 +3,9 @@ import { useStore } from "zustand";
 import type { HomeScreenProps } from "./home-props";
 import type { HomeModel } from "./home-model";
 
+// A part that has nothing to show while the offline notice stands for its failure.
+export const NOT_LOADED = "Not loaded yet.";
+
 // Whether the home shell shows its one offline notice (the service cannot be reached, or the class list could not
 // be reloaded, while classes are shown). While it does, the pages' parts show no load failures of their own.
 export function useOfflineNotice(model: HomeModel, screen: Pick<HomeScreenProps, "service">): boolean {
