@@ -10,6 +10,7 @@ import type { LectureModel, LectureState, SessionMode } from "../lecture/lecture
 import type { Clock } from "../shared/logic/clock";
 import { Cube } from "../shared/ui/mascot/cube";
 import { Flame } from "../shared/ui/mascot/flame";
+// eslint-disable-next-line import/no-restricted-paths -- still takes the app's whole screen bag until its props are its own
 import type { MainScreenProps } from "../app/screen-props";
 import type { Layout } from "../shared/logic/navigation";
 import { DEFAULT_LOOK } from "../lecture/stage";

@@ -6,6 +6,7 @@ import type { LectureCard } from "@tarvik/api/records";
 import { AskView, ChatsSide } from "./ask-view";
 import { plainText } from "../chat/answer-shape";
 import { lectureLengthText, stamp } from "../shared/logic/time-texts";
+// eslint-disable-next-line import/no-restricted-paths -- still takes the app's whole screen bag until its props are its own
 import type { MainScreenProps } from "../app/screen-props";
 import type { ReviewRequest } from "../shared/logic/navigation";
 import { SlidesPicker } from "../slides/slides-picker";
