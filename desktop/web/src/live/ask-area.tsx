@@ -2,9 +2,9 @@ import { useMemo, type ReactNode } from "react";
 import type { ChatModel, ChatState } from "../chat/chat-model";
 import { shownTurns } from "../chat/shown-turn";
 import { QuestionBox, Thread, type ThreadActions } from "../chat/thread";
-import { Cube } from "../mascot/figures/cube";
-import { Flame } from "../mascot/figures/flame";
-import { Icon } from "../ui/icon";
+import { Cube } from "../shared/ui/mascot/cube";
+import { Flame } from "../shared/ui/mascot/flame";
+import { Icon } from "../shared/ui/icon";
 import type { AskChip } from "./live-lines";
 
 interface AskAreaProps {

@@ -1,5 +1,5 @@
 import { createStore, type StoreApi } from "zustand/vanilla";
-import type { Layout } from "../main/screen-props";
+import type { Layout } from "../shared/logic/navigation";
 import type { DeviceSettings, SettingsPatch } from "../platform/settings";
 import { logFailure } from "../platform/page-log";
 

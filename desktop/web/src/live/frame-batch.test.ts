@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { ManualClock } from "../lib/manual-clock";
+import { ManualClock } from "../shared/logic/manual-clock";
 import { drawOncePerFrame, FRAME_FALLBACK_MS, type FrameHost } from "./frame-batch";
 
 // Frames come when the test says; the fallback timer runs on a manual clock.

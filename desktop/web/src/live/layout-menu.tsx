@@ -1,10 +1,10 @@
 import * as Menu from "@radix-ui/react-dropdown-menu";
 import clsx from "clsx";
 import { useState } from "react";
-import type { Clock } from "../lib/clock";
-import type { Layout } from "../main/screen-props";
-import { closingPopoverClass, useClosingPopover } from "../ui/closing-popover";
-import { Icon } from "../ui/icon";
+import type { Clock } from "../shared/logic/clock";
+import type { Layout } from "../shared/logic/navigation";
+import { closingPopoverClass, useClosingPopover } from "../shared/ui/closing-popover";
+import { Icon } from "../shared/ui/icon";
 
 const LAYOUTS: { id: Layout; name: string; fact: string }[] = [
   { id: "full", name: "Full window", fact: "Everything, big" },

@@ -1,7 +1,7 @@
 import clsx from "clsx";
 import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useStore } from "zustand";
-import { prefersReducedMotion } from "../ui/reduced-motion";
+import { prefersReducedMotion } from "../shared/ui/reduced-motion";
 import { chatFloor, separatorRange, splitGeometry } from "./chat-split";
 import { SplitDrag, splitKeyAction } from "./split-drag";
 

@@ -1,7 +1,7 @@
 import clsx from "clsx";
 import { memo } from "react";
 import type { Arrival } from "../lecture/transcript";
-import { WordSpans, type SpokenWord } from "../ui/word-spans";
+import { WordSpans, type SpokenWord } from "../shared/ui/word-spans";
 import type { LiveLine } from "./live-lines";
 
 // The arrival's words when they belong to this line (the tail alone belongs to the line that stands for it).

@@ -1,8 +1,8 @@
 import { useEffect, useLayoutEffect, useMemo, useRef, type ReactNode } from "react";
 import { useStore } from "zustand";
 import type { Arrival } from "../lecture/transcript";
-import { Icon } from "../ui/icon";
-import { prefersReducedMotion } from "../ui/reduced-motion";
+import { Icon } from "../shared/ui/icon";
+import { prefersReducedMotion } from "../shared/ui/reduced-motion";
 import type { LiveLine } from "./live-lines";
 import { arrivingWords, Line } from "./transcript-line";
 import { TranscriptFollow } from "./transcript-follow";

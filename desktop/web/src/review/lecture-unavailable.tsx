@@ -1,8 +1,8 @@
 import clsx from "clsx";
 import type { LectureCard } from "@tarvik/api/records";
-import { stamp } from "../lib/time-texts";
-import { Icon } from "../ui/icon";
-import { button } from "./buttons";
+import { stamp } from "../shared/logic/time-texts";
+import { Icon } from "../shared/ui/icon";
+import { button } from "../shared/ui/buttons";
 
 const TRIGGER_LABEL: Record<LectureCard["trigger"], string> = { name: "Your name", question: "A question to the room", assist: "Help me answer" };
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { ApiError } from "@tarvik/api/errors";
-import { ManualClock } from "../lib/manual-clock";
+import { ManualClock } from "../shared/logic/manual-clock";
 import { fakeReviewApi, lecture, notes } from "./fixtures";
 import { LECTURE_READ_TIMEOUT_MS, LECTURE_RETRY_DELAY_MS, ReviewModel } from "./review-model";
 

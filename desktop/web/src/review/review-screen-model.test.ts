@@ -1,5 +1,5 @@
 import { beforeAll, describe, expect, it, vi } from "vitest";
-import { ManualClock } from "../lib/manual-clock";
+import { ManualClock } from "../shared/logic/manual-clock";
 import { defaultSettings } from "../platform/settings";
 import { YourAiModel } from "../your-ai/your-ai-model";
 import { fakeReviewApi, lecture, notes } from "./fixtures";

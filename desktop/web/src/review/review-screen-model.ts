@@ -1,6 +1,6 @@
 import type { ApiClient } from "@tarvik/api/client";
 import { plainText } from "../chat/answer-shape";
-import { lectureLengthText } from "../lib/time-texts";
+import { lectureLengthText } from "../shared/logic/time-texts";
 import type { Platform } from "../platform/bridge";
 import { logFailure } from "../platform/page-log";
 import { SlidesPicker } from "../slides/slides-picker";

@@ -1,10 +1,12 @@
 import * as Tabs from "@radix-ui/react-tabs";
 import { useCallback, useEffect, useMemo, useRef, type ReactNode } from "react";
 import { useStore } from "zustand";
-import { AskView, ChatsSide } from "../chat/ask-view";
-import type { MainScreenProps, ReviewRequest } from "../main/screen-props";
-import { Icon } from "../ui/icon";
-import type { IconName } from "../ui/icon-shapes";
+import { AskView, ChatsSide } from "./ask-view";
+// eslint-disable-next-line import/no-restricted-paths -- still takes the app's whole screen bag until its props are its own
+import type { MainScreenProps } from "../app/screen-props";
+import type { ReviewRequest } from "../shared/logic/navigation";
+import { Icon } from "../shared/ui/icon";
+import type { IconName } from "../shared/ui/icon-shapes";
 import { AppMark } from "../your-ai/app-mark";
 import { appById } from "../your-ai/apps";
 import { YourAiLanding } from "../your-ai/landing";
