@@ -14,7 +14,7 @@ from systemtest.waiting import end, expect_equal, run_test, wait_for
 from systemtest.webdriver import WebDriver
 
 # The REST client's bound for reading an answer whose headers came (desktop/api/src/time-limits.ts), the start-up's
-# grace for the terms after the name (desktop/web/src/main/identity.ts), and the room the page has to draw.
+# grace for the terms after the name (desktop/web/src/auth/identity.ts), and the room the page has to draw.
 READ_BOUND_S = 20
 TERMS_GRACE_S = 2
 SLACK_S = 5
