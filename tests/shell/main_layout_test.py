@@ -2,7 +2,7 @@
 """The main window's layouts in the real tarvik-desktop under a real window manager (openbox, or the one that
 TARVIK_WM names: mutter): full -> side -> mini -> full as the page asks for them, the window hidden and shown again
 as the flight and the panel's Open do, the full-bleed look on and off and a return to full while hidden, each outer
-frame read from the X server with xwininfo. Run by run-desktop-test."""
+frame read from the X server with xwininfo. Run by desktop-test."""
 
 import os
 import re

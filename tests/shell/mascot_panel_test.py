@@ -3,8 +3,8 @@
 island shows as a pill that stays above other windows and out of the task bar, hovering it with the pointer tells
 the page and opens the small card panel, a lecture's card opens it and its "Bigger" button makes it big, presses
 outside an open panel tell the page once each (wheel steps never), presses outside the hit rectangle reach the X
-window below, and the panel never takes the keyboard focus from that window. Screenshots go to $TARVIK_SCREENSHOTS (default: the working directory). Run by
-mascot-panel.sh."""
+window below, and the panel never takes the keyboard focus from that window. Screenshots go to $TARVIK_SCREENSHOTS.
+Run by desktop-test."""
 
 import os
 import re
