@@ -1,6 +1,7 @@
 #pragma once
-// The program's 39 app commands, each declared once (see command.hpp): a new command is one declaration here,
-// its entry in AppCommands and its body, set where the program makes its bodies (desktop/command_bodies.cpp).
+// The program's app commands, each declared once (see command.hpp) and listed in AppCommands. A new command is
+// its declaration and its entry here, and its body, set where the program makes its bodies
+// (desktop/command_bodies.cpp); the dispatcher takes it from the list.
 
 #include <cstdint>
 #include <optional>
