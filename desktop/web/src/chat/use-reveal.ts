@@ -1,5 +1,5 @@
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
-import type { Clock } from "../lib/clock";
+import type { Clock } from "../shared/logic/clock";
 import { Reveal, REVEAL_FRAME_MS } from "./reveal";
 
 // The part of a streaming text to show now; a text that was whole when first shown shows whole at once. One

@@ -3,12 +3,12 @@ import { useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperti
 import { useStore } from "zustand";
 import { elapsedMinutes } from "../lecture/card-view";
 import { hudLive, type LectureState } from "../lecture/lecture-model";
-import type { Clock } from "../lib/clock";
+import type { Clock } from "../shared/logic/clock";
 import { displayChord } from "../platform/chords";
-import { Cube } from "./figures/cube";
-import { Flame } from "./figures/flame";
+import { Cube } from "../shared/ui/mascot/cube";
+import { Flame } from "../shared/ui/mascot/flame";
 import type { MascotPage } from "./mascot-page";
-import { moodOf } from "./mood";
+import { moodOf } from "../shared/ui/mascot/mood";
 import { PanelContent, type PanelActions } from "./panel-content";
 import { DEFAULT_PLACEMENT } from "./panel-model";
 import { PillDrag } from "./pill-drag";

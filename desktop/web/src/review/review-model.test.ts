@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { ApiError } from "@tarvik/api/errors";
 import type { Lecture } from "@tarvik/api/records";
-import { ManualClock } from "../lib/manual-clock";
+import { ManualClock } from "../shared/logic/manual-clock";
 import { lecture, notes } from "./fixtures";
 import { LECTURE_READ_TIMEOUT_MS, LECTURE_RETRY_DELAY_MS, ReviewModel, type ReviewApi } from "./review-model";
 
