@@ -2,7 +2,7 @@
 import * as Dialog from "@radix-ui/react-dialog";
 import { act } from "react";
 import { describe, expect, it, vi } from "vitest";
-import { LayoutMenu } from "../live/live-page";
+import { LayoutMenu } from "../live/layout-menu";
 import type { Layout } from "../shared/logic/navigation";
 import { ManualClock } from "../shared/logic/manual-clock";
 import { setReducedMotion } from "../shared/ui/test-motion";

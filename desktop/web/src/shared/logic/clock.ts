@@ -11,3 +11,14 @@ export const realClock: Clock = {
     return () => clearTimeout(timer);
   },
 };
+
+// Runs `tick` every `every_ms` on the clock, the first time `every_ms` from now. Returns the stop.
+export function everyInterval(clock: Clock, every_ms: number, tick: () => void): () => void {
+  let cancel = () => undefined as void;
+  const run = () => {
+    cancel = clock.schedule(every_ms, run);
+    tick();
+  };
+  cancel = clock.schedule(every_ms, run);
+  return () => cancel();
+}
