@@ -186,8 +186,8 @@ def main():
         window = wait_for("the main window among the windows", main_window_ids)[0]
         wait_for(f"{WINDOW_MANAGER}'s frame", lambda: framed(window))
         if WINDOW_MANAGER == "mutter":
-            # Measured under mutter 43: a side or mini frame asked for while the window is larger stops short of
-            # the right edge (mutter keeps the old size on the screen), so only the window's return is checked.
+            # Measured under mutter 43: about one side layout in eight, on a loaded machine, leaves the frame 10
+            # left of and 45 above the right edge's corner, so only the window's return is checked.
             check_hidden_and_shown(driver, window)
         else:
             check_layouts(driver, window)

@@ -116,6 +116,12 @@ class GtkShellWindow final : public Window {
     // So the minimum holds only as far as the window is already large, and rises as the window grows.
     void hint_min_size(GtkWindow* window, Size present);
 
+    // Calls on_configured for each size and position the window manager gives the window.
+    void follow_configures(GtkWindow* window);
+    void on_configured(GtkWindow* window, Size present);
+    // Asks for a new inner size at once, a move after it waiting until the window manager has resized.
+    void resize_now(GtkWindow* window, Size size);
+
     // What the window manager's frame adds around the window: as published while the window shows, and while
     // it is hidden the last frame seen on it (none when it has no decorations).
     Size frame_of(GtkWindow* window);
@@ -129,6 +135,10 @@ class GtkShellWindow final : public Window {
     std::optional<Size> wanted_min_;
     std::optional<Size> hinted_min_;
     bool follows_configures_ = false;
+    // While the window manager has yet to answer a resize: the size the window had, and where a move asked for
+    // meanwhile goes once it has answered. mutter drops or misplaces a move that reaches it during a resize.
+    std::optional<Size> resizing_from_;
+    std::optional<Point> move_after_resize_;
 };
 
 class GtkApp final : public App {

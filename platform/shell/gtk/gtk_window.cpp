@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include <unistd.h>
 
@@ -324,6 +325,10 @@ Result<void> GtkShellWindow::hide() {
             hidden_at_ = at;
             (void)frame_of(window);  // remembered for sizes asked for while hidden
         }
+        resizing_from_.reset();
+        if (const auto to = std::exchange(move_after_resize_, std::nullopt)) {
+            gtk_window_move(window, to->x, to->y);
+        }
         gtk_widget_hide(GTK_WIDGET(window));
         return {};
     });
@@ -368,9 +373,29 @@ Result<void> GtkShellWindow::set_position(Point position) {
         if (hidden_at_) {
             hidden_at_ = position;
         }
-        gtk_window_move(window, position.x, position.y);
+        if (resizing_from_) {
+            move_after_resize_ = position;
+        } else {
+            gtk_window_move(window, position.x, position.y);
+        }
         return {};
     });
+}
+
+// GTK sends a resize to the window manager only when it next lays the window out, and a move at once: a move
+// asked for after a resize reached the manager first, and mutter keeps a window on the screen by the size it
+// has (a window narrowed for the right edge stopped its old width short of it). So the resize goes now, and a
+// move waits for the manager's answer to it.
+void GtkShellWindow::resize_now(GtkWindow* window, Size size) {
+    Size present;
+    gtk_window_get_size(window, &present.width, &present.height);
+    gtk_window_resize(window, size.width, size.height);
+    if (present == size || !gtk_widget_get_mapped(GTK_WIDGET(window))) {
+        return;
+    }
+    follow_configures(window);
+    resizing_from_ = present;
+    gtk_container_check_resize(GTK_CONTAINER(window));
 }
 
 Result<Size> GtkShellWindow::inner_size() {
@@ -382,8 +407,8 @@ Result<Size> GtkShellWindow::inner_size() {
 }
 
 Result<void> GtkShellWindow::set_inner_size(Size size) {
-    return on_window<void>([size](GtkWindow* window) -> Result<void> {
-        gtk_window_resize(window, size.width, size.height);
+    return on_window<void>([this, size](GtkWindow* window) -> Result<void> {
+        resize_now(window, size);
         return {};
     });
 }
@@ -443,8 +468,7 @@ Result<Size> GtkShellWindow::outer_size() {
 Result<void> GtkShellWindow::set_outer_size(Size size) {
     return on_window<void>([this, size](GtkWindow* window) -> Result<void> {
         const Size frame = frame_of(window);
-        gtk_window_resize(window, std::max(size.width - frame.width, 1),
-                          std::max(size.height - frame.height, 1));
+        resize_now(window, {std::max(size.width - frame.width, 1), std::max(size.height - frame.height, 1)});
         return {};
     });
 }
@@ -497,19 +521,34 @@ void GtkShellWindow::hint_min_size(GtkWindow* window, Size present) {
     gtk_window_set_geometry_hints(window, nullptr, &hints, hint ? GDK_HINT_MIN_SIZE : GdkWindowHints{});
 }
 
+void GtkShellWindow::follow_configures(GtkWindow* window) {
+    if (follows_configures_) {
+        return;
+    }
+    follows_configures_ = true;
+    g_signal_connect(window, "configure-event",
+                     G_CALLBACK(+[](GtkWidget* widget, GdkEventConfigure* event, gpointer self) {
+                         static_cast<GtkShellWindow*>(self)->on_configured(GTK_WINDOW(widget),
+                                                                           Size{event->width, event->height});
+                         return FALSE;
+                     }),
+                     this);
+}
+
+void GtkShellWindow::on_configured(GtkWindow* window, Size present) {
+    hint_min_size(window, present);
+    if (resizing_from_ && present != *resizing_from_) {
+        resizing_from_.reset();
+        if (const auto to = std::exchange(move_after_resize_, std::nullopt)) {
+            gtk_window_move(window, to->x, to->y);
+        }
+    }
+}
+
 Result<void> GtkShellWindow::set_min_inner_size(std::optional<Size> size) {
     return on_window<void>([this, size](GtkWindow* window) -> Result<void> {
         wanted_min_ = size;
-        if (!follows_configures_) {
-            follows_configures_ = true;
-            g_signal_connect(window, "configure-event",
-                             G_CALLBACK(+[](GtkWidget* widget, GdkEventConfigure* event, gpointer self) {
-                                 static_cast<GtkShellWindow*>(self)->hint_min_size(
-                                     GTK_WINDOW(widget), Size{event->width, event->height});
-                                 return FALSE;
-                             }),
-                             this);
-        }
+        follow_configures(window);
         Size present;
         gtk_window_get_size(window, &present.width, &present.height);
         hint_min_size(window, present);
