@@ -45,8 +45,12 @@ def geometry(window):
 
 def outer_frame(window):
     """The window with the frame the manager draws around it, as the manager publishes it (mutter's frame window is
-    larger: it holds the invisible borders to resize by)."""
+    larger: it holds the invisible borders to resize by). A window straight on the root has no frame, whatever
+    extents are left on it (mutter keeps those of a frame it took off)."""
     x, y, width, height = geometry(window)
+    tree = subprocess.run(["xwininfo", "-id", window, "-children"], capture_output=True, text=True).stdout
+    if "(the root window)" in tree.split("Parent window id:", 1)[1].split("\n", 1)[0]:
+        return (x, y, width, height)
     extents = subprocess.run(["xprop", "-id", window, "_NET_FRAME_EXTENTS"], capture_output=True, text=True).stdout
     found = re.findall(r"-?\d+", extents.split("=", 1)[1]) if "=" in extents else ["0"] * 4
     left, right, top, bottom = map(int, found)
@@ -108,11 +112,12 @@ def full_bleed(driver, window, on):
 
 
 def steady_frame(window):
-    """The frame once two reads a moment apart agree: a new window may still be taking its first size."""
+    """The frame once two reads a moment apart agree on a framed window: a new window may still be taking its first
+    size, and the page starts with the full-bleed look on and turns it off."""
     def steady():
         before = outer_frame(window)
         time.sleep(0.3)
-        return outer_frame(window) == before
+        return framed(window) and outer_frame(window) == before
     wait_for("the window to settle", steady)
     return outer_frame(window)
 
@@ -159,9 +164,8 @@ def check_full_bleed_returns(driver, window, put):
     wait_for("the title to come back", lambda: title(window) == "Tarvik")
     print(f"ok - {WINDOW_MANAGER}: full bleed on and off keeps the frame at {outer_frame(window)}")
 
-    # A lecture: full bleed, mini, the window hidden; its end returns to full while hidden, then shows it.
-    # Its corner comes back exactly and it never grows by the frame; its size is not held exactly, because now and
-    # then openbox shows it at the full layout's minimum size (measured, not yet mended).
+    # A lecture: full bleed, mini, the window hidden; its end returns to full while hidden, then shows it. The
+    # frame comes back exactly.
     full_bleed(driver, window, True)
     expect_equal(invoke(driver, "main_layout", {"layout": "mini"}), {"value": None}, "mini")
     expect_equal(invoke(driver, "main_hide"), {"value": None}, "main_hide")
@@ -169,10 +173,7 @@ def check_full_bleed_returns(driver, window, put):
     expect_equal(invoke(driver, "main_full_bleed", {"on": False}), {"value": None}, "full bleed off")
     expect_equal(invoke(driver, "main_show"), {"value": None}, "main_show")
     wait_for("the main window to come back", main_window_visible)
-    wait_for("the frame to come back", lambda: framed(window))
-    x, y, w, h = outer_frame(window)
-    if (x, y) != put[:2] or w > put[2] or h > put[3]:
-        raise AssertionError(f"back from a hidden mini window at {(x, y, w, h)}, expected {put}")
+    settles_at(window, put)
     print(f"ok - {WINDOW_MANAGER}: back from a hidden mini window at {outer_frame(window)}")
 
 
@@ -185,13 +186,8 @@ def main():
         wait_for("the main window to show", main_window_visible)
         window = wait_for("the main window among the windows", main_window_ids)[0]
         wait_for(f"{WINDOW_MANAGER}'s frame", lambda: framed(window))
-        if WINDOW_MANAGER == "mutter":
-            # Measured under mutter 43: about one side layout in eight, on a loaded machine, leaves the frame 10
-            # left of and 45 above the right edge's corner, so only the window's return is checked.
-            check_hidden_and_shown(driver, window)
-        else:
-            check_layouts(driver, window)
-            check_where_put(driver, window)
+        check_layouts(driver, window)
+        check_where_put(driver, window)
         return 0
     except AssertionError as failure:
         print(f"FAIL - {failure}")
