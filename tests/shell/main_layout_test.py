@@ -11,7 +11,8 @@ import sys
 import tempfile
 import time
 
-from shell_system_test import WebDriver, expect_equal, invoke, main_window_ids, main_window_visible, wait_for
+from shell_system_test import (WebDriver, WebDriverError, expect_equal, invoke, main_window_ids, main_window_visible,
+                               wait_for)
 
 SCREEN = (1920, 1080)  # with-xvfb's screen; openbox leaves all of it as the work area
 
@@ -33,7 +34,27 @@ def start_window_manager():
         return "window id" in root.stdout
 
     wait_for(f"{WINDOW_MANAGER} to manage the screen", managing)
+    manager.output = output
     return manager
+
+
+def manager_ended(manager):
+    """Why the window manager ended, the empty text while it runs: a failure after it ended is its."""
+    if manager.poll() is None:
+        return ""
+    manager.output.seek(0)
+    return f" ({WINDOW_MANAGER} ended with status {manager.returncode}: {manager.output.read().strip()!r})"
+
+
+def page_loaded(driver):
+    """Whether the page has loaded; WebKit's driver answers a script that the page's first load cut short with an
+    unknown error, and the page is then still loading (measured on a loaded machine)."""
+    try:
+        return driver.run("return document.readyState") == "complete"
+    except WebDriverError as error:
+        if error.error != "unknown error":
+            raise
+        return False
 
 
 def geometry(window):
@@ -116,7 +137,7 @@ def steady_frame(window):
     size, and the page starts with the full-bleed look on and turns it off."""
     def steady():
         before = outer_frame(window)
-        time.sleep(0.3)
+        time.sleep(1)
         return framed(window) and outer_frame(window) == before
     wait_for("the window to settle", steady)
     return outer_frame(window)
@@ -181,7 +202,7 @@ def main():
     manager = start_window_manager()
     driver = WebDriver()
     try:
-        wait_for("the main page to load", lambda: driver.run("return document.readyState") == "complete")
+        wait_for("the main page to load", lambda: page_loaded(driver))
         expect_equal(invoke(driver, "main_show"), {"value": None}, "main_show")
         wait_for("the main window to show", main_window_visible)
         window = wait_for("the main window among the windows", main_window_ids)[0]
@@ -190,7 +211,7 @@ def main():
         check_where_put(driver, window)
         return 0
     except AssertionError as failure:
-        print(f"FAIL - {failure}")
+        print(f"FAIL - {failure}{manager_ended(manager)}")
         return 1
     finally:
         driver.close()

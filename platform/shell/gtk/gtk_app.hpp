@@ -140,10 +140,10 @@ class GtkShellWindow final : public Window {
     std::optional<Size> wanted_min_;
     std::optional<Size> hinted_min_;
     bool follows_configures_ = false;
-    // While the window manager has yet to answer a resize: the size the window had, and where a move asked
-    // for meanwhile goes once it has answered. mutter drops or misplaces a move that reaches it during a
+    // While the window manager has yet to answer a resize: the size asked for, and where a move asked for
+    // meanwhile goes once the window has that size. mutter drops or misplaces a move that reaches it during a
     // resize.
-    std::optional<Size> resizing_from_;
+    std::optional<Size> resizing_to_;
     std::optional<Point> move_after_resize_;
     // The same for decorations: a change the manager has yet to answer, and the state wanted after it.
     bool decorating_ = false;

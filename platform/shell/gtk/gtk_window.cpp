@@ -379,7 +379,7 @@ Result<void> GtkShellWindow::set_position(Point position) {
         if (hidden_at_) {
             hidden_at_ = position;
         }
-        if (resizing_from_) {
+        if (resizing_to_) {
             move_after_resize_ = position;
         } else {
             gtk_window_move(window, position.x, position.y);
@@ -405,10 +405,10 @@ void GtkShellWindow::resize_now(GtkWindow* window, Size size) {
         }
         return;
     }
-    if (present == size) {
+    if (present == size && !resizing_to_) {
         return;
     }
-    resizing_from_ = present;
+    resizing_to_ = size;
     await_answer(window);
     gtk_container_check_resize(GTK_CONTAINER(window));
 }
@@ -571,15 +571,15 @@ void GtkShellWindow::on_configured(GtkWindow* window, Size present, bool by_serv
             // GTK asks for no size it asked for last; the window's surface asks for it.
             gdk_window_resize(gtk_widget_get_window(GTK_WIDGET(window)), keep_inner_->width,
                               keep_inner_->height);
-            resizing_from_ = present;
+            resizing_to_ = keep_inner_;
             await_answer(window);
             return;
         }
     }
-    if (resizing_from_ && present != *resizing_from_) {
-        resizing_from_.reset();
+    if (present == resizing_to_) {
+        resizing_to_.reset();
     }
-    if (!decorating_ && !resizing_from_) {
+    if (!decorating_ && !resizing_to_) {
         answered(window);
     }
 }
@@ -611,7 +611,7 @@ void GtkShellWindow::answered(GtkWindow* window) {
     if (const guint bound = std::exchange(answer_bound_, 0)) {
         g_source_remove(bound);
     }
-    resizing_from_.reset();
+    resizing_to_.reset();
     decorating_ = false;
     keep_inner_.reset();
     if (const auto to = std::exchange(move_after_resize_, std::nullopt)) {
@@ -636,7 +636,7 @@ static bool reframes_on_decorations(GdkWindow* surface) {
 // size, growing the window into a frame it took off; the window asks for its own size again (as openbox keeps
 // it).
 void GtkShellWindow::decorate(GtkWindow* window) {
-    if (decorating_ || resizing_from_ || !decorations_wanted_) {
+    if (decorating_ || resizing_to_ || !decorations_wanted_) {
         return;
     }
     const bool on = *std::exchange(decorations_wanted_, std::nullopt);
