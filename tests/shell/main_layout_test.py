@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """The main window's layouts in the real tarvik-desktop under a real window manager (openbox, or the one that
-TARVIK_WM names: mutter): full -> side -> mini -> full as the page asks for them, the window hidden and shown again
-as the flight and the panel's Open do, the full-bleed look on and off and a return to full while hidden, each outer
-frame read from the X server with xwininfo. Run by run-desktop-test."""
+TARVIK_WM names: mutter or kwin_x11): full -> side -> mini -> full as the page asks for them, the window hidden and
+shown again as the flight and the panel's Open do, the full-bleed look on and off and a return to full while hidden,
+each outer frame read from the X server with xwininfo. Run by run-desktop-test."""
 
 import os
 import re
+import signal
 import subprocess
 import sys
 import tempfile
@@ -18,12 +19,17 @@ SCREEN = (1920, 1080)  # with-xvfb's screen; openbox leaves all of it as the wor
 
 
 WINDOW_MANAGER = os.environ.get("TARVIK_WM", "openbox")
-WINDOW_MANAGERS = {"openbox": ["openbox", "--sm-disable"], "mutter": ["mutter", "--x11", "--replace"]}
+WINDOW_MANAGERS = {"openbox": ["openbox", "--sm-disable"], "mutter": ["mutter", "--x11", "--replace"],
+                   "kwin_x11": ["kwin_x11", "--replace"]}
 
 
 def start_window_manager():
     # The manager tells why it could not start on standard output (GLib's messages), so both streams are kept.
     output = tempfile.TemporaryFile(mode="w+")
+    if WINDOW_MANAGER == "kwin_x11":
+        # kwin has its shortcut service started on the session bus, which knows no display: on Qt's off-screen
+        # platform it runs, where it would otherwise fail and be started again many times a second.
+        subprocess.run(["dbus-update-activation-environment", "QT_QPA_PLATFORM=offscreen"], check=True)
     manager = subprocess.Popen(WINDOW_MANAGERS[WINDOW_MANAGER], stdout=output, stderr=subprocess.STDOUT)
 
     def managing():
@@ -36,6 +42,18 @@ def start_window_manager():
     wait_for(f"{WINDOW_MANAGER} to manage the screen", managing)
     manager.output = output
     return manager
+
+
+def stop_window_manager(manager):
+    manager.terminate()
+    manager.wait()
+    if WINDOW_MANAGER == "kwin_x11":
+        # The shortcut service outlives the bus (and would hold the test's output open): it ends by its id.
+        answer = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/",
+                                 "org.freedesktop.DBus.GetConnectionUnixProcessID", "string:org.kde.kglobalaccel"],
+                                capture_output=True, text=True).stdout
+        if found := re.search(r"uint32 (\d+)", answer):
+            os.kill(int(found.group(1)), signal.SIGTERM)
 
 
 def manager_ended(manager):
@@ -215,8 +233,7 @@ def main():
         return 1
     finally:
         driver.close()
-        manager.terminate()
-        manager.wait()
+        stop_window_manager(manager)
 
 
 if __name__ == "__main__":

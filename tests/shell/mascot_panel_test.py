@@ -14,7 +14,7 @@ import time
 
 from shell_system_test import (X11_TOOL, WebDriver, expect_equal, invoke, is_panel, listen, main_window_visible,
                                seen_events, wait_for)
-from main_layout_test import WINDOW_MANAGER, manager_ended, page_loaded, start_window_manager
+from main_layout_test import WINDOW_MANAGER, manager_ended, page_loaded, start_window_manager, stop_window_manager
 
 SHOTS = os.environ.get("TARVIK_SCREENSHOTS", ".")
 # with-xvfb's screen is 1920 x 1080 and openbox leaves it all as the work area: the pill's window is 736 x 488 at
@@ -195,8 +195,7 @@ def main():
         if compositor:
             compositor.terminate()
             compositor.wait()
-        manager.terminate()
-        manager.wait()
+        stop_window_manager(manager)
 
 
 if __name__ == "__main__":

@@ -147,8 +147,8 @@ class GtkShellWindow final : public Window {
     std::optional<Point> move_after_resize_;
     // The same for decorations: a change the manager has yet to answer, and the state wanted after it.
     bool decorating_ = false;
-    bool reframed_ = false;  // the manager has changed the window's frame since the change
-    bool follows_reframes_ = false;
+    bool reframed_ = false;          // the manager has changed the window's frame since the change
+    bool follows_reframes_ = false;  // the manager reframes on decoration changes (mutter)
     std::optional<bool> decorations_wanted_;
     std::optional<Size> keep_inner_;  // the size a decoration change keeps, unless a resize comes meanwhile
     guint answer_bound_ = 0;

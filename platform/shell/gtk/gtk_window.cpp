@@ -565,7 +565,8 @@ void GtkShellWindow::follow_configures(GtkWindow* window) {
 
 void GtkShellWindow::on_configured(GtkWindow* window, Size present, bool by_server) {
     hint_min_size(window, present);
-    if (decorating_ && by_server && reframed_) {
+    // Under mutter only the server's own configure after the reframe answers; kwin answers with one it sends.
+    if (decorating_ && reframed_ && (by_server || !follows_reframes_)) {
         decorating_ = false;
         if (keep_inner_ && present != *keep_inner_) {
             // GTK asks for no size it asked for last; the window's surface asks for it.
@@ -651,7 +652,7 @@ void GtkShellWindow::decorate(GtkWindow* window) {
         keep_inner_ = present;
         decorating_ = true;
         // mutter's answer is the server's first configure of the window after mutter has put it into its new
-        // frame or out of its old one; other managers keep the frame and answer with the first configure.
+        // frame or out of its old one; other managers keep the frame and answer with their first configure.
         reframed_ = !reframes_on_decorations(surface);
         if (!follows_reframes_ && !reframed_) {
             follows_reframes_ = true;
