@@ -164,15 +164,17 @@ def steady_frame(window):
 def check_layouts(driver, window):
     first = steady_frame(window)
     width, height = SCREEN
+    side = (width - 388, 0, 388, height)
     expect_equal(invoke(driver, "main_layout", {"layout": "side"}), {"value": None}, "side")
-    settles_at(window, (width - 388, 0, 388, height))
+    settles_at(window, side)
+    mini = (width - 360 - 16, height - 520 - 16, 360, 520)
     expect_equal(invoke(driver, "main_layout", {"layout": "mini"}), {"value": None}, "mini")
-    settles_at(window, (width - 360 - 16, height - 520 - 16, 360, 520))
+    settles_at(window, mini)
     wait_for("the mini window to float above the others", lambda: above(window))
     expect_equal(invoke(driver, "main_layout", {"layout": "full"}), {"value": None}, "full")
     settles_at(window, first)
     wait_for("the full window to stop floating", lambda: not above(window))
-    print(f"ok - {WINDOW_MANAGER}: full {first} -> side -> mini -> full {outer_frame(window)}")
+    print(f"ok - {WINDOW_MANAGER}: full {first} -> side {side} -> mini {mini} -> full {outer_frame(window)}")
 
 
 def check_hidden_and_shown(driver, window):

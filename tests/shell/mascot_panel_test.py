@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""The mascot panel in the real tarvik-desktop under openbox and xcompmgr (or under mutter, its own compositor, as
-TARVIK_WM says): the island shows as a pill that stays above other windows and out of the task bar, hovering it with
-the pointer tells the page and opens the small card panel, a lecture's card opens it and its "Bigger" button makes
-it big, presses outside an open panel tell the page once each (wheel steps never), presses outside the hit rectangle
-reach the X window below, and the panel never takes the keyboard focus from that window. Screenshots go to
-$TARVIK_SCREENSHOTS (default: the working directory). Run by mascot-panel.sh."""
+"""The mascot panel in the real tarvik-desktop under openbox and xcompmgr (or under mutter or kwin_x11, their own
+compositors, as TARVIK_WM says): the island shows as a pill that stays above other windows and out of the task bar,
+hovering it with the pointer tells the page and opens the small card panel, a lecture's card opens it and its
+"Bigger" button makes it big, presses outside an open panel tell the page once each (wheel steps never), presses
+outside the hit rectangle reach the X window below, and the panel never takes the keyboard focus from that window.
+Screenshots go to $TARVIK_SCREENSHOTS (default: the working directory). Run by mascot-panel.sh."""
 
 import os
 import re
@@ -98,7 +98,8 @@ def mascot_handle(driver):
 
 def main():
     manager = start_window_manager()
-    # mutter composites by itself; a second compositor beside it left the main window unmanaged now and then.
+    # mutter and kwin composite by themselves; a second compositor beside mutter left the main window unmanaged
+    # now and then.
     compositor = (subprocess.Popen(["xcompmgr"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
                   if WINDOW_MANAGER == "openbox" else None)
     driver = WebDriver()
