@@ -464,7 +464,7 @@ Size GtkShellWindow::frame_of(GtkWindow* window) {
         return known_frame_;
     }
     const Size frame = frame_decorations(window);
-    if (gtk_window_get_decorated(window) && (frame.width > 0 || frame.height > 0)) {
+    if (frame.width > 0 || frame.height > 0) {
         known_frame_ = frame;
     }
     return frame;
