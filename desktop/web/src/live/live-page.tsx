@@ -49,11 +49,14 @@ export function LivePage(props: LivePageProps) {
   const { state, lines } = useLectureFrames(lecture);
   const current = useStore(stage.store, (stageState) => stageState.current);
   const look = current?.look ?? DEFAULT_LOOK;
+  // The slides belong to the class: a lecture whose class is not known yet offers none.
+  const classId = current?.classId ?? null;
   const chat = useMemo(() => new ChatModel(api), [api]);
   const chatState = usePacedChat(chat, clock);
+  const lectureId = current?.lectureId ?? null;
   useEffect(() => {
-    if (current) chat.open(current.lectureId);
-  }, [chat, current]);
+    if (lectureId !== null) chat.open(lectureId);
+  }, [chat, lectureId]);
 
   const now = useNow(clock, MINUTE_TICK_MS);
 
@@ -128,11 +131,11 @@ export function LivePage(props: LivePageProps) {
         <h1 className={clsx("min-w-0 truncate font-semibold", layout === "full" ? "shrink-0 text-[15px]" : "flex-1 text-sm")}>{look.name}</h1>
         {layout === "full" && (
           <span className="flex min-w-36 flex-1 items-center">
-            {current && (
+            {current && classId !== null && (
               <DeckPicker
                 picker={slides.picker}
                 place={{ on: "live", decks: state.slides?.decks ?? [], fresh: state.switched !== null }}
-                onOpen={() => slides.open(current.classId, current.lectureId)}
+                onOpen={() => slides.open(classId, current.lectureId)}
               />
             )}
           </span>
