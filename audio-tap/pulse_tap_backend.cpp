@@ -3,6 +3,7 @@
 #include <pulse/pulseaudio.h>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "platform/audio/pulse_main_loop.hpp"
 
@@ -76,8 +77,8 @@ bool PulseTapBackend::complete(pa_operation* operation) {
     return ended;
 }
 
-PlatformStatus PulseTapBackend::last_error() const {
-    return pa_context_errno(context_);
+std::string PulseTapBackend::last_error() const {
+    return pa_strerror(pa_context_errno(context_));
 }
 
 Result<std::string> PulseTapBackend::default_output_device() {
@@ -95,7 +96,7 @@ Result<std::string> PulseTapBackend::default_output_device() {
     pa_context_set_state_callback(
         context_, [](pa_context*, void* mainloop) { platform::signal_pulse_loop(mainloop); }, mainloop_);
     if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-        return std::unexpected(std::string{"no audio server: "} + pa_strerror(last_error()));
+        return std::unexpected("no audio server: " + last_error());
     }
     const bool settled = wait_for([&] {
         const pa_context_state_t state = pa_context_get_state(context_);
@@ -105,7 +106,7 @@ Result<std::string> PulseTapBackend::default_output_device() {
         return std::unexpected(no_answer);
     }
     if (pa_context_get_state(context_) != PA_CONTEXT_READY) {
-        return std::unexpected(std::string{"no audio server: "} + pa_strerror(last_error()));
+        return std::unexpected("no audio server: " + last_error());
     }
 
     DefaultSinkQuery query;
@@ -127,7 +128,7 @@ Result<std::string> PulseTapBackend::default_output_device() {
     return std::move(*query.name);
 }
 
-std::expected<void, PlatformStatus> PulseTapBackend::create_tap() {
+Result<std::uint32_t> PulseTapBackend::open_tap() {
     const platform::PulseLoopLock lock{mainloop_};
     const pa_sample_spec spec{.format = PA_SAMPLE_FLOAT32NE, .rate = sink_rate_hz_, .channels = 1};
     pa_channel_map mono;
@@ -139,18 +140,16 @@ std::expected<void, PlatformStatus> PulseTapBackend::create_tap() {
     pa_stream_set_state_callback(
         stream_, [](pa_stream*, void* self) { static_cast<PulseTapBackend*>(self)->report_stream_failure(); },
         this);
+    pa_stream_set_read_callback(
+        stream_,
+        [](pa_stream*, std::size_t, void* self) { static_cast<PulseTapBackend*>(self)->read_available(); },
+        this);
     holes_.watch(stream_);
-    return {};
-}
-
-std::expected<void, PlatformStatus> PulseTapBackend::create_device() {
-    const platform::PulseLoopLock lock{mainloop_};
-    const pa_sample_spec* spec = pa_stream_get_sample_spec(stream_);
     const auto fragment_us = std::chrono::duration_cast<std::chrono::microseconds>(fragment_duration).count();
     pa_buffer_attr attributes;
     std::memset(&attributes, 0xFF, sizeof attributes);  // (uint32_t)-1 everywhere: the server's defaults
     attributes.fragsize =
-        static_cast<std::uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(fragment_us), spec));
+        static_cast<std::uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(fragment_us), &spec));
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_DONT_MOVE |
                                                       PA_STREAM_ADJUST_LATENCY);
     if (pa_stream_connect_record(stream_, monitor_source_.c_str(), &attributes, flags) < 0) {
@@ -160,33 +159,18 @@ std::expected<void, PlatformStatus> PulseTapBackend::create_device() {
         const pa_stream_state_t state = pa_stream_get_state(stream_);
         return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
     });
-    if (!settled || pa_stream_get_state(stream_) != PA_STREAM_READY) {
-        return std::unexpected(settled ? last_error() : PA_ERR_TIMEOUT);
+    if (!settled) {
+        return std::unexpected(pa_strerror(PA_ERR_TIMEOUT));
     }
-    return {};
+    if (pa_stream_get_state(stream_) != PA_STREAM_READY) {
+        return std::unexpected(last_error());
+    }
+    return sink_rate_hz_;
 }
 
-std::optional<TapStreamFormat> PulseTapBackend::tap_format() {
-    const platform::PulseLoopLock lock{mainloop_};
-    const pa_sample_spec* spec = pa_stream_get_sample_spec(stream_);
-    if (spec == nullptr || spec->format != PA_SAMPLE_FLOAT32NE) {
-        return std::nullopt;
-    }
-    return TapStreamFormat{.sample_rate_hz = static_cast<double>(spec->rate), .channels = spec->channels};
-}
-
-std::expected<void, PlatformStatus> PulseTapBackend::create_io(TapSink& sink) {
+Result<void> PulseTapBackend::start(TapSink& sink) {
     const platform::PulseLoopLock lock{mainloop_};
     sink_ = &sink;
-    pa_stream_set_read_callback(
-        stream_,
-        [](pa_stream*, std::size_t, void* self) { static_cast<PulseTapBackend*>(self)->read_available(); },
-        this);
-    return {};
-}
-
-std::expected<void, PlatformStatus> PulseTapBackend::start_device() {
-    const platform::PulseLoopLock lock{mainloop_};
     struct Uncork {
         pa_threaded_mainloop* mainloop = nullptr;
         bool succeeded = false;
@@ -200,41 +184,25 @@ std::expected<void, PlatformStatus> PulseTapBackend::start_device() {
         },
         &uncork));
     if (!ended || !uncork.succeeded) {
-        return std::unexpected(ended ? last_error() : PA_ERR_TIMEOUT);
+        sink_ = nullptr;
+        return std::unexpected(ended ? last_error() : pa_strerror(PA_ERR_TIMEOUT));
     }
-    running_ = true;
     return {};
 }
 
-void PulseTapBackend::stop_device() {
+void PulseTapBackend::stop() {
     // The callbacks run on the main loop's thread with its lock held, so once the lock is ours none is
     // running, and with them removed none follows.
     const platform::PulseLoopLock lock{mainloop_};
-    running_ = false;
+    sink_ = nullptr;
+    if (stream_ == nullptr) {
+        return;
+    }
     pa_stream_set_read_callback(stream_, nullptr, nullptr);
     pa_stream_set_state_callback(stream_, nullptr, nullptr);
     if (pa_operation* cork = pa_stream_cork(stream_, 1, nullptr, nullptr)) {
         pa_operation_unref(cork);
     }
-}
-
-void PulseTapBackend::destroy_io() {
-    const platform::PulseLoopLock lock{mainloop_};
-    sink_ = nullptr;
-}
-
-void PulseTapBackend::destroy_device() {
-    const platform::PulseLoopLock lock{mainloop_};
-    pa_stream_disconnect(stream_);
-}
-
-void PulseTapBackend::destroy_tap() {
-    const platform::PulseLoopLock lock{mainloop_};
-    pa_stream_set_read_callback(stream_, nullptr, nullptr);
-    pa_stream_set_state_callback(stream_, nullptr, nullptr);
-    holes_.unwatch(stream_);
-    pa_stream_unref(stream_);
-    stream_ = nullptr;
 }
 
 void PulseTapBackend::read_available() {
@@ -246,7 +214,7 @@ void PulseTapBackend::read_available() {
         }
         // No data with a size is a hole in the stream: nothing to convert.
         holes_.peeked(stream_, data, bytes);
-        if (data != nullptr && sink_ != nullptr && running_) {
+        if (data != nullptr && sink_ != nullptr) {
             cycle_.resize(bytes / sizeof(float));
             std::memcpy(cycle_.data(), data, cycle_.size() * sizeof(float));
             sink_->on_audio(cycle_);
@@ -257,11 +225,10 @@ void PulseTapBackend::read_available() {
 
 void PulseTapBackend::report_stream_failure() {
     platform::signal_pulse_loop(mainloop_);  // set-up may be waiting for this state
-    if (!running_ || sink_ == nullptr || PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) {
+    if (sink_ == nullptr || PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) {
         return;
     }
-    running_ = false;
-    sink_->on_device_failed(std::string{"the system-audio stream failed: "} + pa_strerror(last_error()));
+    std::exchange(sink_, nullptr)->on_device_failed("the system-audio stream failed: " + last_error());
 }
 
 }  // namespace tarvik::tap

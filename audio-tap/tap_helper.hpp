@@ -52,15 +52,13 @@ class TapHelper final : TapSink {
         std::chrono::steady_clock::time_point last_report;
     };
 
-    void on_audio(std::span<const float> interleaved) override;
+    void on_audio(std::span<const float> mono) override;
     void on_device_failed(std::string_view message) override;
-    void convert_cycle(std::span<const float> interleaved, std::chrono::steady_clock::time_point now);
+    void convert_cycle(std::span<const float> mono, std::chrono::steady_clock::time_point now);
 
-    // Reports a failed platform step; returns the exit status that follows.
-    int fail(std::string_view message, PlatformStatus status);
-    // Reports a set-up failure that has no platform status, with what failed when the backend or the
-    // converter said (empty: no detail); returns the exit status that follows.
-    int fail_with_detail(std::string_view message, std::string_view detail);
+    // Reports a set-up failure, with what failed as the backend or the converter said it; returns the exit
+    // status that follows.
+    int fail(std::string_view message, std::string_view detail);
     // Makes a write to the output that is waiting for its reader give up, and every later one drop its audio.
     void abandon_output();
     // Waits, at most `limit_grace`, for a cycle that starts at `limit` or later to be converted.
