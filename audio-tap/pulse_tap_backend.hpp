@@ -2,11 +2,12 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "audio-tap/tap_backend.hpp"
-#include "platform/audio/pulse_holes.hpp"
+#include "platform/audio/pulse_record_stream.hpp"
 #include "platform/base/result/result.hpp"
 
 namespace tarvik::tap {
@@ -35,23 +36,19 @@ class PulseTapBackend final : public TapBackend {
     void stop() override;
 
   private:
-    // Waits on the main loop (its lock held) until `done` holds; false when `setup_timeout` passed first.
-    bool wait_for(const std::function<bool()>& done);
     // Waits for `operation` to end and lets go of it; false when it could not be issued or did not end in
-    // time.
+    // time. Caller holds the loop's lock.
     bool complete(pa_operation* operation);
-    std::string last_error() const;
-    void read_available();
-    void report_stream_failure();
+    void deliver(std::span<const std::byte> bytes);
+    void report_failure(const platform::AudioError& error);
 
     pa_threaded_mainloop* mainloop_ = nullptr;
     pa_context* context_ = nullptr;
-    pa_stream* stream_ = nullptr;
+    std::optional<platform::PulseRecordStream> stream_;  // made and ended with the loop's lock held
     std::string monitor_source_;
     std::uint32_t sink_rate_hz_ = 0;
-    TapSink* sink_ = nullptr;
+    TapSink* sink_ = nullptr;   // while started; under the loop's lock
     std::vector<float> cycle_;  // one fragment, copied so that its floats are aligned
-    platform::PulseHoleLog holes_{platform::Log("tap"), "system audio lost"};
 };
 
 }  // namespace tarvik::tap
