@@ -43,6 +43,19 @@ AudioError error_from_pa(int pa_error) {
     return AudioError{kind, pa_strerror(pa_error)};
 }
 
+void deliver_fragment(const void* data, std::size_t bytes, std::span<const std::byte> silence,
+                      const RecordDataCallback& deliver) {
+    if (data != nullptr) {
+        deliver(std::span(static_cast<const std::byte*>(data), bytes));
+        return;
+    }
+    while (bytes > 0 && !silence.empty()) {
+        const std::size_t piece = std::min(bytes, silence.size());
+        deliver(silence.first(piece));
+        bytes -= piece;
+    }
+}
+
 PulseRecordStream::PulseRecordStream(pa_threaded_mainloop* loop, pa_context* context, Log log,
                                      std::string lost_what)
     : loop_(loop), context_(context), holes_(log, std::move(lost_what)) {}
@@ -56,8 +69,8 @@ PulseRecordStream::~PulseRecordStream() {
     pa_stream_unref(stream_);
 }
 
-std::expected<void, AudioError> PulseRecordStream::connect(const std::string& source, const Settings& settings,
-                                                           Callbacks callbacks) {
+std::expected<void, AudioError> PulseRecordStream::connect(const std::string& source,
+                                                           const Settings& settings, Callbacks callbacks) {
     if (!pa_sample_spec_valid(&settings.spec)) {
         return std::unexpected(AudioError{AudioErrorKind::UnsupportedConfiguration, {}});
     }
@@ -72,15 +85,20 @@ std::expected<void, AudioError> PulseRecordStream::connect(const std::string& so
     pa_stream_set_overflow_callback(stream_, &PulseRecordStream::on_overflow, this);
     holes_.watch(stream_);
 
-    const auto fragment_us = std::chrono::duration_cast<std::chrono::microseconds>(settings.fragment_duration);
-    const std::size_t fragment_bytes = pa_usec_to_bytes(static_cast<pa_usec_t>(fragment_us.count()), &settings.spec);
+    const auto fragment_us =
+        std::chrono::duration_cast<std::chrono::microseconds>(settings.fragment_duration);
+    const std::size_t fragment_bytes =
+        pa_usec_to_bytes(static_cast<pa_usec_t>(fragment_us.count()), &settings.spec);
+    // Unsigned 8-bit samples are silent at their midpoint; the linear formats we record are silent at zero.
+    silence_.assign(std::max(fragment_bytes, pa_frame_size(&settings.spec)),
+                    settings.spec.format == PA_SAMPLE_U8 ? std::byte{0x80} : std::byte{0});
 
     pa_buffer_attr attributes{};
     attributes.maxlength = attributes.tlength = attributes.prebuf = attributes.minreq =
         static_cast<std::uint32_t>(-1);  // the server's defaults
     attributes.fragsize = static_cast<std::uint32_t>(fragment_bytes);
-    const auto flags =
-        static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE | PA_STREAM_START_CORKED);
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE |
+                                                      PA_STREAM_START_CORKED);
     if (pa_stream_connect_record(stream_, source.c_str(), &attributes, flags) < 0) {
         return std::unexpected(error_from_pa(pa_context_errno(context_)));
     }
@@ -150,8 +168,8 @@ void PulseRecordStream::remove_callbacks() {
 }
 
 AudioError PulseRecordStream::timeout_error() const {
-    return AudioError{AudioErrorKind::HostNotAvailable,
-                      "The audio server did not answer within " + std::to_string(reply_timeout_.count()) + " ms"};
+    return AudioError{AudioErrorKind::HostNotAvailable, "The audio server did not answer within " +
+                                                            std::to_string(reply_timeout_.count()) + " ms"};
 }
 
 void PulseRecordStream::on_state(pa_stream* stream, void* self) {
@@ -174,9 +192,7 @@ void PulseRecordStream::on_readable(pa_stream* stream, std::size_t, void* self) 
             return;
         }
         record.holes_.peeked(stream, data, bytes);
-        if (data != nullptr) {
-            record.callbacks_.on_data(std::span(static_cast<const std::byte*>(data), bytes));
-        }
+        deliver_fragment(data, bytes, record.silence_, record.callbacks_.on_data);
         pa_stream_drop(stream);
     }
 }

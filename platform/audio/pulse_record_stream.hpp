@@ -1,7 +1,8 @@
 // One PulseAudio record stream, as both of our clients take it (the microphone of the audio device layer and
 // the tap helper's monitor of the default output): connected corked to one source, pinned to it, with
 // fragments of a requested length, then uncorked. Every wait on the server is bounded. Audio reaches the
-// data callback as the server's bytes; a hole the server marks in the stream is logged (rate-limited).
+// data callback as the server's bytes; a hole the server marks in the stream reaches it as silence of the
+// same length (logged, rate-limited), so that the timeline stays continuous.
 //
 // Threads: every method, the constructor and the destructor with the loop's lock held, from a thread other
 // than the loop's. The callbacks run on the loop's thread with its lock held, one at a time, and never after
@@ -27,6 +28,11 @@ namespace tarvik::platform {
 AudioError error_from_pa(int pa_error);
 
 using RecordDataCallback = std::function<void(std::span<const std::byte>)>;
+
+// Hands one peeked fragment to `deliver`: its bytes, or for a hole (`data` null) as many bytes of silence, in
+// pieces of at most `silence`'s length.
+void deliver_fragment(const void* data, std::size_t bytes, std::span<const std::byte> silence,
+                      const RecordDataCallback& deliver);
 
 class PulseRecordStream {
   public:
@@ -73,6 +79,7 @@ class PulseRecordStream {
     Callbacks callbacks_;
     bool connected_ = false;
     bool failed_ = false;
+    std::vector<std::byte> silence_;  // one fragment of the stream's silence, for holes
     PulseHoleLog holes_;
 };
 
