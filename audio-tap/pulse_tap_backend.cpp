@@ -127,11 +127,11 @@ Result<std::uint32_t> PulseTapBackend::open_tap() {
         .reply_timeout = setup_timeout,
     };
     stream_.emplace(mainloop_, context_, platform::Log("tap"), "system audio lost");
-    auto connected = stream_->connect(
-        monitor_source_, settings,
-        {.on_data = [this](std::span<const std::byte> bytes) { deliver(bytes); },
-         .on_failed = [this](const platform::AudioError& error) { report_failure(error); },
-         .on_overflow = {}});
+    auto connected =
+        stream_->connect(monitor_source_, settings,
+                         {.on_data = [this](std::span<const std::byte> bytes) { deliver(bytes); },
+                          .on_failed = [this](const platform::AudioError& error) { report_failure(error); },
+                          .on_overflow = {}});
     if (!connected) {
         return std::unexpected(connected.error().text());
     }

@@ -41,7 +41,8 @@ int TapHelper::run() {
     }
     auto converter = StreamConverter::create(*tap_rate_hz, 1, options_.target_rate_hz);
     if (!converter) {
-        return fail("could not build a converter from the tap format to 16 kHz mono PCM16", converter.error());
+        return fail("could not build a converter from the tap format to 16 kHz mono PCM16",
+                    converter.error());
     }
     converter_.emplace(std::move(*converter));
     meter_ = Meter{.last_report = now_()};

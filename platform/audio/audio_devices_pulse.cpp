@@ -222,7 +222,9 @@ class PulseAudioDevices final : public AudioDevices, public std::enable_shared_f
     }
 
     std::uint32_t fragment_ms() const { return options_.fragment_ms; }
-    std::chrono::milliseconds reply_timeout() const { return std::chrono::milliseconds(options_.reply_timeout_ms); }
+    std::chrono::milliseconds reply_timeout() const {
+        return std::chrono::milliseconds(options_.reply_timeout_ms);
+    }
 
   private:
     // Connects the context when it is not ready. Caller holds the loop lock.
@@ -409,7 +411,10 @@ class PulseInputStream final : public InputStream {
                 [this](const AudioError&) {
                     report(AudioError{AudioErrorKind::DeviceNotAvailable, "Device disconnected"});
                 },
-            .on_overflow = [this] { on_error_(AudioError{AudioErrorKind::BufferXrun, {}}); },
+            .on_overflow =
+                [this] {
+                    on_error_(AudioError{AudioErrorKind::BufferXrun, {}});
+                },
         };
         return record_->connect(device, settings, std::move(callbacks));
     }
