@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace tarvik::capture {
@@ -25,6 +26,9 @@ class FftRateConverter {
     // frames on both sides.
     std::size_t input_block() const { return input_block_; }
     std::size_t output_block() const { return output_block_; }
+    // The two block sizes that a converter between these rates has, without building it.
+    static std::pair<std::size_t, std::size_t> block_frames(std::uint32_t input_rate_hz,
+                                                            std::uint32_t output_rate_hz);
 
     // Consumes `input`, appends the output of every block it completes to `output`, and keeps the rest of the
     // input for the next call.

@@ -123,5 +123,68 @@ TEST(MonoResamplerQuality, TenKilohertzAt48kHzIsAttenuatedBy60Decibels) {
     EXPECT_LE(float_gain_db, -60.0);
 }
 
+// The tap helper's rates: any whole-hertz output rate its parent names, converted in the converter's own
+// blocks. A tone keeps its amplitude, nothing else appears, and a stream cut in pieces gives the samples of
+// the whole.
+TEST(MonoResamplerAtOtherRates, KeepsAToneAndPiecesGiveTheWhole) {
+    struct Case {
+        std::uint32_t input_rate_hz;
+        std::uint32_t output_rate_hz;
+    };
+    for (const Case c : {Case{48000, 16000}, Case{44100, 16000}, Case{96000, 16000}, Case{16000, 48000},
+                         Case{48000, 22050}, Case{44100, 8000}, Case{16000, 16000}}) {
+        const std::vector<float> input = sine(1000, c.input_rate_hz, c.input_rate_hz, 0.5);
+        auto whole = MonoResampler::create(c.input_rate_hz, c.output_rate_hz);
+        auto pieces = MonoResampler::create(c.input_rate_hz, c.output_rate_hz);
+        ASSERT_TRUE(whole && pieces) << whole.error();
+        const std::vector<std::int16_t> expected = whole->process(input);
+        // All but the delay and what waits for a whole block, under 600 input frames.
+        EXPECT_NEAR(static_cast<double>(expected.size()), c.output_rate_hz,
+                    600.0 * c.output_rate_hz / c.input_rate_hz)
+            << c.input_rate_hz << " -> " << c.output_rate_hz;
+        const double expected_rms = 0.5 * 32767 / std::sqrt(2.0);
+        EXPECT_NEAR(rms(expected, 1000, expected.size() - 1000), expected_rms, expected_rms * 0.01)
+            << c.input_rate_hz << " -> " << c.output_rate_hz;
+
+        std::vector<std::int16_t> streamed;
+        std::span<const float> rest = input;
+        for (std::size_t frames : {0, 1, 7, 882, 3, 441, 1000, 100000}) {
+            auto out = pieces->process(rest.first(std::min(frames, rest.size())));
+            streamed.insert(streamed.end(), out.begin(), out.end());
+            rest = rest.subspan(std::min(frames, rest.size()));
+        }
+        EXPECT_EQ(streamed, expected) << c.input_rate_hz << " -> " << c.output_rate_hz;
+    }
+}
+
+TEST(MonoResamplerAtOtherRates, RefusesRatesItCannotTake) {
+    const double nan = std::nan("");
+    struct Case {
+        double input_rate_hz;
+        double output_rate_hz;
+        const char* refusal;
+    };
+    for (const Case c : {
+             Case{48000, 999, "rates must lie within 1000 to 384000 Hz, got 48000 to 999 Hz"},
+             Case{48000, 384001, "rates must lie within 1000 to 384000 Hz, got 48000 to 384001 Hz"},
+             Case{nan, 16000, "rates must lie within 1000 to 384000 Hz, got nan to 16000 Hz"},
+             Case{48000, INFINITY, "rates must lie within 1000 to 384000 Hz, got 48000 to inf Hz"},
+             Case{48000, 22050.5, "rates must be whole numbers of Hz, got 48000 to 22050.5 Hz"},
+             Case{384000, 5999, "384000 to 5999 Hz divides the rate by more than 64"},
+             Case{48000, 16001,
+                  "48000 to 16001 Hz needs blocks of 48000 input and 16001 output frames, more "
+                  "than 4096"},
+             Case{16000, 384000,
+                  "16000 to 384000 Hz needs blocks of 256 input and 6144 output frames, more "
+                  "than 4096"},
+         }) {
+        auto refused = MonoResampler::create(c.input_rate_hz, c.output_rate_hz);
+        ASSERT_FALSE(refused) << c.refusal;
+        EXPECT_EQ(refused.error(), c.refusal);
+    }
+    EXPECT_TRUE(MonoResampler::create(384000, 6000));
+    EXPECT_TRUE(MonoResampler::create(1000, 4000));
+}
+
 }  // namespace
 }  // namespace tarvik::capture

@@ -12,7 +12,7 @@ std::vector<std::string> FakeTapBackend::calls() const {
 void FakeTapBackend::deliver(std::span<const float> mono) {
     const std::lock_guard lock{mutex_};
     if (sink_ != nullptr) {
-        sink_->on_audio(mono);
+        sink_->on_audio(std::as_bytes(mono));
     }
 }
 

@@ -1,7 +1,6 @@
 #include "audio-tap/pulse_tap_backend.hpp"
 
 #include <pulse/pulseaudio.h>
-#include <cstring>
 #include <string>
 #include <utility>
 
@@ -155,12 +154,9 @@ void PulseTapBackend::stop() {
 }
 
 void PulseTapBackend::deliver(std::span<const std::byte> bytes) {
-    if (sink_ == nullptr) {
-        return;
+    if (sink_ != nullptr) {
+        sink_->on_audio(bytes);
     }
-    cycle_.resize(bytes.size() / sizeof(float));
-    std::memcpy(cycle_.data(), bytes.data(), cycle_.size() * sizeof(float));
-    sink_->on_audio(cycle_);
 }
 
 void PulseTapBackend::report_failure(const platform::AudioError& error) {

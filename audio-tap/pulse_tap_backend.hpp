@@ -4,7 +4,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "audio-tap/tap_backend.hpp"
 #include "platform/audio/pulse_record_stream.hpp"
@@ -47,8 +46,7 @@ class PulseTapBackend final : public TapBackend {
     std::optional<platform::PulseRecordStream> stream_;  // made and ended with the loop's lock held
     std::string monitor_source_;
     std::uint32_t sink_rate_hz_ = 0;
-    TapSink* sink_ = nullptr;   // while started; under the loop's lock
-    std::vector<float> cycle_;  // one fragment, copied so that its floats are aligned
+    TapSink* sink_ = nullptr;  // while started; under the loop's lock
 };
 
 }  // namespace tarvik::tap

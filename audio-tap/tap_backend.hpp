@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -13,8 +14,9 @@ namespace tarvik::tap {
 // Thread rules: called on the backend's delivery thread, one call at a time, never after `stop` returns.
 class TapSink {
   public:
-    // One input cycle of mono samples at the tap's rate.
-    virtual void on_audio(std::span<const float> mono) = 0;
+    // One input cycle: mono 32-bit float samples at the tap's rate, native-endian, as the audio server
+    // delivered them (not necessarily aligned for float).
+    virtual void on_audio(std::span<const std::byte> samples) = 0;
     // The tap failed while running; no more audio follows.
     virtual void on_device_failed(std::string_view message) = 0;
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "audio-capture/sample_conversion.hpp"
 #include "audio-tap/write_all.hpp"
 
 namespace tarvik::tap {
@@ -39,12 +40,12 @@ int TapHelper::run() {
     if (!tap_rate_hz) {
         return fail("AudioHardwareCreateAggregateDevice failed", tap_rate_hz.error());
     }
-    auto converter = StreamConverter::create(*tap_rate_hz, 1, options_.target_rate_hz);
-    if (!converter) {
+    auto resampler = capture::MonoResampler::create(*tap_rate_hz, options_.target_rate_hz);
+    if (!resampler) {
         return fail("could not build a converter from the tap format to 16 kHz mono PCM16",
-                    converter.error());
+                    resampler.error());
     }
-    converter_.emplace(std::move(*converter));
+    resampler_.emplace(std::move(*resampler));
     meter_ = Meter{.last_report = now_()};
     cleaned_up_ = false;
     if (const Result<void> started = backend_.start(*this); !started) {
@@ -67,12 +68,12 @@ int TapHelper::run() {
     return cause == StopCause::device_failed ? 1 : 0;
 }
 
-void TapHelper::on_audio(std::span<const float> mono) {
+void TapHelper::on_audio(std::span<const std::byte> samples) {
     if (output_closed_) {
         return;
     }
     const auto cycle_start = now_();
-    convert_cycle(mono, cycle_start);
+    convert_cycle(samples, cycle_start);
     {
         const std::lock_guard lock{cycle_mutex_};
         last_cycle_start_ = cycle_start;
@@ -80,17 +81,17 @@ void TapHelper::on_audio(std::span<const float> mono) {
     cycle_converted_.notify_all();
 }
 
-void TapHelper::convert_cycle(std::span<const float> mono, std::chrono::steady_clock::time_point now) {
-    block_.clear();
-    converter_->convert(mono, block_);
-    if (block_.empty()) {
+void TapHelper::convert_cycle(std::span<const std::byte> samples, std::chrono::steady_clock::time_point now) {
+    capture::convert_block(platform::InputBlock{platform::SampleFormat::F32, samples}, cycle_);
+    const std::vector<std::int16_t> block = resampler_->process(cycle_);
+    if (block.empty()) {
         return;
     }
     float peak = 0;
-    for (const std::int16_t sample : block_) {
+    for (const std::int16_t sample : block) {
         peak = std::max(peak, static_cast<float>(std::abs(sample)) / 32768.0F);
     }
-    const std::span<const std::byte> bytes = std::as_bytes(std::span{block_});
+    const std::span<const std::byte> bytes = std::as_bytes(std::span{block});
     const std::size_t written = write_all(output_fd_, bytes, abandon_fd_);
     meter_.frames += static_cast<std::int64_t>(written / sizeof(std::int16_t));
     meter_.peak = std::max(meter_.peak, peak);

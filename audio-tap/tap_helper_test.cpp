@@ -135,11 +135,10 @@ TEST_F(TapHelperTest, EndOfInputStopsInOrderWithStatusZero) {
 TEST_F(TapHelperTest, ReadyCarriesTheFormatsAsWrittenNumbers) {
     backend_.tap_rate_hz = 44100;
     input_writer_.reset();
-    EXPECT_EQ(run({"--rate", "22050.5"}), 0);
-    EXPECT_EQ(
-        events().front(),
-        R"({"type":"ready","tapFormat":{"sampleRate":44100,"channels":1},)"
-        R"("outputFormat":{"sampleRate":22050.5,"channels":1,"bits":16},"outputDeviceUID":"speakers"})");
+    EXPECT_EQ(run({"--rate", "22050"}), 0);
+    EXPECT_EQ(events().front(),
+              R"({"type":"ready","tapFormat":{"sampleRate":44100,"channels":1},)"
+              R"("outputFormat":{"sampleRate":22050,"channels":1,"bits":16},"outputDeviceUID":"speakers"})");
 }
 
 struct SetupFailure {
@@ -191,7 +190,19 @@ TEST_F(TapHelperTest, EachSetUpFailureReportsOnceUndoesItsStepsAndExitsOne) {
 }
 
 TEST_F(TapHelperTest, RatesTheConverterCannotTakeFailAtSetUpNamingTheRateAsked) {
+    const auto refusal = [](std::string_view rate) {
+        std::ostringstream asked;
+        asked << std::strtod(std::string{rate}.c_str(), nullptr);
+        return "rates must lie within 1000 to 384000 Hz, got 48000 to " + asked.str() + " Hz";
+    };
+    std::vector<std::pair<std::string_view, std::string>> cases;
     for (const std::string_view rate : {"0", "-16000", "nan", "inf", "1e-300", "1e300", "100"}) {
+        cases.emplace_back(rate, refusal(rate));
+    }
+    cases.emplace_back("22050.5", "rates must be whole numbers of Hz, got 48000 to 22050.5 Hz");
+    cases.emplace_back(
+        "16001", "48000 to 16001 Hz needs blocks of 48000 input and 16001 output frames, more than 4096");
+    for (const auto& [rate, detail] : cases) {
         FakeTapBackend backend;
         Fd events{::memfd_create("events", MFD_CLOEXEC)};
         EventLog log{events.get()};
@@ -199,13 +210,9 @@ TEST_F(TapHelperTest, RatesTheConverterCannotTakeFailAtSetUpNamingTheRateAsked) 
         TapHelper helper{parse_command_line(std::vector<std::string_view>{"--rate", rate}), backend, log,
                          stop_sources, output_.get()};
         EXPECT_EQ(helper.run(), 1) << rate;
-        std::ostringstream asked;
-        asked << std::strtod(std::string{rate}.c_str(), nullptr);
-        EXPECT_THAT(
-            lines_of(file_contents(events.get())),
-            ElementsAre(std::string{R"({"type":"error","message":")"} + std::string{converter_message} +
-                        R"(","detail":"rates must lie within 1000 to 384000 Hz, got 48000 to )" +
-                        asked.str() + R"( Hz"})"))
+        EXPECT_THAT(lines_of(file_contents(events.get())),
+                    ElementsAre(std::string{R"({"type":"error","message":")"} +
+                                std::string{converter_message} + R"(","detail":")" + detail + R"("})"))
             << rate;
     }
 }
@@ -240,8 +247,11 @@ TEST_F(TapHelperTest, WritesPcmAndPacesLevelsByTheMonotonicClock) {
     }
     EXPECT_EQ(lines[2], ready_line);  // audio and levels may precede "ready"
     EXPECT_EQ(lines[3], stopped_line(output_size() / 2));
-    // One second of input at 48000 Hz, less the converter's delay.
-    EXPECT_NEAR(static_cast<double>(output_size()) / 2, 16000, 32);
+    // One second of input at 48000 Hz, less the converter's delay and what waits for a whole block.
+    auto resampler = capture::MonoResampler::create(48000, 16000);
+    ASSERT_TRUE(resampler);
+    EXPECT_EQ(output_size() / 2, resampler->process(tone(0.5, 1)).size());
+    EXPECT_NEAR(static_cast<double>(output_size()) / 2, 16000, 100);
 
     // The samples are the tone's, little-endian.
     const std::string pcm = file_contents(output_.get());
@@ -348,7 +358,7 @@ TEST_F(TapHelperTest, TheDesktopReaderTakesEveryEvent) {
         backend_.deliver(tone(0.5, 0.1, 44100));
         backend_.fail_device("the system-audio stream failed: Connection terminated");
     };
-    ASSERT_EQ(run({"--rate", "22050.5"}), 1);
+    ASSERT_EQ(run({"--rate", "22050"}), 1);
     const auto frames = static_cast<std::uint64_t>(output_size() / 2);
     const std::vector<capture::TapLine> lines = read_as_desktop(file_contents(events_.get()));
     ASSERT_EQ(lines.size(), 4U);
@@ -359,7 +369,7 @@ TEST_F(TapHelperTest, TheDesktopReaderTakesEveryEvent) {
     const capture::TapError device_error{"the system-audio stream failed: Connection terminated",
                                          std::nullopt, std::nullopt};
     const capture::TapReady ready{capture::TapFormat{44100, 1, std::nullopt},
-                                  capture::TapFormat{22050.5, 1, 16}, "speakers"};
+                                  capture::TapFormat{22050, 1, 16}, "speakers"};
     EXPECT_EQ(lines[1], as_line(device_error));
     EXPECT_EQ(lines[2], as_line(ready));
     EXPECT_EQ(lines[3], as_line(capture::TapStopped{frames}));
