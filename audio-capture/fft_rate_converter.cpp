@@ -256,8 +256,8 @@ FftRateConverter::FftRateConverter(std::uint32_t input_rate_hz, std::uint32_t ou
     const std::size_t g = std::gcd(input_rate_hz, output_rate_hz);
     const std::size_t in_unit = input_rate_hz / g;
     const std::size_t out_unit = output_rate_hz / g;
-    std::tie(input_block_, output_block_) = block_frames(input_rate_hz, output_rate_hz);
-    const std::size_t k = input_block_ / in_unit;
+    std::tie(input_block_frames_, output_block_frames_) = block_frames(input_rate_hz, output_rate_hz);
+    const std::size_t k = input_block_frames_ / in_unit;
 
     // The filter's taps sit at 1 … input_block − 1, so one block's linear convolution ends before frame
     // 2 × input_block and fits the transform without wrapping from t = 2k units on. Among the lengths from
@@ -277,7 +277,8 @@ FftRateConverter::FftRateConverter(std::uint32_t input_rate_hz, std::uint32_t ou
             continue;
         }
         const std::size_t bins = std::min(t * in_unit, t * out_unit) / 2;
-        double cost = LowBinsRealDft::cost(t * in_unit, bins, input_block_) + fft_cost(t * out_unit / 2);
+        double cost =
+            LowBinsRealDft::cost(t * in_unit, bins, input_block_frames_) + fft_cost(t * out_unit / 2);
         if (best_t == 0 || cost < best_cost) {
             best_t = t;
             best_cost = cost;
@@ -290,7 +291,7 @@ FftRateConverter::FftRateConverter(std::uint32_t input_rate_hz, std::uint32_t ou
     fft.bins =
         std::min(fft.input_length, fft.output_length) / 2;  // the Nyquist bin of the smaller side is left out
     fft.forward.emplace(fft.input_length, fft.bins,
-                        input_block_);  // neither a block nor the taps reach further
+                        input_block_frames_);  // neither a block nor the taps reach further
     fft.inverse.reset(kiss_fftr_alloc(static_cast<int>(fft.output_length), 1, nullptr, nullptr));
     if (!fft.inverse) {
         throw std::bad_alloc();
@@ -301,11 +302,11 @@ FftRateConverter::FftRateConverter(std::uint32_t input_rate_hz, std::uint32_t ou
     // Kaiser design over 0 … input_block. Its two end taps are left out: the window weighs them 1 / I0(β),
     // about 0.0015, on a sinc tail, so together they add under 10⁻⁵ to the response, and without them the
     // transform can be one unit shorter.
-    const std::size_t taps = input_block_ - 1;
-    const double centre = static_cast<double>(input_block_) / 2.0;
+    const std::size_t taps = input_block_frames_ - 1;
+    const double centre = static_cast<double>(input_block_frames_) / 2.0;
     const double nyquist_hz = std::min(input_rate_hz, output_rate_hz) / 2.0;
     const double transition_hz =
-        (kStopbandDb - 8.0) / (2.285 * 2.0 * M_PI * static_cast<double>(input_block_)) * input_rate_hz;
+        (kStopbandDb - 8.0) / (2.285 * 2.0 * M_PI * static_cast<double>(input_block_frames_)) * input_rate_hz;
     const double cutoff = (nyquist_hz - transition_hz / 2.0) / input_rate_hz;  // cycles per input frame
     std::vector<float> impulse(fft.input_length, 0.0f);
     double gain = 0;
@@ -339,20 +340,20 @@ FftRateConverter& FftRateConverter::operator=(FftRateConverter&&) noexcept = def
 
 void FftRateConverter::process(std::span<const float> input, std::vector<float>& output) {
     while (!input.empty()) {
-        std::size_t take = std::min(input.size(), input_block_ - filled_);
-        std::copy_n(input.begin(), take, frame_.begin() + static_cast<std::ptrdiff_t>(filled_));
-        filled_ += take;
+        std::size_t take = std::min(input.size(), input_block_frames_ - filled_frames_);
+        std::copy_n(input.begin(), take, frame_.begin() + static_cast<std::ptrdiff_t>(filled_frames_));
+        filled_frames_ += take;
         input = input.subspan(take);
-        if (filled_ == input_block_) {
+        if (filled_frames_ == input_block_frames_) {
             run_block(output);
-            filled_ = 0;
+            filled_frames_ = 0;
         }
     }
 }
 
 void FftRateConverter::run_block(std::vector<float>& output) {
     Fft& fft = *fft_;
-    // frame_ beyond input_block_ is always zero: the padding that keeps the convolution linear.
+    // frame_ beyond input_block_frames_ is always zero: the padding that keeps the convolution linear.
     fft.forward->transform(frame_.data(), fft.input_spectrum.data());
     for (std::size_t b = 0; b < fft.bins; ++b) {
         std::complex<float> y = fft.input_spectrum[b] * fft.response[b];
@@ -363,10 +364,10 @@ void FftRateConverter::run_block(std::vector<float>& output) {
         overlap_[i] += fft.output_frame[i];
     }
     output.insert(output.end(), overlap_.begin(),
-                  overlap_.begin() + static_cast<std::ptrdiff_t>(output_block_));
-    std::copy(overlap_.begin() + static_cast<std::ptrdiff_t>(output_block_), overlap_.end(),
+                  overlap_.begin() + static_cast<std::ptrdiff_t>(output_block_frames_));
+    std::copy(overlap_.begin() + static_cast<std::ptrdiff_t>(output_block_frames_), overlap_.end(),
               overlap_.begin());
-    std::fill(overlap_.end() - static_cast<std::ptrdiff_t>(output_block_), overlap_.end(), 0.0f);
+    std::fill(overlap_.end() - static_cast<std::ptrdiff_t>(output_block_frames_), overlap_.end(), 0.0f);
 }
 
 }  // namespace tarvik::capture

@@ -49,10 +49,11 @@ MonoResampler::MonoResampler(std::uint32_t input_rate_hz, std::uint32_t output_r
     if (input_rate_hz != output_rate_hz) {
         converter_.emplace(input_rate_hz, output_rate_hz);
         if (steps == Steps::OfOneBlock) {
-            step_frames_ = converter_->input_block();
+            step_frames_ = converter_->input_block_frames();
         }
-        skip_ = converter_->output_block() / 2;
-        converted_.reserve(step_frames_ * output_rate_hz / input_rate_hz + 2 * converter_->output_block());
+        skip_frames_ = converter_->output_block_frames() / 2;
+        converted_.reserve(step_frames_ * output_rate_hz / input_rate_hz +
+                           2 * converter_->output_block_frames());
     }
     pending_.reserve(step_frames_);
 }
@@ -73,8 +74,8 @@ std::vector<std::int16_t> MonoResampler::process(std::span<const float> mono) {
     auto convert_step = [&](std::span<const float> step) {
         converted_.clear();
         converter_->process(step, converted_);
-        std::size_t dropped = std::min(converted_.size(), skip_);
-        skip_ -= dropped;
+        std::size_t dropped = std::min(converted_.size(), skip_frames_);
+        skip_frames_ -= dropped;
         std::transform(converted_.begin() + static_cast<std::ptrdiff_t>(dropped), converted_.end(),
                        std::back_inserter(result), to_pcm16);
     };

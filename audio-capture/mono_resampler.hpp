@@ -38,8 +38,8 @@ class MonoResampler {
     explicit MonoResampler(std::uint32_t input_rate_hz, std::uint32_t output_rate_hz = kSampleRateHz);
 
     // Converts what whole steps the pending input now fills; the rest waits for the next call. At equal
-    // rates every sample passes at once. The first `output_block / 2` converted frames of a stream, the
-    // converter's delay, are dropped. Allocates only the returned samples, and only when there are some.
+    // rates every sample passes at once. The first `output_block_frames() / 2` converted frames of a stream,
+    // the converter's delay, are dropped. Allocates only the returned samples, and only when there are some.
     std::vector<std::int16_t> process(std::span<const float> mono);
 
   private:
@@ -50,7 +50,7 @@ class MonoResampler {
     std::size_t step_frames_ = kStepFrames;
     std::vector<float> pending_;    // the start of the next step, never a whole one
     std::vector<float> converted_;  // one step's converter output
-    std::size_t skip_ = 0;          // output frames still to drop
+    std::size_t skip_frames_ = 0;   // output frames still to drop
 };
 
 }  // namespace tarvik::capture

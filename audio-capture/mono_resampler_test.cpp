@@ -22,15 +22,15 @@ std::vector<float> sine(double frequency_hz, std::uint32_t rate_hz, std::size_t 
 TEST(FftRateConverter, BlockSizesPerDeviceRate) {
     struct Case {
         std::uint32_t rate_hz;
-        std::size_t input_block;
-        std::size_t output_block;
+        std::size_t input_block_frames;
+        std::size_t output_block_frames;
     };
     for (auto c :
          {Case{8000, 256, 512}, Case{11025, 441, 640}, Case{22050, 441, 320}, Case{24000, 258, 172},
           Case{32000, 256, 128}, Case{44100, 441, 160}, Case{48000, 258, 86}, Case{96000, 258, 43}}) {
         FftRateConverter converter(c.rate_hz, 16000);
-        EXPECT_EQ(converter.input_block(), c.input_block) << c.rate_hz;
-        EXPECT_EQ(converter.output_block(), c.output_block) << c.rate_hz;
+        EXPECT_EQ(converter.input_block_frames(), c.input_block_frames) << c.rate_hz;
+        EXPECT_EQ(converter.output_block_frames(), c.output_block_frames) << c.rate_hz;
     }
 }
 
