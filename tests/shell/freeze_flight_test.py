@@ -3,7 +3,7 @@
 overlay covers the screen under the pointer and its page holds the view it was shown with; its opacity, read from
 the X server, rises over the fade-in and the window is gone a fade-out after a hide; a race of shows and hides at
 random intervals leaves no window behind; the flight's picture shrinks toward the island and is gone by the
-flight's end, the main window hidden from its start; with animations off no picture flies. Run by
+flight's end, the main window hidden while it flies; with animations off no picture flies. Run by
 freeze-flight.sh, also against the AddressSanitizer build."""
 
 import ctypes
@@ -259,6 +259,16 @@ def flight_windows():
     return [window for window in windows_named("^flight-[0-9]+$")]
 
 
+def hidden_while_there(window):
+    """Whether the main window is hidden before the picture's window goes. The program makes the picture and hides
+    the window in one turn of its main loop, which a look between the two would see with both shown."""
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline and geometry(window) is not None:
+        if not main_window_visible():
+            return True
+    return False
+
+
 def check_flight(driver):
     expect_equal(invoke(driver, "main_show"), {"value": None}, "main_show")
     wait_for("the main window to show", main_window_visible)
@@ -269,7 +279,8 @@ def check_flight(driver):
         """Finds the picture's window as soon as it exists and watches it until it goes."""
         while not stop.is_set() and not found:
             for window in flight_windows():
-                found.append((window, not main_window_visible(), watch(window, 10)))
+                watcher = watch(window, 10)
+                found.append((window, hidden_while_there(window), watcher))
                 break
         if found:
             threading.Thread(target=screenshot, args=("flight-midway.png",)).start()
@@ -305,7 +316,7 @@ def check_flight(driver):
         raise AssertionError(f"the picture was still there {ended:.2f} s after the command; the flight takes "
                              f"{FLIGHT_END_S} s")
     print(f"ok - the picture shrinks from {frames[0]} onto {frames[-1]} in {len(set(frames))} frames and is gone "
-          f"within {ended:.2f} s, the main window hidden from the start")
+          f"within {ended:.2f} s, the main window hidden while it flies")
 
 
 def page_loaded(driver):
