@@ -14,9 +14,6 @@ namespace {
 constexpr platform::Log log("mascot");
 constexpr auto kWarning = platform::LogLevel::warning;
 
-constexpr const char* kPlacementPoisoned = "placement is poisoned";
-constexpr const char* kPanelPoisoned = "the panel is poisoned";
-
 std::string pair_json(const char* first_key, double first, const char* second_key, double second) {
     json::Writer out;
     out.begin_object().member(first_key, first).member(second_key, second).end_object();
@@ -70,14 +67,7 @@ Result<ScreenGeometry> Mascot::read_geometry(Anchor anchor) {
 }
 
 Result<IslandLayout> Mascot::notch_layout() {
-    Placed placed;
-    {
-        auto lock = placed_.lock();
-        if (lock.poisoned()) {
-            return fail(kPlacementPoisoned);
-        }
-        placed = *lock;
-    }
+    const Placed& placed = placed_;
     auto fresh = read_geometry(Anchor::notch);
     if (!fresh) {
         return fail(std::move(fresh.error()));
@@ -88,14 +78,7 @@ Result<IslandLayout> Mascot::notch_layout() {
 }
 
 Result<PlacementView> Mascot::place(std::uint8_t code, double body) {
-    Placed placed;
-    {
-        auto lock = placed_.lock();
-        if (lock.poisoned()) {
-            return fail(kPlacementPoisoned);
-        }
-        placed = *lock;
-    }
+    Placed placed = placed_;
     auto fresh = read_geometry(placed.anchor);
     if (!fresh) {
         return fail(std::move(fresh.error()));
@@ -108,15 +91,9 @@ Result<PlacementView> Mascot::place(std::uint8_t code, double body) {
     if (auto applied = apply_frame(placed, layout); !applied) {
         return fail(std::move(applied.error()));
     }
-    {
-        auto lock = placed_.lock();
-        if (lock.poisoned()) {
-            return fail(kPlacementPoisoned);
-        }
-        lock->geometry = geometry;
-        lock->panel_height = body;
-        lock->panel_size = code;
-    }
+    placed_.geometry = geometry;
+    placed_.panel_height = body;
+    placed_.panel_size = code;
     return placement_view(layout, placed.anchor, placed.look);
 }
 
@@ -230,38 +207,20 @@ std::optional<UpRect> Mascot::hit() const {
 Result<void> Mascot::show(Anchor anchor, std::optional<Spot> spot) {
     ++shows_;
     ++folds_;
-    {
-        auto lock = slots_.lock();
-        if (lock.poisoned()) {
-            return fail(kPanelPoisoned);
-        }
-        *lock = PanelSlots{};
-    }
-    {
-        auto lock = placed_.lock();
-        if (lock.poisoned()) {
-            return fail(kPlacementPoisoned);
-        }
-        lock->at = spot ? spot->at : std::nullopt;
-        lock->down = spot ? spot->down : std::nullopt;
-        lock->look = spot ? spot->look : Look::notch;
-        lock->drag.reset();
-        lock->geometry.reset();
-        lock->view.reset();
-        lock->panel_size = kNoPanel;
-        lock->anchor = anchor;
-    }
+    slots_ = PanelSlots{};
+    placed_.at = spot ? spot->at : std::nullopt;
+    placed_.down = spot ? spot->down : std::nullopt;
+    placed_.look = spot ? spot->look : Look::notch;
+    placed_.drag.reset();
+    placed_.geometry.reset();
+    placed_.view.reset();
+    placed_.panel_size = kNoPanel;
+    placed_.anchor = anchor;
     auto view = place(kNoPanel, 0);
     if (!view) {
         return fail(std::move(view.error()));
     }
-    {
-        auto lock = placed_.lock();
-        if (lock.poisoned()) {
-            return fail(kPlacementPoisoned);
-        }
-        lock->view = *view;
-    }
+    placed_.view = *view;
     if (auto emitted = app_.emit_to(kMascotLabel, "mascot://placement", placement_json(*view)); !emitted) {
         return emitted;
     }
@@ -276,20 +235,14 @@ Result<void> Mascot::show(Anchor anchor, std::optional<Spot> spot) {
 
 Result<void> Mascot::hide() {
     const std::uint64_t generation = ++shows_;
-    {
-        auto lock = placed_.lock();
-        if (lock.poisoned()) {
-            return fail(kPlacementPoisoned);
-        }
-        lock->view.reset();
-        lock->drag.reset();
-    }
+    placed_.view.reset();
+    placed_.drag.reset();
     remove_monitors();
     if (auto emitted = app_.emit_to(kMascotLabel, "mascot://leave", "null"); !emitted) {
         return emitted;
     }
     panels_.after(kTuckDelay, [this, self = std::weak_ptr<Mascot*>(self_), generation] {
-        if (!self.lock() || shows_.load() != generation) {
+        if (!self.lock() || shows_ != generation) {
             return;
         }
         if (std::shared_ptr<platform::Panel> panel = panels_.panel(kMascotLabel)) {
@@ -300,28 +253,19 @@ Result<void> Mascot::hide() {
 }
 
 Result<std::string> Mascot::slide(double dx, double dy) {
-    Placed copy;
-    Slide moved;
-    {
-        auto lock = placed_.lock();
-        if (lock.poisoned()) {
-            return fail(kPlacementPoisoned);
-        }
-        if (!std::isfinite(dx) || !std::isfinite(dy) || lock->look != Look::pill || !lock->view ||
-            !lock->geometry) {
-            return std::string("null");
-        }
-        if (!lock->drag) {
-            lock->drag = island_position(*lock->geometry, {lock->at, lock->down});
-        }
-        moved = slide_pill(*lock->geometry, *lock->drag, dx, dy);
-        lock->at = moved.at;
-        lock->down = moved.down;
-        lock->view->pill_x = moved.pill_x;
-        lock->view->pill_y = moved.pill_y;
-        copy = *lock;
+    if (!std::isfinite(dx) || !std::isfinite(dy) || placed_.look != Look::pill || !placed_.view ||
+        !placed_.geometry) {
+        return std::string("null");
     }
-    if (auto applied = apply_frame(copy, moved.layout); !applied) {
+    if (!placed_.drag) {
+        placed_.drag = island_position(*placed_.geometry, {placed_.at, placed_.down});
+    }
+    const Slide moved = slide_pill(*placed_.geometry, *placed_.drag, dx, dy);
+    placed_.at = moved.at;
+    placed_.down = moved.down;
+    placed_.view->pill_x = moved.pill_x;
+    placed_.view->pill_y = moved.pill_y;
+    if (auto applied = apply_frame(placed_, moved.layout); !applied) {
         return fail(std::move(applied.error()));
     }
     return pair_json("x", moved.pill_x, "y", moved.pill_y);
@@ -329,15 +273,9 @@ Result<std::string> Mascot::slide(double dx, double dy) {
 
 Result<std::string> Mascot::slide_end() {
     std::optional<SlideEnd> end;
-    {
-        auto lock = placed_.lock();
-        if (lock.poisoned()) {
-            return fail(kPlacementPoisoned);
-        }
-        lock->drag.reset();
-        if (lock->geometry) {
-            end = settle_spot(*lock->geometry, {lock->at, lock->down});
-        }
+    placed_.drag.reset();
+    if (placed_.geometry) {
+        end = settle_spot(*placed_.geometry, {placed_.at, placed_.down});
     }
     if (monitors_) {
         monitors_->hover.set_dragging(false);
@@ -351,45 +289,23 @@ Result<std::string> Mascot::slide_end() {
 }
 
 Result<std::string> Mascot::placement() {
-    auto lock = placed_.lock();
-    if (lock.poisoned()) {
-        return fail(kPlacementPoisoned);
-    }
-    return lock->view ? placement_json(*lock->view) : std::string("null");
-}
-
-Result<Anchor> Mascot::placed_anchor() {
-    auto lock = placed_.lock();
-    if (lock.poisoned()) {
-        return fail(kPlacementPoisoned);
-    }
-    return lock->anchor;
+    return placed_.view ? placement_json(*placed_.view) : std::string("null");
 }
 
 PanelSlots Mascot::panel_slots() {
-    return *slots_.lock();
+    return slots_;
 }
 
 Result<void> Mascot::panel_open(const PageSize& size) {
     ++folds_;
-    auto anchor = placed_anchor();
-    if (!anchor) {
-        return fail(std::move(anchor.error()));
-    }
     const PanelSlot asked{size.max_height, size.code};
     PanelSlot applied = asked;
-    {
-        auto lock = slots_.lock();
-        if (lock.poisoned()) {
-            return fail(kPanelPoisoned);
-        }
-        lock->requested = asked;
-        if (*anchor == Anchor::top && lock->applied) {
-            applied = {std::max(lock->applied->height, asked.height),
-                       std::max(lock->applied->code, asked.code)};
-        }
-        lock->applied = applied;
+    slots_.requested = asked;
+    if (placed_.anchor == Anchor::top && slots_.applied) {
+        applied = {std::max(slots_.applied->height, asked.height),
+                   std::max(slots_.applied->code, asked.code)};
     }
+    slots_.applied = applied;
     auto placed = place(applied.code, applied.height);
     if (!placed) {
         return fail(std::move(placed.error()));
@@ -400,28 +316,18 @@ Result<void> Mascot::panel_open(const PageSize& size) {
 Result<void> Mascot::panel_fit(double body, const PageSize& size) {
     const double height = body > 0 && body < size.max_height ? body : size.max_height;
     const PanelSlot fitted{height, size.code};
-    auto anchor = placed_anchor();
-    if (!anchor) {
-        return fail(std::move(anchor.error()));
+    if (!slots_.requested) {
+        return {};
     }
     PanelSlot applied = fitted;
-    {
-        auto lock = slots_.lock();
-        if (lock.poisoned()) {
-            return fail(kPanelPoisoned);
-        }
-        if (!lock->requested) {
-            return {};
-        }
-        lock->requested = fitted;
-        if (*anchor == Anchor::top && lock->peak) {
-            const double peak_height =
-                std::isnan(fitted.height) ? lock->peak->height : std::max(lock->peak->height, fitted.height);
-            applied = {peak_height, std::max(lock->peak->code, fitted.code)};
-        }
-        lock->peak = applied;
-        lock->applied = applied;
+    slots_.requested = fitted;
+    if (placed_.anchor == Anchor::top && slots_.peak) {
+        const double peak_height =
+            std::isnan(fitted.height) ? slots_.peak->height : std::max(slots_.peak->height, fitted.height);
+        applied = {peak_height, std::max(slots_.peak->code, fitted.code)};
     }
+    slots_.peak = applied;
+    slots_.applied = applied;
     const std::uint64_t generation = ++folds_;
     auto placed = place(applied.code, applied.height);
     if (!placed) {
@@ -438,34 +344,18 @@ Result<void> Mascot::panel_fit(double body, const PageSize& size) {
 }
 
 void Mascot::settle_fit(std::uint64_t generation, PanelSlot fitted) {
-    if (folds_.load() != generation) {
+    if (folds_ != generation) {
         return;
     }
-    {
-        auto lock = slots_.lock();
-        if (lock.poisoned()) {
-            return;
-        }
-        lock->applied = fitted;
-        lock->peak = fitted;
-    }
+    slots_.applied = fitted;
+    slots_.peak = fitted;
     log.if_failed(kWarning, "fit the mascot to its panel", place(fitted.code, fitted.height));
 }
 
 Result<void> Mascot::panel_close() {
-    auto anchor = placed_anchor();
-    if (!anchor) {
-        return fail(std::move(anchor.error()));
-    }
     const std::uint64_t generation = ++folds_;
-    {
-        auto lock = slots_.lock();
-        if (lock.poisoned()) {
-            return fail(kPanelPoisoned);
-        }
-        lock->requested.reset();
-    }
-    if (*anchor == Anchor::top) {
+    slots_.requested.reset();
+    if (placed_.anchor == Anchor::top) {
         panels_.after(kCloseSettle, [this, self = std::weak_ptr<Mascot*>(self_), generation] {
             if (self.lock()) {
                 settle_close(generation);
@@ -473,13 +363,7 @@ Result<void> Mascot::panel_close() {
         });
         return {};
     }
-    {
-        auto lock = slots_.lock();
-        if (lock.poisoned()) {
-            return fail(kPanelPoisoned);
-        }
-        *lock = PanelSlots{};
-    }
+    slots_ = PanelSlots{};
     auto placed = place(kNoPanel, 0);
     if (!placed) {
         return fail(std::move(placed.error()));
@@ -488,18 +372,11 @@ Result<void> Mascot::panel_close() {
 }
 
 void Mascot::settle_close(std::uint64_t generation) {
-    if (folds_.load() != generation) {
+    if (folds_ != generation) {
         return;
     }
-    double former_height = 0;
-    {
-        auto lock = slots_.lock();
-        if (lock.poisoned()) {
-            return;
-        }
-        former_height = lock->applied ? lock->applied->height : 0;
-        *lock = PanelSlots{};
-    }
+    const double former_height = slots_.applied ? slots_.applied->height : 0;
+    slots_ = PanelSlots{};
     log.if_failed(kWarning, "fold the mascot's panel", place(kNoPanel, former_height));
 }
 

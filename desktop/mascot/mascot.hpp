@@ -2,11 +2,12 @@
 // The mascot panel: the hidden "mascot" web-view window made a floating panel at start-up, and the commands
 // that show, hide, drag and place the island and open, fit and close the card panel below it.
 //
-// Every operation runs on the main thread. Delayed steps (the tuck after a hide, the settles of a shrinking
-// fit and of a close at the top anchor) run as timers of the panels service; each carries the generation its
-// command produced (`shows` or `folds`) and does nothing when a later command changed it.
+// Every operation runs on the main thread, so the state below takes no lock: the page commands are
+// main-thread commands, the panels service runs its timers and pointer watches on the main loop, and the main
+// window's flight reads notch_layout() only there. Delayed steps (the tuck after a hide, the settles of a
+// shrinking fit and of a close at the top anchor) run as timers of the panels service; each carries the
+// generation its command produced (`shows` or `folds`) and does nothing when a later command changed it.
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -18,7 +19,6 @@
 #include "desktop/mascot/placement.hpp"
 #include "platform/base/json/value.hpp"
 #include "platform/base/result/result.hpp"
-#include "platform/base/sync/poison_mutex.hpp"
 #include "platform/panels/panels.hpp"
 #include "platform/shell/app.hpp"
 
@@ -84,7 +84,7 @@ class Mascot {
 
     // The island's layout on the notch screen whatever the anchor, from the stored spot and look, with the
     // cached visible frame while that screen is unchanged; the main window's flight aims there. Errors:
-    // "placement is poisoned", "no screen".
+    // "no screen".
     Result<IslandLayout> notch_layout();
 
     // Places the island with a panel of `code` (kNoPanel: none) and `body` height; answers the placement the
@@ -92,8 +92,8 @@ class Mascot {
     Result<PlacementView> place(std::uint8_t code, double body);
 
     // Test views.
-    [[nodiscard]] std::uint64_t shows() const { return shows_.load(); }
-    [[nodiscard]] std::uint64_t folds() const { return folds_.load(); }
+    [[nodiscard]] std::uint64_t shows() const { return shows_; }
+    [[nodiscard]] std::uint64_t folds() const { return folds_; }
     PanelSlots panel_slots();
     [[nodiscard]] bool monitoring() const { return monitors_.has_value(); }
     [[nodiscard]] std::optional<UpRect> hit() const;
@@ -111,17 +111,16 @@ class Mascot {
     void remove_monitors();
     void on_pointer(const platform::PointerEvent& event);
     void show_hover(std::optional<bool> changed);
-    Result<Anchor> placed_anchor();
     void settle_fit(std::uint64_t generation, PanelSlot fitted);
     void settle_close(std::uint64_t generation);
 
     shell::App& app_;
     platform::Panels& panels_;
-    std::atomic<std::uint64_t> shows_ = 0;
-    std::atomic<std::uint64_t> folds_ = 0;
-    platform::PoisonMutex<Placed> placed_;
-    platform::PoisonMutex<PanelSlots> slots_;
-    std::optional<Monitors> monitors_;  // main thread only
+    std::uint64_t shows_ = 0;
+    std::uint64_t folds_ = 0;
+    Placed placed_;
+    PanelSlots slots_;
+    std::optional<Monitors> monitors_;
     // Pointer events reach the mascot through this, so a watch that outlives the mascot calls nothing.
     std::shared_ptr<Mascot*> self_ = std::make_shared<Mascot*>(this);
 };
