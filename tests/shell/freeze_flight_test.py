@@ -104,8 +104,9 @@ def overlay_window():
 
 
 def top_level_windows():
-    """Windows on the root of this test's own X server: the program's, and the compositor's overlay."""
-    return len(re.findall(r"^\s+0x[0-9a-f]+", run("xwininfo", "-root", "-children"), re.M))
+    """Windows on the root of this test's own X server (the program's, and the compositor's overlay), one line
+    each: id, name, class and frame."""
+    return re.findall(r"^\s+(0x[0-9a-f]+.*)$", run("xwininfo", "-root", "-children"), re.M)
 
 
 def switch_to_other_page(driver, main_handle, url_end):
@@ -248,11 +249,15 @@ def check_show_hide_race(driver, main_handle):
     # Each overlay's web process ends with it, and none of them brought the main window's down: the one left is
     # one from before the race.
     left = wait_for("the overlays' web processes to end", lambda: only_the_main_web_process(driver))
-    wait_for(f"the program's windows to come back to {before}", lambda: top_level_windows() == before)
+    try:
+        wait_for(f"the program's windows to come back to {len(before)}",
+                 lambda: len(top_level_windows()) == len(before))
+    except AssertionError as timeout:
+        raise AssertionError(f"{timeout}: before the race {before}, now {top_level_windows()}") from None
     if left[0] not in pages:
         raise AssertionError(f"the main window's web process is new after the race: {left}, before {pages}")
     print(f"ok - {LOOPS} rounds of show, hide, show, hide in {time.monotonic() - started:.1f} s leave "
-          f"{top_level_windows()} windows, as before, and the main window's web process {left}")
+          f"{len(top_level_windows())} windows, as before, and the main window's web process {left}")
 
 
 def flight_windows():
