@@ -66,6 +66,8 @@ class Mascot {
     // `app` and `panels` outlive the mascot.
     Mascot(shell::App& app, platform::Panels& panels) : app_(app), panels_(panels) {}
 
+    // The window's set-up and the island's commands (mascot.cpp).
+
     // Creates the hidden mascot window and makes it a panel. Errors: the shell's or the panels service's.
     Result<void> set_up(const std::string& product_name);
 
@@ -78,9 +80,12 @@ class Mascot {
     // The published placement, or null.
     Result<std::string> placement();
 
+    // The card panel below the island (mascot_card_panel.cpp).
     Result<void> panel_open(const PageSize& size);
     Result<void> panel_fit(double body, const PageSize& size);
     Result<void> panel_close();
+
+    // The island's place (mascot_frame.cpp).
 
     // The island's layout on the notch screen whatever the anchor, from the stored spot and look, with the
     // cached visible frame while that screen is unchanged; the main window's flight aims there. Errors:
@@ -105,12 +110,17 @@ class Mascot {
         platform::Cancel stop_watching;
     };
 
+    // The window's frame (mascot_frame.cpp).
     Result<ScreenGeometry> read_geometry(Anchor anchor);
     Result<void> apply_frame(const Placed& placed, const IslandLayout& layout);
+
+    // The click area and the pointer watch (mascot_click_area.cpp).
     void refresh_monitors(platform::Panel& panel, UpRect window, UpRect hit, bool dragging, bool panel_open);
     void remove_monitors();
     void on_pointer(const platform::PointerEvent& event);
     void show_hover(std::optional<bool> changed);
+
+    // The card panel's delayed steps (mascot_card_panel.cpp).
     void settle_fit(std::uint64_t generation, PanelSlot fitted);
     void settle_close(std::uint64_t generation);
 
