@@ -229,14 +229,17 @@ def race_failures(driver):
 
 
 def only_the_main_web_process(driver):
+    """The main window's web process once it is the only one left and the X server has taken away the windows
+    of the others (each web process's display connection holds one, gone only after the process has ended)."""
     found = web_processes(driver)
-    return found if len(found) == 1 else None
+    leaders = [window for window in top_level_windows() if '"WebKitWebProcess"' in window]
+    return found if len(found) == 1 and len(leaders) == 1 else None
 
 
 def check_show_hide_race(driver, main_handle):
     driver.post("window", {"handle": main_handle})
-    # Every web process holds X windows of its own (its display connection's leader): an earlier overlay's may
-    # still be ending, so the windows are counted once only the main window's process is left, before and after.
+    # An earlier overlay's web process may still be ending, so the windows are counted once only the main
+    # window's process and its window are left, before and after.
     pages = wait_for("earlier overlays' web processes to end", lambda: only_the_main_web_process(driver))
     before = top_level_windows()
     started = time.monotonic()
@@ -264,6 +267,18 @@ def flight_windows():
     return [window for window in windows_named("^flight-[0-9]+$")]
 
 
+def hidden_while_there(picture):
+    """Whether the main window is hidden while the flying picture's window is still there. The program makes the
+    picture and hides the main window in one turn of its main loop, but the X server may take that turn's
+    requests in more than one read, so the picture can be seen a moment before the hide."""
+    deadline = time.monotonic() + 2
+    while main_window_visible():
+        if geometry(picture) is None or time.monotonic() > deadline:
+            return False
+        time.sleep(0.01)
+    return geometry(picture) is not None
+
+
 def check_flight(driver):
     expect_equal(invoke(driver, "main_show"), {"value": None}, "main_show")
     wait_for("the main window to show", main_window_visible)
@@ -274,7 +289,8 @@ def check_flight(driver):
         """Finds the picture's window as soon as it exists and watches it until it goes."""
         while not stop.is_set() and not found:
             for window in flight_windows():
-                found.append((window, not main_window_visible(), watch(window, 10)))
+                watcher = watch(window, 10)
+                found.append((window, hidden_while_there(window), watcher))
                 break
         if found:
             threading.Thread(target=screenshot, args=("flight-midway.png",)).start()
@@ -295,7 +311,7 @@ def check_flight(driver):
     ended = time.monotonic() - started
     if main_window_visible():
         raise AssertionError("the main window is shown after the flight")
-    expect_equal(main_hidden, True, "the main window hidden when the picture is there")
+    expect_equal(main_hidden, True, "the main window hidden while the picture is there")
     frames = [frame for _, _, frame, viewable in states if viewable]
     target = (SCREEN[0] // 2 - 200, 0, 400, 118)  # the small panel under the 0 x 30 island, 6 in on each side
 
