@@ -22,6 +22,7 @@ namespace tarvik::desktop {
 
 namespace {
 
+namespace app = commands::app;
 namespace client = protocol::client;
 
 // The student's requests during a lecture, each one client message to the live session.
@@ -30,45 +31,41 @@ void connect_live_requests(commands::CommandBodies& bodies,
     auto send = [lectures](protocol::ClientMessage message) {
         return recorder::send_live_request(*lectures, std::move(message));
     };
-    bodies.assist = [lectures] { return recorder::request_assist(*lectures); };
-    bodies.suggest = [send] { return send(client::Suggest{}); };
-    bodies.catch_up = [lectures](std::uint8_t window_min) {
-        return recorder::request_catch_up(*lectures, window_min);
-    };
-    bodies.keep_going = [send] { return send(client::KeepGoing{}); };
-    bodies.set_mode = [send](protocol::SessionMode mode) { return send(client::SetMode{mode}); };
-    bodies.card_feedback = [send](std::uint64_t at_ms, bool useful) {
-        return send(client::CardFeedback{at_ms, useful});
-    };
-    bodies.card_dismissed = [send](std::uint64_t at_ms, protocol::CardTrigger trigger) {
-        return send(client::CardDismissed{at_ms, trigger});
-    };
-    bodies.pin_professor = [send](std::string segment_id) {
-        return send(client::PinProfessor{std::move(segment_id)});
-    };
+    bodies.set<app::Assist>([lectures] { return recorder::request_assist(*lectures); });
+    bodies.set<app::Suggest>([send] { return send(client::Suggest{}); });
+    bodies.set<app::CatchUp>([lectures](const client::CatchUp& request) {
+        return recorder::request_catch_up(*lectures, request.window_min);
+    });
+    bodies.set<app::KeepGoing>([send] { return send(client::KeepGoing{}); });
+    // These commands' arguments are the client messages themselves.
+    bodies.set<app::SetMode>(send);
+    bodies.set<app::CardFeedback>(send);
+    bodies.set<app::CardDismissed>(send);
+    bodies.set<app::PinProfessor>(send);
 }
 
 // The island and its card panel, on the main thread.
 void connect_mascot_commands(commands::CommandBodies& bodies, const std::shared_ptr<mascot::Mascot>& mascot) {
-    bodies.mascot_show = [mascot](mascot::Anchor anchor, std::optional<mascot::Spot> spot) {
-        return mascot->show(anchor, spot);
-    };
-    bodies.mascot_hide = [mascot] { return mascot->hide(); };
-    bodies.mascot_slide_json = [mascot](double dx, double dy) { return mascot->slide(dx, dy); };
-    bodies.mascot_slide_end_json = [mascot] { return mascot->slide_end(); };
-    bodies.mascot_placement_json = [mascot] { return mascot->placement(); };
-    bodies.panel_open = [mascot](const mascot::PageSize& size) { return mascot->panel_open(size); };
-    bodies.panel_fit = [mascot](double body, const mascot::PageSize& size) {
-        return mascot->panel_fit(body, size);
-    };
-    bodies.panel_close = [mascot] { return mascot->panel_close(); };
+    bodies.set<app::MascotShow>(
+        [mascot](const app::MascotShow::Args& args) { return mascot->show(args.anchor, args.spot); });
+    bodies.set<app::MascotHide>([mascot] { return mascot->hide(); });
+    bodies.set<app::MascotSlide>(
+        [mascot](const app::MascotSlide::Args& args) { return mascot->slide(args.dx, args.dy); });
+    bodies.set<app::MascotSlideEnd>([mascot] { return mascot->slide_end(); });
+    bodies.set<app::MascotPlacement>([mascot] { return mascot->placement(); });
+    bodies.set<app::PanelOpen>(
+        [mascot](const app::PanelOpen::Args& args) { return mascot->panel_open(args.size); });
+    bodies.set<app::PanelFit>(
+        [mascot](const app::PanelFit::Args& args) { return mascot->panel_fit(args.body, args.size); });
+    bodies.set<app::PanelClose>([mascot] { return mascot->panel_close(); });
 }
 
 // The freeze overlay and the main window's flight to the island.
 void connect_overlay_commands(commands::CommandBodies& bodies, shell::App& app, const NativePanels& panels) {
     auto overlay = freeze::FreezeOverlay::make(app, panels.service, panels.product_name);
-    bodies.freeze_show = [overlay](const json::Value& view) { return overlay->show(view); };
-    bodies.freeze_hide = [overlay] { return overlay->hide(); };
+    bodies.set<app::FreezeShow>(
+        [overlay](const app::FreezeShow::Args& args) { return overlay->show(args.view); });
+    bodies.set<app::FreezeHide>([overlay] { return overlay->hide(); });
     // Without the mascot the flight has no island to aim at, and the command only hides the main window.
     auto island = [shown = panels.mascot]() -> Result<mascot::IslandLayout> {
         if (!shown) {
@@ -76,9 +73,10 @@ void connect_overlay_commands(commands::CommandBodies& bodies, shell::App& app, 
         }
         return shown->notch_layout();
     };
-    bodies.main_fly_to_notch = [services = flight::FlightServices{&app, &panels.service, std::move(island)}] {
-        return flight::main_fly_to_notch(services);
-    };
+    bodies.set<app::MainFlyToNotch>(
+        [services = flight::FlightServices{&app, &panels.service, std::move(island)}] {
+            return flight::main_fly_to_notch(services);
+        });
 }
 
 }  // namespace
@@ -91,59 +89,61 @@ ProgramCommands connect_command_bodies(shell::App& app, const std::string& ident
 
     // A lecture starts on the command's task and is installed on the main thread; it stops from there.
     auto lectures = recorder::make_program_recorder_app(app, shortcuts);
-    bodies.capture_start = [lectures](const recorder::CaptureOptions& options) {
-        return recorder::capture_start(*lectures, options);
-    };
-    bodies.capture_stop = [lectures] { return recorder::capture_stop(*lectures); };
+    bodies.set<app::CaptureStart>([lectures](const app::CaptureStart::Args& args) {
+        return recorder::capture_start(*lectures, args.options);
+    });
+    bodies.set<app::CaptureStop>([lectures] { return recorder::capture_stop(*lectures); });
     program.quit = std::make_shared<QuitFlow>(app, lectures, panels.product_name);
-    bodies.app_quit = [quit = program.quit]() -> Result<void> {
+    bodies.set<app::AppQuit>([quit = program.quit]() -> Result<void> {
         quit->request();
         return {};
-    };
-    bodies.capture_state_json = [lectures]() -> Result<std::string> {
+    });
+    bodies.set<app::CaptureState>([lectures]() -> Result<std::string> {
         auto payload = recorder::capture_state(*lectures);
         if (!payload) {
             return fail(std::move(payload.error()));
         }
         return recorder::capture_state_json(*payload);
-    };
+    });
     connect_live_requests(bodies, lectures);
 
-    bodies.keys_set = [lectures](const recorder::LectureKeys& keys) {
-        return recorder::keys_set(*lectures, keys);
-    };
-    bodies.keys_try = [&shortcuts](const std::string& chord) { return recorder::keys_try(shortcuts, chord); };
+    bodies.set<app::KeysSet>(
+        [lectures](const app::KeysSet::Args& args) { return recorder::keys_set(*lectures, args.keys); });
+    bodies.set<app::KeysTry>(
+        [&shortcuts](const app::KeysTry::Args& args) { return recorder::keys_try(shortcuts, args.chord); });
     program.on_lecture_key = [lectures](const platform::KeyChord& chord, platform::ShortcutState state) {
         recorder::on_lecture_key(*lectures, chord, state);
     };
 
-    bodies.main_layout = [layouts = std::make_shared<commands::MainLayouts>(app)](
-                             commands::MainLayout layout) { return layouts->apply(layout); };
-    bodies.main_full_bleed = [&app](bool on) { return commands::set_main_full_bleed(app, on); };
+    bodies.set<app::MainLayout>(
+        [layouts = std::make_shared<commands::MainLayouts>(app)](const app::MainLayout::Args& args) {
+            return layouts->apply(args.layout);
+        });
+    bodies.set<app::MainFullBleed>(
+        [&app](const app::MainFullBleed::Args& args) { return commands::set_main_full_bleed(app, args.on); });
 
     // The device commands ask the audio server on the command's task, as the lectures do.
-    bodies.microphones_json = [devices = lectures->audio_devices] {
+    bodies.set<app::Microphones>([devices = lectures->audio_devices] {
         return commands::microphones_json(commands::list_input_devices(*devices));
-    };
-    bodies.request_microphone = [devices = lectures->audio_devices] {
-        return commands::probe_microphone(devices);
-    };
+    });
+    bodies.set<app::RequestMicrophone>(
+        [devices = lectures->audio_devices] { return commands::probe_microphone(devices); });
 
     // The system-audio probe runs the tap helper for a second on the command's task; callers that ask while a
     // probe runs share its answer, so a burst of requests runs one helper.
-    bodies.request_system_audio = [spawner = platform::make_posix_spawner(),
-                                   probe = std::make_shared<platform::SharedCall<std::string>>()] {
+    bodies.set<app::RequestSystemAudio>([spawner = platform::make_posix_spawner(),
+                                         probe = std::make_shared<platform::SharedCall<std::string>>()] {
         return probe->run(
             [&] { return recorder::probe_system_audio(*spawner, recorder::tap_helper_command()); });
-    };
+    });
     // This build never asks the page for an automatic test recording.
-    bodies.smoke_record_seconds = [] { return Result<void>(); };
+    bodies.set<app::SmokeRecordSeconds>([] { return Result<void>(); });
 
     if (panels.mascot) {
         connect_mascot_commands(bodies, panels.mascot);
     }
     connect_overlay_commands(bodies, app, panels);
-    bodies.browser_name = platform::default_browser_name;
+    bodies.set<app::BrowserName>(platform::default_browser_name);
 
     commands::connect_plugin_commands(bodies, {std::make_shared<commands::SecureStoreCommands>(
                                                    identifier, platform::make_secret_service_store),

@@ -1,6 +1,7 @@
 #pragma once
-// Plugs the command bodies that this build has into the dispatcher's table. Each subsystem that builds bodies
-// connects them here; a slot left empty answers that its command is not available in this build.
+// Sets the bodies of the app commands (desktop/commands/app_commands.hpp) that this build has. Each subsystem
+// that builds bodies connects them here; a slot left empty answers that its command is not available in this
+// build.
 
 #include <memory>
 #include <string>

@@ -4,10 +4,12 @@
 //   "invalid argument `windowMin` of command `catch_up`: missing key `windowMin` for command `catch_up`"
 //   "invalid argument `windowMin` of command `catch_up`: invalid value: integer `300`, expected u8"
 
-#include <optional>
+#include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "platform/base/json/record.hpp"
 #include "platform/base/json/value.hpp"
 #include "platform/base/result/result.hpp"
 
@@ -18,33 +20,28 @@ class Arguments {
     // Fails when the text is not a JSON object.
     static Result<Arguments> parse(std::string_view command, std::string_view args_json);
 
-    // An argument that must be present; whether null passes is the reader's call.
-    template <class Read>
-    auto required(std::string_view key, Read read) -> decltype(read(json::Value{})) {
-        json::Value* value = find(key);
-        if (value == nullptr) {
-            return fail(missing(key));
+    // The arguments struct that `fields` read, in the table's order: the first argument that is missing or
+    // does not read fails the whole. A field that may be left out (or be null) leaves its member as the
+    // struct initialises it.
+    template <class Args, std::size_t N>
+    Result<Args> read(const std::array<json::Field<Args>, N>& fields) {
+        Args args{};
+        for (const json::Field<Args>& field : fields) {
+            json::Value* value = find(field.key);
+            if (value == nullptr) {
+                if (!json::may_be_left_out(field.presence)) {
+                    return fail(missing(field.key));
+                }
+                continue;
+            }
+            if (value->is_null() && json::skips_null(field.presence)) {
+                continue;
+            }
+            if (auto read = field.read(std::move(*value), args); !read) {
+                return fail(invalid(field.key, read.error()));
+            }
         }
-        auto got = read(std::move(*value));
-        if (!got) {
-            return fail(invalid(key, got.error()));
-        }
-        return got;
-    }
-
-    // An argument that may be absent or null (both read as nothing).
-    template <class Read>
-    auto optional(std::string_view key, Read read)
-        -> Result<std::optional<typename decltype(read(json::Value{}))::value_type>> {
-        json::Value* value = find(key);
-        if (value == nullptr || value->is_null()) {
-            return std::nullopt;
-        }
-        auto got = read(std::move(*value));
-        if (!got) {
-            return fail(invalid(key, got.error()));
-        }
-        return std::move(*got);
+        return args;
     }
 
   private:

@@ -63,19 +63,21 @@ TEST_F(DispatcherTest, LeavesNamesOutsideTheTableToTheShell) {
 
 TEST_F(DispatcherTest, ReadsArgumentsInOrderAndAnswersTheFirstFailure) {
     std::vector<std::string> reached;
-    bodies.catch_up = [&](std::uint8_t n) -> Result<void> {
-        reached.push_back("catch_up " + std::to_string(n));
-        return fail("no " + std::to_string(n) + "-minute catch-up");
-    };
-    bodies.card_feedback = [&](std::uint64_t at_ms, bool useful) -> Result<void> {
-        reached.push_back("card_feedback " + std::to_string(at_ms) + (useful ? " yes" : " no"));
+    bodies.set<app::CatchUp>([&](const protocol::client::CatchUp& request) -> Result<void> {
+        const std::string n = std::to_string(request.window_min);
+        reached.push_back("catch_up " + n);
+        return fail("no " + n + "-minute catch-up");
+    });
+    bodies.set<app::CardFeedback>([&](const protocol::client::CardFeedback& feedback) -> Result<void> {
+        reached.push_back("card_feedback " + std::to_string(feedback.at_ms) +
+                          (feedback.useful ? " yes" : " no"));
         return {};
-    };
-    bodies.card_dismissed = [&](std::uint64_t, protocol::CardTrigger trigger) -> Result<void> {
-        reached.push_back("card_dismissed " + std::to_string(static_cast<int>(trigger)));
+    });
+    bodies.set<app::CardDismissed>([&](const protocol::client::CardDismissed& dismissed) -> Result<void> {
+        reached.push_back("card_dismissed " + std::to_string(static_cast<int>(dismissed.trigger)));
         return {};
-    };
-    bodies.set_mode = [&](protocol::SessionMode) -> Result<void> { return {}; };
+    });
+    bodies.set<app::SetMode>([&](const protocol::client::SetMode&) -> Result<void> { return {}; });
 
     struct Case {
         std::string command, args, error;
@@ -119,10 +121,10 @@ TEST_F(DispatcherTest, ReadsArgumentsInOrderAndAnswersTheFirstFailure) {
 
 TEST_F(DispatcherTest, AnOptionalRecordMayBeNullOrAbsentButAPresentOneIsChecked) {
     std::vector<std::optional<mascot::Spot>> spots;
-    bodies.mascot_show = [&](mascot::Anchor, std::optional<mascot::Spot> spot) -> Result<void> {
-        spots.push_back(spot);
+    bodies.set<app::MascotShow>([&](const app::MascotShow::Args& args) -> Result<void> {
+        spots.push_back(args.spot);
         return {};
-    };
+    });
     EXPECT_EQ(json_of(call("mascot_show", R"({"anchor":"top","spot":null})")), "null");
     EXPECT_EQ(json_of(call("mascot_show", R"({"anchor":"notch"})")), "null");
     EXPECT_EQ(json_of(call("mascot_show", R"({"anchor":"top","spot":{"look":"pill","at":0.25}})")), "null");
@@ -140,14 +142,14 @@ TEST_F(DispatcherTest, AnOptionalRecordMayBeNullOrAbsentButAPresentOneIsChecked)
 TEST_F(DispatcherTest, APanelSizeLeftOutReadsAsNullButAPresentOneIsChecked) {
     std::vector<std::string> sizes;
     auto code = [](const mascot::PageSize& size) { return std::to_string(size.code); };
-    bodies.panel_open = [&](const mascot::PageSize& size) -> Result<void> {
-        sizes.push_back("open " + code(size));
+    bodies.set<app::PanelOpen>([&](const app::PanelOpen::Args& args) -> Result<void> {
+        sizes.push_back("open " + code(args.size));
         return {};
-    };
-    bodies.panel_fit = [&](double body, const mascot::PageSize& size) -> Result<void> {
-        sizes.push_back("fit " + std::to_string(static_cast<int>(body)) + " " + code(size));
+    });
+    bodies.set<app::PanelFit>([&](const app::PanelFit::Args& args) -> Result<void> {
+        sizes.push_back("fit " + std::to_string(static_cast<int>(args.body)) + " " + code(args.size));
         return {};
-    };
+    });
     EXPECT_EQ(json_of(call("panel_open")), "null");
     EXPECT_EQ(json_of(call("panel_open", R"({"big":true})")), "null");
     EXPECT_EQ(json_of(call("panel_fit", R"({"body":200})")), "null");
@@ -163,20 +165,20 @@ TEST_F(DispatcherTest, APanelSizeLeftOutReadsAsNullButAPresentOneIsChecked) {
 }
 
 TEST_F(DispatcherTest, AnswersValuesAsJsonAndAMissingBodyWithItsOwnText) {
-    bodies.secure_get = [](const std::string& key) -> Result<std::optional<std::string>> {
-        if (key == "tv.none") {
+    bodies.set<app::SecureGet>([](const app::SecureGet::Args& args) -> Result<std::optional<std::string>> {
+        if (args.key == "tv.none") {
             return std::nullopt;
         }
         return "say \"hi\"";
-    };
-    bodies.keys_try = [](const std::string&) -> Result<bool> { return false; };
-    bodies.request_system_audio = [] { return std::string("unsupported"); };
+    });
+    bodies.set<app::KeysTry>([](const app::KeysTry::Args&) -> Result<bool> { return false; });
+    bodies.set<app::RequestSystemAudio>([] { return std::string("unsupported"); });
     EXPECT_EQ(json_of(call("secure_get", R"({"key":"tv.x"})")), R"("say \"hi\"")");
     EXPECT_EQ(json_of(call("secure_get", R"({"key":"tv.none"})")), "null");
     EXPECT_EQ(json_of(call("keys_try", R"({"chord":"Mod+KeyK"})")), "false");
     EXPECT_EQ(json_of(call("request_system_audio")), R"("unsupported")");
     std::optional<std::string> browser = "Firefox \"Nightly\"";
-    bodies.browser_name = [&browser] { return browser; };
+    bodies.set<app::BrowserName>([&browser] { return browser; });
     EXPECT_EQ(json_of(call("browser_name")), R"("Firefox \"Nightly\"")");
     browser.reset();
     EXPECT_EQ(json_of(call("browser_name")), "null");
@@ -197,9 +199,8 @@ TEST_F(DispatcherTest, AnswersValuesAsJsonAndAMissingBodyWithItsOwnText) {
 }
 
 TEST_F(DispatcherTest, ATaskCommandAnswersOnlyWhenItsTaskRuns) {
-    bodies.capture_start = [](const recorder::CaptureOptions&) -> Result<void> {
-        return fail("already recording");
-    };
+    bodies.set<app::CaptureStart>(
+        [](const app::CaptureStart::Args&) -> Result<void> { return fail("already recording"); });
     auto answer = std::make_shared<std::optional<shell::Answer>>();
     shell::Invoke invoke{"capture_start",
                          R"({"options":["room","default","ws://h/v1/session","t","l","s",null]})", "main",
@@ -230,18 +231,18 @@ TEST_F(DispatcherTest, MainShowAndHideActOnTheMainWindow) {
 // thread that dispatches, keep their order, and hold up no other queue.
 TEST_F(DispatcherTest, KeychainCommandsRunInOrderOnTheirOwnQueue) {
     std::vector<std::string> ran;
-    bodies.secure_set = [&](const std::string& key, const std::string&) -> Result<void> {
-        ran.push_back("set " + key);
+    bodies.set<app::SecureSet>([&](const app::SecureSet::Args& args) -> Result<void> {
+        ran.push_back("set " + args.key);
         return {};
-    };
-    bodies.secure_get = [&](const std::string& key) -> Result<std::optional<std::string>> {
-        ran.push_back("get " + key);
+    });
+    bodies.set<app::SecureGet>([&](const app::SecureGet::Args& args) -> Result<std::optional<std::string>> {
+        ran.push_back("get " + args.key);
         return std::nullopt;
-    };
-    bodies.login_item_get = [&]() -> Result<bool> {
+    });
+    bodies.set<app::LoginItemGet>([&]() -> Result<bool> {
         ran.push_back("login_item_get");
         return false;
-    };
+    });
     Dispatcher dispatcher(app, bodies,
                           [this](std::function<void()> work) { tasks.push_back(std::move(work)); });
     std::vector<std::optional<shell::Answer>> answers(3);

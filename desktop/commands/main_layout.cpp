@@ -1,14 +1,19 @@
 #include "desktop/commands/main_layout.hpp"
 
 #include <algorithm>
+#include <array>
+#include <string_view>
 
 #include "desktop/commands/main_window.hpp"
+#include "platform/base/json/record.hpp"
 
 namespace tarvik::commands {
 
 namespace {
 
 constexpr const char* kProductTitle = "Tarvik";
+
+constexpr std::array<std::string_view, 3> kLayouts{"full", "side", "mini"};
 
 // The monitor the window is on, else the primary one.
 Result<shell::Monitor> screen_of(shell::App& app, shell::Window& window) {
@@ -23,6 +28,10 @@ Result<shell::Monitor> screen_of(shell::App& app, shell::Window& window) {
 }
 
 }  // namespace
+
+Result<MainLayout> read_main_layout(json::Value&& value) {
+    return json::read_enum<MainLayout>(std::move(value), kLayouts);
+}
 
 shell::Rect layout_frame(MainLayout layout, const shell::Rect& work_area) {
     const auto [x0, y0] = work_area.origin;

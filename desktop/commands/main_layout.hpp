@@ -8,12 +8,17 @@
 #include <expected>
 #include <string>
 
-#include "desktop/commands/dispatcher.hpp"
+#include "platform/base/json/value.hpp"
 #include "platform/base/result/result.hpp"
 #include "platform/base/sync/poison_mutex.hpp"
 #include "platform/shell/app.hpp"
 
 namespace tarvik::commands {
+
+enum class MainLayout { full, side, mini };
+
+// The layout by the page's name for it: "full", "side" or "mini".
+Result<MainLayout> read_main_layout(json::Value&& value);
 
 inline constexpr shell::Size kMiniMinimum{320, 400};
 inline constexpr shell::Size kFullMinimum{820, 560};

@@ -11,6 +11,7 @@ namespace tarvik::mascot {
 namespace {
 
 constexpr std::array<std::string_view, 2> kLooks{"notch", "pill"};
+constexpr std::array<std::string_view, 2> kAnchors{"notch", "top"};
 
 Result<Look> read_look(json::Value&& value) {
     return json::read_enum<Look>(std::move(value), kLooks);
@@ -23,6 +24,10 @@ constexpr auto kSpotFields = std::to_array<json::Field<Spot>>({
 });
 
 }  // namespace
+
+Result<Anchor> read_anchor(json::Value&& value) {
+    return json::read_enum<Anchor>(std::move(value), kAnchors);
+}
 
 Result<std::optional<Spot>> read_spot(json::Value&& value) {
     if (value.is_null()) {

@@ -1,6 +1,6 @@
 #pragma once
-// Readers of the mascot and panel commands' record arguments: the island spot of `mascot_show` and the panel
-// size of `panel_open` and `panel_fit`.
+// Readers of the mascot and panel commands' arguments: the island's anchor and spot of `mascot_show` and the
+// panel size of `panel_open` and `panel_fit`.
 
 #include <cstdint>
 #include <optional>
@@ -10,6 +10,9 @@
 #include "platform/base/result/result.hpp"
 
 namespace tarvik::mascot {
+
+// The island's anchor by the page's name for it: "notch" or "top".
+Result<Anchor> read_anchor(json::Value&& value);
 
 // Where the page keeps the island: its look and fractions. Read from {"look", "at", "down"} (other keys
 // ignored) or [look, at, down] with trailing elements left out; null reads as no spot.

@@ -173,7 +173,7 @@ TransportFactory session_transport_factory(const asio::any_io_executor& executor
         config.lecture_id = std::move(settings.lecture_id);
         config.token = std::move(settings.token);
         config.opus_vendor = std::move(settings.opus_vendor);
-        config.input_rate = capture::kSampleRateHz;
+        config.input_rate_hz = capture::kSampleRateHz;
         config.pre_skip = settings.pre_skip;
         config.capture_clock = std::move(settings.capture_clock);
         auto client = transport::new_transport_client(std::move(config));

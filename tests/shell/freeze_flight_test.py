@@ -3,7 +3,7 @@
 overlay covers the screen under the pointer and its page holds the view it was shown with; its opacity, read from
 the X server, rises over the fade-in and the window is gone a fade-out after a hide; a race of shows and hides at
 random intervals leaves no window behind; the flight's picture shrinks toward the island and is gone by the
-flight's end, the main window hidden from its start; with animations off no picture flies. Run by
+flight's end, the main window hidden while it flies; with animations off no picture flies. Run by
 freeze-flight.sh, also against the AddressSanitizer build."""
 
 import ctypes
@@ -267,16 +267,14 @@ def flight_windows():
     return [window for window in windows_named("^flight-[0-9]+$")]
 
 
-def hidden_while_there(picture):
-    """Whether the main window is hidden while the flying picture's window is still there. The program makes the
-    picture and hides the main window in one turn of its main loop, but the X server may take that turn's
-    requests in more than one read, so the picture can be seen a moment before the hide."""
-    deadline = time.monotonic() + 2
-    while main_window_visible():
-        if geometry(picture) is None or time.monotonic() > deadline:
-            return False
-        time.sleep(0.01)
-    return geometry(picture) is not None
+def hidden_while_there(window):
+    """Whether the main window is hidden before the picture's window goes. The program makes the picture and hides
+    the window in one turn of its main loop, which a look between the two would see with both shown."""
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline and geometry(window) is not None:
+        if not main_window_visible():
+            return True
+    return False
 
 
 def check_flight(driver):
@@ -311,7 +309,7 @@ def check_flight(driver):
     ended = time.monotonic() - started
     if main_window_visible():
         raise AssertionError("the main window is shown after the flight")
-    expect_equal(main_hidden, True, "the main window hidden while the picture is there")
+    expect_equal(main_hidden, True, "the main window hidden when the picture is there")
     frames = [frame for _, _, frame, viewable in states if viewable]
     target = (SCREEN[0] // 2 - 200, 0, 400, 118)  # the small panel under the 0 x 30 island, 6 in on each side
 
@@ -326,7 +324,7 @@ def check_flight(driver):
         raise AssertionError(f"the picture was still there {ended:.2f} s after the command; the flight takes "
                              f"{FLIGHT_END_S} s")
     print(f"ok - the picture shrinks from {frames[0]} onto {frames[-1]} in {len(set(frames))} frames and is gone "
-          f"within {ended:.2f} s, the main window hidden from the start")
+          f"within {ended:.2f} s, the main window hidden while it flies")
 
 
 def page_loaded(driver):

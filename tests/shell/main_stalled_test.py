@@ -16,7 +16,7 @@ from shell_system_test import BOUND_S, WebDriver, expect_equal, wait_for
 
 DEVSERVER = "http://127.0.0.1:8787"
 # The REST client's bound for reading an answer whose headers came (desktop/api/src/time-limits.ts), the start-up's
-# grace for the terms after the name (desktop/web/src/main/identity.ts), and the room the page has to draw.
+# grace for the terms after the name (desktop/web/src/auth/identity.ts), and the room the page has to draw.
 READ_BOUND_S = 20
 TERMS_GRACE_S = 2
 SLACK_S = 5

@@ -195,7 +195,7 @@ std::set<Window> windows_named(Display* display, const char* name) {
     return found;
 }
 
-int watch_window(const char* target, double seconds, bool new_window) {
+int watch_window(const char* target, std::chrono::duration<double> limit, bool new_window) {
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
         std::fprintf(stderr, "tarvik-x11-tool: no display\n");
@@ -210,7 +210,7 @@ int watch_window(const char* target, double seconds, bool new_window) {
         std::printf("watching\n");
         std::fflush(stdout);
         while (window == 0) {
-            if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > seconds) {
+            if (std::chrono::steady_clock::now() - start > limit) {
                 std::printf("timeout\n");
                 return 0;
             }
@@ -228,14 +228,14 @@ int watch_window(const char* target, double seconds, bool new_window) {
     const Atom opacity_atom = XInternAtom(display, "_NET_WM_WINDOW_OPACITY", False);
     std::string last;
     for (;;) {
-        const double at = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (at > seconds) {
-            std::printf("%.4f timeout\n", at);
+        const std::chrono::duration<double> at = std::chrono::steady_clock::now() - start;
+        if (at > limit) {
+            std::printf("%.4f timeout\n", at.count());
             return 0;
         }
         XWindowAttributes attributes{};
         if (XGetWindowAttributes(display, window, &attributes) == 0) {
-            std::printf("%.4f gone\n", at);
+            std::printf("%.4f gone\n", at.count());
             return 0;
         }
         int x = 0;
@@ -265,7 +265,7 @@ int watch_window(const char* target, double seconds, bool new_window) {
                       attributes.height, attributes.map_state == IsViewable ? 1 : 0);
         if (line != last) {
             last = line;
-            std::printf("%.4f %s\n", at, line);
+            std::printf("%.4f %s\n", at.count(), line);
             std::fflush(stdout);
         }
         usleep(2000);
@@ -292,10 +292,10 @@ int main(int argc, char** argv) {
         return record_clicks(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
     }
     if (argc == 4 && std::strcmp(argv[1], "watch") == 0) {
-        return watch_window(argv[2], std::atof(argv[3]), false);
+        return watch_window(argv[2], std::chrono::duration<double>(std::atof(argv[3])), false);
     }
     if (argc == 4 && std::strcmp(argv[1], "watch-new") == 0) {
-        return watch_window(argv[2], std::atof(argv[3]), true);
+        return watch_window(argv[2], std::chrono::duration<double>(std::atof(argv[3])), true);
     }
     std::fprintf(stderr,
                  "usage: tarvik-x11-tool screenshot FILE.png [X Y W H] | close WINDOW_ID | hold-key CHORD | "

@@ -1,24 +1,23 @@
 #include "transport/client/backoff.hpp"
 
 #include <algorithm>
-#include <limits>
 #include <random>
 
 namespace tarvik::transport {
 
 std::chrono::nanoseconds backoff_delay(std::chrono::nanoseconds base, std::chrono::nanoseconds cap,
                                        std::uint32_t attempt, std::uint32_t jitter) {
-    using Rep = std::chrono::nanoseconds::rep;
+    using std::chrono::nanoseconds;
     const std::uint32_t exponent = std::min(attempt, backoff_exponent_limit);
-    const Rep base_ns = std::max<Rep>(base.count(), 0);
-    const Rep factor = Rep{1} << exponent;
-    const Rep doubled_ns = base_ns > std::numeric_limits<Rep>::max() / factor
-                               ? std::numeric_limits<Rep>::max()
-                               : base_ns * factor;
-    const Rep capped_ns = std::min(doubled_ns, std::max<Rep>(cap.count(), 0));
+    const nanoseconds from = std::max(base, nanoseconds::zero());
+    const nanoseconds::rep factor = nanoseconds::rep{1} << exponent;
+    // The doubling stops at the largest duration rather than overflowing.
+    const nanoseconds doubled = from > nanoseconds::max() / factor ? nanoseconds::max() : from * factor;
+    const nanoseconds capped = std::min(doubled, std::max(cap, nanoseconds::zero()));
     const double per_mille = 800.0 + static_cast<double>(std::min(jitter, backoff_jitter_steps - 1));
-    const double seconds = static_cast<double>(capped_ns) / 1e9 * per_mille / 1000.0;
-    return std::chrono::nanoseconds(static_cast<Rep>(seconds * 1e9));
+    // Spread in seconds as a double: a nanosecond count times 1200 may not fit 64 bits.
+    const std::chrono::duration<double> spread = std::chrono::duration<double>(capped) * per_mille / 1000.0;
+    return std::chrono::duration_cast<nanoseconds>(spread);
 }
 
 std::uint32_t draw_backoff_jitter() {

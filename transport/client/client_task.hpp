@@ -43,7 +43,7 @@ struct ClientTask {
     platform::TlsClientConfig tls;
 
     // The service's timeline offset from the first accepted session; never changed afterwards.
-    std::optional<std::uint64_t> timeline_offset;
+    std::optional<std::uint64_t> timeline_offset_ms;
     ReplayBuffer replay;
     Outbox outbox;
     SentRequests sent;

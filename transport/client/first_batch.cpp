@@ -26,9 +26,9 @@ FirstBatch build_first_batch(ClientTask& task, AudioStream& stream,
             batch.messages.push_back(
                 {OutgoingMessage::Kind::text,
                  resume_frame(*previous_session_id,
-                              protocol::to_session_time(task.acked_ms, task.timeline_offset),
-                              protocol::to_session_time(replay.evicted_end_ms(), task.timeline_offset),
-                              protocol::to_session_time(buffer_to_ms, task.timeline_offset))});
+                              protocol::to_session_time(task.acked_ms, task.timeline_offset_ms),
+                              protocol::to_session_time(replay.evicted_end_ms(), task.timeline_offset_ms),
+                              protocol::to_session_time(buffer_to_ms, task.timeline_offset_ms))});
             if (list.replayed_ms > 0 && !replay.entries().empty()) {
                 task.replay_ack = ReplayAck{task.acked_ms, newest_end_ms, ReplayAck::State::unacknowledged};
             }
@@ -41,7 +41,7 @@ FirstBatch build_first_batch(ClientTask& task, AudioStream& stream,
     bool framed_any = false;
     std::vector<ClientMessage> framed;
     for (auto& message : task.outbox) {
-        auto frame = protocol::client_message_frame(message, task.role, task.timeline_offset);
+        auto frame = protocol::client_message_frame(message, task.role, task.timeline_offset_ms);
         if (!frame) {
             continue;
         }

@@ -24,7 +24,7 @@ encode::Packets chunk(std::uint64_t start_ms) {
 }
 
 AudioStream stream_for(const ClientTask& task) {
-    return AudioStream(encode::OggMuxer({"v", 16000, 312}, 1), task.timeline_offset.value_or(0));
+    return AudioStream(encode::OggMuxer({"v", 16000, 312}, 1), task.timeline_offset_ms.value_or(0));
 }
 
 // The batch as text: text frames as they are, "<pages>" for binary messages, "ping N" for pings.
@@ -49,7 +49,7 @@ std::vector<std::string> describe(const FirstBatch& batch) {
 TEST(FirstBatch, FirstConnectionSendsBufferedAudioWithoutResume) {
     for (bool speaking : {false, true}) {
         auto task = make_task();
-        task.timeline_offset = 1000;
+        task.timeline_offset_ms = 1000;
         if (speaking) {
             task.replay.push(encode::SpeechStart{0});
         }
@@ -68,7 +68,7 @@ TEST(FirstBatch, FirstConnectionSendsBufferedAudioWithoutResume) {
 
 TEST(FirstBatch, ResumeAfterEverythingWasAcknowledgedReplaysNothing) {
     auto task = make_task();
-    task.timeline_offset = 1000;
+    task.timeline_offset_ms = 1000;
     task.audio_sent = true;
     task.replay.push(chunk(0));
     task.acked_ms = 100;
@@ -86,7 +86,7 @@ TEST(FirstBatch, ResumeAfterEverythingWasAcknowledgedReplaysNothing) {
 
 TEST(FirstBatch, ResumeReplaysTheUnacknowledgedPartAndTracksIt) {
     auto task = make_task();
-    task.timeline_offset = 0;
+    task.timeline_offset_ms = 0;
     task.audio_sent = true;
     task.replay.push(chunk(0));
     task.replay.push(chunk(100));

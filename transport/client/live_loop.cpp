@@ -8,7 +8,8 @@ namespace tarvik::transport::detail {
 
 void SessionRun::apply_ack(std::uint64_t at_ms) {
     const std::uint64_t local_ms =
-        task_.timeline_offset ? (at_ms > *task_.timeline_offset ? at_ms - *task_.timeline_offset : 0) : at_ms;
+        task_.timeline_offset_ms ? (at_ms > *task_.timeline_offset_ms ? at_ms - *task_.timeline_offset_ms : 0)
+                                 : at_ms;
     task_.acked_ms = std::max(task_.acked_ms, local_ms);
     if (task_.replay_ack) {
         if (task_.acked_ms > task_.replay_ack->from_ms) {

@@ -81,7 +81,7 @@ std::vector<OutgoingMessage> SessionRun::serve_command(SessionCommand& command, 
                                   return;
                               }
                               auto frame = protocol::client_message_frame(send.message, task_.role,
-                                                                          task_.timeline_offset);
+                                                                          task_.timeline_offset_ms);
                               if (!frame) {
                                   return;
                               }

@@ -210,16 +210,16 @@ asio::awaitable<Handshake> SessionRun::hello(const std::shared_ptr<SessionSocket
 asio::awaitable<LiveEnd> SessionRun::go_live(const std::shared_ptr<SessionSocket>& socket,
                                              const protocol::server::State& state) {
     task_.role = state.role;
-    if (!task_.timeline_offset) {
-        task_.timeline_offset = state.timeline_offset_ms;
+    if (!task_.timeline_offset_ms) {
+        task_.timeline_offset_ms = state.timeline_offset_ms;
     }
-    const std::uint64_t base = *task_.timeline_offset;
+    const std::uint64_t base_ms = *task_.timeline_offset_ms;
     task_.acked_ms =
-        std::max(task_.acked_ms, state.timeline_offset_ms > base ? state.timeline_offset_ms - base : 0);
+        std::max(task_.acked_ms, state.timeline_offset_ms > base_ms ? state.timeline_offset_ms - base_ms : 0);
     AudioStream stream(
-        encode::OggMuxer({task_.config.opus_vendor, task_.config.input_rate, task_.config.pre_skip},
+        encode::OggMuxer({task_.config.opus_vendor, task_.config.input_rate_hz, task_.config.pre_skip},
                          encode::draw_stream_serial()),
-        base);
+        base_ms);
     const std::optional<std::string> previous_session_id = std::exchange(task_.session_id, state.session_id);
 
     FirstBatch batch = build_first_batch(task_, stream, previous_session_id);

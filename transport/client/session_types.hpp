@@ -12,8 +12,8 @@ namespace tarvik::transport {
 // The session task's phase as the recorder sees it. Reported only when it changes.
 enum class CapturePhase : std::uint8_t { connecting = 0, live = 1, reconnecting = 2, over = 3 };
 
-// How the service closed a session for good (none: it did not).
-enum class CloseKind : std::uint8_t { replaced = 0, refused = 1, none = 2 };
+// How the service closed a session for good (none: it did not, which a value-initialised kind also says).
+enum class CloseKind : std::uint8_t { none = 0, replaced = 1, refused = 2 };
 
 struct SocketDrop {
     std::string reason;

@@ -26,7 +26,7 @@ struct TransportConfig {
 
     // OpusHead / OpusTags values.
     std::string opus_vendor;
-    std::uint32_t input_rate = capture::kSampleRateHz;
+    std::uint32_t input_rate_hz = capture::kSampleRateHz;
     std::uint16_t pre_skip = 0;
 
     // Defaults are the values a lecture runs with; tests shorten them.

@@ -84,7 +84,7 @@ constexpr std::array assist_empty_fields{
     field<&server::AssistEmpty::reason, read_enum<AssistEmptyReason>>("reason", required),
 };
 constexpr std::array class_over_fields{
-    field<&server::ClassOver::stops_at, ms>("stops_at", required),
+    field<&server::ClassOver::stops_at_ms, ms>("stops_at", required),
 };
 constexpr std::array answer_fields{
     field<&server::Answer::at_ms, ms>("at_ms", required),

@@ -106,7 +106,7 @@ struct AssistEmpty {
 };
 
 struct ClassOver {
-    std::uint64_t stops_at = 0;  // session time in ms at which the recording stops
+    std::uint64_t stops_at_ms = 0;  // the session time at which the recording stops
     friend bool operator==(const ClassOver&, const ClassOver&) = default;
 };
 

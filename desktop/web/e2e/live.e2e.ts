@@ -56,6 +56,10 @@ async function play(shell: FakeShell, page: Page, lines: FeedLine[]) {
   }
 }
 
+// A chat answer, as the service streams it, that cites the lecture at `ms`.
+const answerCiting = (ms: number) =>
+  [{ type: "delta", text: "It came up here." }, { type: "done", citations_ms: [ms], invented_ms: [], sources: [] }].map((event) => `data: ${JSON.stringify(event)}\n\n`).join("");
+
 // Every screen pictured is also checked by axe.
 async function shoot(page: Page, name: string) {
   await page.screenshot({ path: `${SCREENSHOTS}${name}.png` });
@@ -200,6 +204,16 @@ describe("a lecture from the main window", () => {
     await page.keyboard.press("Home");
     await expect.poll(async () => Number(await grip.getAttribute("aria-valuenow"))).toBeLessThan(enlarged);
     expect(Number(await grip.getAttribute("aria-valuenow"))).toBe(Number(await grip.getAttribute("aria-valuemin")));
+    // Dragged up by the pointer, the chat grows and keeps the share it was let go at.
+    const smallest = Number(await grip.getAttribute("aria-valuenow"));
+    const gripBox = (await grip.boundingBox())!;
+    await page.mouse.move(gripBox.x + gripBox.width / 2, gripBox.y + gripBox.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(gripBox.x + gripBox.width / 2, gripBox.y - 80, { steps: 4 });
+    await page.mouse.up();
+    await expect.poll(async () => Number(await grip.getAttribute("aria-valuenow"))).toBeGreaterThan(smallest + 10);
+    const storedMini = () => JSON.parse(shell.secureItems.get("tv.device-settings") ?? "{}").liveChatShare?.mini as number | undefined;
+    await expect.poll(async () => Math.round((storedMini() ?? 0) * 100)).toBe(Number(await grip.getAttribute("aria-valuenow")));
 
     // Back in the side layout the student stops; the service answers with ended and the review opens.
     await page.getByRole("button", { name: /^Layout: / }).click();
@@ -316,6 +330,37 @@ describe("a lecture from the main window", () => {
       await context.close();
     }
   }, 120_000);
+
+  it("a citation of a line far back, not drawn, takes the transcript there, lights it and stops following", async () => {
+    const shell = new FakeShell();
+    // A lecture the service knows, so that the page adopting it can chat about it.
+    shell.answer("capture_state", { status: "recording", degraded: false, elapsedMs: 0, lectureId: "lec-linalg-1" });
+    const context = await browser.newContext({ viewport: { width: 1200, height: 800 }, reducedMotion: "reduce" });
+    const { page } = await openWindow(context, shell, "main", `${site.origin}/index.html`);
+    await page.getByRole("heading", { name: "Linear Algebra" }).waitFor();
+    const said = (i: number) => `Line ${i} of the lecture, on sampling once more.`;
+    for (let i = 0; i < 400; i++) {
+      const token = { text: said(i), start_ms: i * 20_000, end_ms: i * 20_000 + 4000, is_final: true, speaker: "S0", role: "professor", segment_id: `seg-${i}` };
+      shell.fire("session://message", { type: "tokens", tokens: [token] }, "main");
+    }
+    await page.getByText(said(399)).waitFor();
+    expect(await page.getByText(said(10)).count()).toBe(0);
+    await fault({ route: "POST /v1/chat", body: answerCiting(10 * 20_000), times: 1 });
+    const question = page.getByRole("textbox", { name: "Ask about this lecture" });
+    await question.fill("Where did line 10 come up?");
+    await question.press("Enter");
+    await page.getByRole("button", { name: "Read it at 03:20" }).click();
+    await expect.poll(() => page.getByText(said(10)).isVisible(), { timeout: 15_000 }).toBe(true);
+    expect(await page.locator("[data-line]", { hasText: said(10) }).getAttribute("class")).toContain("bg-amber-50");
+    await page.getByRole("button", { name: "Back to now" }).waitFor();
+    // New lines leave the reader at the cited line.
+    const token = { text: said(400), start_ms: 400 * 20_000, end_ms: 400 * 20_000 + 4000, is_final: true, speaker: "S0", role: "professor", segment_id: "seg-400" };
+    shell.fire("session://message", { type: "tokens", tokens: [token] }, "main");
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    expect(await page.getByText(said(10)).isVisible()).toBe(true);
+    await shoot(page, "live-cited-1200");
+    await context.close();
+  });
 });
 
 // The mini window: its Stop, the Tab order of the screen from the Layout button on, and a first transcript line

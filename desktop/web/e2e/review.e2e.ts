@@ -226,6 +226,22 @@ describe("the lecture review", () => {
     await expect.poll(() => reads.length).toBe(2);
     await page.getByRole("heading", { name: "The subspace test" }).waitFor();
   });
+
+  it("a lecture that does not load says so once, beside the cards it had, and Try again loads it", async () => {
+    // The first read and the one tried again 2 s later both fail.
+    await fault({ route: "GET /v1/lectures/:id", status: 500, code: "internal", times: 2 });
+    const { page } = await openReview();
+    await page.getByText("The lecture is saved but didn’t load.").waitFor({ timeout: 15_000 });
+    expect(await page.getByRole("alert").count()).toBe(1);
+    expect(await page.getByRole("button", { name: "Try again" }).count()).toBe(1);
+    await page.getByText("No cards came this lecture.").waitFor();
+    for (const width of [1200, 820]) {
+      await page.setViewportSize({ width, height: 800 });
+      await shoot(page, `review-unavailable-${width}`);
+    }
+    await page.getByRole("button", { name: "Try again" }).click();
+    await page.getByRole("heading", { name: "The subspace test" }).waitFor();
+  });
 });
 
 describe("Your AI", () => {

@@ -12,7 +12,7 @@ export const AREAS: Record<string, Area> = {
   "fig-": { name: "mascot figures", sheets: ["src/styles/figures.css"] },
   "fz-": { name: "freeze", sheets: ["src/styles/freeze.css"] },
   "md-": { name: "chat answers", sheets: ["src/chat/answer-markdown.css"], borrowed: ["katex", "katex-display"] },
-  "lt-": { name: "set-up letters", sheets: ["src/setup/letters.css"] },
+  "lt-": { name: "set-up letters", sheets: ["src/shared/ui/cover/letters.css"] },
 };
 
 const withoutComments = (css: string) => css.replace(/\/\*[\s\S]*?\*\//g, "").replace(/@import[^;]*;/g, "");

@@ -1,5 +1,5 @@
 import { z } from "zod";
-import type { Clock } from "../lib/clock";
+import type { Clock } from "../shared/logic/clock";
 import type { Platform } from "../platform/bridge";
 import type { Session, SignInClient } from "../platform/sign-in";
 import { pkcePair } from "./pkce";

@@ -1,5 +1,5 @@
 import { useId } from "react";
-import type { LegalLinks } from "../main/screen-props";
+import type { LegalLinks } from "../shared/logic/navigation";
 
 // The agreement box of the sign-in and terms screens.
 export function ConsentBox({ checked, onChange, legal, wanted }: { checked: boolean; onChange(on: boolean): void; legal: LegalLinks; wanted?: boolean }) {

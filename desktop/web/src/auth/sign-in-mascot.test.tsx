@@ -2,8 +2,8 @@
 import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { eyeCentre, lookVector, SPOT_TILT_DEG, type Box } from "../mascot/cover-mascot";
-import { layOut, recordAnimations, writtenLook } from "../mascot/cover-mascot-testing";
+import { eyeCentre, lookVector, SPOT_TILT_DEG, type Box } from "../shared/ui/mascot/cover-mascot";
+import { layOut, recordAnimations, writtenLook } from "../shared/ui/mascot/cover-mascot-testing";
 import { developmentIdentity, type SignInClient } from "../platform/sign-in";
 import SignInScreen from "./sign-in-screen";
 

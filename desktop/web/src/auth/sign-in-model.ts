@@ -1,6 +1,6 @@
 import { createStore } from "zustand/vanilla";
 import type { Session, SignInClient } from "../platform/sign-in";
-import { SIGN_IN_CONSENT, type Consent } from "../main/identity";
+import { SIGN_IN_CONSENT, type Consent } from "./identity";
 
 export type SignInStage = "start" | "email" | "browser";
 export type SignInBusy = null | "email" | "google" | "code";

@@ -1,17 +1,17 @@
 import { useEffect, useId, useRef, useState, type FormEvent, type ReactNode } from "react";
 import { useStore } from "zustand";
-import { linkButton, primaryButton, secondaryButton, textField } from "../main/controls";
-import { Cover } from "../main/cover";
-import type { Consent } from "../main/identity";
-import type { LegalLinks } from "../main/screen-props";
+import { linkButton, primaryButton, secondaryButton, textField } from "../shared/ui/controls";
+import { Cover } from "../shared/ui/cover/cover";
+import type { Consent } from "./identity";
+import type { LegalLinks } from "../shared/logic/navigation";
 import type { Session, SignInClient } from "../platform/sign-in";
-import { boxOf, centreOf, CoverMascotScreen, textEndOf, useCoverMascot, useOnChange } from "../mascot/cover-mascot-context";
-import { CoverMascot } from "../mascot/cover-mascot-figure";
+import { boxOf, centreOf, CoverMascotScreen, textEndOf, useCoverMascot, useOnChange } from "../shared/ui/mascot/cover-mascot-context";
+import { CoverMascot } from "../shared/ui/mascot/cover-mascot-figure";
 import { siGoogle } from "simple-icons";
-import { Notice } from "../main/home/notice";
+import { Notice } from "../shared/ui/notice";
 import { useBrowserName } from "../platform/browser-name";
 import { browserPlace } from "../platform/browser-words";
-import { BrandMark } from "../ui/brand-mark";
+import { BrandMark } from "../shared/ui/brand-mark";
 import { ConsentBox } from "./consent-box";
 import { CODE_LENGTH, isEmailAddress, SignInModel, SIGN_IN_MESSAGES, type SignInStage } from "./sign-in-model";
 

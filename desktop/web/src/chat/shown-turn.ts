@@ -1,4 +1,4 @@
-import { stamp } from "../lib/time-texts";
+import { stamp } from "../shared/logic/time-texts";
 import { displayMarkdown, plainText, saysNotCovered } from "./answer-shape";
 import type { Turn } from "./chat-model";
 

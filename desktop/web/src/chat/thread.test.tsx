@@ -1,9 +1,9 @@
 // @vitest-environment jsdom
 import { act } from "react";
 import { afterEach, expect, it, vi } from "vitest";
-import { ManualClock } from "../lib/manual-clock";
-import { rootPerTest } from "../lib/test-root";
-import { setReducedMotion } from "../ui/test-motion";
+import { ManualClock } from "../shared/logic/manual-clock";
+import { rootPerTest } from "../shared/logic/test-root";
+import { setReducedMotion } from "../shared/ui/test-motion";
 import type { ShownTurn } from "./shown-turn";
 import { Thread, type ThreadActions } from "./thread";
 

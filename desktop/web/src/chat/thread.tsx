@@ -1,10 +1,10 @@
 import * as DropdownMenu from "@radix-ui/react-dropdown-menu";
 import clsx from "clsx";
 import { lazy, Suspense, useEffect, useLayoutEffect, useRef, useState } from "react";
-import type { Clock } from "../lib/clock";
-import { button } from "../review/buttons";
-import { Icon } from "../ui/icon";
-import { scrollBehavior } from "../ui/reduced-motion";
+import type { Clock } from "../shared/logic/clock";
+import { button } from "../shared/ui/buttons";
+import { Icon } from "../shared/ui/icon";
+import { scrollBehavior } from "../shared/ui/reduced-motion";
 import { balancedPrefix } from "./answer-shape";
 import { siteInitial, type ShownSource, type ShownTurn } from "./shown-turn";
 import { useReveal } from "./use-reveal";

@@ -1,5 +1,5 @@
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
-import type { Clock } from "../lib/clock";
+import { everyInterval, type Clock } from "../shared/logic/clock";
 import { Reveal, REVEAL_FRAME_MS } from "./reveal";
 
 // The part of a streaming text to show now; a text that was whole when first shown shows whole at once. One
@@ -21,16 +21,12 @@ export function useReveal(text: string, streaming: boolean, clock: Clock): { sho
   useEffect(() => {
     if (!pending) return;
     let last = clock.now();
-    let cancel = () => undefined as void;
-    const tick = () => {
+    return everyInterval(clock, REVEAL_FRAME_MS, () => {
       const now = clock.now();
       const { text: newest, streaming: still } = latest.current;
       setShown(reveal.step(newest, Math.max(REVEAL_FRAME_MS, now - last), still));
       last = now;
-      cancel = clock.schedule(REVEAL_FRAME_MS, tick);
-    };
-    cancel = clock.schedule(REVEAL_FRAME_MS, tick);
-    return () => cancel();
+    });
   }, [pending, clock, reveal]);
   const fading = pending || reveal.fadeFrom < shown;
   return { shown: text.slice(0, shown), fadeFrom: fading ? reveal.fadeFrom : null };

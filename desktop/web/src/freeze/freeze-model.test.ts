@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { ManualClock } from "../lib/manual-clock";
+import { ManualClock } from "../shared/logic/manual-clock";
 import type { FreezeView, Platform } from "../platform/bridge";
 import { growFerns, mulberry32, nameSize } from "./ferns";
 import { FreezeModel, MELT_FALLBACK_MS } from "./freeze-model";

@@ -1,5 +1,5 @@
 import { createStore, type StoreApi } from "zustand/vanilla";
-import type { Clock } from "../lib/clock";
+import type { Clock } from "../shared/logic/clock";
 import type { FreezeView as FreezePayload, Platform } from "../platform/bridge";
 import type { Unsubscribe } from "../platform/events";
 import { logFailure } from "../platform/page-log";

@@ -1,8 +1,8 @@
 import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { useStore } from "zustand";
 import { highlight, joinUnits, trailOff } from "../lecture/card-view";
-import { Cube } from "../mascot/figures/cube";
-import { Icon } from "../ui/icon";
+import { Cube } from "../shared/ui/mascot/cube";
+import { Icon } from "../shared/ui/icon";
 import { growFerns, nameSize, type Ferns } from "./ferns";
 import type { FreezeModel, FreezeView } from "./freeze-model";
 

@@ -2,7 +2,7 @@ import { useId } from "react";
 import { useStore } from "zustand";
 import { useBrowserName } from "../platform/browser-name";
 import { reopenBrowserLabel } from "../platform/browser-words";
-import { Icon } from "../ui/icon";
+import { Icon } from "../shared/ui/icon";
 import type { ImportModel } from "./import-model";
 import { browserSteps, courseGroups, courseTile, ONLY_READS, systemName, type CourseSystem } from "./import-texts";
 import { SystemMark } from "./marks";

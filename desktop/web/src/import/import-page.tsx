@@ -1,17 +1,27 @@
 import { useEffect, useEffectEvent, useMemo, useState } from "react";
 import { useStore } from "zustand";
-import type { ImportScreenProps } from "../main/screens/import";
-import { primaryButton, quietButton, secondaryButton } from "../main/controls";
-import { Icon } from "../ui/icon";
-import { Spinner } from "../ui/spinner";
+import type { ApiClient } from "@tarvik/api/client";
+import type { Platform } from "../platform/bridge";
+import { primaryButton, quietButton, secondaryButton } from "../shared/ui/controls";
+import { Icon } from "../shared/ui/icon";
+import { Spinner } from "../shared/ui/spinner";
 import { BrowserSteps, CourseList, ImportProblem, OnlyReadsNote, SystemSubtitle } from "./course-parts";
 import { ImportModel } from "./import-model";
 import { allAdded, classCount, importView, systemName } from "./import-texts";
 
 const dangerButton = primaryButton.replace("bg-stone-900", "bg-red-600").replace("hover:bg-stone-700", "hover:bg-red-700");
 
-// The import page reached from "Add a class".
-export function ImportPage({ api, platform, onBack, onImported }: ImportScreenProps) {
+export interface ImportPageProps {
+  api: ApiClient;
+  platform: Platform;
+  onBack(): void;
+  // After classes came in: the home model reloads its class list.
+  onImported(): void;
+}
+
+// The course-system import page reached from "Add a class"; it takes the tarvik://canvas/done and
+// tarvik://canvas/skip links itself while it is on screen.
+export function ImportPage({ api, platform, onBack, onImported }: ImportPageProps) {
   const model = useMemo(() => new ImportModel({ api, openLink: (url) => platform.links.open(url), deepLinks: platform.deepLinks }), [api, platform]);
   const skip = useEffectEvent(() => onBack());
   useEffect(() => {

@@ -1,7 +1,7 @@
 import { useStore } from "zustand";
-import { primaryButton, secondaryButton } from "../main/controls";
-import { CoverFrame, CoverTitle } from "../setup/cover-frame";
-import { Spinner } from "../ui/spinner";
+import { primaryButton, secondaryButton } from "../shared/ui/controls";
+import { CoverFrame, CoverTitle } from "../shared/ui/cover/cover-frame";
+import { Spinner } from "../shared/ui/spinner";
 import { BrowserSteps, CourseList, ImportProblem, OnlyReadsNote, SystemSubtitle } from "./course-parts";
 import type { ImportModel } from "./import-model";
 import { allAdded, classCount, importView } from "./import-texts";

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { LmsCourse } from "@tarvik/api/records";
-import { daysText } from "../lib/schedule-text";
+import { daysText } from "../shared/logic/schedule-text";
 import { courseTile, syncText } from "./import-texts";
 import type { ImportState } from "./import-model";
 

@@ -1,6 +1,6 @@
 import type { LmsCourse, LmsStatus } from "@tarvik/api/records";
-import { scheduleText } from "../lib/schedule-text";
-import { dayLabel } from "../lib/time-texts";
+import { scheduleText } from "../shared/logic/schedule-text";
+import { dayLabel } from "../shared/logic/time-texts";
 import { isAdded, type ImportPhase, type ImportState } from "./import-model";
 
 // What the import's presentations say and show, worked out without React.

@@ -1,9 +1,9 @@
 import { useEffect, useState } from "react";
 import { useStore } from "zustand";
-import type { Clock } from "../lib/clock";
-import { smallButton, smallPrimaryButton } from "../main/controls";
-import { smallDangerButton } from "../settings/controls";
-import { Spinner } from "../ui/spinner";
+import type { Clock } from "../shared/logic/clock";
+import { smallButton, smallPrimaryButton } from "../shared/ui/controls";
+import { smallDangerButton } from "../shared/ui/setting-controls";
+import { Spinner } from "../shared/ui/spinner";
 import { BrowserSteps, CourseList, ImportProblem, OnlyReadsNote } from "./course-parts";
 import type { ImportModel } from "./import-model";
 import { allAdded, classCount, courseCount, importView, syncText, systemMarks, systemName } from "./import-texts";

@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { ManualClock } from "../lib/manual-clock";
+import { ManualClock } from "../shared/logic/manual-clock";
 import { fakeCapture } from "./fake-capture";
 import { LectureModel, MAX_SLIDE_MARKS } from "./lecture-model";
 

@@ -1,5 +1,5 @@
 import { createStore, type StoreApi } from "zustand/vanilla";
-import type { Clock } from "../lib/clock";
+import type { Clock } from "../shared/logic/clock";
 import type { Platform } from "../platform/bridge";
 import type { CaptureState } from "../platform/capture-state";
 import type { Unsubscribe } from "../platform/events";

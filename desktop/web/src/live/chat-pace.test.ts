@@ -1,7 +1,7 @@
 import { expect, it } from "vitest";
 import { createStore } from "zustand/vanilla";
 import type { ChatState } from "../chat/chat-model";
-import { ManualClock } from "../lib/manual-clock";
+import { ManualClock } from "../shared/logic/manual-clock";
 import { pacedView, streamingStep } from "./chat-pace";
 
 const idle: ChatState = { lectureId: "l1", chatId: "c1", chats: [], draft: "", turns: [], busy: false };

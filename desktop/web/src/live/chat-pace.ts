@@ -1,6 +1,6 @@
 import type { StoreApi } from "zustand/vanilla";
 import type { ChatState } from "../chat/chat-model";
-import type { Clock } from "../lib/clock";
+import type { Clock } from "../shared/logic/clock";
 
 // While an answer streams in, the live page's chat redraws at most this often; other changes show at once.
 export const CHAT_REDRAW_MS = 250;

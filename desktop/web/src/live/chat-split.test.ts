@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { keyShare, snapShare, splitGeometry } from "./chat-split";
+import { keyShare, separatorRange, snapShare, splitGeometry } from "./chat-split";
 
 // A 1000 px body with an 8 px grip and a 240 px floor: line 0.948, min and chat 0.24.
 const geometry = splitGeometry(1000, 8, 240)!;
@@ -39,5 +39,10 @@ describe("chat split", () => {
   it("Up below chat goes to chat; Down at chat goes to a lower min", () => {
     expect(keyShare(low, 150, "ArrowUp")).toBe(0.24);
     expect(keyShare(low, 240, "ArrowDown")).toBe(0.1);
+  });
+
+  it("reports the separator in percent of the body, and nothing before the body has a height", () => {
+    expect(separatorRange(low, 333)).toEqual({ now: 33, min: 10 });
+    expect(separatorRange(null, 333)).toEqual({ now: 0, min: 0 });
   });
 });

@@ -33,6 +33,11 @@ export function snapShare(geometry: SplitGeometry, wanted: number): number {
   return roundShare(wanted);
 }
 
+// The separator's reported value and minimum, in percent of the body, from the chat's height as drawn.
+export function separatorRange(geometry: SplitGeometry | null, chatHeight: number): { now: number; min: number } {
+  return geometry ? { now: Math.round((chatHeight / geometry.page) * 100), min: Math.round(geometry.min * 100) } : { now: 0, min: 0 };
+}
+
 export type SplitKey = "ArrowUp" | "ArrowDown" | "Home" | "End";
 
 // The share after a key press on the separator, from the chat's current height in px.

@@ -1,5 +1,5 @@
-import { deckLabel } from "../review/deck-label";
-import { stamp } from "../lib/time-texts";
+import { deckLabel } from "../slides/deck-label";
+import { stamp } from "../shared/logic/time-texts";
 import { LOST_NOTES } from "../lecture/card-view";
 import type { LectureState } from "../lecture/lecture-model";
 import type { CardMessage, Trigger } from "../lecture/messages";

@@ -16,8 +16,8 @@ import {
 } from "../lecture/card-view";
 import type { LectureState, Tool } from "../lecture/lecture-model";
 import type { CardMessage } from "../lecture/messages";
-import { Icon } from "../ui/icon";
-import type { IconName } from "../ui/icon-shapes";
+import { Icon } from "../shared/ui/icon";
+import type { IconName } from "../shared/ui/icon-shapes";
 
 export interface CueActions {
   answerCard(useful: boolean): void;

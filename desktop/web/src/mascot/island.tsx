@@ -1,33 +1,18 @@
 import clsx from "clsx";
-import { useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperties, type PointerEvent } from "react";
+import { useLayoutEffect, useMemo, useRef, useState, type CSSProperties, type PointerEvent } from "react";
 import { useStore } from "zustand";
 import { elapsedMinutes } from "../lecture/card-view";
 import { hudLive, type LectureState } from "../lecture/lecture-model";
-import type { Clock } from "../lib/clock";
 import { displayChord } from "../platform/chords";
-import { Cube } from "./figures/cube";
-import { Flame } from "./figures/flame";
+import { Cube } from "../shared/ui/mascot/cube";
+import { Flame } from "../shared/ui/mascot/flame";
+import { useNow } from "../shared/ui/use-now";
 import type { MascotPage } from "./mascot-page";
-import { moodOf } from "./mood";
+import { moodOf } from "../shared/ui/mascot/mood";
 import { PanelContent, type PanelActions } from "./panel-content";
 import { DEFAULT_PLACEMENT } from "./panel-model";
 import { PillDrag } from "./pill-drag";
 import { logFailure } from "../platform/page-log";
-
-// Re-renders every `every_ms` on the page clock, for minutes and countdowns.
-export function useNow(clock: Clock, every_ms = 1000): number {
-  const [now, setNow] = useState(() => clock.now());
-  useEffect(() => {
-    let cancel = () => undefined as void;
-    const tick = () => {
-      setNow(clock.now());
-      cancel = clock.schedule(every_ms, tick);
-    };
-    cancel = clock.schedule(every_ms, tick);
-    return () => cancel();
-  }, [clock, every_ms]);
-  return now;
-}
 
 type Tone = "caution" | "quiet" | "live" | null;
 

@@ -1,7 +1,7 @@
-import type { Clock } from "../lib/clock";
+import type { Clock } from "../shared/logic/clock";
 import { LectureModel } from "../lecture/lecture-model";
 import type { Platform } from "../platform/bridge";
-import { NotchUsageReporter } from "../usage/notch-usage";
+import { NotchUsageReporter } from "./notch-usage";
 import { FreezeTrigger } from "./freeze-trigger";
 import { NotchSettings } from "./notch-settings";
 import { PanelModel } from "./panel-model";

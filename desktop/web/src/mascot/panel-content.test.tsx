@@ -3,10 +3,10 @@ import { act } from "react";
 import { afterEach, describe, expect, it } from "vitest";
 import { initialLectureState, type LectureState } from "../lecture/lecture-model";
 import type { CardMessage, DiscussionPoint } from "../lecture/messages";
-import { ManualClock } from "../lib/manual-clock";
+import { ManualClock } from "../shared/logic/manual-clock";
 import { PanelContent, type PanelActions } from "./panel-content";
 import { FADE_MS, LEAVE_MS } from "./point-rows";
-import { rootPerTest } from "../lib/test-root";
+import { rootPerTest } from "../shared/logic/test-root";
 
 const view = rootPerTest();
 

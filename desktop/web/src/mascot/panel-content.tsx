@@ -3,10 +3,10 @@ import { useEffect, useId, useState, type ReactNode } from "react";
 import { answersList, ASK_ICON, currentCue, LOST_NOTES, type Cue } from "../lecture/card-view";
 import { hudGlow, hudLive, unseenPoints, type LectureState, type Tool } from "../lecture/lecture-model";
 import type { CardMessage } from "../lecture/messages";
-import { realClock, type Clock } from "../lib/clock";
-import { Icon } from "../ui/icon";
-import { useReducedMotion } from "../ui/reduced-motion";
-import { WordSpans } from "../ui/word-spans";
+import { realClock, type Clock } from "../shared/logic/clock";
+import { Icon } from "../shared/ui/icon";
+import { useReducedMotion } from "../shared/ui/reduced-motion";
+import { WordSpans } from "../shared/ui/word-spans";
 import { CardCue, CatchUpCue, ClassOverCue, Lit, NoteCue, Question, QuestionsCue, type CueActions } from "./cue-views";
 import { nextPointRows, nextPointRowsChange, settledPointRows, type PointRows } from "./point-rows";
 

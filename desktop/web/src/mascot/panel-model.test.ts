@@ -1,10 +1,10 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { fakeCapture } from "../lecture/fake-capture";
 import { LectureModel } from "../lecture/lecture-model";
-import { ManualClock } from "../lib/manual-clock";
+import { ManualClock } from "../shared/logic/manual-clock";
 import type { Platform } from "../platform/bridge";
 import { FreezeTrigger } from "./freeze-trigger";
-import { moodOf, type MoodInputs } from "./mood";
+import { moodOf, type MoodInputs } from "../shared/ui/mascot/mood";
 import { PanelModel } from "./panel-model";
 
 // The bridge's mascot member: events the test fires, calls it logs, answers it holds until released.

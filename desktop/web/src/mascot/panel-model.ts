@@ -1,5 +1,5 @@
 import { createStore, type StoreApi } from "zustand/vanilla";
-import type { Clock } from "../lib/clock";
+import type { Clock } from "../shared/logic/clock";
 import { isPending, sameKey } from "../lecture/cards";
 import { hudLive, type LectureState } from "../lecture/lecture-model";
 import type { CardMessage } from "../lecture/messages";

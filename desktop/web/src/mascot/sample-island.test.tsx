@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { act } from "react";
 import { expect, it } from "vitest";
-import { rootPerTest } from "../lib/test-root";
+import { rootPerTest } from "../shared/logic/test-root";
 import { SampleIsland } from "./sample-island";
 
 const view = rootPerTest();

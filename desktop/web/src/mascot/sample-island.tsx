@@ -1,8 +1,8 @@
 import type { CSSProperties } from "react";
 import { initialLectureState } from "../lecture/lecture-model";
 import type { CardMessage } from "../lecture/messages";
-import type { IslandLook } from "../settings/general-model";
-import { Cube } from "./figures/cube";
+import type { IslandLook } from "../platform/settings";
+import { Cube } from "../shared/ui/mascot/cube";
 import { PanelContent, type PanelActions } from "./panel-content";
 import "../styles/island.css";
 

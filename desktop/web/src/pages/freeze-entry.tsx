@@ -1,5 +1,5 @@
 import { FreezeModel } from "../freeze/freeze-model";
-import { realClock } from "../lib/clock";
+import { realClock } from "../shared/logic/clock";
 import { buildPlatform } from "../platform/bridge";
 import { startWindowDrags } from "../platform/drag-regions";
 import { nativeIpc } from "../platform/ipc";

@@ -6,10 +6,10 @@ import { buildPlatform, smokeRecordSeconds } from "../platform/bridge";
 import { startWindowDrags } from "../platform/drag-regions";
 import { nativeIpc } from "../platform/ipc";
 import { developmentIdentity } from "../platform/sign-in";
-import { ServiceStatus } from "../main/service-status";
-import { createUpdateSource } from "../updates/update-source";
+import { ServiceStatus } from "../shared/logic/service-status";
+import { createUpdateSource } from "../platform/update-source";
 import { refuseDroppedFiles } from "./dropped-files";
-import { MainRoot } from "./main-root";
+import { MainRoot } from "../app/main-root";
 import { mount } from "./mount";
 import { reportRejection } from "../platform/page-log";
 

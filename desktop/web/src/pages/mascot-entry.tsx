@@ -1,4 +1,4 @@
-import { realClock } from "../lib/clock";
+import { realClock } from "../shared/logic/clock";
 import { createMascotPage } from "../mascot/mascot-page";
 import { buildPlatform } from "../platform/bridge";
 import { startWindowDrags } from "../platform/drag-regions";

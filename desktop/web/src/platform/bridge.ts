@@ -1,11 +1,11 @@
-import { realClock, type Clock } from "../lib/clock";
+import { realClock, type Clock } from "../shared/logic/clock";
 import { displayChord, DEFAULT_KEYS, type LectureKeys, type Os } from "./chords";
 import { WindowEvents, type Unsubscribe } from "./events";
 import { nativeIpc, SHELL_COMMANDS, type ShellIpc } from "./ipc";
 import { isWebLink } from "./links";
 import { trackPresence, type Presence } from "./presence";
 import { DeviceSettingsStore, type DeviceSettings, type SettingsPatch } from "./settings";
-import { noUpdates, type UpdateSource } from "../updates/update-source";
+import { noUpdates, type UpdateSource } from "./update-source";
 import { windowWithoutSignIn, type SignInClient } from "./sign-in";
 import { readCaptureState, type CaptureState } from "./capture-state";
 import { shownBrowserName } from "./browser-words";

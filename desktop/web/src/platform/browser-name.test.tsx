@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { act } from "react";
 import { expect, it, vi } from "vitest";
-import { rootPerTest } from "../lib/test-root";
+import { rootPerTest } from "../shared/logic/test-root";
 import { buildPlatform } from "./bridge";
 import { BrowserNameProvider, useBrowserName } from "./browser-name";
 import { browserPlace, browserTabLabel, reopenBrowserLabel } from "./browser-words";

@@ -1,5 +1,4 @@
-import { describe, expect, it, vi } from "vitest";
-import { readServerMessage } from "../lecture/messages";
+import { describe, expect, it } from "vitest";
 import { FAKE_SHELL_KEY, FakeShell } from "./fake-shell";
 import { nativeIpc } from "./ipc";
 import { logFailure, reportRejection } from "./page-log";
@@ -34,17 +33,5 @@ describe("the program's log", () => {
       "REST answer of /home rejected by its schema (10 so far): classes.0.name invalid_type",
       "REST answer of /me/name rejected by its schema (1 so far): ",
     ]);
-  });
-
-  it("names a rejected session message by its type and never by what it said", () => {
-    const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
-    expect(readServerMessage({ type: "card", at_ms: -1, text: "my secret notes" })).toBeNull();
-    expect(readServerMessage({ type: "ada@example.com" })).toBeNull();
-    expect(warn.mock.calls.map(([text]) => String(text))).toEqual([
-      expect.stringMatching(/^session message card rejected by its schema \(1 so far\): /),
-      expect.stringMatching(/^session message of no known type rejected by its schema \(1 so far\): /),
-    ]);
-    expect(warn.mock.calls.join(" ")).not.toMatch(/secret|example/);
-    warn.mockRestore();
   });
 });

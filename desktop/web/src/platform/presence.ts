@@ -1,4 +1,4 @@
-import type { Clock } from "../lib/clock";
+import type { Clock } from "../shared/logic/clock";
 
 export interface Presence {
   visible: boolean;

@@ -8,6 +8,9 @@ export const SETTINGS_CHANGED = "settings://changed";
 
 export type YourAi = "chatgpt" | "claude" | "gemini" | "grok";
 
+// How the island shows: fixed at the top centre, or a pill the student drags.
+export type IslandLook = "notch" | "pill";
+
 export interface DeviceSettings {
   microphone: string | null;
   notchTime: boolean;
@@ -15,7 +18,7 @@ export interface DeviceSettings {
   onName: "notch" | "freeze";
   usageStats: boolean;
   liveChatShare: { side: number | null; mini: number | null };
-  island: "notch" | "pill" | null;
+  island: IslandLook | null;
   islandAt: number | null;
   islandDown: number | null;
   keys: LectureKeys;

@@ -1,6 +1,6 @@
 import type { LectureNotes, NoteIdea } from "@tarvik/api/records";
 import { plainText } from "../chat/answer-shape";
-import { stamp } from "../lib/time-texts";
+import { stamp } from "../shared/logic/time-texts";
 import { lostQuestion, type MarkerMoment } from "./moments";
 
 export type FactKey = "due" | "lost" | "recap" | "quiz";

@@ -1,4 +1,5 @@
 import type { Lecture, LectureNotes, NoteIdea, TranscriptSegment } from "@tarvik/api/records";
+import type { ReviewApi } from "./review-model";
 
 // Small lectures for the review's tests.
 
@@ -57,3 +58,30 @@ export const lecture = (more: Partial<Lecture> = {}): Lecture => ({
   cards: [],
   ...more,
 });
+
+// A service whose lecture reads the test answers one by one.
+export function fakeReviewApi() {
+  const reads: { id: string; signal: AbortSignal | undefined; answer: (l: Lecture) => void; fail: (e: unknown) => void }[] = [];
+  const written: string[] = [];
+  let notesAnswer: () => Promise<{ notes: ReturnType<typeof notes> }> = async () => ({ notes: notes() });
+  const api: ReviewApi = {
+    getLecture: (id, signal) =>
+      new Promise((resolve, reject) => {
+        reads.push({ id, signal, answer: resolve, fail: reject });
+        signal?.addEventListener("abort", () => reject(new DOMException("aborted", "AbortError")));
+      }),
+    writeNotes: async (id) => {
+      written.push(id);
+      return notesAnswer();
+    },
+    getLectureSlides: async () => ({ decks: [], slides: [] }),
+    pickLectureSlides: async () => ({ decks: [], picked_by: "student" }),
+    getClassSlides: async () => ({ guess: null, decks: [] }),
+    chat: async () => undefined,
+    listChats: async () => ({ chats: [] }),
+    getChat: async () => {
+      throw new Error("no chat");
+    },
+  };
+  return { api, reads, written, setNotes: (answer: typeof notesAnswer) => (notesAnswer = answer) };
+}

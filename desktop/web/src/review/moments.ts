@@ -1,5 +1,5 @@
 import type { LectureCard, LectureMarker, LectureNotes } from "@tarvik/api/records";
-import { stamp } from "../lib/time-texts";
+import { stamp } from "../shared/logic/time-texts";
 
 export type MomentKind = "lost" | "question" | "name" | "assist" | "due";
 

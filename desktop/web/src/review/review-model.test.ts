@@ -1,43 +1,15 @@
 import { describe, expect, it } from "vitest";
 import { ApiError } from "@tarvik/api/errors";
-import type { Lecture } from "@tarvik/api/records";
-import { ManualClock } from "../lib/manual-clock";
-import { lecture, notes } from "./fixtures";
-import { LECTURE_READ_TIMEOUT_MS, LECTURE_RETRY_DELAY_MS, ReviewModel, type ReviewApi } from "./review-model";
+import { ManualClock } from "../shared/logic/manual-clock";
+import { fakeReviewApi, lecture, notes } from "./fixtures";
+import { LECTURE_READ_TIMEOUT_MS, LECTURE_RETRY_DELAY_MS, ReviewModel } from "./review-model";
 
 const settle = async () => {
   for (let i = 0; i < 5; i++) await new Promise((resolve) => setTimeout(resolve, 0));
 };
 
-// A service whose lecture reads the test answers one by one.
-function fakeApi() {
-  const reads: { id: string; signal: AbortSignal | undefined; answer: (l: Lecture) => void; fail: (e: unknown) => void }[] = [];
-  const written: string[] = [];
-  let notesAnswer: () => Promise<{ notes: ReturnType<typeof notes> }> = async () => ({ notes: notes() });
-  const api: ReviewApi = {
-    getLecture: (id, signal) =>
-      new Promise((resolve, reject) => {
-        reads.push({ id, signal, answer: resolve, fail: reject });
-        signal?.addEventListener("abort", () => reject(new DOMException("aborted", "AbortError")));
-      }),
-    writeNotes: async (id) => {
-      written.push(id);
-      return notesAnswer();
-    },
-    getLectureSlides: async () => ({ decks: [], slides: [] }),
-    pickLectureSlides: async () => ({ decks: [], picked_by: "student" }),
-    getClassSlides: async () => ({ guess: null, decks: [] }),
-    chat: async () => undefined,
-    listChats: async () => ({ chats: [] }),
-    getChat: async () => {
-      throw new Error("no chat");
-    },
-  };
-  return { api, reads, written, setNotes: (answer: typeof notesAnswer) => (notesAnswer = answer) };
-}
-
 const build = (online = () => true) => {
-  const fake = fakeApi();
+  const fake = fakeReviewApi();
   const clock = new ManualClock();
   const review = new ReviewModel({ api: fake.api, clock, online });
   return { ...fake, clock, review };

@@ -3,8 +3,8 @@ import type { ApiClient } from "@tarvik/api/client";
 import { ApiError, SignInError, TimeoutError } from "@tarvik/api/errors";
 import type { Deck, Lecture, LectureCard, LectureNotes, SlidePage } from "@tarvik/api/records";
 import { ChatModel } from "../chat/chat-model";
-import type { Clock } from "../lib/clock";
-import { dayLabel } from "../lib/time-texts";
+import type { Clock } from "../shared/logic/clock";
+import { dayLabel } from "../shared/logic/time-texts";
 import { cardMoments, lostIn, markerMoments, type CardMoment, type MarkerMoment } from "./moments";
 import { reviewParagraphs, type ReviewParagraph } from "./transcript";
 

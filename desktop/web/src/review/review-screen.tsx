@@ -1,30 +1,22 @@
 import * as Tabs from "@radix-ui/react-tabs";
-import clsx from "clsx";
 import { useCallback, useEffect, useMemo, useRef, type ReactNode } from "react";
 import { useStore } from "zustand";
-import type { LectureCard } from "@tarvik/api/records";
-import { AskView, ChatsSide } from "../chat/ask-view";
-import { plainText } from "../chat/answer-shape";
-import { lectureLengthText, stamp } from "../lib/time-texts";
-import type { MainScreenProps, ReviewRequest } from "../main/screen-props";
-import { SlidesPicker } from "../slides/slides-picker";
-import { Icon } from "../ui/icon";
-import type { IconName } from "../ui/icon-shapes";
+import { AskView, ChatsSide } from "./ask-view";
+// eslint-disable-next-line import/no-restricted-paths -- still takes the app's whole screen bag until its props are its own
+import type { MainScreenProps } from "../app/screen-props";
+import type { ReviewRequest } from "../shared/logic/navigation";
+import { Icon } from "../shared/ui/icon";
+import type { IconName } from "../shared/ui/icon-shapes";
 import { AppMark } from "../your-ai/app-mark";
-import { appById, type AppId } from "../your-ai/apps";
+import { appById } from "../your-ai/apps";
 import { YourAiLanding } from "../your-ai/landing";
-import { pasteText } from "../your-ai/lecture-text";
-import { buildRequest, LANDING_QUESTION, type LectureFacts } from "../your-ai/your-ai-model";
-import { askFacts } from "./asks";
-import { button } from "./buttons";
-import { lectureMoments } from "./moments";
+import { LectureUnavailable } from "./lecture-unavailable";
 import { NotesSide, NotesView } from "./notes-view";
 import type { ReviewView } from "./review-model";
+import { askTabApp, reviewHeading, reviewPane, reviewSide, ReviewScreenModel, switchLinkText } from "./review-screen-model";
 import { SlidesSide, SlidesView } from "./slides-view";
-import { exportText, lectureParts, transcriptSections } from "./transcript";
 import { Quiet, TranscriptRail, TranscriptView, useCopied } from "./transcript-view";
 import { useReviewModels, useWhenBack } from "./use-review";
-import { logFailure } from "../platform/page-log";
 
 export interface ReviewScreenProps extends MainScreenProps {
   // The lecture to show; a new request (a new object) opens it afresh.
@@ -40,13 +32,12 @@ const VIEWS: { view: ReviewView; label: string; icon: IconName }[] = [
   { view: "transcript", label: "Transcript", icon: "text.alignleft" },
 ];
 
-const plural = (n: number, word: string) => `${n} ${word}${n === 1 ? "" : "s"}`;
-
 // The lecture review: a sidebar with the lecture and its four views, and the chosen view beside it.
 export default function ReviewScreen(props: ReviewScreenProps) {
   const { platform, clock, who, usage, request, onScreen, openSettings } = props;
   const models = useReviewModels({ ...props, accountKey: who.accountKey, changed: usage.changed, tap: usage.tap, lectureUnavailable: usage.lectureUnavailable });
   const { review, yourAi } = models;
+  const screen = useMemo(() => new ReviewScreenModel({ review, yourAi, api: props.api, platform, tap: usage.tap }), [review, yourAi, props.api, platform, usage.tap]);
   const state = useStore(review.store);
   const ai = useStore(yourAi.store);
   const chats = useStore(review.chat.store, (chat) => chat.chats.length);
@@ -55,13 +46,7 @@ export default function ReviewScreen(props: ReviewScreenProps) {
     onView(state.view);
   }, [onView, state.view]);
   const [copied, markCopied] = useCopied(clock);
-  // Today's slides for this lecture: the picker opens on its decks and a changed choice is sent when it closes.
-  const slidesPicker = useMemo(() => new SlidesPicker(props.api), [props.api]);
-  const openPicker = () => {
-    const picks = state.slides.decks.map((deck) => deck.id);
-    if (state.classId !== null) slidesPicker.openFor(state.classId, { picks, first: picks.length > 0 ? picks : null, send: (ids) => void review.changeSlides(ids) });
-  };
-  useEffect(() => () => slidesPicker.close(), [slidesPicker, request.lectureId]);
+  useEffect(() => () => screen.picker.close(), [screen, request.lectureId]);
 
   useEffect(() => {
     models.show(
@@ -82,51 +67,13 @@ export default function ReviewScreen(props: ReviewScreenProps) {
   useEffect(() => {
     if (document.activeElement === null || document.activeElement === document.body) heading.current?.focus();
   }, []);
-  useWhenBack(
-    useCallback(() => {
-      review.reload();
-      yourAi.settle();
-      void yourAi.load();
-    }, [review, yourAi]),
-  );
+  useWhenBack(useCallback(() => screen.back(), [screen]));
 
-  const openLink = useCallback((url: string) => void platform.links.open(url).catch(logFailure("open a link")), [platform]);
-  const openSource = useCallback(
-    (url: string) => {
-      usage.tap("source_open");
-      openLink(url);
-    },
-    [usage, openLink],
-  );
-  const parts = useMemo(() => lectureParts(state.notes), [state.notes]);
-  const moments = useMemo(() => lectureMoments(state.moments, state.cardMoments, state.notes), [state.moments, state.cardMoments, state.notes]);
-  const sectionsFor = useCallback(
-    (query: string, focusMs: number | null, names = true) => transcriptSections({ paragraphs: state.paragraphs, parts, moments, query, focusMs, names }),
-    [state.paragraphs, parts, moments],
-  );
-  const facts = useMemo(() => askFacts(state.notes, state.moments), [state.notes, state.moments]);
-  const lectureTitle = state.title.trim() !== "" ? state.title : "Your recorded lecture";
-  const title = state.notes?.title.trim() ? plainText(state.notes.title) : lectureTitle;
+  const { parts, moments, facts } = screen.derived(state);
+  const { back, title, meta, counts, landingLine } = reviewHeading(state, ai, chats, request.cards.length);
   const ready = state.status === "ready";
-
-  const transcriptText = () =>
-    exportText({ title: lectureTitle, notesTitle: state.notes?.title.trim() || null, day: state.day, minutes: state.minutes, sections: sectionsFor("", null) });
-  const lectureFacts = (): LectureFacts => ({
-    className: state.title,
-    date: state.date,
-    lectureId: state.lectureId ?? "",
-    text: pasteText(
-      state.notes,
-      exportText({ title: lectureTitle, notesTitle: state.notes?.title.trim() || null, day: state.date, minutes: state.minutes, sections: sectionsFor("", null, false) }),
-    ),
-  });
-  const copyTranscript = () => {
-    usage.tap("transcript_copy");
-    platform.clipboard.writeText(transcriptText()).then(markCopied, () => undefined);
-  };
   const askAbout = (question: string) => review.askAbout(question);
-
-  const outsideApp = ai.tarvik ? null : (yourAi.connectedApp() ?? ai.app);
+  const outsideApp = ai.tarvik ? null : askTabApp(yourAi);
   const askLabel: ReactNode = ai.tarvik ? (
     "Ask"
   ) : (
@@ -135,72 +82,45 @@ export default function ReviewScreen(props: ReviewScreenProps) {
       {outsideApp ? appById(outsideApp).name : "Your AI"}
     </span>
   );
-  // Written as home and the class page write a lecture's length.
-  const length = lectureLengthText(state.minutes * 60_000);
-  const counts: Record<ReviewView, string | null> = {
-    ask: ai.tarvik && chats > 0 ? String(chats) : null,
-    notes: state.notes && state.notes.ideas.length > 0 ? plural(state.notes.ideas.length, "idea") : null,
-    slides: state.slides.status === "ready" ? String(state.slides.items.length) : null,
-    transcript: length,
-  };
-  const meta =
-    state.status === "loading" || state.status === "idle"
-      ? "Loading the transcript…"
-      : state.status === "unavailable"
-        ? state.failure?.reason === "offline"
-          ? "Saved. You’re offline."
-          : "Saved. It didn’t load."
-        : `${state.day} · ${length}`;
-
-  const connected = yourAi.connectedApp();
-  const lastQuestion = () => review.chat.state.turns.findLast((turn) => turn.role === "student")?.text ?? LANDING_QUESTION;
-  const cardCount = (ready ? state.cardMoments.length : 0) || request.cards.length;
-  const landingLine = [lectureTitle, ready ? length : null, cardCount > 0 ? plural(cardCount, "card") : null].filter(Boolean).join(" · ");
 
   const body = (): ReactNode => {
-    if (state.status === "unavailable") return <Unavailable offline={state.failure?.reason === "offline"} retry={() => review.reload()} cards={request.cards} />;
-    if (!ready && state.view !== "ask" && state.view !== "notes") return <Quiet title="Loading the transcript…" />;
-    switch (state.view) {
+    switch (reviewPane(state, ai.tarvik)) {
+      case "unavailable":
+        return <LectureUnavailable offline={state.failure?.reason === "offline"} retry={() => review.reload()} cards={request.cards} />;
+      case "loading":
+        return <Quiet title="Loading the transcript…" />;
+      case "your-ai":
+        return (
+          <YourAiLanding
+            model={yourAi}
+            line={landingLine}
+            loaded={ready}
+            send={() => screen.sendToYourAi()}
+            copyTranscript={() => screen.copyForYourAi()}
+            useTarvik={() => yourAi.setTarvik(true)}
+          />
+        );
       case "ask":
-        if (!ai.tarvik) {
-          return (
-            <YourAiLanding
-              model={yourAi}
-              line={landingLine}
-              loaded={ready}
-              send={() => yourAi.send(buildRequest(LANDING_QUESTION, lectureFacts()))}
-              copyTranscript={() => yourAi.copyTranscript(transcriptText())}
-              useTarvik={() => yourAi.setTarvik(true)}
-            />
-          );
-        }
         return (
           <AskView
             chat={review.chat}
             clock={clock}
             facts={facts}
             sheetMs={state.sheetMs}
-            sheetSections={state.sheetMs === null ? [] : sectionsFor(state.query, state.sheetMs)}
+            sheetSections={state.sheetMs === null ? [] : screen.sections(state.query, state.sheetMs, true, state)}
             query={state.query}
             jump={state.jump}
             onQuery={(query) => review.setQuery(query)}
-            openCited={(ms) => {
-              usage.tap("cited_open");
-              review.openCited(ms);
-            }}
+            openCited={(ms) => screen.openCited(ms)}
             closeCited={() => review.closeCited()}
-            openLink={openSource}
-            copy={(text) => platform.clipboard.writeText(text)}
-            switchLink={{
-              text: outsideNameForSwitch(yourAi.connectedApp() ?? ai.app),
-              onClick: () => yourAi.setTarvik(false),
-            }}
-            elsewhere={connected === null ? null : { name: appById(connected).name, ask: () => yourAi.open(buildRequest(lastQuestion(), lectureFacts())) }}
+            openLink={(url) => screen.openSource(url)}
+            copy={(text) => screen.copy(text)}
+            switchLink={{ text: switchLinkText(askTabApp(yourAi)), onClick: () => yourAi.setTarvik(false) }}
+            elsewhere={screen.elsewhere()}
             onAsk={askAbout}
           />
         );
       case "notes":
-        if (!ready) return <Quiet title="Loading the transcript…" />;
         return (
           <NotesView
             status={state.notesStatus}
@@ -210,10 +130,7 @@ export default function ReviewScreen(props: ReviewScreenProps) {
             lost={state.moments}
             retry={() => review.retryNotes()}
             selectIdea={(index) => review.selectIdea(index)}
-            openCheck={() => {
-              usage.tap("check_yourself");
-              review.openCheck();
-            }}
+            openCheck={() => screen.openCheck(true)}
             askAbout={askAbout}
             jumpTo={(ms) => review.jumpTo(ms)}
           />
@@ -222,8 +139,8 @@ export default function ReviewScreen(props: ReviewScreenProps) {
         return (
           <SlidesView
             slides={state.slides}
-            picker={slidesPicker}
-            openPicker={openPicker}
+            picker={screen.picker}
+            openPicker={() => screen.openPicker()}
             retryLoad={() => void review.loadSlides()}
             retryChange={() => review.retrySlides()}
             select={(index) => review.selectSlide(index)}
@@ -234,7 +151,7 @@ export default function ReviewScreen(props: ReviewScreenProps) {
       case "transcript":
         return (
           <TranscriptView
-            sections={sectionsFor(state.query, state.focusMs)}
+            sections={screen.sections(state.query, state.focusMs, true, state)}
             empty={state.paragraphs.length === 0}
             query={state.query}
             jump={state.jump}
@@ -245,49 +162,37 @@ export default function ReviewScreen(props: ReviewScreenProps) {
   };
 
   const side = (): ReactNode => {
-    if (state.status === "unavailable") return null;
-    switch (state.view) {
-      case "ask":
-        return ai.tarvik ? (
-          <ChatsSide
-            chat={review.chat}
-            clock={clock}
-            onNew={() => {
-              usage.tap("new_chat");
-              review.chat.newChat();
-            }}
-            onOpen={(id) => {
-              usage.tap("chat_reopen");
-              void review.chat.openChat(id);
-            }}
-          />
-        ) : null;
+    switch (reviewSide(state, ai.tarvik)) {
+      case "chats":
+        return <ChatsSide chat={review.chat} clock={clock} onNew={() => screen.newChat()} onOpen={(id) => screen.openChat(id)} />;
       case "notes":
-        return ready ? (
+        return (
           <NotesSide
             notes={state.notes}
             idea={state.idea}
             checking={state.checking}
             lost={state.moments}
             selectIdea={(index) => review.selectIdea(index)}
-            openCheck={() => review.openCheck()}
+            openCheck={() => screen.openCheck(false)}
           />
-        ) : null;
+        );
       case "slides":
         return <SlidesSide slides={state.slides} select={(index) => review.selectSlide(index)} />;
       case "transcript":
-        return ready ? (
+        return (
           <TranscriptRail
             query={state.query}
             onQuery={(query) => review.setQuery(query)}
             copied={copied}
-            onCopy={copyTranscript}
+            onCopy={() => void screen.copyTranscript().then((done) => done && markCopied())}
             parts={parts}
             moments={moments}
             focusMs={state.focusMs}
             jumpTo={(ms) => review.jumpTo(ms)}
           />
-        ) : null;
+        );
+      case null:
+        return null;
     }
   };
 
@@ -306,7 +211,7 @@ export default function ReviewScreen(props: ReviewScreenProps) {
             className="flex items-center gap-1 self-start rounded-lg px-2 py-1 text-[13px] font-medium text-stone-600 hover:bg-stone-200/70 hover:text-stone-900"
           >
             <Icon name="chevron.left" size={14} />
-            <span className="max-w-[190px] truncate">{state.title.trim() !== "" ? state.title : "Your class"}</span>
+            <span className="max-w-[190px] truncate">{back}</span>
           </button>
           <div className="px-2">
             <h1 ref={heading} tabIndex={-1} className="text-lg leading-snug outline-none font-semibold tracking-tight text-stone-900">{title}</h1>
@@ -341,62 +246,23 @@ export default function ReviewScreen(props: ReviewScreenProps) {
         </footer>
       </aside>
       <main className="min-w-0 flex-1">
-        {VIEWS.map(({ view }) => (
-          <Tabs.Content key={view} value={view} tabIndex={-1} className="h-full outline-none" forceMount={view === state.view ? true : undefined} hidden={view !== state.view}>
-            {view === state.view && body()}
-          </Tabs.Content>
-        ))}
-        {state.status === "unavailable" && body()}
+        {/* A lecture that did not load has no views: its notice stands alone. */}
+        {state.status === "unavailable"
+          ? body()
+          : VIEWS.map(({ view }) => (
+              <Tabs.Content key={view} value={view} tabIndex={-1} className="h-full outline-none" forceMount={view === state.view ? true : undefined} hidden={view !== state.view}>
+                {view === state.view && body()}
+              </Tabs.Content>
+            ))}
       </main>
     </Tabs.Root>
   );
 }
-
-const outsideNameForSwitch = (app: AppId | null) => (app ? `use ${appById(app).name} instead` : "use your own AI");
 
 function FootButton({ icon, label, onClick }: { icon: IconName; label: string; onClick(): void }) {
   return (
     <button type="button" aria-label={label} title={label} onClick={onClick} className="grid size-8 place-items-center rounded-lg text-stone-500 hover:bg-stone-200/70 hover:text-stone-900">
       <Icon name={icon} size={17} />
     </button>
-  );
-}
-
-const TRIGGER_LABEL: Record<LectureCard["trigger"], string> = { name: "Your name", question: "A question to the room", assist: "Help me answer" };
-
-function Unavailable({ offline, retry, cards }: { offline: boolean; retry(): void; cards: LectureCard[] }) {
-  return (
-    <div className="h-full overflow-y-auto">
-      <div className="mx-auto flex max-w-[680px] flex-col gap-8 px-10 py-12">
-        <div role="alert" className="flex flex-col items-start gap-2 rounded-2xl border border-stone-200 bg-stone-50 p-6">
-          <Icon name={offline ? "wifi.slash" : "exclamationmark.circle"} size={22} className="text-stone-500" />
-          <p className="text-lg font-semibold text-stone-900">{offline ? "You’re offline." : "The lecture is saved but didn’t load."}</p>
-          {offline && <p className="text-sm text-stone-600">The lecture is saved; it loads when you’re back.</p>}
-          <button type="button" className={clsx(button({ kind: "primary" }), "mt-2")} onClick={retry}>
-            Try again
-          </button>
-        </div>
-        <section aria-label="What came up" className="flex flex-col gap-3">
-          <h2 className="text-sm font-semibold text-stone-900">What came up</h2>
-          {cards.length === 0 ? (
-            <p className="text-sm text-stone-500">No cards came this lecture.</p>
-          ) : (
-            cards.map((card) => (
-              <article key={`${card.trigger}-${card.at_ms}`} className="flex flex-col gap-1.5 rounded-2xl border border-stone-200 p-4">
-                <p className="text-xs font-semibold tracking-wide text-stone-500 uppercase">{TRIGGER_LABEL[card.trigger]}</p>
-                <p className="font-semibold text-stone-900">{card.concept}</p>
-                {card.context && <p className="text-sm text-stone-600">{card.context}</p>}
-                {card.substance.map((piece) => (
-                  <p key={piece.anchor_ms} className="text-sm text-stone-700">
-                    <span className="mr-2 text-xs text-stone-500 tabular-nums">{stamp(piece.anchor_ms)}</span>
-                    {piece.text}
-                  </p>
-                ))}
-              </article>
-            ))
-          )}
-        </section>
-      </div>
-    </div>
   );
 }

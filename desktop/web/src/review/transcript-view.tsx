@@ -1,10 +1,10 @@
 import clsx from "clsx";
 import { useEffect, useRef, useState, type ReactNode } from "react";
 import { TRIGGER_ICONS } from "../lecture/card-view";
-import { stamp } from "../lib/time-texts";
-import { Icon } from "../ui/icon";
-import type { IconName } from "../ui/icon-shapes";
-import { button } from "./buttons";
+import { stamp } from "../shared/logic/time-texts";
+import { Icon } from "../shared/ui/icon";
+import type { IconName } from "../shared/ui/icon-shapes";
+import { button } from "../shared/ui/buttons";
 import type { Moment, MomentKind } from "./moments";
 import type { Part, Section } from "./transcript";
 

@@ -2,7 +2,7 @@ import type { LectureNotes, TranscriptSegment } from "@tarvik/api/records";
 import { plainText } from "../chat/answer-shape";
 import { joinTokens } from "../lecture/transcript";
 import type { SpeakerRole } from "../lecture/messages";
-import { readStamp, stamp } from "../lib/time-texts";
+import { readStamp, stamp } from "../shared/logic/time-texts";
 import type { Moment } from "./moments";
 
 export interface ReviewParagraph {

@@ -1,6 +1,6 @@
 import { useEffect, useMemo } from "react";
 import type { ApiClient } from "@tarvik/api/client";
-import type { Clock } from "../lib/clock";
+import type { Clock } from "../shared/logic/clock";
 import type { Platform } from "../platform/bridge";
 import { YourAiModel } from "../your-ai/your-ai-model";
 import { ReviewModel, type OpenRequest } from "./review-model";

@@ -1,15 +1,23 @@
 import * as DropdownMenu from "@radix-ui/react-dropdown-menu";
 import { useEffect, useState } from "react";
 import { useStore } from "zustand";
-import type { MainScreenProps } from "../main/screen-props";
-import { SETTINGS_SHORTCUT_TEXT } from "../main/window-effects";
-import { closingPopoverClass, useClosingPopover } from "../ui/closing-popover";
-import { Icon } from "../ui/icon";
+import type { Clock } from "../shared/logic/clock";
+import type { SettingsTab } from "../shared/logic/navigation";
+import { SETTINGS_SHORTCUT_TEXT } from "./settings-shortcut";
+import { closingPopoverClass, useClosingPopover } from "../shared/ui/closing-popover";
+import { Icon } from "../shared/ui/icon";
 import { accountInitial, fullName } from "./account-tab";
-import { settingsModels } from "./settings-models";
+import { settingsModels, type SettingsInputs } from "./settings-models";
+
+export interface AccountMenuProps extends SettingsInputs {
+  clock: Clock;
+  openSettings(tab?: SettingsTab): void;
+  // Records the sign-out, then signs out.
+  signOut(): void;
+}
 
 // The account control at the foot of the home sidebar: the student, Settings and Sign out.
-export function AccountMenu(props: MainScreenProps) {
+export function AccountMenu(props: AccountMenuProps) {
   const { who, platform, openSettings, signOut, clock } = props;
   const { name } = settingsModels(props);
   const form = useStore(name.store, (state) => state.form);

@@ -1,7 +1,7 @@
 import { useStore } from "zustand";
-import { Spinner } from "../ui/spinner";
-import { smallButton } from "../main/controls";
-import { smallDangerButton, smallDangerOutlineButton } from "./controls";
+import { Spinner } from "../shared/ui/spinner";
+import { smallButton } from "../shared/ui/controls";
+import { smallDangerButton, smallDangerOutlineButton } from "../shared/ui/setting-controls";
 import type { AccountDataModel } from "./account-data-model";
 import type { NameModel } from "./name-model";
 

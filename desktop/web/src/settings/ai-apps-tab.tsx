@@ -1,13 +1,13 @@
 import { useEffect, useState } from "react";
 import { useStore } from "zustand";
 import type { ConnectedApp } from "@tarvik/api/records";
-import type { Clock } from "../lib/clock";
+import type { Clock } from "../shared/logic/clock";
 import { AppMark } from "../your-ai/app-mark";
 import { connectors, type Connector } from "../your-ai/apps";
-import { Icon } from "../ui/icon";
+import { Icon } from "../shared/ui/icon";
 import { appRows, connectedFact } from "./app-rows";
-import { smallButton } from "../main/controls";
-import { smallDangerButton } from "./controls";
+import { smallButton } from "../shared/ui/controls";
+import { smallDangerButton } from "../shared/ui/setting-controls";
 import type { ConnectedAppsModel } from "./connected-apps-model";
 
 // "AI apps": the outside AI apps connected to the account, and how to connect more.

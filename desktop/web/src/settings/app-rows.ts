@@ -1,5 +1,5 @@
 import type { ConnectedApp } from "@tarvik/api/records";
-import { dayLabel } from "../lib/time-texts";
+import { dayLabel } from "../shared/logic/time-texts";
 import type { Connector } from "../your-ai/apps";
 import type { ConnectedAppsState } from "./connected-apps-model";
 

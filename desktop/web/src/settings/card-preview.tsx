@@ -1,8 +1,8 @@
 import { useEffect, useRef } from "react";
 import type { CardMessage } from "../lecture/messages";
 import { SampleIsland } from "../mascot/sample-island";
-import type { IslandLook } from "./general-model";
-import { scrollBehavior } from "../ui/reduced-motion";
+import type { IslandLook } from "../platform/settings";
+import { scrollBehavior } from "../shared/ui/reduced-motion";
 
 // The still island in the student's look on a strip of screen it hangs from; a sample card unless one is given.
 export function IslandPreview({ label, look, card }: { label: string; look: IslandLook; card?: CardMessage }) {

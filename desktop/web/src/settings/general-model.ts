@@ -1,7 +1,7 @@
 import { createStore, type StoreApi } from "zustand/vanilla";
 import type { FreezeView, Platform } from "../platform/bridge";
 import type { LectureKeys } from "../platform/chords";
-import { defaultSettings, type DeviceSettings, type SettingsPatch } from "../platform/settings";
+import { defaultSettings, type DeviceSettings, type IslandLook, type SettingsPatch } from "../platform/settings";
 import { KeyRecorder } from "./key-recorder";
 import { logFailure } from "../platform/page-log";
 
@@ -25,7 +25,6 @@ export interface GeneralState extends Mirrored {
   openAtLogin: boolean;
 }
 
-export type IslandLook = "notch" | "pill";
 
 export type GeneralPlatform = Pick<Platform, "os" | "settings" | "loginItem" | "capture" | "freeze">;
 

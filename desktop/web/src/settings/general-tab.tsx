@@ -1,12 +1,12 @@
 import * as Popover from "@radix-ui/react-popover";
 import { useRef, useState, type KeyboardEvent } from "react";
 import { useStore } from "zustand";
-import type { Clock } from "../lib/clock";
-import { VersionRow } from "../main/screens/updates";
-import { closingPopoverClass, useClosingPopover } from "../ui/closing-popover";
-import { Icon } from "../ui/icon";
+import type { Clock } from "../shared/logic/clock";
+import { VersionRow } from "../updates/updates-view";
+import { closingPopoverClass, useClosingPopover } from "../shared/ui/closing-popover";
+import { Icon } from "../shared/ui/icon";
 import type { UpdatesModel } from "../updates/updates-model";
-import { Card, SettingLine, SwitchLine } from "./controls";
+import { Card, SettingLine, SwitchLine } from "../shared/ui/setting-controls";
 import { AUTOMATIC_MICROPHONE, microphoneOptions, type GeneralModel } from "./general-model";
 
 export function GeneralTab({ model, live, updates, clock }: { model: GeneralModel; live: boolean; updates: UpdatesModel; clock: Clock }) {

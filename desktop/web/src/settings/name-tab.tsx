@@ -1,11 +1,11 @@
 import { useState, type KeyboardEvent } from "react";
 import { useStore } from "zustand";
-import { textField } from "../main/controls";
+import { textField } from "../shared/ui/controls";
 import { SPELLINGS_MAX, splitSpellings } from "../setup/name-form";
-import { Icon } from "../ui/icon";
+import { Icon } from "../shared/ui/icon";
 import { calledOnShown, chooseCalledOn, type CalledOn } from "./called-on";
-import { smallButton } from "../main/controls";
-import { Block, StatusLine, TileChoice } from "./controls";
+import { smallButton } from "../shared/ui/controls";
+import { Block, StatusLine, TileChoice } from "../shared/ui/setting-controls";
 import { lookInForce, type GeneralModel } from "./general-model";
 import type { Os } from "../platform/chords";
 import type { NameModel } from "./name-model";

@@ -2,8 +2,9 @@ import { useEffect, useRef } from "react";
 import { useStore } from "zustand";
 import { DEFAULT_KEYS, displayChord, type Os } from "../platform/chords";
 import { IslandPreview } from "./card-preview";
-import { Block, Card, SettingLine, SwitchLine, TileChoice } from "./controls";
-import { lookInForce, type GeneralModel, type IslandLook } from "./general-model";
+import { Block, Card, SettingLine, SwitchLine, TileChoice } from "../shared/ui/setting-controls";
+import type { IslandLook } from "../platform/settings";
+import { lookInForce, type GeneralModel } from "./general-model";
 import type { KeyRow, Refusal } from "./key-recorder";
 
 // The notch (or pill): its look, what it shows, and the two lecture keys.

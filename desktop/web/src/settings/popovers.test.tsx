@@ -2,11 +2,11 @@
 import * as Dialog from "@radix-ui/react-dialog";
 import { act } from "react";
 import { describe, expect, it, vi } from "vitest";
-import { LayoutMenu } from "../live/live-page";
-import type { Layout } from "../main/screen-props";
-import { ManualClock } from "../lib/manual-clock";
-import { setReducedMotion } from "../ui/test-motion";
-import { rootPerTest, stubLayoutApis } from "../lib/test-root";
+import { LayoutMenu } from "../live/layout-menu";
+import type { Layout } from "../shared/logic/navigation";
+import { ManualClock } from "../shared/logic/manual-clock";
+import { setReducedMotion } from "../shared/ui/test-motion";
+import { rootPerTest, stubLayoutApis } from "../shared/logic/test-root";
 import { buildPlatform } from "../platform/bridge";
 import { FakeShell } from "../platform/fake-shell";
 import { MicrophonePicker } from "./general-tab";

@@ -3,23 +3,30 @@ import * as Tabs from "@radix-ui/react-tabs";
 import { useEffect, useLayoutEffect, useRef, useState, useSyncExternalStore } from "react";
 import { useStore } from "zustand";
 import { SchoolRows } from "../import/school-rows";
-import type { MainScreenProps, SettingsTab } from "../main/screen-props";
+import type { Clock } from "../shared/logic/clock";
+import type { SettingsTab } from "../shared/logic/navigation";
+import type { UpdatesModel } from "../updates/updates-model";
 import type { Os } from "../platform/chords";
-import { Icon } from "../ui/icon";
-import type { IconName } from "../ui/icon-shapes";
+import { Icon } from "../shared/ui/icon";
+import type { IconName } from "../shared/ui/icon-shapes";
 import { AccountTab, accountInitial, fullName } from "./account-tab";
 import { AiAppsTab } from "./ai-apps-tab";
 import { GeneralTab } from "./general-tab";
 import { NameTab } from "./name-tab";
 import { NotchTab } from "./notch-tab";
-import { settingsModels, type SettingsModels } from "./settings-models";
+import { settingsModels, type SettingsInputs, type SettingsModels } from "./settings-models";
 
 // The settings dialog: a rail of tabs and the chosen tab. Narrower than 592 px it fills the window and shows
 // either the list of tabs or one tab.
 
 export const NARROW_BELOW_PX = 592;
 
-export interface SettingsDialogProps extends MainScreenProps {
+export interface SettingsDialogProps extends SettingsInputs {
+  clock: Clock;
+  live: boolean;
+  // The version row reads and drives it.
+  updates: UpdatesModel;
+  signOut(): void;
   tab: SettingsTab;
   onTab(tab: SettingsTab): void;
   onClose(): void;

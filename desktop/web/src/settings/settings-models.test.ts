@@ -1,8 +1,7 @@
 import { expect, it, vi } from "vitest";
-import type { MainScreenProps } from "../main/screen-props";
 import { buildPlatform } from "../platform/bridge";
 import { FakeShell } from "../platform/fake-shell";
-import { settingsModels } from "./settings-models";
+import { settingsModels, type SettingsInputs } from "./settings-models";
 
 it("reports general changes by their usage names and values, and forgets the usage log when the account is deleted", async () => {
   const shell = new FakeShell();
@@ -10,7 +9,7 @@ it("reports general changes by their usage names and values, and forgets the usa
   const usage = { tap: vi.fn(), changed: vi.fn(), lectureUnavailable: vi.fn(), forget: vi.fn() };
   const identity = { accountDeleted: vi.fn(async () => undefined), refresh: vi.fn(async () => undefined) };
   const api = { deleteAccount: vi.fn(async () => undefined) };
-  const props = { platform, api, identity, who: { accountKey: 1 }, usage, mcpUrl: "", screen: "home", onScreen: vi.fn() } as unknown as MainScreenProps;
+  const props = { platform, api, identity, who: { accountKey: 1 }, usage, mcpUrl: "", screen: "home", onScreen: vi.fn() } as unknown as SettingsInputs;
   const models = settingsModels(props);
   await models.general.load();
   await models.general.chooseMicrophone("USB Mic");

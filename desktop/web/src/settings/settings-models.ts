@@ -1,7 +1,9 @@
 import { ImportModel } from "../import/import-model";
-import type { IdentityModel } from "../main/identity";
-import type { MainScreenProps } from "../main/screen-props";
+import type { ApiClient } from "@tarvik/api/client";
+import type { IdentityModel, IdentityState } from "../auth/identity";
 import type { Platform } from "../platform/bridge";
+import type { Screen } from "../shared/logic/navigation";
+import type { UsageTaps } from "../usage/usage-taps";
 import { settingChange } from "../usage/setting-changes";
 import { AccountDataModel } from "./account-data-model";
 import { ConnectedAppsModel } from "./connected-apps-model";
@@ -19,9 +21,23 @@ export interface SettingsModels {
   school: ImportModel;
 }
 
+// What the settings' models take of the app.
+export interface SettingsInputs {
+  platform: Platform;
+  api: ApiClient;
+  identity: IdentityModel;
+  who: IdentityState;
+  usage: UsageTaps;
+  // The address AI apps connect to.
+  mcpUrl: string;
+  // The screen shown, reloaded after a change the app shows elsewhere.
+  screen: Screen;
+  onScreen(screen: Screen): void;
+}
+
 // What the models call back into, from the latest render of the dialog.
 interface Reach {
-  props: MainScreenProps;
+  props: SettingsInputs;
   closeDialog: () => void;
 }
 
@@ -35,7 +51,7 @@ function refreshApp({ props }: Reach) {
 }
 
 // `closeDialog` comes from the dialog; other users of the models leave it as it was.
-export function settingsModels(props: MainScreenProps, closeDialog?: () => void): SettingsModels {
+export function settingsModels(props: SettingsInputs, closeDialog?: () => void): SettingsModels {
   const { platform, api, identity, who } = props;
   let general = generalModels.get(platform);
   if (!general) {

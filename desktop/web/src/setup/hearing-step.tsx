@@ -1,11 +1,11 @@
 import { useEffect, useRef } from "react";
 import { useStore } from "zustand";
-import { primaryButton, secondaryButton } from "../main/controls";
-import { boxOf, centreOf, useCoverMascot, useOnChange } from "../mascot/cover-mascot-context";
-import { Icon } from "../ui/icon";
-import { Spinner } from "../ui/spinner";
+import { primaryButton, secondaryButton } from "../shared/ui/controls";
+import { boxOf, centreOf, useCoverMascot, useOnChange } from "../shared/ui/mascot/cover-mascot-context";
+import { Icon } from "../shared/ui/icon";
+import { Spinner } from "../shared/ui/spinner";
 import type { Os } from "../platform/chords";
-import { CoverFrame, CoverTitle } from "./cover-frame";
+import { CoverFrame, CoverTitle } from "../shared/ui/cover/cover-frame";
 import type { MicrophoneAccess, SetupModel } from "./setup-model";
 
 // Step 2: microphone access, asked through the native side.

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { nameVariants } from "../lib/name-variants";
+import { nameVariants } from "../shared/logic/name-variants";
 import {
   alsoListensFor,
   editNameField,

@@ -1,6 +1,6 @@
 import type { NameRecord } from "@tarvik/api/records";
 import type { NameBody } from "@tarvik/api/requests";
-import { NAME_VARIANTS_MAX, nameVariants } from "../lib/name-variants";
+import { NAME_VARIANTS_MAX, nameVariants } from "../shared/logic/name-variants";
 
 // The name the student is called by and the spellings the lecture service listens for. The set-up screens and
 // the settings' name tab share these rules.

@@ -1,10 +1,10 @@
 import { useEffect, useRef, useState, type KeyboardEvent, type RefObject } from "react";
 import { useStore } from "zustand";
-import { boxOf, textEndOf, useCoverMascot, useOnChange } from "../mascot/cover-mascot-context";
-import { Icon } from "../ui/icon";
-import { Spinner } from "../ui/spinner";
-import { graphemes } from "./animated-letters";
-import { CoverFrame, CoverTitle } from "./cover-frame";
+import { boxOf, textEndOf, useCoverMascot, useOnChange } from "../shared/ui/mascot/cover-mascot-context";
+import { Icon } from "../shared/ui/icon";
+import { Spinner } from "../shared/ui/spinner";
+import { graphemes } from "../shared/ui/cover/animated-letters";
+import { CoverFrame, CoverTitle } from "../shared/ui/cover/cover-frame";
 import { alsoListensFor, nameFromForm, splitSpellings } from "./name-form";
 import type { SetupModel } from "./setup-model";
 

@@ -1,10 +1,10 @@
 import { useStore } from "zustand";
-import { primaryButton } from "../main/controls";
-import { useCoverMascot } from "../mascot/cover-mascot-context";
-import { Confetti, CoverMascot } from "../mascot/cover-mascot-figure";
-import { Icon } from "../ui/icon";
-import { AnimatedLetters } from "./animated-letters";
-import { CoverFrame, CoverTitle } from "./cover-frame";
+import { primaryButton } from "../shared/ui/controls";
+import { useCoverMascot } from "../shared/ui/mascot/cover-mascot-context";
+import { Confetti, CoverMascot } from "../shared/ui/mascot/cover-mascot-figure";
+import { Icon } from "../shared/ui/icon";
+import { AnimatedLetters } from "../shared/ui/cover/animated-letters";
+import { CoverFrame, CoverTitle } from "../shared/ui/cover/cover-frame";
 import type { Os } from "../platform/chords";
 import { microphoneBlockedNote } from "./hearing-step";
 import type { MicrophoneAccess, SetupModel } from "./setup-model";

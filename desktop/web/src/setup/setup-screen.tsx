@@ -1,9 +1,12 @@
 import { useEffect, useMemo } from "react";
 import { useStore } from "zustand";
 import { ImportStep } from "../import/import-step";
-import type { MainScreenProps } from "../main/screen-props";
-import { StageSwap } from "../main/stage-swap";
-import { CoverMascotScreen } from "../mascot/cover-mascot-context";
+import type { ApiClient } from "@tarvik/api/client";
+import type { IdentityModel, IdentityState } from "../auth/identity";
+import type { Platform } from "../platform/bridge";
+import type { Clock } from "../shared/logic/clock";
+import { StageSwap } from "../shared/ui/stage-swap";
+import { CoverMascotScreen } from "../shared/ui/mascot/cover-mascot-context";
 import { HearingStep } from "./hearing-step";
 import { NameStep } from "./name-step";
 import { ReadyStep } from "./ready-step";
@@ -11,8 +14,16 @@ import { SETUP_STEPS, SetupModel } from "./setup-model";
 
 const settled = () => undefined;
 
+export interface SetupScreenProps {
+  platform: Platform;
+  api: ApiClient;
+  identity: IdentityModel;
+  who: IdentityState;
+  clock: Clock;
+}
+
 // The first-run set-up: one step at a time, swapped with the stage transition.
-export function SetupScreen({ platform, api, identity, who, clock }: MainScreenProps) {
+export function SetupScreen({ platform, api, identity, who, clock }: SetupScreenProps) {
   const model = useMemo(
     () => new SetupModel({ api, platform, onFinish: () => void identity.refresh() }),
     // A new account starts the set-up afresh.

@@ -2,7 +2,7 @@
 import { act } from "react";
 import { expect, it } from "vitest";
 import type { Deck, DeckGuess } from "@tarvik/api/records";
-import { rootPerTest } from "../lib/test-root";
+import { rootPerTest } from "../shared/logic/test-root";
 import { DeckPicker } from "./deck-picker";
 import { SlidesPicker } from "./slides-picker";
 

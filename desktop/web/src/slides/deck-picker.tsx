@@ -6,9 +6,9 @@ import type { Deck } from "@tarvik/api/records";
 import { CourseFileDrop, useFileDrop } from "../files/course-file-drop";
 import { useBrowserName } from "../platform/browser-name";
 import { browserTabLabel } from "../platform/browser-words";
-import { displayTitle, shortTitle } from "../review/deck-label";
-import { Icon } from "../ui/icon";
-import type { IconName } from "../ui/icon-shapes";
+import { displayTitle, shortTitle } from "./deck-label";
+import { Icon } from "../shared/ui/icon";
+import type { IconName } from "../shared/ui/icon-shapes";
 import { deckGroups, deckRow, matchesQuery, whyText } from "./deck-texts";
 import type { SlidesPicker } from "./slides-picker";
 

@@ -1,5 +1,5 @@
 import type { Deck, DeckGuess } from "@tarvik/api/records";
-import { deckLabel, displayTitle } from "../review/deck-label";
+import { deckLabel, displayTitle } from "./deck-label";
 import { browserPlace } from "../platform/browser-words";
 
 // The picker's texts for a deck: why the service guessed it, its row, its group, and whether a search finds it.

@@ -2,7 +2,7 @@ import { expect, it } from "vitest";
 import type { DeckPick } from "@tarvik/api/records";
 import { fakeCapture } from "../lecture/fake-capture";
 import { LectureModel } from "../lecture/lecture-model";
-import { realClock } from "../lib/clock";
+import { realClock } from "../shared/logic/clock";
 import { LectureSlides, slidesToast } from "./lecture-slides";
 
 const deck = (id: string, lecture?: number) => ({ id, title: `Deck ${id}`, module: null, kind: "slides" as const, pages: 3, readable: true, source: "canvas" as const, url: null, ...(lecture ? { lecture } : {}) });

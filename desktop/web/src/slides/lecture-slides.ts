@@ -1,6 +1,6 @@
 import type { ApiClient } from "@tarvik/api/client";
 import type { LectureModel, LectureState } from "../lecture/lecture-model";
-import { deckLabel } from "../review/deck-label";
+import { deckLabel } from "./deck-label";
 import { SlidesPicker } from "./slides-picker";
 
 // Changes a live lecture's slides: the picker opened on its current decks, the picks sent to the service, and the

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { Deck, DeckGuess } from "@tarvik/api/records";
-import { deckLabel, displayTitle, shortTitle } from "../review/deck-label";
+import { deckLabel, displayTitle, shortTitle } from "./deck-label";
 import { deckGroups, deckRow, matchesQuery, whyText } from "./deck-texts";
 import type { AddOutcome } from "../files/course-file";
 import { MAX_PICKS, SlidesPicker, type AddFile } from "./slides-picker";

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import type { LaunchRecord, UpdateSource } from "./update-source";
+import type { LaunchRecord, UpdateSource } from "../platform/update-source";
 import { UpdatesModel } from "./updates-model";
 
 // A source with a published version (or none, or "unreachable" when every check fails), a launch record, and a

@@ -1,5 +1,5 @@
 import { createStore, type StoreApi } from "zustand/vanilla";
-import type { CheckAnswer, LaunchRecord, UpdateSource } from "./update-source";
+import type { CheckAnswer, LaunchRecord, UpdateSource } from "../platform/update-source";
 
 export interface UpdatesState {
   // A version ready to install.

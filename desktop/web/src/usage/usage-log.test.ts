@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import { ApiError } from "@tarvik/api/errors";
-import type { Clock } from "../lib/clock";
+import type { Clock } from "../shared/logic/clock";
 import type { UsageEvent } from "../platform/bridge";
 import { BATCH_MAX, LEFT_SEND_AGE_MS, QUEUE_MAX, UsageLog } from "./usage-log";
 

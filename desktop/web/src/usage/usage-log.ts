@@ -1,5 +1,5 @@
 import { ApiError } from "@tarvik/api/errors";
-import type { Clock } from "../lib/clock";
+import type { Clock } from "../shared/logic/clock";
 import type { UsageEvent } from "../platform/bridge";
 import { Meter } from "./meter";
 import { reportProblem } from "../platform/page-log";

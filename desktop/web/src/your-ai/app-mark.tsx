@@ -1,6 +1,6 @@
 import clsx from "clsx";
 import { siClaude, siGooglegemini, type SimpleIcon } from "simple-icons";
-import { BrandMark } from "../ui/brand-mark";
+import { BrandMark } from "../shared/ui/brand-mark";
 import { appById, type AppId } from "./apps";
 
 // Each outside app's tile: the maker's mark where the free icon set carries it, else its initial, which is then

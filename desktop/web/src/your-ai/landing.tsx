@@ -1,7 +1,7 @@
 import clsx from "clsx";
 import { useStore } from "zustand";
-import { button } from "../review/buttons";
-import { Icon } from "../ui/icon";
+import { button } from "../shared/ui/buttons";
+import { Icon } from "../shared/ui/icon";
 import { AppMark } from "./app-mark";
 import { appById, OUTSIDE_APPS } from "./apps";
 import type { YourAiModel } from "./your-ai-model";

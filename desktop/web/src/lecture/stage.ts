@@ -1,0 +1,201 @@
+import { createStore, type StoreApi } from "zustand/vanilla";
+import type { ApiClient } from "@tarvik/api/client";
+import { ApiError } from "@tarvik/api/errors";
+import type { ClassRecord } from "@tarvik/api/records";
+import type { LectureModel } from "./lecture-model";
+import type { CaptureOptions, Platform } from "../platform/bridge";
+import type { DeviceSettings } from "../platform/settings";
+import { ISLAND_ANCHOR } from "./island-follow";
+import { logFailure } from "../platform/page-log";
+
+export interface CurrentLecture {
+  lectureId: string;
+  classId: string;
+  look: { name: string; color: string; symbol: string };
+}
+
+export interface StageState {
+  starting: boolean;
+  // The last start error or end notice for the home and class screens, or null.
+  status: string | null;
+  // The capture reports a lecture starting, recording or stopping.
+  live: boolean;
+  current: CurrentLecture | null;
+}
+
+export interface StartedLecture {
+  lectureId: string;
+  title: string;
+  classId: string;
+}
+
+export interface Stage {
+  readonly store: StoreApi<StageState>;
+  start(cls: ClassRecord, slides?: readonly string[]): Promise<void>;
+  stop(): Promise<void>;
+  started(): StartedLecture | null;
+  // Calls back when a lecture this window started is no longer live, however it finished.
+  onEnded(callback: (lecture: StartedLecture) => void): () => void;
+  // Calls back when the service ended a lecture this window started: its review opens.
+  onReview(callback: (lecture: StartedLecture) => void): () => void;
+  // Clears a start error that blamed the connection (the page loaded again since).
+  forgetStartFailure(): void;
+  dispose(): void;
+}
+
+export const START_TEXTS = {
+  tooManyLive: "Two recordings of yours are running. Stop one, then start this class.",
+  failed: "Could not start. Check the connection and try again.",
+} as const;
+
+export const END_NOTICES = {
+  replaced: "This lecture moved to your other device. It keeps recording there.",
+  neverStarted: "This lecture could not start. Try again.",
+  notResumed: "This lecture could not be resumed. What reached Tarvik is saved.",
+  offline: "Stopped while offline. What reached Tarvik is saved.",
+} as const;
+
+const LIVE_STATUSES = new Set(["starting", "recording", "stopping"]);
+const DEFAULT_ISLAND_LOOK = "pill";
+// The look of a lecture whose class is not known (one this window took on after a reload).
+export const DEFAULT_LOOK = { name: "Your lecture", color: "blue", symbol: "math" } as const;
+
+// The options the native recorder starts a lecture's capture with.
+export function captureOptions(
+  ticket: { session_token: string; lecture_id: string; session_id: string },
+  settings: Pick<DeviceSettings, "microphone" | "keys">,
+  sessionUrl: string,
+): CaptureOptions {
+  return {
+    venue: "room",
+    microphone: settings.microphone ? { deviceId: settings.microphone } : "built-in",
+    sessionUrl,
+    sessionToken: ticket.session_token,
+    lectureId: ticket.lecture_id,
+    sessionId: ticket.session_id,
+    keys: settings.keys,
+  };
+}
+
+// The notice for a capture that went idle without the service ending the lecture.
+export function endNotice(closed: string | null, wasStarting: boolean): string {
+  if (closed === "replaced") return END_NOTICES.replaced;
+  if (closed !== null) return wasStarting ? END_NOTICES.neverStarted : END_NOTICES.notResumed;
+  return END_NOTICES.offline;
+}
+
+const startErrorText = (error: unknown) =>
+  error instanceof ApiError && error.status === 409 && error.code === "too_many_live" ? START_TEXTS.tooManyLive : START_TEXTS.failed;
+
+const systemTimeZone = () => Intl.DateTimeFormat().resolvedOptions().timeZone;
+
+// The main window's lecture start and stop: a lecture at the service, the native capture on its ticket, the mascot
+// at the island and the window flown into it; at the end the window comes back and the review opens.
+export function createStage(platform: Platform, api: ApiClient, sessionUrl: string, lecture: LectureModel): Stage {
+  const store = createStore<StageState>(() => ({ starting: false, status: null, live: false, current: null }));
+  const endedCallbacks = new Set<(lecture: StartedLecture) => void>();
+  const reviewCallbacks = new Set<(lecture: StartedLecture) => void>();
+  let started: StartedLecture | null = null;
+  let mascotShown = false;
+  let captureStatus: string | null = null;
+  let serviceEnded = false;
+
+  // The window comes back even when the mascot cannot be hidden: a window left flown away has no way back.
+  async function endSteps() {
+    mascotShown = false;
+    await platform.mascot.hide().catch(logFailure("hide the mascot"));
+    await platform.mainWindow.layout("full").catch(logFailure("lay out the main window"));
+    await platform.mainWindow.show().catch(logFailure("show the main window"));
+  }
+
+  // A lecture that was already live when this page loaded (the page's process was lost and the page reloaded): the
+  // window takes it on as its own, with its Stop, its end steps and its review; its class is looked up to dress it.
+  async function adopt(lectureId: string) {
+    started = { lectureId, title: DEFAULT_LOOK.name, classId: "" };
+    mascotShown = true;  // the mascot's window stayed up with the lecture; its page finds the lecture as this one did
+    try {
+      const { class_id: classId } = await api.getLecture(lectureId);
+      if (started?.lectureId !== lectureId) return;
+      started = { ...started, classId };
+      store.setState({ current: { lectureId, classId, look: DEFAULT_LOOK } });
+      const cls = (await api.listClasses()).classes.find((candidate) => candidate.id === classId);
+      if (!cls || started?.lectureId !== lectureId) return;
+      started = { ...started, title: cls.name };
+      store.setState({ current: { lectureId, classId, look: { name: cls.name, color: cls.color, symbol: cls.symbol } } });
+    } catch {
+      // The live page keeps its plain look and the lecture its Stop; only the class's name and slides are missing.
+    }
+  }
+
+  const stopCapture = platform.capture.onState((report) => {
+    const before = captureStatus;
+    captureStatus = report.status;
+    if (report.status === "starting") serviceEnded = false;
+    const live = LIVE_STATUSES.has(report.status);
+    const wasLive = before !== null && LIVE_STATUSES.has(before);
+    if (before === null && live && !started && report.lectureId !== undefined) void adopt(report.lectureId);
+    store.setState({ live });
+    if (!wasLive || live) return;
+    if (report.status === "idle" && !serviceEnded) {
+      store.setState({ status: endNotice(report.closed ?? null, before === "starting") });
+    }
+    if (mascotShown) void endSteps();
+    if (started) for (const callback of endedCallbacks) callback(started);
+  });
+  const stopLecture = lecture.onEnded(() => {
+    serviceEnded = true;
+    if (mascotShown) void endSteps();
+    if (started) for (const callback of reviewCallbacks) callback(started);
+  });
+
+  return {
+    store,
+    started: () => started,
+    async start(cls, slides) {
+      if (store.getState().starting) return;
+      store.setState({ starting: true, status: null, current: null });
+      let recording = false;
+      try {
+        const [ticket, settings] = await Promise.all([
+          api.startLecture({ class_id: cls.id, venue: "room", time_zone: systemTimeZone(), ...(slides ? { slides: [...slides] } : {}) }),
+          platform.settings.read(),
+        ]);
+        await platform.capture.start(captureOptions(ticket, settings, sessionUrl));
+        recording = true;
+        started = { lectureId: ticket.lecture_id, title: cls.name, classId: cls.id };
+        store.setState({ current: { lectureId: ticket.lecture_id, classId: cls.id, look: { name: cls.name, color: cls.color, symbol: cls.symbol } } });
+        await platform.mascot.show(ISLAND_ANCHOR, { look: settings.island ?? DEFAULT_ISLAND_LOOK, at: settings.islandAt, down: settings.islandDown });
+        mascotShown = true;
+        await platform.mainWindow.flyToNotch();
+      } catch (error) {
+        // Once the capture runs the lecture is recording: the live page shows it, not a start error.
+        if (!recording) store.setState({ status: startErrorText(error) });
+      } finally {
+        store.setState({ starting: false });
+      }
+    },
+    forgetStartFailure() {
+      if (store.getState().status === START_TEXTS.failed) store.setState({ status: null });
+    },
+    async stop() {
+      try {
+        await platform.capture.stop();
+      } catch {
+        return;
+      }
+      await endSteps();
+    },
+    onEnded(callback) {
+      endedCallbacks.add(callback);
+      return () => endedCallbacks.delete(callback);
+    },
+    onReview(callback) {
+      reviewCallbacks.add(callback);
+      return () => reviewCallbacks.delete(callback);
+    },
+    dispose() {
+      stopCapture();
+      stopLecture();
+    },
+  };
+}
