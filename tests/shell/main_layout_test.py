@@ -1,28 +1,35 @@
 #!/usr/bin/env python3
 """The main window's layouts in the real tarvik-desktop under a real window manager (openbox, or the one that
-TARVIK_WM names: mutter): full -> side -> mini -> full as the page asks for them, the window hidden and shown again
-as the flight and the panel's Open do, the full-bleed look on and off and a return to full while hidden, each outer
-frame read from the X server with xwininfo. Run by run-desktop-test."""
+TARVIK_WM names: mutter or kwin_x11): full -> side -> mini -> full as the page asks for them, the window hidden and
+shown again as the flight and the panel's Open do, the full-bleed look on and off and a return to full while hidden,
+each outer frame read from the X server with xwininfo. Run by run-desktop-test."""
 
 import os
 import re
+import signal
 import subprocess
 import sys
 import tempfile
 import time
 
-from shell_system_test import WebDriver, expect_equal, invoke, main_window_ids, main_window_visible, wait_for
+from shell_system_test import (WebDriver, WebDriverError, expect_equal, invoke, main_window_ids, main_window_visible,
+                               wait_for)
 
 SCREEN = (1920, 1080)  # with-xvfb's screen; openbox leaves all of it as the work area
 
 
 WINDOW_MANAGER = os.environ.get("TARVIK_WM", "openbox")
-WINDOW_MANAGERS = {"openbox": ["openbox", "--sm-disable"], "mutter": ["mutter", "--x11", "--replace"]}
+WINDOW_MANAGERS = {"openbox": ["openbox", "--sm-disable"], "mutter": ["mutter", "--x11", "--replace"],
+                   "kwin_x11": ["kwin_x11", "--replace"]}
 
 
 def start_window_manager():
     # The manager tells why it could not start on standard output (GLib's messages), so both streams are kept.
     output = tempfile.TemporaryFile(mode="w+")
+    if WINDOW_MANAGER == "kwin_x11":
+        # kwin has its shortcut service started on the session bus, which knows no display: on Qt's off-screen
+        # platform it runs, where it would otherwise fail and be started again many times a second.
+        subprocess.run(["dbus-update-activation-environment", "QT_QPA_PLATFORM=offscreen"], check=True)
     manager = subprocess.Popen(WINDOW_MANAGERS[WINDOW_MANAGER], stdout=output, stderr=subprocess.STDOUT)
 
     def managing():
@@ -33,7 +40,39 @@ def start_window_manager():
         return "window id" in root.stdout
 
     wait_for(f"{WINDOW_MANAGER} to manage the screen", managing)
+    manager.output = output
     return manager
+
+
+def stop_window_manager(manager):
+    manager.terminate()
+    manager.wait()
+    if WINDOW_MANAGER == "kwin_x11":
+        # The shortcut service outlives the bus (and would hold the test's output open): it ends by its id.
+        answer = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/",
+                                 "org.freedesktop.DBus.GetConnectionUnixProcessID", "string:org.kde.kglobalaccel"],
+                                capture_output=True, text=True).stdout
+        if found := re.search(r"uint32 (\d+)", answer):
+            os.kill(int(found.group(1)), signal.SIGTERM)
+
+
+def manager_ended(manager):
+    """Why the window manager ended, the empty text while it runs: a failure after it ended is its."""
+    if manager.poll() is None:
+        return ""
+    manager.output.seek(0)
+    return f" ({WINDOW_MANAGER} ended with status {manager.returncode}: {manager.output.read().strip()!r})"
+
+
+def page_loaded(driver):
+    """Whether the page has loaded; WebKit's driver answers a script that the page's first load cut short with an
+    unknown error, and the page is then still loading (measured on a loaded machine)."""
+    try:
+        return driver.run("return document.readyState") == "complete"
+    except WebDriverError as error:
+        if error.error != "unknown error":
+            raise
+        return False
 
 
 def geometry(window):
@@ -45,8 +84,12 @@ def geometry(window):
 
 def outer_frame(window):
     """The window with the frame the manager draws around it, as the manager publishes it (mutter's frame window is
-    larger: it holds the invisible borders to resize by)."""
+    larger: it holds the invisible borders to resize by). A window straight on the root has no frame, whatever
+    extents are left on it (mutter keeps those of a frame it took off)."""
     x, y, width, height = geometry(window)
+    tree = subprocess.run(["xwininfo", "-id", window, "-children"], capture_output=True, text=True).stdout
+    if "(the root window)" in tree.split("Parent window id:", 1)[1].split("\n", 1)[0]:
+        return (x, y, width, height)
     extents = subprocess.run(["xprop", "-id", window, "_NET_FRAME_EXTENTS"], capture_output=True, text=True).stdout
     found = re.findall(r"-?\d+", extents.split("=", 1)[1]) if "=" in extents else ["0"] * 4
     left, right, top, bottom = map(int, found)
@@ -108,11 +151,12 @@ def full_bleed(driver, window, on):
 
 
 def steady_frame(window):
-    """The frame once two reads a moment apart agree: a new window may still be taking its first size."""
+    """The frame once two reads a moment apart agree on a framed window: a new window may still be taking its first
+    size, and the page starts with the full-bleed look on and turns it off."""
     def steady():
         before = outer_frame(window)
-        time.sleep(0.3)
-        return outer_frame(window) == before
+        time.sleep(1)
+        return framed(window) and outer_frame(window) == before
     wait_for("the window to settle", steady)
     return outer_frame(window)
 
@@ -120,15 +164,17 @@ def steady_frame(window):
 def check_layouts(driver, window):
     first = steady_frame(window)
     width, height = SCREEN
+    side = (width - 388, 0, 388, height)
     expect_equal(invoke(driver, "main_layout", {"layout": "side"}), {"value": None}, "side")
-    settles_at(window, (width - 388, 0, 388, height))
+    settles_at(window, side)
+    mini = (width - 360 - 16, height - 520 - 16, 360, 520)
     expect_equal(invoke(driver, "main_layout", {"layout": "mini"}), {"value": None}, "mini")
-    settles_at(window, (width - 360 - 16, height - 520 - 16, 360, 520))
+    settles_at(window, mini)
     wait_for("the mini window to float above the others", lambda: above(window))
     expect_equal(invoke(driver, "main_layout", {"layout": "full"}), {"value": None}, "full")
     settles_at(window, first)
     wait_for("the full window to stop floating", lambda: not above(window))
-    print(f"ok - {WINDOW_MANAGER}: full {first} -> side -> mini -> full {outer_frame(window)}")
+    print(f"ok - {WINDOW_MANAGER}: full {first} -> side {side} -> mini {mini} -> full {outer_frame(window)}")
 
 
 def check_hidden_and_shown(driver, window):
@@ -159,9 +205,8 @@ def check_full_bleed_returns(driver, window, put):
     wait_for("the title to come back", lambda: title(window) == "Tarvik")
     print(f"ok - {WINDOW_MANAGER}: full bleed on and off keeps the frame at {outer_frame(window)}")
 
-    # A lecture: full bleed, mini, the window hidden; its end returns to full while hidden, then shows it.
-    # Its corner comes back exactly and it never grows by the frame; its size is not held exactly, because now and
-    # then openbox shows it at the full layout's minimum size (measured, not yet mended).
+    # A lecture: full bleed, mini, the window hidden; its end returns to full while hidden, then shows it. The
+    # frame comes back exactly.
     full_bleed(driver, window, True)
     expect_equal(invoke(driver, "main_layout", {"layout": "mini"}), {"value": None}, "mini")
     expect_equal(invoke(driver, "main_hide"), {"value": None}, "main_hide")
@@ -169,10 +214,7 @@ def check_full_bleed_returns(driver, window, put):
     expect_equal(invoke(driver, "main_full_bleed", {"on": False}), {"value": None}, "full bleed off")
     expect_equal(invoke(driver, "main_show"), {"value": None}, "main_show")
     wait_for("the main window to come back", main_window_visible)
-    wait_for("the frame to come back", lambda: framed(window))
-    x, y, w, h = outer_frame(window)
-    if (x, y) != put[:2] or w > put[2] or h > put[3]:
-        raise AssertionError(f"back from a hidden mini window at {(x, y, w, h)}, expected {put}")
+    settles_at(window, put)
     print(f"ok - {WINDOW_MANAGER}: back from a hidden mini window at {outer_frame(window)}")
 
 
@@ -180,26 +222,20 @@ def main():
     manager = start_window_manager()
     driver = WebDriver()
     try:
-        wait_for("the main page to load", lambda: driver.run("return document.readyState") == "complete")
+        wait_for("the main page to load", lambda: page_loaded(driver))
         expect_equal(invoke(driver, "main_show"), {"value": None}, "main_show")
         wait_for("the main window to show", main_window_visible)
         window = wait_for("the main window among the windows", main_window_ids)[0]
         wait_for(f"{WINDOW_MANAGER}'s frame", lambda: framed(window))
-        if WINDOW_MANAGER == "mutter":
-            # Measured under mutter 43: a side or mini frame asked for while the window is larger stops short of
-            # the right edge (mutter keeps the old size on the screen), so only the window's return is checked.
-            check_hidden_and_shown(driver, window)
-        else:
-            check_layouts(driver, window)
-            check_where_put(driver, window)
+        check_layouts(driver, window)
+        check_where_put(driver, window)
         return 0
     except AssertionError as failure:
-        print(f"FAIL - {failure}")
+        print(f"FAIL - {failure}{manager_ended(manager)}")
         return 1
     finally:
         driver.close()
-        manager.terminate()
-        manager.wait()
+        stop_window_manager(manager)
 
 
 if __name__ == "__main__":

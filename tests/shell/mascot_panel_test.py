@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""The mascot panel in the real tarvik-desktop under openbox and xcompmgr (or under mutter, as TARVIK_WM says): the
-island shows as a pill that stays above other windows and out of the task bar, hovering it with the pointer tells
-the page and opens the small card panel, a lecture's card opens it and its "Bigger" button makes it big, presses
-outside an open panel tell the page once each (wheel steps never), presses outside the hit rectangle reach the X
-window below, and the panel never takes the keyboard focus from that window. Screenshots go to $TARVIK_SCREENSHOTS (default: the working directory). Run by
-mascot-panel.sh."""
+"""The mascot panel in the real tarvik-desktop under openbox and xcompmgr (or under mutter or kwin_x11, their own
+compositors, as TARVIK_WM says): the island shows as a pill that stays above other windows and out of the task bar,
+hovering it with the pointer tells the page and opens the small card panel, a lecture's card opens it and its
+"Bigger" button makes it big, presses outside an open panel tell the page once each (wheel steps never), presses
+outside the hit rectangle reach the X window below, and the panel never takes the keyboard focus from that window.
+Screenshots go to $TARVIK_SCREENSHOTS (default: the working directory). Run by mascot-panel.sh."""
 
 import os
 import re
@@ -14,7 +14,7 @@ import time
 
 from shell_system_test import (X11_TOOL, WebDriver, expect_equal, invoke, is_panel, listen, main_window_visible,
                                seen_events, wait_for)
-from main_layout_test import start_window_manager
+from main_layout_test import WINDOW_MANAGER, manager_ended, page_loaded, start_window_manager, stop_window_manager
 
 SHOTS = os.environ.get("TARVIK_SCREENSHOTS", ".")
 # with-xvfb's screen is 1920 x 1080 and openbox leaves it all as the work area: the pill's window is 736 x 488 at
@@ -98,11 +98,14 @@ def mascot_handle(driver):
 
 def main():
     manager = start_window_manager()
-    compositor = subprocess.Popen(["xcompmgr"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # mutter and kwin composite by themselves; a second compositor beside mutter left the main window unmanaged
+    # now and then.
+    compositor = (subprocess.Popen(["xcompmgr"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                  if WINDOW_MANAGER == "openbox" else None)
     driver = WebDriver()
     recorder = None
     try:
-        wait_for("the main page to load", lambda: driver.run("return document.readyState") == "complete")
+        wait_for("the main page to load", lambda: page_loaded(driver))
         wait_for("the main window to show", main_window_visible)
         mascot, _ = mascot_handle(driver)
         driver.post("window", {"handle": mascot})
@@ -184,16 +187,16 @@ def main():
         print("ok - hiding tucks the panel away")
         return 0
     except AssertionError as failure:
-        print(f"FAIL - {failure}")
+        print(f"FAIL - {failure}{manager_ended(manager)}")
         return 1
     finally:
         if recorder:
             recorder.close()
         driver.close()
-        compositor.terminate()
-        compositor.wait()
-        manager.terminate()
-        manager.wait()
+        if compositor:
+            compositor.terminate()
+            compositor.wait()
+        stop_window_manager(manager)
 
 
 if __name__ == "__main__":

@@ -361,6 +361,21 @@ describe("a lecture from the main window", () => {
     await shoot(page, "live-cited-1200");
     await context.close();
   });
+
+  it("a page that takes on a lecture it cannot read keeps its plain look, and its chat still answers", async () => {
+    await fault({ route: "GET /v1/lectures/:id", status: 500, times: 1 });
+    const shell = new FakeShell();
+    shell.answer("capture_state", { status: "recording", degraded: false, elapsedMs: 0, lectureId: "lec-linalg-1" });
+    const context = await browser.newContext({ viewport: { width: 1200, height: 800 }, reducedMotion: "reduce" });
+    const { page } = await openWindow(context, shell, "main", `${site.origin}/index.html`);
+    await page.getByRole("heading", { name: "Your lecture" }).waitFor();
+    await fault({ route: "POST /v1/chat", body: answerCiting(0), times: 1 });
+    const question = page.getByRole("textbox", { name: "Ask about this lecture" });
+    await question.fill("What came first?");
+    await question.press("Enter");
+    await page.getByRole("list", { name: "Chat" }).getByText("It came up here.").waitFor();
+    await context.close();
+  });
 });
 
 // The mini window: its Stop, the Tab order of the screen from the Layout button on, and a first transcript line

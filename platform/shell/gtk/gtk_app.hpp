@@ -115,6 +115,17 @@ class GtkShellWindow final : public Window {
     // So the minimum holds only as far as the window is already large, and rises as the window grows.
     void hint_min_size(GtkWindow* window, Size present);
 
+    // Calls on_configured for each size and position the window manager gives the window.
+    void follow_configures(GtkWindow* window);
+    // `by_server`: the X server's own notice, not one the window manager sent.
+    void on_configured(GtkWindow* window, Size present, bool by_server);
+    // Asks for a new inner size at once, a move after it waiting until the window manager has resized.
+    void resize_now(GtkWindow* window, Size size);
+    // Changes held while the window manager has yet to answer one go out once it has (or after a bound).
+    void await_answer(GtkWindow* window);
+    void answered(GtkWindow* window);
+    void decorate(GtkWindow* window);
+
     // What the window manager's frame adds around the window: as published while the window shows, and while
     // it is hidden the last frame seen on it (none when it has no decorations).
     Size frame_of(GtkWindow* window);
@@ -128,6 +139,18 @@ class GtkShellWindow final : public Window {
     std::optional<Size> wanted_min_;
     std::optional<Size> hinted_min_;
     bool follows_configures_ = false;
+    // While the window manager has yet to answer a resize: the size asked for, and where a move asked for
+    // meanwhile goes once the window has that size. mutter drops or misplaces a move that reaches it during a
+    // resize.
+    std::optional<Size> resizing_to_;
+    std::optional<Point> move_after_resize_;
+    // The same for decorations: a change the manager has yet to answer, and the state wanted after it.
+    bool decorating_ = false;
+    bool reframed_ = false;          // the manager has changed the window's frame since the change
+    bool follows_reframes_ = false;  // the manager reframes on decoration changes (mutter)
+    std::optional<bool> decorations_wanted_;
+    std::optional<Size> keep_inner_;  // the size a decoration change keeps, unless a resize comes meanwhile
+    guint answer_bound_ = 0;
 };
 
 class GtkApp final : public App {

@@ -4,7 +4,9 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <utility>
 
+#include <gdk/gdkx.h>
 #include <unistd.h>
 
 #include "platform/base/url/url.hpp"
@@ -286,6 +288,20 @@ Result<T> GtkShellWindow::on_window(F operation) {
     });
 }
 
+// Where the window manager's frame has its corner. A window without decorations is its own frame: GDK would
+// count the extents that mutter leaves published on a window whose frame it took off.
+static Point frame_corner(GtkWindow* window) {
+    Point at;
+    GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
+    if (!gtk_window_get_decorated(window) && surface != nullptr &&
+        gtk_widget_get_mapped(GTK_WIDGET(window))) {
+        gdk_window_get_origin(surface, &at.x, &at.y);
+    } else {
+        gtk_window_get_position(window, &at.x, &at.y);
+    }
+    return at;
+}
+
 // Some window managers place a window that maps again anew whatever position it asks for, so the position is
 // asked for once more when the window has mapped.
 static void move_once_mapped(GtkWindow* window, Point at) {
@@ -319,12 +335,11 @@ Result<void> GtkShellWindow::show() {
 Result<void> GtkShellWindow::hide() {
     return on_window<void>([this](GtkWindow* window) -> Result<void> {
         if (gtk_widget_get_mapped(GTK_WIDGET(window))) {
-            Point at;
-            gtk_window_get_position(window, &at.x, &at.y);
-            hidden_at_ = at;
+            hidden_at_ = move_after_resize_.value_or(frame_corner(window));
             (void)frame_of(window);  // remembered for sizes asked for while hidden
         }
         gtk_widget_hide(GTK_WIDGET(window));
+        answered(window);  // a hidden window has no manager's answer to wait for
         return {};
     });
 }
@@ -356,11 +371,7 @@ Result<void> GtkShellWindow::unminimize() {
 }
 
 Result<Point> GtkShellWindow::position() {
-    return on_window<Point>([](GtkWindow* window) -> Result<Point> {
-        Point point;
-        gtk_window_get_position(window, &point.x, &point.y);
-        return point;
-    });
+    return on_window<Point>([](GtkWindow* window) -> Result<Point> { return frame_corner(window); });
 }
 
 Result<void> GtkShellWindow::set_position(Point position) {
@@ -368,22 +379,51 @@ Result<void> GtkShellWindow::set_position(Point position) {
         if (hidden_at_) {
             hidden_at_ = position;
         }
-        gtk_window_move(window, position.x, position.y);
+        if (resizing_to_) {
+            move_after_resize_ = position;
+        } else {
+            gtk_window_move(window, position.x, position.y);
+        }
         return {};
     });
 }
 
+// GTK sends a resize to the window manager only when it next lays the window out, and a move at once: a move
+// asked for after a resize reached the manager first, and mutter keeps a window on the screen by the size it
+// has (a window narrowed for the right edge stopped its old width short of it). So the resize goes now, and a
+// move waits for the manager's answer to it.
+void GtkShellWindow::resize_now(GtkWindow* window, Size size) {
+    Size present;
+    gtk_window_get_size(window, &present.width, &present.height);
+    gtk_window_resize(window, size.width, size.height);
+    keep_inner_.reset();
+    if (!gtk_widget_get_mapped(GTK_WIDGET(window))) {
+        // Hidden just after a resize, the window may have the size the manager never answered, and GTK would
+        // not ask again for the size it asked for before: its surface takes the size for the next map.
+        if (GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window))) {
+            gdk_window_resize(surface, size.width, size.height);
+        }
+        return;
+    }
+    if (present == size && !resizing_to_) {
+        return;
+    }
+    resizing_to_ = size;
+    await_answer(window);
+    gtk_container_check_resize(GTK_CONTAINER(window));
+}
+
 Result<Size> GtkShellWindow::inner_size() {
-    return on_window<Size>([](GtkWindow* window) -> Result<Size> {
+    return on_window<Size>([this](GtkWindow* window) -> Result<Size> {
         Size size;
         gtk_window_get_size(window, &size.width, &size.height);
-        return size;
+        return keep_inner_.value_or(size);  // mutter may not yet have given back the size a change keeps
     });
 }
 
 Result<void> GtkShellWindow::set_inner_size(Size size) {
-    return on_window<void>([size](GtkWindow* window) -> Result<void> {
-        gtk_window_resize(window, size.width, size.height);
+    return on_window<void>([this, size](GtkWindow* window) -> Result<void> {
+        resize_now(window, size);
         return {};
     });
 }
@@ -416,11 +456,15 @@ Size frame_decorations(GtkWindow* window) {
 }
 
 Size GtkShellWindow::frame_of(GtkWindow* window) {
+    // mutter leaves the extents of a frame it took off published on the window.
+    if (!gtk_window_get_decorated(window)) {
+        return {0, 0};
+    }
     if (!gtk_widget_get_mapped(GTK_WIDGET(window))) {
-        return gtk_window_get_decorated(window) ? known_frame_ : Size{0, 0};
+        return known_frame_;
     }
     const Size frame = frame_decorations(window);
-    if (gtk_window_get_decorated(window) && (frame.width > 0 || frame.height > 0)) {
+    if (frame.width > 0 || frame.height > 0) {
         known_frame_ = frame;
     }
     return frame;
@@ -435,6 +479,7 @@ Result<Size> GtkShellWindow::outer_size() {
     return on_window<Size>([this](GtkWindow* window) -> Result<Size> {
         Size size;
         gtk_window_get_size(window, &size.width, &size.height);
+        size = keep_inner_.value_or(size);
         const Size frame = frame_of(window);
         return Size{size.width + frame.width, size.height + frame.height};
     });
@@ -443,8 +488,7 @@ Result<Size> GtkShellWindow::outer_size() {
 Result<void> GtkShellWindow::set_outer_size(Size size) {
     return on_window<void>([this, size](GtkWindow* window) -> Result<void> {
         const Size frame = frame_of(window);
-        gtk_window_resize(window, std::max(size.width - frame.width, 1),
-                          std::max(size.height - frame.height, 1));
+        resize_now(window, {std::max(size.width - frame.width, 1), std::max(size.height - frame.height, 1)});
         return {};
     });
 }
@@ -497,19 +541,145 @@ void GtkShellWindow::hint_min_size(GtkWindow* window, Size present) {
     gtk_window_set_geometry_hints(window, nullptr, &hints, hint ? GDK_HINT_MIN_SIZE : GdkWindowHints{});
 }
 
+void GtkShellWindow::follow_configures(GtkWindow* window) {
+    if (follows_configures_) {
+        return;
+    }
+    follows_configures_ = true;
+    g_signal_connect(window, "configure-event",
+                     G_CALLBACK(+[](GtkWidget* widget, GdkEventConfigure* event, gpointer self) {
+                         static_cast<GtkShellWindow*>(self)->on_configured(GTK_WINDOW(widget),
+                                                                           Size{event->width, event->height},
+                                                                           event->send_event == FALSE);
+                         return FALSE;
+                     }),
+                     this);
+    g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                         auto* shell = static_cast<GtkShellWindow*>(self);
+                         if (const guint bound = std::exchange(shell->answer_bound_, 0)) {
+                             g_source_remove(bound);
+                         }
+                     }),
+                     this);
+}
+
+void GtkShellWindow::on_configured(GtkWindow* window, Size present, bool by_server) {
+    hint_min_size(window, present);
+    // Under mutter only the server's own configure after the reframe answers; kwin answers with one it sends.
+    if (decorating_ && reframed_ && (by_server || !follows_reframes_)) {
+        decorating_ = false;
+        if (keep_inner_ && present != *keep_inner_) {
+            // GTK asks for no size it asked for last; the window's surface asks for it.
+            gdk_window_resize(gtk_widget_get_window(GTK_WIDGET(window)), keep_inner_->width,
+                              keep_inner_->height);
+            resizing_to_ = keep_inner_;
+            await_answer(window);
+            return;
+        }
+    }
+    if (present == resizing_to_) {
+        resizing_to_.reset();
+    }
+    if (!decorating_ && !resizing_to_) {
+        answered(window);
+    }
+}
+
+// Where no answer comes (no window manager, a size it keeps), the held changes go out after this long.
+constexpr guint kAnswerBoundMs = 2000;
+
+void GtkShellWindow::await_answer(GtkWindow* window) {
+    follow_configures(window);
+    if (answer_bound_ != 0) {
+        return;
+    }
+    answer_bound_ = g_timeout_add(
+        kAnswerBoundMs,
+        +[](gpointer self) -> gboolean {
+            auto* shell = static_cast<GtkShellWindow*>(self);
+            shell->answer_bound_ = 0;
+            kShellLog.info("the window manager did not answer the " + shell->label_ + " window's change in " +
+                           std::to_string(kAnswerBoundMs) + " ms; going on");
+            if (shell->gtk_window != nullptr) {
+                shell->answered(shell->gtk_window);
+            }
+            return G_SOURCE_REMOVE;
+        },
+        this);
+}
+
+void GtkShellWindow::answered(GtkWindow* window) {
+    if (const guint bound = std::exchange(answer_bound_, 0)) {
+        g_source_remove(bound);
+    }
+    resizing_to_.reset();
+    decorating_ = false;
+    keep_inner_.reset();
+    if (const auto to = std::exchange(move_after_resize_, std::nullopt)) {
+        gtk_window_move(window, to->x, to->y);
+    }
+    decorate(window);
+}
+
+// Whether the window manager puts a window into a frame of its own, or out of it, when its decorations
+// change.
+static bool reframes_on_decorations(GdkWindow* surface) {
+    if (!GDK_IS_X11_WINDOW(surface)) {
+        return false;
+    }
+    const std::string_view manager = gdk_x11_screen_get_window_manager_name(gdk_window_get_screen(surface));
+    return manager == "Mutter" || manager == "GNOME Shell";
+}
+
+// mutter frames or unframes a window at once when its decorations change, and places it in its new frame only
+// in a later pass: a change back before that pass left the window at its new frame's corner, under the title
+// bar. So a change waits until the manager has answered the one before. mutter also keeps the frame's outer
+// size, growing the window into a frame it took off; the window asks for its own size again (as openbox keeps
+// it).
+void GtkShellWindow::decorate(GtkWindow* window) {
+    if (decorating_ || resizing_to_ || !decorations_wanted_) {
+        return;
+    }
+    const bool on = *std::exchange(decorations_wanted_, std::nullopt);
+    if (on == static_cast<bool>(gtk_window_get_decorated(window))) {
+        return;
+    }
+    gtk_window_set_decorated(window, on);
+    GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
+    if (gtk_widget_get_mapped(GTK_WIDGET(window))) {
+        Size present;
+        gtk_window_get_size(window, &present.width, &present.height);
+        keep_inner_ = present;
+        decorating_ = true;
+        // mutter's answer is the server's first configure of the window after mutter has put it into its new
+        // frame or out of its old one; other managers keep the frame and answer with their first configure.
+        reframed_ = !reframes_on_decorations(surface);
+        if (!follows_reframes_ && !reframed_) {
+            follows_reframes_ = true;
+            gdk_window_add_filter(
+                surface,
+                +[](GdkXEvent* native, GdkEvent*, gpointer self) -> GdkFilterReturn {
+                    const auto* event = static_cast<XEvent*>(native);
+                    auto* shell = static_cast<GtkShellWindow*>(self);
+                    // Into a frame when decorated, onto the root when not: the manager's first framing of a
+                    // window that has only just mapped is no answer.
+                    if (event->type == ReparentNotify && shell->gtk_window != nullptr &&
+                        (event->xreparent.parent == gdk_x11_get_default_root_xwindow()) !=
+                            static_cast<bool>(gtk_window_get_decorated(shell->gtk_window))) {
+                        shell->reframed_ = true;
+                    }
+                    return GDK_FILTER_CONTINUE;
+                },
+                this);
+        }
+        await_answer(window);
+    }
+}
+
 Result<void> GtkShellWindow::set_min_inner_size(std::optional<Size> size) {
     return on_window<void>([this, size](GtkWindow* window) -> Result<void> {
         wanted_min_ = size;
-        if (!follows_configures_) {
-            follows_configures_ = true;
-            g_signal_connect(window, "configure-event",
-                             G_CALLBACK(+[](GtkWidget* widget, GdkEventConfigure* event, gpointer self) {
-                                 static_cast<GtkShellWindow*>(self)->hint_min_size(
-                                     GTK_WINDOW(widget), Size{event->width, event->height});
-                                 return FALSE;
-                             }),
-                             this);
-        }
+        follow_configures(window);
         Size present;
         gtk_window_get_size(window, &present.width, &present.height);
         hint_min_size(window, present);
@@ -525,8 +695,9 @@ Result<void> GtkShellWindow::set_always_on_top(bool on) {
 }
 
 Result<void> GtkShellWindow::set_decorations(bool on) {
-    return on_window<void>([on](GtkWindow* window) -> Result<void> {
-        gtk_window_set_decorated(window, on);
+    return on_window<void>([this, on](GtkWindow* window) -> Result<void> {
+        decorations_wanted_ = on;
+        decorate(window);
         return {};
     });
 }

@@ -19,7 +19,6 @@ import { ReadyWhen, StageSwap } from "../shared/ui/stage-swap";
 import { WindowControlsProvider } from "../shared/ui/window-controls";
 import { useUpdates, UpdateNotice } from "../updates/updates-view";
 import { homePage, MainWindowModel, shownScreen } from "./main-window-model";
-import type { MainScreenProps } from "./screen-props";
 import { useFullBleed, useShowWindowOnce } from "./window-effects";
 
 // The heavier screens, each loaded when first shown.
@@ -69,7 +68,8 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
   useIslandFollowsSettings(platform, lecture.store);
   useSettingsShortcut(platform.os, who.phase === "ready" && settingsTab === null, () => model.openSettings("general"));
 
-  const props: MainScreenProps = {
+  // What the screens take of the window, each screen its own part of it.
+  const props = {
     platform,
     api,
     clock,
@@ -83,14 +83,12 @@ export function MainRoot({ platform, api, sessionUrl, mcpUrl, legal, autoRecordS
     startRecording: model.startRecording,
     classSlides,
     usage,
-    legal: legalLinks,
     openSettings: model.openSettings,
     signOut: model.signOut,
     update: updates.offer,
     updates: updates.model,
     installing: updates.offer.installing,
     mcpUrl,
-    sessionUrl,
     service,
   };
 

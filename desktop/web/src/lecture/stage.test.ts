@@ -5,7 +5,7 @@ import { LectureModel } from "./lecture-model";
 import { realClock } from "../shared/logic/clock";
 import { buildPlatform } from "../platform/bridge";
 import { FakeShell } from "../platform/fake-shell";
-import { createStage, END_NOTICES, START_TEXTS, type Stage } from "./stage";
+import { createStage, DEFAULT_LOOK, END_NOTICES, START_TEXTS, type Stage } from "./stage";
 
 const SESSION_URL = "ws://service.test/v1/session";
 const CLASS: ClassRecord = {
@@ -185,10 +185,12 @@ describe("a page loaded during a lecture", () => {
     await vi.waitFor(() => expect(order()).toEqual(["mascot_hide", "main_layout", "main_show"]));
   });
 
-  it("keeps the plain look when the service cannot say whose lecture it is; Stop still ends it", async () => {
+  it("keeps the plain look and logs why when the service cannot say whose lecture it is; the chat has the lecture, Stop still ends it", async () => {
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
     const { stage, order } = loadedDuring({ status: "recording", degraded: false, elapsedMs: 0, lectureId: "lec-9" }, { status: 500, body: {} });
-    await vi.waitFor(() => expect(stage.store.getState().live).toBe(true));
-    expect(stage.store.getState().current).toBeNull();
+    await vi.waitFor(() => expect(warn).toHaveBeenCalledWith(expect.stringMatching(/^could not read the lecture taken on after a reload: /)));
+    expect(stage.store.getState()).toMatchObject({ live: true, current: { lectureId: "lec-9", classId: null, look: DEFAULT_LOOK } });
+    warn.mockRestore();
     await stage.stop();
     expect(order()).toEqual(["capture_stop", "mascot_hide", "main_layout", "main_show"]);
   });

@@ -10,7 +10,8 @@ import { logFailure } from "../platform/page-log";
 
 export interface CurrentLecture {
   lectureId: string;
-  classId: string;
+  // Null for a lecture taken on after a reload until its class is read.
+  classId: string | null;
   look: { name: string; color: string; symbol: string };
 }
 
@@ -109,10 +110,12 @@ export function createStage(platform: Platform, api: ApiClient, sessionUrl: stri
   }
 
   // A lecture that was already live when this page loaded (the page's process was lost and the page reloaded): the
-  // window takes it on as its own, with its Stop, its end steps and its review; its class is looked up to dress it.
+  // window takes it on as its own, with its Stop, its end steps, its chat and its review; its class is looked up to
+  // dress it. The chat needs only the lecture, so it works before that read and without it.
   async function adopt(lectureId: string) {
     started = { lectureId, title: DEFAULT_LOOK.name, classId: "" };
     mascotShown = true;  // the mascot's window stayed up with the lecture; its page finds the lecture as this one did
+    store.setState({ current: { lectureId, classId: null, look: DEFAULT_LOOK } });
     try {
       const { class_id: classId } = await api.getLecture(lectureId);
       if (started?.lectureId !== lectureId) return;
@@ -122,8 +125,9 @@ export function createStage(platform: Platform, api: ApiClient, sessionUrl: stri
       if (!cls || started?.lectureId !== lectureId) return;
       started = { ...started, title: cls.name };
       store.setState({ current: { lectureId, classId, look: { name: cls.name, color: cls.color, symbol: cls.symbol } } });
-    } catch {
-      // The live page keeps its plain look and the lecture its Stop; only the class's name and slides are missing.
+    } catch (failure) {
+      // The live page keeps its plain look; only the class's name and slides are missing.
+      logFailure("read the lecture taken on after a reload")(failure);
     }
   }
 

@@ -20,7 +20,7 @@ function fakeSettings(stored: ChatShares) {
   };
 }
 
-type Step = ["choose", "side" | "mini" | "full", number | null] | ["read lands"] | ["read fails"];
+type Step = ["choose", "side" | "mini" | "full", number | null] | ["load"] | ["read lands"] | ["read fails"];
 
 describe("ChatShareModel", () => {
   const stored: ChatShares = { side: 0.4, mini: 0.2 };
@@ -28,11 +28,16 @@ describe("ChatShareModel", () => {
     ["shows the stored shares once read", [["read lands"]], stored, []],
     ["writes both layouts' shares after the read", [["read lands"], ["choose", "mini", 0.7]], { side: 0.4, mini: 0.7 }, [{ side: 0.4, mini: 0.7 }]],
     // Written before the read, the side's unknown share would have been stored as null.
-    ["keeps a choice made before the read over the stored one, unwritten", [["choose", "mini", 0.7], ["read lands"]], { side: 0.4, mini: 0.7 }, []],
-    ["writes the next choice once the read landed", [["choose", "mini", 0.7], ["read lands"], ["choose", "mini", 1]], { side: 0.4, mini: 1 }, [{ side: 0.4, mini: 1 }]],
+    ["keeps a choice made before the read over the stored one, written once the read lands", [["choose", "mini", 0.7], ["read lands"]], { side: 0.4, mini: 0.7 }, [{ side: 0.4, mini: 0.7 }]],
+    ["keeps a choice of the page's own split made before the read over the stored share", [["choose", "side", null], ["read lands"]], { side: null, mini: 0.2 }, [{ side: null, mini: 0.2 }]],
+    ["writes the latest of several choices made before the read, once", [["choose", "mini", 0.7], ["choose", "mini", 0.6], ["read lands"]], { side: 0.4, mini: 0.6 }, [{ side: 0.4, mini: 0.6 }]],
+    ["writes the next choice once the read landed", [["choose", "mini", 0.7], ["read lands"], ["choose", "mini", 1]], { side: 0.4, mini: 1 }, [{ side: 0.4, mini: 0.7 }, { side: 0.4, mini: 1 }]],
     ["a failed read lets later choices be written", [["read fails"], ["choose", "side", 0.5]], { side: 0.5, mini: null }, [{ side: 0.5, mini: null }]],
+    ["a choice made before a failed read is written once it failed", [["choose", "mini", 0.7], ["read fails"]], { side: null, mini: 0.7 }, [{ side: null, mini: 0.7 }]],
     ["going back to the page's own split is written as null", [["read lands"], ["choose", "side", null]], { side: null, mini: 0.2 }, [{ side: null, mini: 0.2 }]],
-    ["the full layout has no share to choose", [["read lands"], ["choose", "full", 0.5]], stored, []],
+    // React's strict mode runs the page's load effect twice.
+    ["a second read overwrites no choice made since the first", [["read lands"], ["choose", "side", null], ["load"], ["read lands"]], { side: null, mini: 0.2 }, [{ side: null, mini: 0.2 }]],
+    ["the full layout has no share to choose", [["choose", "full", 0.5], ["read lands"], ["choose", "full", 0.5]], stored, []],
   ])("%s", async (_, steps, shown, written) => {
     const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
     const fake = fakeSettings(stored);
@@ -41,6 +46,7 @@ describe("ChatShareModel", () => {
     model.load();
     for (const step of steps) {
       if (step[0] === "choose") model.choose(step[1], step[2]);
+      else if (step[0] === "load") model.load();
       else if (step[0] === "read lands") fake.readLands();
       else fake.readFails();
       await settle();

@@ -12,11 +12,12 @@ export interface ChatShareSettings {
 }
 
 // The chat shares the student chose, remembered in the device settings. Both layouts' shares are written together,
-// so until the stored ones are read a choice is shown but not written: it would write the other layout's as null.
-// A choice made meanwhile stays over the stored one when the read lands.
+// so a choice made before the stored ones are read waits for that read (written at once, the other layout's
+// unknown share would be stored as null); a stored share never overwrites a choice made meanwhile.
 export class ChatShareModel {
   readonly store: StoreApi<ChatShares> = createStore<ChatShares>()(() => ({ side: null, mini: null }));
-  private storedRead = false;
+  // The layouts given a share before the stored ones were read; null once they were (or could not be).
+  private chosenEarly: Set<keyof ChatShares> | null = new Set();
 
   constructor(
     private readonly settings: ChatShareSettings,
@@ -25,13 +26,10 @@ export class ChatShareModel {
 
   load(): void {
     void this.settings.read().then(
-      (stored) => {
-        this.storedRead = true;
-        this.store.setState((own) => ({ side: own.side ?? stored.liveChatShare.side, mini: own.mini ?? stored.liveChatShare.mini }));
-      },
+      (stored) => this.readLanded(stored.liveChatShare),
       (failure) => {
-        this.storedRead = true;
         logFailure("read the chat sharing choice")(failure);
+        this.readLanded(null);
       },
     );
   }
@@ -45,6 +43,20 @@ export class ChatShareModel {
     if (layout === "full") return;
     this.tap("chat_resize");
     this.store.setState({ [layout]: share });
-    if (this.storedRead) void this.settings.write({ liveChatShare: this.store.getState() }).catch(logFailure("remember the chat sharing choice"));
+    if (this.chosenEarly) this.chosenEarly.add(layout);
+    else this.write();
+  }
+
+  // Only the first read counts: a later one would overwrite choices made since.
+  private readLanded(stored: ChatShares | null): void {
+    const early = this.chosenEarly;
+    if (early === null) return;
+    this.chosenEarly = null;
+    if (stored) this.store.setState((own) => ({ side: early.has("side") ? own.side : stored.side, mini: early.has("mini") ? own.mini : stored.mini }));
+    if (early.size > 0) this.write();
+  }
+
+  private write(): void {
+    void this.settings.write({ liveChatShare: this.store.getState() }).catch(logFailure("remember the chat sharing choice"));
   }
 }

@@ -1,13 +1,13 @@
 import clsx from "clsx";
 import { useEffect, useMemo, useState } from "react";
 import { useStore } from "zustand";
+import type { ApiClient } from "@tarvik/api/client";
 import type { ClassColor, ClassSymbol } from "@tarvik/api/records";
 import { ChatModel, type ChatState } from "../chat/chat-model";
 import type { LectureModel } from "../lecture/lecture-model";
-import { DEFAULT_LOOK } from "../lecture/stage";
+import { DEFAULT_LOOK, type Stage } from "../lecture/stage";
+import type { Platform } from "../platform/bridge";
 import type { Clock } from "../shared/logic/clock";
-// eslint-disable-next-line import/no-restricted-paths -- still takes the app's whole screen bag until its props are its own
-import type { MainScreenProps } from "../app/screen-props";
 import type { Layout } from "../shared/logic/navigation";
 import { WindowControls } from "../shared/ui/window-controls";
 import { logFailure } from "../platform/page-log";
@@ -16,6 +16,7 @@ import { LectureSlides, slidesToast } from "../slides/lecture-slides";
 import { Icon } from "../shared/ui/icon";
 import { ClassMark } from "../shared/ui/subject-marks";
 import { useNow } from "../shared/ui/use-now";
+import type { UsageTaps } from "../usage/usage-taps";
 import { AskArea } from "./ask-area";
 import { pacedView, streamingStep } from "./chat-pace";
 import { ChatShareModel } from "./chat-share-model";
@@ -27,10 +28,16 @@ import { SplitBody } from "./split-body";
 import { TranscriptList } from "./transcript-list";
 import { useLectureFrames } from "./use-lecture-frames";
 
-export interface LivePageProps extends MainScreenProps {
+export interface LivePageProps {
+  platform: Platform;
+  api: ApiClient;
+  clock: Clock;
+  stage: Stage;
+  usage: UsageTaps;
   lecture: LectureModel;
   layout: Layout;
   onLayout(layout: Layout): void;
+  openSettings(): void;
 }
 
 // The status bar's minutes are read again this often, so a new minute shows within 15 s.
@@ -42,11 +49,14 @@ export function LivePage(props: LivePageProps) {
   const { state, lines } = useLectureFrames(lecture);
   const current = useStore(stage.store, (stageState) => stageState.current);
   const look = current?.look ?? DEFAULT_LOOK;
+  // The slides belong to the class: a lecture whose class is not known yet offers none.
+  const classId = current?.classId ?? null;
   const chat = useMemo(() => new ChatModel(api), [api]);
   const chatState = usePacedChat(chat, clock);
+  const lectureId = current?.lectureId ?? null;
   useEffect(() => {
-    if (current) chat.open(current.lectureId);
-  }, [chat, current]);
+    if (lectureId !== null) chat.open(lectureId);
+  }, [chat, lectureId]);
 
   const now = useNow(clock, MINUTE_TICK_MS);
 
@@ -121,11 +131,11 @@ export function LivePage(props: LivePageProps) {
         <h1 className={clsx("min-w-0 truncate font-semibold", layout === "full" ? "shrink-0 text-[15px]" : "flex-1 text-sm")}>{look.name}</h1>
         {layout === "full" && (
           <span className="flex min-w-36 flex-1 items-center">
-            {current && (
+            {current && classId !== null && (
               <DeckPicker
                 picker={slides.picker}
                 place={{ on: "live", decks: state.slides?.decks ?? [], fresh: state.switched !== null }}
-                onOpen={() => slides.open(current.classId, current.lectureId)}
+                onOpen={() => slides.open(classId, current.lectureId)}
               />
             )}
           </span>

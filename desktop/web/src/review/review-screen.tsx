@@ -1,15 +1,18 @@
 import * as Tabs from "@radix-ui/react-tabs";
 import { useCallback, useEffect, useMemo, useRef, type ReactNode } from "react";
 import { useStore } from "zustand";
-import { AskView, ChatsSide } from "./ask-view";
-// eslint-disable-next-line import/no-restricted-paths -- still takes the app's whole screen bag until its props are its own
-import type { MainScreenProps } from "../app/screen-props";
-import type { ReviewRequest } from "../shared/logic/navigation";
+import type { ApiClient } from "@tarvik/api/client";
+import type { IdentityState } from "../auth/identity";
+import type { Platform } from "../platform/bridge";
+import type { Clock } from "../shared/logic/clock";
+import type { ReviewRequest, Screen, SettingsTab } from "../shared/logic/navigation";
 import { Icon } from "../shared/ui/icon";
 import type { IconName } from "../shared/ui/icon-shapes";
+import type { UsageTaps } from "../usage/usage-taps";
 import { AppMark } from "../your-ai/app-mark";
 import { appById } from "../your-ai/apps";
 import { YourAiLanding } from "../your-ai/landing";
+import { AskView, ChatsSide } from "./ask-view";
 import { LectureUnavailable } from "./lecture-unavailable";
 import { NotesSide, NotesView } from "./notes-view";
 import type { ReviewView } from "./review-model";
@@ -18,7 +21,16 @@ import { SlidesSide, SlidesView } from "./slides-view";
 import { Quiet, TranscriptRail, TranscriptView, useCopied } from "./transcript-view";
 import { useReviewModels, useWhenBack } from "./use-review";
 
-export interface ReviewScreenProps extends MainScreenProps {
+export interface ReviewScreenProps {
+  platform: Platform;
+  api: ApiClient;
+  clock: Clock;
+  who: IdentityState;
+  usage: UsageTaps;
+  // The address AI apps connect to (the Your AI view offers it).
+  mcpUrl: string;
+  onScreen(screen: Screen): void;
+  openSettings(tab: SettingsTab): void;
   // The lecture to show; a new request (a new object) opens it afresh.
   request: ReviewRequest;
   // Hears the view shown (the usage log counts time per view).
