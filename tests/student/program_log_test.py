@@ -103,13 +103,17 @@ def main():
         wait_for("the page exception in the log", lambda: new_records(mark))
         driver.run("Promise.reject(new RangeError('probe rejection'));")
         wait_for("the unhandled rejection in the log", lambda: len(new_records(mark)) >= 2)
+        # An error event without an error object, as a ResizeObserver loop sends, is named by its message.
+        driver.run("window.dispatchEvent(new ErrorEvent('error', {message: 'probe event'}));")
+        wait_for("the error event in the log", lambda: len(new_records(mark)) >= 3)
         lines = new_records(mark)
-        show("a page exception and an unhandled rejection", lines)
+        show("a page exception, an unhandled rejection and an error event", lines)
         expect_equal([(level, re.sub(r" at \S+$", "", text)) for level, text in lines],
                      [("WARNING", "page: main page: uncaught exception: TypeError: probe exception"),
-                      ("WARNING", "page: main page: unhandled rejection: RangeError: probe rejection")],
+                      ("WARNING", "page: main page: unhandled rejection: RangeError: probe rejection"),
+                      ("WARNING", "page: main page: uncaught exception: probe event")],
                      "the page's errors in the log")
-        print("ok - a page exception and an unhandled rejection each leave one line")
+        print("ok - a page exception, an unhandled rejection and an error event each leave one line")
 
         mark = len(records())
         second = lecture(driver, {"connections": [{"afterState": [INVALID_CARD]}], "feed": []})

@@ -2,6 +2,7 @@
 #include "platform/shell/gtk/gtk_app.hpp"
 
 #include "platform/base/glib/main_loop.hpp"
+#include "platform/webview/web_process_memory.hpp"
 
 namespace tarvik::shell::gtk {
 
@@ -214,6 +215,7 @@ void GtkApp::set_up_web_context() {
     if (!has_gpu_render_node()) {
         g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
     }
+    webview::pace_web_process_collections();
     web_context_ = webkit_web_context_new();
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
     webkit_security_manager_register_uri_scheme_as_secure(security, config_.asset_scheme.c_str());

@@ -58,7 +58,9 @@ constexpr const char* kPageErrors = R"((() => {
     // A script the page evaluated itself has no file; the program's own scripts are named by their path.
     const file = typeof event.filename === 'string' ? event.filename.replace(/^[a-z-]+:\/\/[^/]*/, '') : '';
     const where = file.startsWith('/') ? ' at ' + file + ':' + event.lineno : '';
-    send('uncaught exception: ' + (event.error !== undefined ? described(event.error) : event.message) + where);
+    // An error event without an error object (a ResizeObserver loop, say) is named by its message.
+    const error = event.error instanceof Error || !event.message ? described(event.error) : event.message;
+    send('uncaught exception: ' + error + where);
   });
   window.addEventListener('unhandledrejection', (event) => send('unhandled rejection: ' + described(event.reason)));
 })();)";

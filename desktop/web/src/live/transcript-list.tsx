@@ -1,4 +1,4 @@
-import { useEffect, useLayoutEffect, useMemo, useRef, type ReactNode } from "react";
+import { useEffect, useEffectEvent, useLayoutEffect, useMemo, useRef, type ReactNode } from "react";
 import { useStore } from "zustand";
 import type { Arrival } from "../lecture/transcript";
 import { Icon } from "../shared/ui/icon";
@@ -77,17 +77,20 @@ export function TranscriptList({ lines: given, wholeLines, arrival, cited, note,
     // Only a new citation jumps; new lines leave the reader where they are.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [cited]);
+  const resized = useEffectEvent(() => {
+    readView();
+    toBottom();
+    dropCutFirst();
+  });
+  // One observer for the list's life: a new one observes at once, and one made by a render that the store
+  // flushed inside a resize callback would fail that callback's round ("ResizeObserver loop completed ...").
   useEffect(() => {
     const node = list.current;
     if (!node) return;
-    const observer = new ResizeObserver(() => {
-      readView();
-      toBottom();
-      dropCutFirst();
-    });
+    const observer = new ResizeObserver(() => resized());
     observer.observe(node);
     return () => observer.disconnect();
-  });
+  }, []);
   return (
     <div className="relative h-full">
       <div
