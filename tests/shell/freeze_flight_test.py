@@ -106,8 +106,9 @@ def overlay_window():
 
 
 def top_level_windows():
-    """Windows on the root of this test's own X server: the program's, and the compositor's overlay."""
-    return len(re.findall(r"^\s+0x[0-9a-f]+", run("xwininfo", "-root", "-children"), re.M))
+    """Windows on the root of this test's own X server (the program's, and the compositor's overlay), one line
+    each: id, name, class and frame."""
+    return re.findall(r"^\s+(0x[0-9a-f]+.*)$", run("xwininfo", "-root", "-children"), re.M)
 
 
 def switch_to_other_page(driver, main_handle, url_end):
@@ -230,14 +231,17 @@ def race_failures(driver):
 
 
 def only_the_main_web_process(driver):
+    """The main window's web process once it is the only one left and the X server has taken away the windows
+    of the others (each web process's display connection holds one, gone only after the process has ended)."""
     found = web_processes(driver)
-    return found if len(found) == 1 else None
+    leaders = [window for window in top_level_windows() if '"WebKitWebProcess"' in window]
+    return found if len(found) == 1 and len(leaders) == 1 else None
 
 
 def check_show_hide_race(driver, main_handle):
     driver.post("window", {"handle": main_handle})
-    # Every web process holds X windows of its own (its display connection's leader): an earlier overlay's may
-    # still be ending, so the windows are counted once only the main window's process is left, before and after.
+    # An earlier overlay's web process may still be ending, so the windows are counted once only the main
+    # window's process and its window are left, before and after.
     pages = wait_for("earlier overlays' web processes to end", lambda: only_the_main_web_process(driver))
     before = top_level_windows()
     started = time.monotonic()
@@ -250,11 +254,15 @@ def check_show_hide_race(driver, main_handle):
     # Each overlay's web process ends with it, and none of them brought the main window's down: the one left is
     # one from before the race.
     left = wait_for("the overlays' web processes to end", lambda: only_the_main_web_process(driver))
-    wait_for(f"the program's windows to come back to {before}", lambda: top_level_windows() == before)
+    try:
+        wait_for(f"the program's windows to come back to {len(before)}",
+                 lambda: len(top_level_windows()) == len(before))
+    except AssertionError as timeout:
+        raise AssertionError(f"{timeout}: before the race {before}, now {top_level_windows()}") from None
     if left[0] not in pages:
         raise AssertionError(f"the main window's web process is new after the race: {left}, before {pages}")
     print(f"ok - {LOOPS} rounds of show, hide, show, hide in {time.monotonic() - started:.1f} s leave "
-          f"{top_level_windows()} windows, as before, and the main window's web process {left}")
+          f"{len(top_level_windows())} windows, as before, and the main window's web process {left}")
 
 
 def flight_windows():
