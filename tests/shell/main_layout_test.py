@@ -4,98 +4,18 @@ TARVIK_WM names: mutter or kwin_x11): full -> side -> mini -> full as the page a
 shown again as the flight and the panel's Open do, the full-bleed look on and off and a return to full while hidden,
 each outer frame read from the X server with xwininfo. Run by desktop-test."""
 
-import os
 import re
-import signal
 import subprocess
 import sys
-import tempfile
 import time
 
 from systemtest.page import invoke
 from systemtest.waiting import expect_equal, wait_for
-from systemtest.webdriver import WebDriver, WebDriverError
-from systemtest.x11 import main_window_ids, main_window_visible
+from systemtest.webdriver import WebDriver, page_loaded
+from systemtest.window_manager import WINDOW_MANAGER, manager_ended, outer_frame, start_window_manager, stop_window_manager
+from systemtest.x11 import geometry, main_window_ids, main_window_visible
 
 SCREEN = (1920, 1080)  # with-xvfb's screen; openbox leaves all of it as the work area
-
-
-WINDOW_MANAGER = os.environ.get("TARVIK_WM", "openbox")
-WINDOW_MANAGERS = {"openbox": ["openbox", "--sm-disable"], "mutter": ["mutter", "--x11", "--replace"],
-                   "kwin_x11": ["kwin_x11", "--replace"]}
-
-
-def start_window_manager():
-    # The manager tells why it could not start on standard output (GLib's messages), so both streams are kept.
-    output = tempfile.TemporaryFile(mode="w+")
-    if WINDOW_MANAGER == "kwin_x11":
-        # kwin has its shortcut service started on the session bus, which knows no display: on Qt's off-screen
-        # platform it runs, where it would otherwise fail and be started again many times a second.
-        subprocess.run(["dbus-update-activation-environment", "QT_QPA_PLATFORM=offscreen"], check=True)
-    manager = subprocess.Popen(WINDOW_MANAGERS[WINDOW_MANAGER], stdout=output, stderr=subprocess.STDOUT)
-
-    def managing():
-        if manager.poll() is not None:
-            output.seek(0)
-            raise AssertionError(f"{WINDOW_MANAGER} ended with status {manager.returncode}: {output.read().strip()!r}")
-        root = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True, text=True)
-        return "window id" in root.stdout
-
-    wait_for(f"{WINDOW_MANAGER} to manage the screen", managing)
-    manager.output = output
-    return manager
-
-
-def stop_window_manager(manager):
-    manager.terminate()
-    manager.wait()
-    if WINDOW_MANAGER == "kwin_x11":
-        # The shortcut service outlives the bus (and would hold the test's output open): it ends by its id.
-        answer = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/",
-                                 "org.freedesktop.DBus.GetConnectionUnixProcessID", "string:org.kde.kglobalaccel"],
-                                capture_output=True, text=True).stdout
-        if found := re.search(r"uint32 (\d+)", answer):
-            os.kill(int(found.group(1)), signal.SIGTERM)
-
-
-def manager_ended(manager):
-    """Why the window manager ended, the empty text while it runs: a failure after it ended is its."""
-    if manager.poll() is None:
-        return ""
-    manager.output.seek(0)
-    return f" ({WINDOW_MANAGER} ended with status {manager.returncode}: {manager.output.read().strip()!r})"
-
-
-def page_loaded(driver):
-    """Whether the page has loaded; WebKit's driver answers a script that the page's first load cut short with an
-    unknown error, and the page is then still loading (measured on a loaded machine)."""
-    try:
-        return driver.run("return document.readyState") == "complete"
-    except WebDriverError as error:
-        if error.error != "unknown error":
-            raise
-        return False
-
-
-def geometry(window):
-    """(x, y, width, height) of an X window, as xwininfo reads it."""
-    info = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True).stdout
-    fields = dict(re.findall(r"^\s*(Absolute upper-left [XY]|Width|Height):\s+(-?\d+)", info, re.M))
-    return tuple(int(fields[key]) for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
-
-
-def outer_frame(window):
-    """The window with the frame the manager draws around it, as the manager publishes it (mutter's frame window is
-    larger: it holds the invisible borders to resize by). A window straight on the root has no frame, whatever
-    extents are left on it (mutter keeps those of a frame it took off)."""
-    x, y, width, height = geometry(window)
-    tree = subprocess.run(["xwininfo", "-id", window, "-children"], capture_output=True, text=True).stdout
-    if "(the root window)" in tree.split("Parent window id:", 1)[1].split("\n", 1)[0]:
-        return (x, y, width, height)
-    extents = subprocess.run(["xprop", "-id", window, "_NET_FRAME_EXTENTS"], capture_output=True, text=True).stdout
-    found = re.findall(r"-?\d+", extents.split("=", 1)[1]) if "=" in extents else ["0"] * 4
-    left, right, top, bottom = map(int, found)
-    return (x - left, y - top, width + left + right, height + top + bottom)
 
 
 def title(window):

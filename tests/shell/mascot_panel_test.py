@@ -12,11 +12,11 @@ import subprocess
 import sys
 import time
 
-from main_layout_test import WINDOW_MANAGER, manager_ended, page_loaded, start_window_manager, stop_window_manager
 from systemtest.page import invoke, listen, seen_events
 from systemtest.program import X11_TOOL
 from systemtest.waiting import expect_equal, wait_for
-from systemtest.webdriver import WebDriver
+from systemtest.webdriver import WebDriver, page_loaded
+from systemtest.window_manager import WINDOW_MANAGER, manager_ended, start_window_manager, stop_window_manager
 from systemtest.x11 import is_panel, main_window_visible
 
 SHOTS = os.environ.get("TARVIK_SCREENSHOTS", ".")

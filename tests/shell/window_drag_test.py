@@ -10,11 +10,12 @@ import os
 import subprocess
 import sys
 
-from main_layout_test import geometry, outer_frame, start_window_manager
 from systemtest.devserver import start_devserver, stop_devserver
 from systemtest.program import SOURCE
 from systemtest.waiting import end, expect_equal, wait_for
 from systemtest.webdriver import WebDriver
+from systemtest.window_manager import outer_frame, start_window_manager
+from systemtest.x11 import geometry
 
 SCREENSHOT = os.path.join(os.environ["TARVIK_SCREENSHOTS"], "window-drag.png")
 STRIP = "main[aria-label] > [data-tv-drag-region]"

@@ -107,6 +107,17 @@ class WebDriver:
         self.driver.wait()
 
 
+def page_loaded(driver):
+    """Whether the page has loaded; WebKit's driver answers a script that the page's first load cut short with an
+    unknown error, and the page is then still loading (measured on a loaded machine)."""
+    try:
+        return driver.run("return document.readyState") == "complete"
+    except WebDriverError as error:
+        if error.error != "unknown error":
+            raise
+        return False
+
+
 def find(driver, xpath):
     found = driver.post("elements", {"using": "xpath", "value": xpath})
     return found[0][ELEMENT] if found else None

@@ -1,6 +1,7 @@
 """The program's windows as the X server shows them, read with xdotool and xprop, and pictures of the screen."""
 
 import os
+import re
 import subprocess
 
 from systemtest.program import X11_TOOL
@@ -20,6 +21,25 @@ def main_window_ids(*flags):
 
 def main_window_visible():
     return bool(main_window_ids("--onlyvisible"))
+
+
+def window_state(window):
+    """(x, y, width, height, viewable) of an X window, as xwininfo reads it; None once it is gone."""
+    info = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True).stdout
+    fields = dict(re.findall(r"^\s*(Absolute upper-left [XY]|Width|Height):\s+(-?\d+)", info, re.M))
+    if len(fields) < 4:
+        return None
+    x, y, width, height = (int(fields[key]) for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width",
+                                                        "Height"))
+    return x, y, width, height, "IsViewable" in info
+
+
+def geometry(window):
+    """(x, y, width, height) of an X window that is there."""
+    state = window_state(window)
+    if state is None:
+        raise AssertionError(f"the window {window} is gone")
+    return state[:4]
 
 
 def focused_window():
