@@ -9,9 +9,8 @@ import time
 
 SOURCE = os.environ["TARVIK_SOURCE_DIR"]
 sys.path.insert(0, os.path.join(SOURCE, "scripts", "lib"))
-sys.path.insert(0, os.path.join(SOURCE, "tests", "shell"))
-from freeze_flight_test import VIEW, overlay_window, wait_until_drawn  # noqa: E402
 from process_memory import web_processes_mib  # noqa: E402
+from systemtest.freeze import VIEW, overlay_window, wait_until_drawn  # noqa: E402
 from systemtest.page import invoke  # noqa: E402
 from systemtest.program import program_pid  # noqa: E402
 from systemtest.waiting import expect_equal, wait_for  # noqa: E402

@@ -15,19 +15,18 @@ import sys
 import threading
 import time
 
+from systemtest.freeze import VIEW, overlay_window, wait_until_drawn
 from systemtest.page import invoke
 from systemtest.program import X11_TOOL, program_pid
 from systemtest.waiting import expect_equal, wait_for
 from systemtest.webdriver import WebDriver, WebDriverError
-from systemtest.x11 import main_window_visible, screenshot
+from systemtest.x11 import SCREEN, main_window_visible, screenshot, window_state, windows_named
 
-SCREEN = (1920, 1080)  # with-xvfb's screen
 FADE_IN_S = 0.45
 FADE_OUT_S = 0.25
 FLIGHT_END_S = 0.87
 LOOPS = int(os.environ.get("FREEZE_LOOPS", "200"))
 SHOTS = os.environ["TARVIK_SCREENSHOTS"]
-VIEW = {"name": "Ada Lovelace", "asked": "What is a loop?", "answer": "Repeating steps", "preview": False}
 
 
 def compositor_running():
@@ -49,17 +48,6 @@ def compositor_running():
 
 def run(*command):
     return subprocess.run(command, capture_output=True, text=True).stdout
-
-
-def geometry(window):
-    """(x, y, width, height, viewable) of an X window; None once it is gone."""
-    info = run("xwininfo", "-id", window)
-    fields = dict(re.findall(r"^\s*(Absolute upper-left [XY]|Width|Height):\s+(-?\d+)", info, re.M))
-    if len(fields) < 4:
-        return None
-    x, y, width, height = (int(fields[key]) for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width",
-                                                        "Height"))
-    return x, y, width, height, "IsViewable" in info
 
 
 def save_screen(name):
@@ -92,44 +80,10 @@ def watched(watcher):
     return states, gone
 
 
-def windows_named(pattern):
-    return run("xdotool", "search", "--name", pattern).split()
-
-
-def overlay_window():
-    """The freeze overlay: the program's full-screen window, once it is mapped."""
-    for window in windows_named("^Tarvik$"):
-        found = geometry(window)
-        if found and found[2:] == (*SCREEN, True):
-            return window
-    return None
-
-
 def top_level_windows():
     """Windows on the root of this test's own X server (the program's, and the compositor's overlay), one line
     each: id, name, class and frame."""
     return re.findall(r"^\s+(0x[0-9a-f]+.*)$", run("xwininfo", "-root", "-children"), re.M)
-
-
-def switch_to_other_page(driver, main_handle, url_end):
-    """Switches the session to the program's page whose address ends in url_end; answers its handle."""
-    def found():
-        for handle in driver.get("window/handles"):
-            if handle == main_handle:
-                continue
-            driver.post("window", {"handle": handle})
-            if driver.get("url").endswith(url_end):
-                return handle
-        driver.post("window", {"handle": main_handle})
-        return None
-    return wait_for(f"the page {url_end}", found)
-
-
-def wait_until_drawn(driver, main_handle):
-    """Switches the session to the freeze page and waits until it draws the view's name."""
-    switch_to_other_page(driver, main_handle, "/freeze.html")
-    wait_for("the freeze page to draw the name", lambda: driver.run(
-        "return document.querySelector('h1')?.textContent") == VIEW["name"])
 
 
 def check_overlay(driver, main_handle):
@@ -183,7 +137,7 @@ def check_overlay(driver, main_handle):
     driver.post("window", {"handle": main_handle})
     wait_for("the overlay to take the keyboard", lambda: run("xdotool", "getwindowfocus").strip() == window)
     subprocess.run(["xdotool", "key", "Escape"], check=True)
-    wait_for("the page to put the overlay away", lambda: geometry(window) is None)
+    wait_for("the page to put the overlay away", lambda: window_state(window) is None)
     print("ok - Escape on the overlay puts it away")
 
 
@@ -273,7 +227,7 @@ def hidden_while_there(window):
     """Whether the main window is hidden before the picture's window goes. The program makes the picture and hides
     the window in one turn of its main loop, which a look between the two would see with both shown."""
     deadline = time.monotonic() + 10
-    while time.monotonic() < deadline and geometry(window) is not None:
+    while time.monotonic() < deadline and window_state(window) is not None:
         if not main_window_visible():
             return True
     return False

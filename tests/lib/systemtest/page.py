@@ -1,7 +1,7 @@
 """The program's page bridge as a page uses it: commands posted with the launch key, native events heard, and the
 program's other pages (the mascot, the freeze overlay) reached through the same WebDriver session."""
 
-from systemtest.waiting import expect_equal
+from systemtest.waiting import expect_equal, wait_for
 
 # The page's side of a command: {value} when it resolves, {rejected} with the error text when it rejects.
 INVOKE = """
@@ -61,3 +61,17 @@ def in_page(driver, page, action):
         finally:
             driver.post("window", {"handle": main})
     return None
+
+
+def switch_to_other_page(driver, main_handle, url_end):
+    """Switches the session to the program's page whose address ends in url_end; answers its handle."""
+    def found():
+        for handle in driver.get("window/handles"):
+            if handle == main_handle:
+                continue
+            driver.post("window", {"handle": handle})
+            if driver.get("url").endswith(url_end):
+                return handle
+        driver.post("window", {"handle": main_handle})
+        return None
+    return wait_for(f"the page {url_end}", found)

@@ -7,11 +7,17 @@ import subprocess
 from systemtest.program import X11_TOOL
 from systemtest.waiting import wait_for
 
+SCREEN = (1920, 1080)  # with-xvfb's screen
+
 
 def is_panel(window):
     """The mascot's panel carries the program's name too; it is a utility window."""
     kind = subprocess.run(["xprop", "-id", window, "_NET_WM_WINDOW_TYPE"], capture_output=True, text=True).stdout
     return "_NET_WM_WINDOW_TYPE_UTILITY" in kind
+
+
+def windows_named(pattern):
+    return subprocess.run(["xdotool", "search", "--name", pattern], capture_output=True, text=True).stdout.split()
 
 
 def main_window_ids(*flags):
