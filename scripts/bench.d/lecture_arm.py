@@ -14,27 +14,18 @@ import time
 SOURCE = os.environ["TARVIK_SOURCE_DIR"]
 BUILD = os.environ["TARVIK_BUILD_DIR"]
 sys.path.insert(0, os.path.join(SOURCE, "scripts", "lib"))
-sys.path.insert(0, os.path.join(SOURCE, "tests", "student"))
 from process_memory import tree_private_kib, tree_pss_kib  # noqa: E402
-from student_lectures_test import NAME_CARD, panel_shows, token  # noqa: E402
-from systemtest.devserver import request, start_devserver  # noqa: E402
+from systemtest.devserver import request, start_devserver, stop_devserver  # noqa: E402
+from systemtest.feed import NAME_CARD, token  # noqa: E402
 from systemtest.program import program_pid  # noqa: E402
 from systemtest.waiting import wait_for  # noqa: E402
 from systemtest.webdriver import WebDriver, button, click, shows, text_on_page  # noqa: E402
+from systemtest.x11 import panel_shows  # noqa: E402
 
 INTO_LECTURE_S = 60
 WORDS = ("today we look at sampling and why the rate must be twice the highest frequency").split()
 SCRIPT = {"connections": [{}],
           "feed": [token(i, word, "seg-0") for i, word in enumerate(WORDS)] + [{"atMs": 2600, "message": NAME_CARD}]}
-
-
-def stop(server):
-    server.terminate()
-    try:
-        server.wait(30)
-    except subprocess.TimeoutExpired:
-        server.kill()
-        server.wait()
 
 
 def memory_mib(pid):
@@ -60,7 +51,7 @@ def lecture(with_panel):
         finally:
             driver.close()
     finally:
-        stop(server)
+        stop_devserver(server)
 
 
 def bare(cpu_painting):

@@ -10,16 +10,14 @@ import time
 
 SOURCE = os.environ["TARVIK_SOURCE_DIR"]
 sys.path.insert(0, os.path.join(SOURCE, "scripts", "lib"))
-sys.path.insert(0, os.path.join(SOURCE, "tests", "student"))
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from lecture_arm import stop  # noqa: E402
 from process_memory import web_processes_mib  # noqa: E402
-from student_lectures_test import NAME_CARD, main_window_visible, panel_shows  # noqa: E402
-from systemtest.devserver import request, start_devserver  # noqa: E402
+from systemtest.devserver import request, start_devserver, stop_devserver  # noqa: E402
+from systemtest.feed import NAME_CARD  # noqa: E402
 from systemtest.page import in_page  # noqa: E402
 from systemtest.program import program_pid  # noqa: E402
 from systemtest.waiting import wait_for  # noqa: E402
 from systemtest.webdriver import WebDriver, button, click, shows, text_on_page  # noqa: E402
+from systemtest.x11 import page_window_on_screen, panel_shows  # noqa: E402
 
 LECTURE_MIN = 90
 WORDS_PER_MIN = 150
@@ -66,7 +64,7 @@ def main():
             started = time.monotonic()
             wait_for("the pill", lambda: panel_shows(driver), 60)
             in_page(driver, "mascot.html", lambda d: click(d, "Open Tarvik", "//button[@title='Open Tarvik']"))
-            wait_for("the main window", lambda: main_window_visible(driver))
+            wait_for("the main window", lambda: page_window_on_screen(driver))
             before = web_processes_mib(program)
             if time.monotonic() - started > FEED_STARTS_MS / 1000 - 2:
                 raise SystemExit("the main window came too late to see the feed from its start")
@@ -80,7 +78,7 @@ def main():
         finally:
             driver.close()
     finally:
-        stop(server)
+        stop_devserver(server)
     gaps = [b - a for a, b in zip(frames, frames[1:])]
     p95 = statistics.quantiles(gaps, n=20)[-1]
     fps = len(gaps) / ((frames[-1] - frames[0]) / 1000)

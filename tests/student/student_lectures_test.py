@@ -14,32 +14,23 @@ import subprocess
 import time
 
 from systemtest.devserver import DEVSERVER, request, running_devserver, session_records
+from systemtest.feed import NAME_CARD, token
 from systemtest.lecture import PACKET_MS, Speaker, check_no_audio_lost, lecture_options, spoken
 from systemtest.page import in_page, invoke, listen, seen_events
 from systemtest.program import process_tree, program_pid, started_at_epoch_s
 from systemtest.waiting import expect_equal, run_test, wait_for
 from systemtest.webdriver import WebDriver, button, click, find, press, shows, text_on_page
-from systemtest.x11 import Screen
+from systemtest.x11 import SCREEN, Screen, page_window_on_screen, panel_shows, program_windows, window_shows
 
 SHOTS = os.path.join(os.environ["TARVIK_SCREENSHOTS"], "student-lectures")
 SPEECH = ("Today we look at how a signal is sampled, and why the sampling rate must be at least twice the highest "
           "frequency we want to keep.")
 CLASS_NAME = "Signals and Systems"
-SCREEN_SIZE = (1920, 1080)  # scripts/lib/with-xvfb
 FREE_CORNER = (1800, 1000)  # below and beside every window but the freeze overlay
 # The service drops the first connection after this many audio packets (4 s of audio).
 DROP_AFTER_PACKETS = 200
 # The room lecture lasts at least this long; scripts/bench asks for a longer one, for steadier figures.
 LECTURE_S = float(os.environ.get("TARVIK_LECTURE_SECONDS", "0"))
-
-
-def token(i, text, segment):
-    start = 600 + i * 300
-    return {"atMs": start + 300, "message": {"type": "tokens", "tokens": [
-        {"text": text, "start_ms": start, "end_ms": start + 280, "speaker": "S1", "is_final": True,
-         "segment_id": segment}]}}
-
-
 # Two utterances, as the service's speech recognition sends them: each word with its time and its segment.
 SENTENCES = ["Today we look at sampling, and why the rate must be twice the highest frequency.",
              "After the break we meet aliasing."]
@@ -49,10 +40,6 @@ DECK = {"id": "deck-sampling", "title": "Lecture 4 - Sampling and aliasing", "mo
 SLIDES = [{"atMs": 1000, "message": {"type": "slides", "decks": [DECK], "picked_by": "guess"}},
           {"atMs": 1200, "message": {"type": "slide_now", "deck_id": DECK["id"], "n": 3, "title": "The sampling rate"}},
           {"atMs": 4800, "message": {"type": "slide_now", "deck_id": DECK["id"], "n": 5, "title": "Folding back"}}]
-NAME_CARD = {"type": "card", "trigger": "name", "at_ms": 2500, "name": "Ada", "concept": "Nyquist rate",
-             "context": "Ada, what is the slowest rate that keeps a 4 kHz tone?",
-             "fragments": [{"text": "The rate must be at least twice the highest frequency.", "anchor_ms": 1800}],
-             "answer": "8 kHz: twice the highest frequency."}
 ASSIST_CARD = {"type": "card", "trigger": "assist", "at_ms": 3000, "concept": "Aliasing",
                "context": "what happens below the Nyquist rate?", "fragments": [],
                "answer": "Frequencies above half the rate fold back as lower ones."}
@@ -80,14 +67,9 @@ def choose_the_freeze_overlay(driver, screen):
     wait_for("the settings to close", lambda: not shows(driver, "//*[@role='dialog']"))
 
 
-def main_window_visible(driver):
-    rect = driver.get("window/rect")
-    return (rect["width"], rect["height"]) in program_windows(driver).values()
-
-
 def freeze_overlay(driver):
     """The program's window that covers the whole screen, or None."""
-    return next((window for window, size in program_windows(driver).items() if size == SCREEN_SIZE), None)
+    return next((window for window, size in program_windows(driver).items() if size == SCREEN), None)
 
 
 def moment(label):
@@ -103,39 +85,11 @@ def loudness(stream_file):
     return float(next(line.split(":")[1] for line in stats.splitlines() if line.startswith("RMS     amplitude")))
 
 
-def program_windows(driver):
-    """The program's windows on screen: {X window id: (width, height)}."""
-    ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(program_pid(driver.driver.pid))],
-                         capture_output=True, text=True)
-    sizes = {}
-    for window in ids.stdout.split():
-        shape = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], capture_output=True, text=True)
-        values = dict(line.split("=", 1) for line in shape.stdout.split())
-        if values and int(values["WIDTH"]) > 1 and int(values["HEIGHT"]) > 1:
-            sizes[window] = (int(values["WIDTH"]), int(values["HEIGHT"]))
-    return sizes
-
-
 def opaque(window):
     """The compositor shows the window fully: no opacity property, or the full value."""
     answer = subprocess.run(["xprop", "-id", window, "_NET_WM_WINDOW_OPACITY"], capture_output=True, text=True)
     found = re.search(r"= (\d+)", answer.stdout)
     return answer.returncode == 0 and (not found or int(found.group(1)) == 0xFFFFFFFF)
-
-
-def window_shows(driver, page, *texts):
-    """The page's window is on screen, and the page shows every one of the texts."""
-    seen = in_page(driver, page, lambda d: (d.run("return document.body.innerText"), d.get("window/rect")))
-    if seen is None:
-        return False
-    text, rect = seen
-    # Cards keep a number with its unit by a no-break space ("8 kHz"); the texts here are written with plain ones.
-    text = text.replace("\u00a0", " ")
-    return (rect["width"], rect["height"]) in program_windows(driver).values() and all(t in text for t in texts)
-
-
-def panel_shows(driver, *texts):
-    return window_shows(driver, "mascot.html", *texts)
 
 
 def resident_kib(pid):
@@ -175,7 +129,7 @@ def room_lecture(driver, screen, figures, speech):
     screen.shot("lecture-assist-answer")
     # The main window flies into the island at the start; the panel's header opens it again.
     in_page(driver, "mascot.html", lambda d: click(d, "Open Tarvik", "//button[@title='Open Tarvik']"))
-    wait_for("the main window", lambda: main_window_visible(driver))
+    wait_for("the main window", lambda: page_window_on_screen(driver))
     choose_the_freeze_overlay(driver, screen)
 
     wait_for("the service to drop the connection", lambda: any(

@@ -4,7 +4,8 @@ import os
 import re
 import subprocess
 
-from systemtest.program import X11_TOOL
+from systemtest.page import in_page
+from systemtest.program import X11_TOOL, program_pid
 from systemtest.waiting import wait_for
 
 SCREEN = (1920, 1080)  # with-xvfb's screen
@@ -46,6 +47,40 @@ def geometry(window):
     if state is None:
         raise AssertionError(f"the window {window} is gone")
     return state[:4]
+
+
+def program_windows(driver):
+    """The program's windows on screen: {X window id: (width, height)}."""
+    ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(program_pid(driver.driver.pid))],
+                         capture_output=True, text=True)
+    sizes = {}
+    for window in ids.stdout.split():
+        shape = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], capture_output=True, text=True)
+        values = dict(line.split("=", 1) for line in shape.stdout.split())
+        if values and int(values["WIDTH"]) > 1 and int(values["HEIGHT"]) > 1:
+            sizes[window] = (int(values["WIDTH"]), int(values["HEIGHT"]))
+    return sizes
+
+
+def page_window_on_screen(driver):
+    """The window of the session's current page (the main page, unless switched) is on screen."""
+    rect = driver.get("window/rect")
+    return (rect["width"], rect["height"]) in program_windows(driver).values()
+
+
+def window_shows(driver, page, *texts):
+    """The page's window is on screen, and the page shows every one of the texts."""
+    seen = in_page(driver, page, lambda d: (d.run("return document.body.innerText"), d.get("window/rect")))
+    if seen is None:
+        return False
+    text, rect = seen
+    # Cards keep a number with its unit by a no-break space ("8 kHz"); the texts here are written with plain ones.
+    text = text.replace("\u00a0", " ")
+    return (rect["width"], rect["height"]) in program_windows(driver).values() and all(t in text for t in texts)
+
+
+def panel_shows(driver, *texts):
+    return window_shows(driver, "mascot.html", *texts)
 
 
 def focused_window():
