@@ -22,24 +22,16 @@ sox "$work/sentences.wav" "$work/speech.wav" repeat 9
 sox "$work/speech.wav" -r 16000 -c 1 -b 16 -e signed-integer "$work/speech16k.raw"
 cc -O2 -o "$work/opus-floor" "$root/scripts/bench.d/opus-floor.c" -lopus
 
-python3 - "$root" "$build" "$work" "ws://127.0.0.1:$STAND_IN_PORT/v1/session" <<'PY'
+PYTHONPATH="$root/scripts/lib" python3 - "$root" "$build" "$work" "ws://127.0.0.1:$STAND_IN_PORT/v1/session" <<'PY'
 import glob, json, os, re, signal, statistics, subprocess, sys, time
+
+from process_cpu import cpu_ns
 
 root, build, work, url = sys.argv[1:5]
 rounds = int(os.environ.get("TARVIK_BENCH_ROUNDS", "3"))
 window = float(os.environ.get("TARVIK_LECTURE_SECONDS", "20"))
 settle = 2.0  # after the arm's start, before the window: connection, stream set-up, the monitor's first audio
 fragment = ["--latency-msec=30"]  # the delivery the recorder's capture asks for
-
-def cpu_ns(pid):
-    """Time on a CPU so far, summed over the process's threads (the scheduler's own count, in ns)."""
-    total = 0
-    for path in glob.glob(f"/proc/{pid}/task/*/schedstat"):
-        try:
-            total += int(open(path).read().split()[0])
-        except (OSError, IndexError, ValueError):
-            pass  # a thread that ended meanwhile
-    return total
 
 def group_members(pgid):
     members = []

@@ -20,18 +20,10 @@ source "$root/audio-tap/test_tone.sh"
 play_test_tone "$work"
 wait_for_test_tone speakers.monitor
 
-python3 - "$build/bin/TarvikAudioTap" <<'PY'
-import glob, os, signal, subprocess, sys, time
+PYTHONPATH="$root/scripts/lib" python3 - "$build/bin/TarvikAudioTap" <<'PY'
+import os, signal, subprocess, sys, time
 
-def cpu_ns(pid):
-    """Time on a CPU so far, summed over the process's threads (the scheduler's own count, in ns)."""
-    total = 0
-    for path in glob.glob(f"/proc/{pid}/task/*/schedstat"):
-        try:
-            total += int(open(path).read().split()[0])
-        except (OSError, IndexError, ValueError):
-            pass  # a thread that ended meanwhile
-    return total
+from process_cpu import cpu_ns
 
 seconds = 10
 helper = subprocess.Popen([sys.argv[1], "--rate", "16000"], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
