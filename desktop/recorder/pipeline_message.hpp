@@ -26,8 +26,8 @@ struct PipelineMessage {
         Stop,
     };
 
-    Kind kind = Kind::Stop;
-    capture::CaptureSource source = capture::CaptureSource::Mic;
+    Kind kind;
+    capture::CaptureSource source;  // of the samples; Mic for the other kinds, which come from no source
     std::vector<std::int16_t> samples;
     bool answer_mic_on = false;
 
@@ -37,7 +37,7 @@ struct PipelineMessage {
     static PipelineMessage answer_mic(bool on) {
         return {Kind::AnswerMic, capture::CaptureSource::Mic, {}, on};
     }
-    static PipelineMessage stop() { return {}; }
+    static PipelineMessage stop() { return {Kind::Stop, capture::CaptureSource::Mic, {}, false}; }
 };
 
 }  // namespace gcc_bug_80635
