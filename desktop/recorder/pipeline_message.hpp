@@ -12,9 +12,9 @@ namespace tarvik::recorder {
 
 // Workaround for GCC bug 80635 (https://gcc.gnu.org/bugzilla/show_bug.cgi?id=80635, bogus
 // -Wmaybe-uninitialized through std::optional and std::variant storage): with g++ 12.2 the vector inside a
-// std::variant message, moved out of the channel's queue, is taken for uninitialised and the warning fails the
-// build. So the message is a tagged record. Re-test a std::variant here when the build moves to a newer g++;
-// once it builds without the warning, make PipelineMessage a variant and drop this namespace.
+// std::variant message, moved out of the channel's queue, is taken for uninitialised and the warning fails
+// the build. So the message is a tagged record. Re-test a std::variant here when the build moves to a newer
+// g++; once it builds without the warning, make PipelineMessage a variant and drop this namespace.
 namespace gcc_bug_80635 {
 
 struct PipelineMessage {
