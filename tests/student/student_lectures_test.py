@@ -19,8 +19,8 @@ import urllib.request
 SOURCE = os.environ["TARVIK_SOURCE_DIR"]
 sys.path.insert(0, os.path.join(SOURCE, "tests", "shell"))
 from main_home_test import program_pid, start_devserver, started_at_epoch_s  # noqa: E402
-from shell_system_test import (BOUND_S, X11_TOOL, WebDriver, expect_equal, invoke, listen, seen_events,  # noqa: E402
-                               wait_for)
+from shell_system_test import (BOUND_S, X11_TOOL, WebDriver, WebDriverError, expect_equal, invoke, listen,  # noqa: E402
+                               seen_events, wait_for)
 
 DEVSERVER = "http://127.0.0.1:8787"
 SHOTS = os.environ["TARVIK_SHOTS"]
@@ -183,8 +183,20 @@ def find(driver, xpath):
     return found[0][ELEMENT] if found else None
 
 
+def interactable(driver, xpath):
+    """The element at xpath once it is shown and enabled, else None: a click before that is refused."""
+    element = find(driver, xpath)
+    try:
+        ready = element and driver.get(f"element/{element}/displayed") and driver.get(f"element/{element}/enabled")
+    except WebDriverError as error:
+        if error.error != "stale element reference":
+            raise
+        return None
+    return element if ready else None
+
+
 def click(driver, what, xpath):
-    element = wait_for(what, lambda: find(driver, xpath))
+    element = wait_for(what, lambda: interactable(driver, xpath))
     driver.post(f"element/{element}/click", {})
 
 
