@@ -4,13 +4,12 @@ open the window keeps drawing and answering commands; the student turning the pr
 keychain command with a clear error, and the calls right behind it are not asked again. Prints the time a command
 took to answer while the prompt was open, and the time from the program's start to its first answer."""
 
-import base64
 import os
 import subprocess
 import sys
 import time
 
-from shell_system_test import WebDriver, expect_equal, invoke, wait_for
+from shell_system_test import X11_TOOL, WebDriver, expect_equal, invoke, wait_for
 
 SOURCE = os.environ["TARVIK_SOURCE_DIR"]
 SCREENSHOT = os.path.join(SOURCE, "tests", "out", "keyring-locked.png")
@@ -65,9 +64,12 @@ def main():
         expect_equal(pending(driver, "read"), None, "the keychain read while its prompt is open")
         answer, answer_ms = timed_answer_ms(driver, "main_show")
         expect_equal(answer, {"value": None}, "main_show while the prompt is open")
+        expect_equal(driver.run_async("requestAnimationFrame(() => done('drawn'))"), "drawn",
+                     "a frame drawn while the prompt is open")
+        # Through X: WebKit's driver at times never answers a screenshot while the prompt is open, though the page
+        # goes on drawing; the whole screen shows the prompt over the window, as the student sees it.
         os.makedirs(os.path.dirname(SCREENSHOT), exist_ok=True)
-        with open(SCREENSHOT, "wb") as picture:
-            picture.write(base64.b64decode(driver.get("screenshot")))
+        subprocess.run([X11_TOOL, "screenshot", SCREENSHOT], check=True)
         driver.run(START, "secure_set", {"key": "tv.locked-test", "value": "new"}, "write")
 
         turn_prompt_down()

@@ -5,7 +5,6 @@ the pointer moves the main window, a double press maximizes it and another bring
 the strip moves nothing. Window positions are read from the X server, the pointer is driven with xdotool. Run by
 run-desktop-test."""
 
-import base64
 import itertools
 import os
 import subprocess
@@ -13,7 +12,7 @@ import sys
 
 from main_home_test import SOURCE, end, start_devserver
 from main_layout_test import geometry, outer_frame, start_window_manager
-from shell_system_test import BOUND_S, WebDriver, expect_equal, wait_for
+from shell_system_test import BOUND_S, X11_TOOL, WebDriver, expect_equal, wait_for
 
 SCREENSHOT = os.path.join(SOURCE, "tests", "out", "window-drag.png")
 STRIP = "main[aria-label] > [data-tv-drag-region]"
@@ -162,6 +161,8 @@ def check_window_buttons(driver, window):
     driver.run_async("window.webkit.messageHandlers.tarvik.postMessage({cmd: 'main_show', args: {}, "
                      "key: window.__TARVIK__.key}).then(() => done(null))")
     wait_for("the window to come back", lambda: window in shown_windows())
+    expect_equal(driver.run_async("requestAnimationFrame(() => done('drawn'))"), "drawn",
+                 "a frame drawn after the window came back")
     print("ok - the strip's Maximize, Restore and Close act on the frameless window")
 
 
@@ -176,16 +177,10 @@ def main():
         check_drag(driver, window)
         check_double_press(driver, window)
         check_window_buttons(driver, window)
-        try:
-            shot = driver.get("screenshot")
-        except TimeoutError:
-            # WebKit's driver at times never answers a screenshot of a window shown again after Close; every check
-            # above has passed, so only the picture is missing.
-            print("# no screenshot: WebKit's driver did not answer")
-            return 0
+        # Through X: WebKit's driver at times never answers a screenshot of a window shown again, though the page
+        # goes on drawing (its animation frames run and X holds the current picture).
         os.makedirs(os.path.dirname(SCREENSHOT), exist_ok=True)
-        with open(SCREENSHOT, "wb") as picture:
-            picture.write(base64.b64decode(shot))
+        subprocess.run([X11_TOOL, "screenshot", SCREENSHOT, *map(str, geometry(window))], check=True)
         print(f"# screenshot {SCREENSHOT}")
         return 0
     except AssertionError as failure:
