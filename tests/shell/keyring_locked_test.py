@@ -67,7 +67,7 @@ def main():
         expect_equal(driver.run_async("requestAnimationFrame(() => done('drawn'))"), "drawn",
                      "a frame drawn while the prompt is open")
         # Through X: WebKit's driver at times never answers a screenshot while the prompt is open, though the page
-        # goes on drawing; the whole screen shows the prompt over the window, as the student sees it.
+        # goes on drawing.
         os.makedirs(os.path.dirname(SCREENSHOT), exist_ok=True)
         subprocess.run([X11_TOOL, "screenshot", SCREENSHOT], check=True)
         driver.run(START, "secure_set", {"key": "tv.locked-test", "value": "new"}, "write")
