@@ -9,6 +9,7 @@
 #include <numeric>
 #include <optional>
 #include <stdexcept>
+#include <tuple>
 
 namespace tarvik::capture {
 namespace {
@@ -40,7 +41,9 @@ std::size_t rough_part(std::size_t n) {
     return n;
 }
 
-std::size_t ceil_div(std::size_t a, std::size_t b) { return (a + b - 1) / b; }
+std::size_t ceil_div(std::size_t a, std::size_t b) {
+    return (a + b - 1) / b;
+}
 
 // Zeroth-order modified Bessel function of the first kind, for the Kaiser window.
 double bessel_i0(double x) {
@@ -238,6 +241,14 @@ struct FftRateConverter::Fft {
     std::vector<float> output_frame;
 };
 
+std::pair<std::size_t, std::size_t> FftRateConverter::block_frames(std::uint32_t input_rate_hz,
+                                                                   std::uint32_t output_rate_hz) {
+    const std::size_t g = std::gcd(input_rate_hz, output_rate_hz);
+    const std::size_t in_unit = input_rate_hz / g;
+    const std::size_t k = std::max<std::size_t>(1, (256 + in_unit - 1) / in_unit);
+    return {k * in_unit, k * (output_rate_hz / g)};
+}
+
 FftRateConverter::FftRateConverter(std::uint32_t input_rate_hz, std::uint32_t output_rate_hz) {
     if (input_rate_hz == 0 || output_rate_hz == 0) {
         throw std::invalid_argument("sample rate 0");
@@ -245,16 +256,17 @@ FftRateConverter::FftRateConverter(std::uint32_t input_rate_hz, std::uint32_t ou
     const std::size_t g = std::gcd(input_rate_hz, output_rate_hz);
     const std::size_t in_unit = input_rate_hz / g;
     const std::size_t out_unit = output_rate_hz / g;
-    const std::size_t k = std::max<std::size_t>(1, (256 + in_unit - 1) / in_unit);
-    input_block_ = k * in_unit;
-    output_block_ = k * out_unit;
+    std::tie(input_block_frames_, output_block_frames_) = block_frames(input_rate_hz, output_rate_hz);
+    const std::size_t k = input_block_frames_ / in_unit;
 
     // The filter's taps sit at 1 … input_block − 1, so one block's linear convolution ends before frame
     // 2 × input_block and fits the transform without wrapping from t = 2k units on. Among the lengths from
     // there up to twice that, take the cheapest pair; 48 kHz, for example, runs on 540/180 instead of the
     // awkward 2²·3·43 sizes.
     // t itself takes no factor above 5 (a power of two is always in range), so the output side, a divisor of
-    // 16000's multiples, never has one and the input side has only the rate's own (7² at 44.1 kHz).
+    // 16000's multiples, never has one and the input side has only the rate's own (7² at 44.1 kHz). Another
+    // output rate, which only the tap helper's command line asks for, may put KISS FFT's allocating generic
+    // radix on the output side; the tap's conversion thread may allocate.
     std::size_t best_t = 0;
     double best_cost = 0;
     for (std::size_t t = 2 * k; t <= 4 * k; ++t) {
@@ -265,7 +277,8 @@ FftRateConverter::FftRateConverter(std::uint32_t input_rate_hz, std::uint32_t ou
             continue;
         }
         const std::size_t bins = std::min(t * in_unit, t * out_unit) / 2;
-        double cost = LowBinsRealDft::cost(t * in_unit, bins, input_block_) + fft_cost(t * out_unit / 2);
+        double cost =
+            LowBinsRealDft::cost(t * in_unit, bins, input_block_frames_) + fft_cost(t * out_unit / 2);
         if (best_t == 0 || cost < best_cost) {
             best_t = t;
             best_cost = cost;
@@ -277,7 +290,8 @@ FftRateConverter::FftRateConverter(std::uint32_t input_rate_hz, std::uint32_t ou
     fft.output_length = best_t * out_unit;
     fft.bins =
         std::min(fft.input_length, fft.output_length) / 2;  // the Nyquist bin of the smaller side is left out
-    fft.forward.emplace(fft.input_length, fft.bins, input_block_);  // neither a block nor the taps reach further
+    fft.forward.emplace(fft.input_length, fft.bins,
+                        input_block_frames_);  // neither a block nor the taps reach further
     fft.inverse.reset(kiss_fftr_alloc(static_cast<int>(fft.output_length), 1, nullptr, nullptr));
     if (!fft.inverse) {
         throw std::bad_alloc();
@@ -285,14 +299,14 @@ FftRateConverter::FftRateConverter(std::uint32_t input_rate_hz, std::uint32_t ou
 
     // Windowed-sinc low-pass at the input rate, centred on input_block / 2 so the delay is exactly half a
     // block. Its stop band starts at the lower Nyquist frequency; the transition width follows from the
-    // Kaiser design over 0 … input_block. Its two end taps are left out: the window weighs them 1 / I0(β), about
-    // 0.0015, on a sinc tail, so together they add under 10⁻⁵ to the response, and without them the
+    // Kaiser design over 0 … input_block. Its two end taps are left out: the window weighs them 1 / I0(β),
+    // about 0.0015, on a sinc tail, so together they add under 10⁻⁵ to the response, and without them the
     // transform can be one unit shorter.
-    const std::size_t taps = input_block_ - 1;
-    const double centre = static_cast<double>(input_block_) / 2.0;
+    const std::size_t taps = input_block_frames_ - 1;
+    const double centre = static_cast<double>(input_block_frames_) / 2.0;
     const double nyquist_hz = std::min(input_rate_hz, output_rate_hz) / 2.0;
     const double transition_hz =
-        (kStopbandDb - 8.0) / (2.285 * 2.0 * M_PI * static_cast<double>(input_block_)) * input_rate_hz;
+        (kStopbandDb - 8.0) / (2.285 * 2.0 * M_PI * static_cast<double>(input_block_frames_)) * input_rate_hz;
     const double cutoff = (nyquist_hz - transition_hz / 2.0) / input_rate_hz;  // cycles per input frame
     std::vector<float> impulse(fft.input_length, 0.0f);
     double gain = 0;
@@ -326,20 +340,20 @@ FftRateConverter& FftRateConverter::operator=(FftRateConverter&&) noexcept = def
 
 void FftRateConverter::process(std::span<const float> input, std::vector<float>& output) {
     while (!input.empty()) {
-        std::size_t take = std::min(input.size(), input_block_ - filled_);
-        std::copy_n(input.begin(), take, frame_.begin() + static_cast<std::ptrdiff_t>(filled_));
-        filled_ += take;
+        std::size_t take = std::min(input.size(), input_block_frames_ - filled_frames_);
+        std::copy_n(input.begin(), take, frame_.begin() + static_cast<std::ptrdiff_t>(filled_frames_));
+        filled_frames_ += take;
         input = input.subspan(take);
-        if (filled_ == input_block_) {
+        if (filled_frames_ == input_block_frames_) {
             run_block(output);
-            filled_ = 0;
+            filled_frames_ = 0;
         }
     }
 }
 
 void FftRateConverter::run_block(std::vector<float>& output) {
     Fft& fft = *fft_;
-    // frame_ beyond input_block_ is always zero: the padding that keeps the convolution linear.
+    // frame_ beyond input_block_frames_ is always zero: the padding that keeps the convolution linear.
     fft.forward->transform(frame_.data(), fft.input_spectrum.data());
     for (std::size_t b = 0; b < fft.bins; ++b) {
         std::complex<float> y = fft.input_spectrum[b] * fft.response[b];
@@ -350,10 +364,10 @@ void FftRateConverter::run_block(std::vector<float>& output) {
         overlap_[i] += fft.output_frame[i];
     }
     output.insert(output.end(), overlap_.begin(),
-                  overlap_.begin() + static_cast<std::ptrdiff_t>(output_block_));
-    std::copy(overlap_.begin() + static_cast<std::ptrdiff_t>(output_block_), overlap_.end(),
+                  overlap_.begin() + static_cast<std::ptrdiff_t>(output_block_frames_));
+    std::copy(overlap_.begin() + static_cast<std::ptrdiff_t>(output_block_frames_), overlap_.end(),
               overlap_.begin());
-    std::fill(overlap_.end() - static_cast<std::ptrdiff_t>(output_block_), overlap_.end(), 0.0f);
+    std::fill(overlap_.end() - static_cast<std::ptrdiff_t>(output_block_frames_), overlap_.end(), 0.0f);
 }
 
 }  // namespace tarvik::capture

@@ -22,15 +22,15 @@ std::vector<float> sine(double frequency_hz, std::uint32_t rate_hz, std::size_t 
 TEST(FftRateConverter, BlockSizesPerDeviceRate) {
     struct Case {
         std::uint32_t rate_hz;
-        std::size_t input_block;
-        std::size_t output_block;
+        std::size_t input_block_frames;
+        std::size_t output_block_frames;
     };
     for (auto c :
          {Case{8000, 256, 512}, Case{11025, 441, 640}, Case{22050, 441, 320}, Case{24000, 258, 172},
           Case{32000, 256, 128}, Case{44100, 441, 160}, Case{48000, 258, 86}, Case{96000, 258, 43}}) {
         FftRateConverter converter(c.rate_hz, 16000);
-        EXPECT_EQ(converter.input_block(), c.input_block) << c.rate_hz;
-        EXPECT_EQ(converter.output_block(), c.output_block) << c.rate_hz;
+        EXPECT_EQ(converter.input_block_frames(), c.input_block_frames) << c.rate_hz;
+        EXPECT_EQ(converter.output_block_frames(), c.output_block_frames) << c.rate_hz;
     }
 }
 
@@ -121,6 +121,69 @@ TEST(MonoResamplerQuality, TenKilohertzAt48kHzIsAttenuatedBy60Decibels) {
                                            (0.9 / std::sqrt(2.0)));
     RecordProperty("float_gain_db", std::to_string(float_gain_db));
     EXPECT_LE(float_gain_db, -60.0);
+}
+
+// The tap helper's rates: any whole-hertz output rate its parent names, converted in the converter's own
+// blocks. A tone keeps its amplitude, nothing else appears, and a stream cut in pieces gives the samples of
+// the whole.
+TEST(MonoResamplerAtOtherRates, KeepsAToneAndPiecesGiveTheWhole) {
+    struct Case {
+        std::uint32_t input_rate_hz;
+        std::uint32_t output_rate_hz;
+    };
+    for (const Case c : {Case{48000, 16000}, Case{44100, 16000}, Case{96000, 16000}, Case{16000, 48000},
+                         Case{48000, 22050}, Case{44100, 8000}, Case{16000, 16000}}) {
+        const std::vector<float> input = sine(1000, c.input_rate_hz, c.input_rate_hz, 0.5);
+        auto whole = MonoResampler::create(c.input_rate_hz, c.output_rate_hz);
+        auto pieces = MonoResampler::create(c.input_rate_hz, c.output_rate_hz);
+        ASSERT_TRUE(whole && pieces) << whole.error();
+        const std::vector<std::int16_t> expected = whole->process(input);
+        // All but the delay and what waits for a whole block, under 600 input frames.
+        EXPECT_NEAR(static_cast<double>(expected.size()), c.output_rate_hz,
+                    600.0 * c.output_rate_hz / c.input_rate_hz)
+            << c.input_rate_hz << " -> " << c.output_rate_hz;
+        const double expected_rms = 0.5 * 32767 / std::sqrt(2.0);
+        EXPECT_NEAR(rms(expected, 1000, expected.size() - 1000), expected_rms, expected_rms * 0.01)
+            << c.input_rate_hz << " -> " << c.output_rate_hz;
+
+        std::vector<std::int16_t> streamed;
+        std::span<const float> rest = input;
+        for (std::size_t frames : {0, 1, 7, 882, 3, 441, 1000, 100000}) {
+            auto out = pieces->process(rest.first(std::min(frames, rest.size())));
+            streamed.insert(streamed.end(), out.begin(), out.end());
+            rest = rest.subspan(std::min(frames, rest.size()));
+        }
+        EXPECT_EQ(streamed, expected) << c.input_rate_hz << " -> " << c.output_rate_hz;
+    }
+}
+
+TEST(MonoResamplerAtOtherRates, RefusesRatesItCannotTake) {
+    const double nan = std::nan("");
+    struct Case {
+        double input_rate_hz;
+        double output_rate_hz;
+        const char* refusal;
+    };
+    for (const Case c : {
+             Case{48000, 999, "rates must lie within 1000 to 384000 Hz, got 48000 to 999 Hz"},
+             Case{48000, 384001, "rates must lie within 1000 to 384000 Hz, got 48000 to 384001 Hz"},
+             Case{nan, 16000, "rates must lie within 1000 to 384000 Hz, got nan to 16000 Hz"},
+             Case{48000, INFINITY, "rates must lie within 1000 to 384000 Hz, got 48000 to inf Hz"},
+             Case{48000, 22050.5, "rates must be whole numbers of Hz, got 48000 to 22050.5 Hz"},
+             Case{384000, 5999, "384000 to 5999 Hz divides the rate by more than 64"},
+             Case{48000, 16001,
+                  "48000 to 16001 Hz needs blocks of 48000 input and 16001 output frames, more "
+                  "than 4096"},
+             Case{16000, 384000,
+                  "16000 to 384000 Hz needs blocks of 256 input and 6144 output frames, more "
+                  "than 4096"},
+         }) {
+        auto refused = MonoResampler::create(c.input_rate_hz, c.output_rate_hz);
+        ASSERT_FALSE(refused) << c.refusal;
+        EXPECT_EQ(refused.error(), c.refusal);
+    }
+    EXPECT_TRUE(MonoResampler::create(384000, 6000));
+    EXPECT_TRUE(MonoResampler::create(1000, 4000));
 }
 
 }  // namespace

@@ -123,7 +123,7 @@ Result<std::uint64_t> read_u64(json::Value&& value) {
 
 Result<TapFormat> read_tap_format(json::Value&& value) {
     static constexpr std::array<Field<TapFormat>, 3> kFields = {
-        json::field<&TapFormat::sample_rate, json::read_double>("sampleRate", Presence::required),
+        json::field<&TapFormat::sample_rate_hz, json::read_double>("sampleRate", Presence::required),
         json::field<&TapFormat::channels, read_u32>("channels", Presence::required),
         json::field<&TapFormat::bits, read_u32>("bits", Presence::optional),
     };

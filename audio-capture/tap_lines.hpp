@@ -17,7 +17,7 @@ namespace tarvik::capture {
 
 // The format inside a "ready" event.
 struct TapFormat {
-    double sample_rate = 0;
+    double sample_rate_hz = 0;
     std::uint32_t channels = 0;
     std::optional<std::uint32_t> bits;
     bool operator==(const TapFormat&) const = default;

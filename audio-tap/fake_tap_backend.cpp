@@ -1,5 +1,7 @@
 #include "audio-tap/fake_tap_backend.hpp"
 
+#include <utility>
+
 namespace tarvik::tap {
 
 std::vector<std::string> FakeTapBackend::calls() const {
@@ -7,18 +9,17 @@ std::vector<std::string> FakeTapBackend::calls() const {
     return calls_;
 }
 
-void FakeTapBackend::deliver(std::span<const float> interleaved) {
+void FakeTapBackend::deliver(std::span<const float> mono) {
     const std::lock_guard lock{mutex_};
-    if (running_) {
-        sink_->on_audio(interleaved);
+    if (sink_ != nullptr) {
+        sink_->on_audio(std::as_bytes(mono));
     }
 }
 
 void FakeTapBackend::fail_device(std::string_view message) {
     const std::lock_guard lock{mutex_};
-    if (running_) {
-        running_ = false;
-        sink_->on_device_failed(message);
+    if (sink_ != nullptr) {
+        std::exchange(sink_, nullptr)->on_device_failed(message);
     }
 }
 
@@ -27,38 +28,19 @@ Result<std::string> FakeTapBackend::default_output_device() {
     return output_device;
 }
 
-std::expected<void, PlatformStatus> FakeTapBackend::create_tap() {
-    log("create_tap");
-    return tap_result;
+Result<std::uint32_t> FakeTapBackend::open_tap() {
+    log("open_tap");
+    return tap_rate_hz;
 }
 
-std::expected<void, PlatformStatus> FakeTapBackend::create_device() {
-    log("create_device");
-    return device_result;
-}
-
-std::optional<TapStreamFormat> FakeTapBackend::tap_format() {
-    log("tap_format");
-    return format;
-}
-
-std::expected<void, PlatformStatus> FakeTapBackend::create_io(TapSink& sink) {
-    log("create_io");
-    if (io_result) {
-        const std::lock_guard lock{mutex_};
-        sink_ = &sink;
-    }
-    return io_result;
-}
-
-std::expected<void, PlatformStatus> FakeTapBackend::start_device() {
-    log("start_device");
+Result<void> FakeTapBackend::start(TapSink& sink) {
+    log("start");
     if (!start_result) {
         return start_result;
     }
     {
         const std::lock_guard lock{mutex_};
-        running_ = true;
+        sink_ = &sink;
     }
     if (on_started) {
         on_started();
@@ -66,24 +48,10 @@ std::expected<void, PlatformStatus> FakeTapBackend::start_device() {
     return {};
 }
 
-void FakeTapBackend::stop_device() {
-    log("stop_device");
-    const std::lock_guard lock{mutex_};
-    running_ = false;
-}
-
-void FakeTapBackend::destroy_io() {
-    log("destroy_io");
+void FakeTapBackend::stop() {
+    log("stop");
     const std::lock_guard lock{mutex_};
     sink_ = nullptr;
-}
-
-void FakeTapBackend::destroy_device() {
-    log("destroy_device");
-}
-
-void FakeTapBackend::destroy_tap() {
-    log("destroy_tap");
 }
 
 void FakeTapBackend::log(std::string call) {

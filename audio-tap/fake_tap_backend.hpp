@@ -17,31 +17,22 @@ namespace tarvik::tap {
 class FakeTapBackend final : public TapBackend {
   public:
     Result<std::string> output_device = "speakers";
-    std::expected<void, PlatformStatus> tap_result;
-    std::expected<void, PlatformStatus> device_result;
-    std::optional<TapStreamFormat> format = TapStreamFormat{.sample_rate_hz = 48000, .channels = 1};
-    std::expected<void, PlatformStatus> io_result;
-    std::expected<void, PlatformStatus> start_result;
-    // Runs inside a successful `start_device`, as the device's first moments (audio may precede "ready").
+    Result<std::uint32_t> tap_rate_hz = 48000;
+    Result<void> start_result;
+    // Runs inside a successful `start`, as the tap's first moments (audio may precede "ready").
     std::function<void()> on_started;
 
-    // Names of the calls made so far, in order ("default_output_device", "create_tap", ...).
+    // Names of the calls made so far, in order ("default_output_device", "open_tap", "start", "stop").
     std::vector<std::string> calls() const;
 
-    // One input cycle; dropped unless the device runs.
-    void deliver(std::span<const float> interleaved);
+    // One input cycle; dropped unless the tap runs.
+    void deliver(std::span<const float> mono);
     void fail_device(std::string_view message);
 
     Result<std::string> default_output_device() override;
-    std::expected<void, PlatformStatus> create_tap() override;
-    std::expected<void, PlatformStatus> create_device() override;
-    std::optional<TapStreamFormat> tap_format() override;
-    std::expected<void, PlatformStatus> create_io(TapSink& sink) override;
-    std::expected<void, PlatformStatus> start_device() override;
-    void stop_device() override;
-    void destroy_io() override;
-    void destroy_device() override;
-    void destroy_tap() override;
+    Result<std::uint32_t> open_tap() override;
+    Result<void> start(TapSink& sink) override;
+    void stop() override;
 
   private:
     void log(std::string call);
@@ -49,7 +40,6 @@ class FakeTapBackend final : public TapBackend {
     mutable std::mutex mutex_;
     std::vector<std::string> calls_;
     TapSink* sink_ = nullptr;
-    bool running_ = false;
 };
 
 }  // namespace tarvik::tap

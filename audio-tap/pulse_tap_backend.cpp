@@ -1,8 +1,8 @@
 #include "audio-tap/pulse_tap_backend.hpp"
 
 #include <pulse/pulseaudio.h>
-#include <cstring>
 #include <string>
+#include <utility>
 
 #include "platform/audio/pulse_main_loop.hpp"
 
@@ -42,13 +42,7 @@ PulseTapBackend::~PulseTapBackend() {
     }
     {
         const platform::PulseLoopLock lock{mainloop_};
-        if (stream_ != nullptr) {
-            pa_stream_set_read_callback(stream_, nullptr, nullptr);
-            pa_stream_set_state_callback(stream_, nullptr, nullptr);
-            holes_.unwatch(stream_);
-            pa_stream_disconnect(stream_);
-            pa_stream_unref(stream_);
-        }
+        stream_.reset();
         if (context_ != nullptr) {
             pa_context_set_state_callback(context_, nullptr, nullptr);
             pa_context_disconnect(context_);
@@ -59,25 +53,18 @@ PulseTapBackend::~PulseTapBackend() {
     pa_threaded_mainloop_free(mainloop_);
 }
 
-bool PulseTapBackend::wait_for(const std::function<bool()>& done) {
-    return platform::wait_on_pulse_loop(
-        mainloop_, context_, std::chrono::duration_cast<std::chrono::microseconds>(setup_timeout), done);
-}
-
 bool PulseTapBackend::complete(pa_operation* operation) {
     if (operation == nullptr) {
         return false;
     }
-    const bool ended = wait_for([&] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; });
+    const bool ended = platform::wait_on_pulse_loop(mainloop_, context_, setup_timeout, [&] {
+        return pa_operation_get_state(operation) != PA_OPERATION_RUNNING;
+    });
     if (!ended) {
         pa_operation_cancel(operation);  // its callback must not run once the caller's state is gone
     }
     pa_operation_unref(operation);
     return ended;
-}
-
-PlatformStatus PulseTapBackend::last_error() const {
-    return pa_context_errno(context_);
 }
 
 Result<std::string> PulseTapBackend::default_output_device() {
@@ -95,9 +82,9 @@ Result<std::string> PulseTapBackend::default_output_device() {
     pa_context_set_state_callback(
         context_, [](pa_context*, void* mainloop) { platform::signal_pulse_loop(mainloop); }, mainloop_);
     if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-        return std::unexpected(std::string{"no audio server: "} + pa_strerror(last_error()));
+        return std::unexpected(std::string{"no audio server: "} + pa_strerror(pa_context_errno(context_)));
     }
-    const bool settled = wait_for([&] {
+    const bool settled = platform::wait_on_pulse_loop(mainloop_, context_, setup_timeout, [&] {
         const pa_context_state_t state = pa_context_get_state(context_);
         return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
     });
@@ -105,7 +92,7 @@ Result<std::string> PulseTapBackend::default_output_device() {
         return std::unexpected(no_answer);
     }
     if (pa_context_get_state(context_) != PA_CONTEXT_READY) {
-        return std::unexpected(std::string{"no audio server: "} + pa_strerror(last_error()));
+        return std::unexpected(std::string{"no audio server: "} + pa_strerror(pa_context_errno(context_)));
     }
 
     DefaultSinkQuery query;
@@ -127,141 +114,55 @@ Result<std::string> PulseTapBackend::default_output_device() {
     return std::move(*query.name);
 }
 
-std::expected<void, PlatformStatus> PulseTapBackend::create_tap() {
+Result<std::uint32_t> PulseTapBackend::open_tap() {
     const platform::PulseLoopLock lock{mainloop_};
-    const pa_sample_spec spec{.format = PA_SAMPLE_FLOAT32NE, .rate = sink_rate_hz_, .channels = 1};
     pa_channel_map mono;
     pa_channel_map_init_mono(&mono);
-    stream_ = pa_stream_new(context_, "Tarvik system audio", &spec, &mono);
-    if (stream_ == nullptr) {
-        return std::unexpected(last_error());
+    const platform::PulseRecordStream::Settings settings{
+        .stream_name = "Tarvik system audio",
+        .spec = {.format = PA_SAMPLE_FLOAT32NE, .rate = sink_rate_hz_, .channels = 1},
+        .channel_map = &mono,
+        .fragment_duration = fragment_duration,
+        .reply_timeout = setup_timeout,
+    };
+    stream_.emplace(mainloop_, context_, platform::Log("tap"), "system audio lost");
+    auto connected =
+        stream_->connect(monitor_source_, settings,
+                         {.on_data = [this](std::span<const std::byte> bytes) { deliver(bytes); },
+                          .on_failed = [this](const platform::AudioError& error) { report_failure(error); },
+                          .on_overflow = {}});
+    if (!connected) {
+        return std::unexpected(connected.error().text());
     }
-    pa_stream_set_state_callback(
-        stream_, [](pa_stream*, void* self) { static_cast<PulseTapBackend*>(self)->report_stream_failure(); },
-        this);
-    holes_.watch(stream_);
-    return {};
+    return sink_rate_hz_;
 }
 
-std::expected<void, PlatformStatus> PulseTapBackend::create_device() {
-    const platform::PulseLoopLock lock{mainloop_};
-    const pa_sample_spec* spec = pa_stream_get_sample_spec(stream_);
-    const auto fragment_us = std::chrono::duration_cast<std::chrono::microseconds>(fragment_duration).count();
-    pa_buffer_attr attributes;
-    std::memset(&attributes, 0xFF, sizeof attributes);  // (uint32_t)-1 everywhere: the server's defaults
-    attributes.fragsize =
-        static_cast<std::uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(fragment_us), spec));
-    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_DONT_MOVE |
-                                                      PA_STREAM_ADJUST_LATENCY);
-    if (pa_stream_connect_record(stream_, monitor_source_.c_str(), &attributes, flags) < 0) {
-        return std::unexpected(last_error());
-    }
-    const bool settled = wait_for([&] {
-        const pa_stream_state_t state = pa_stream_get_state(stream_);
-        return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
-    });
-    if (!settled || pa_stream_get_state(stream_) != PA_STREAM_READY) {
-        return std::unexpected(settled ? last_error() : PA_ERR_TIMEOUT);
-    }
-    return {};
-}
-
-std::optional<TapStreamFormat> PulseTapBackend::tap_format() {
-    const platform::PulseLoopLock lock{mainloop_};
-    const pa_sample_spec* spec = pa_stream_get_sample_spec(stream_);
-    if (spec == nullptr || spec->format != PA_SAMPLE_FLOAT32NE) {
-        return std::nullopt;
-    }
-    return TapStreamFormat{.sample_rate_hz = static_cast<double>(spec->rate), .channels = spec->channels};
-}
-
-std::expected<void, PlatformStatus> PulseTapBackend::create_io(TapSink& sink) {
+Result<void> PulseTapBackend::start(TapSink& sink) {
     const platform::PulseLoopLock lock{mainloop_};
     sink_ = &sink;
-    pa_stream_set_read_callback(
-        stream_,
-        [](pa_stream*, std::size_t, void* self) { static_cast<PulseTapBackend*>(self)->read_available(); },
-        this);
+    if (auto started = stream_->start(); !started) {
+        sink_ = nullptr;
+        return std::unexpected(started.error().text());
+    }
     return {};
 }
 
-std::expected<void, PlatformStatus> PulseTapBackend::start_device() {
-    const platform::PulseLoopLock lock{mainloop_};
-    struct Uncork {
-        pa_threaded_mainloop* mainloop = nullptr;
-        bool succeeded = false;
-    } uncork{.mainloop = mainloop_};
-    const bool ended = complete(pa_stream_cork(
-        stream_, 0,
-        [](pa_stream*, int success, void* data) {
-            auto* answer = static_cast<Uncork*>(data);
-            answer->succeeded = success != 0;
-            platform::signal_pulse_loop(answer->mainloop);
-        },
-        &uncork));
-    if (!ended || !uncork.succeeded) {
-        return std::unexpected(ended ? last_error() : PA_ERR_TIMEOUT);
-    }
-    running_ = true;
-    return {};
-}
-
-void PulseTapBackend::stop_device() {
-    // The callbacks run on the main loop's thread with its lock held, so once the lock is ours none is
-    // running, and with them removed none follows.
-    const platform::PulseLoopLock lock{mainloop_};
-    running_ = false;
-    pa_stream_set_read_callback(stream_, nullptr, nullptr);
-    pa_stream_set_state_callback(stream_, nullptr, nullptr);
-    if (pa_operation* cork = pa_stream_cork(stream_, 1, nullptr, nullptr)) {
-        pa_operation_unref(cork);
-    }
-}
-
-void PulseTapBackend::destroy_io() {
+void PulseTapBackend::stop() {
     const platform::PulseLoopLock lock{mainloop_};
     sink_ = nullptr;
+    stream_->stop();
 }
 
-void PulseTapBackend::destroy_device() {
-    const platform::PulseLoopLock lock{mainloop_};
-    pa_stream_disconnect(stream_);
-}
-
-void PulseTapBackend::destroy_tap() {
-    const platform::PulseLoopLock lock{mainloop_};
-    pa_stream_set_read_callback(stream_, nullptr, nullptr);
-    pa_stream_set_state_callback(stream_, nullptr, nullptr);
-    holes_.unwatch(stream_);
-    pa_stream_unref(stream_);
-    stream_ = nullptr;
-}
-
-void PulseTapBackend::read_available() {
-    while (pa_stream_readable_size(stream_) > 0) {
-        const void* data = nullptr;
-        std::size_t bytes = 0;
-        if (pa_stream_peek(stream_, &data, &bytes) < 0 || bytes == 0) {
-            return;
-        }
-        // No data with a size is a hole in the stream: nothing to convert.
-        holes_.peeked(stream_, data, bytes);
-        if (data != nullptr && sink_ != nullptr && running_) {
-            cycle_.resize(bytes / sizeof(float));
-            std::memcpy(cycle_.data(), data, cycle_.size() * sizeof(float));
-            sink_->on_audio(cycle_);
-        }
-        pa_stream_drop(stream_);
+void PulseTapBackend::deliver(std::span<const std::byte> bytes) {
+    if (sink_ != nullptr) {
+        sink_->on_audio(bytes);
     }
 }
 
-void PulseTapBackend::report_stream_failure() {
-    platform::signal_pulse_loop(mainloop_);  // set-up may be waiting for this state
-    if (!running_ || sink_ == nullptr || PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) {
-        return;
+void PulseTapBackend::report_failure(const platform::AudioError& error) {
+    if (sink_ != nullptr) {
+        std::exchange(sink_, nullptr)->on_device_failed("the system-audio stream failed: " + error.text());
     }
-    running_ = false;
-    sink_->on_device_failed(std::string{"the system-audio stream failed: "} + pa_strerror(last_error()));
 }
 
 }  // namespace tarvik::tap

@@ -2,22 +2,21 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "audio-tap/tap_backend.hpp"
-#include "platform/audio/pulse_holes.hpp"
+#include "platform/audio/pulse_record_stream.hpp"
 #include "platform/base/result/result.hpp"
 
 namespace tarvik::tap {
 
 // The tap on PulseAudio (also PipeWire through pipewire-pulse): a record stream on the monitor source of the
-// default sink. The steps map as follows: the default output is the default sink (its name is the id); the
-// tap is a mono float stream at the sink's own rate, so the server only mixes the channels down and never
-// resamples; the device is that stream connected corked to the monitor, pinned to the sink (a later change of
-// the default sink is not followed), with fragments of about 20 ms; the I/O hook is its read callback; start
-// uncorks it. Statuses are PulseAudio error numbers. Each set-up wait gives up after `setup_timeout`, so that
-// a server that does not answer fails the set-up instead of hanging it.
+// default sink. The default output is the default sink (its name is the id); the tap is a mono float stream
+// at the sink's own rate, so the server only mixes the channels down and never resamples, connected corked to
+// the monitor and pinned to the sink (a later change of the default sink is not followed), with fragments of
+// about 20 ms; start uncorks it. Each set-up wait gives up after `setup_timeout`, so that a server that does
+// not answer fails the set-up instead of hanging it.
 //
 // Thread rules: as `TapBackend`. The sink is called on the PulseAudio main loop's thread with its lock held.
 class PulseTapBackend final : public TapBackend {
@@ -31,35 +30,23 @@ class PulseTapBackend final : public TapBackend {
     PulseTapBackend& operator=(const PulseTapBackend&) = delete;
 
     Result<std::string> default_output_device() override;
-    std::expected<void, PlatformStatus> create_tap() override;
-    std::expected<void, PlatformStatus> create_device() override;
-    std::optional<TapStreamFormat> tap_format() override;
-    std::expected<void, PlatformStatus> create_io(TapSink& sink) override;
-    std::expected<void, PlatformStatus> start_device() override;
-    void stop_device() override;
-    void destroy_io() override;
-    void destroy_device() override;
-    void destroy_tap() override;
+    Result<std::uint32_t> open_tap() override;
+    Result<void> start(TapSink& sink) override;
+    void stop() override;
 
   private:
-    // Waits on the main loop (its lock held) until `done` holds; false when `setup_timeout` passed first.
-    bool wait_for(const std::function<bool()>& done);
     // Waits for `operation` to end and lets go of it; false when it could not be issued or did not end in
-    // time.
+    // time. Caller holds the loop's lock.
     bool complete(pa_operation* operation);
-    PlatformStatus last_error() const;
-    void read_available();
-    void report_stream_failure();
+    void deliver(std::span<const std::byte> bytes);
+    void report_failure(const platform::AudioError& error);
 
     pa_threaded_mainloop* mainloop_ = nullptr;
     pa_context* context_ = nullptr;
-    pa_stream* stream_ = nullptr;
+    std::optional<platform::PulseRecordStream> stream_;  // made and ended with the loop's lock held
     std::string monitor_source_;
     std::uint32_t sink_rate_hz_ = 0;
-    TapSink* sink_ = nullptr;
-    bool running_ = false;
-    std::vector<float> cycle_;  // one fragment, copied so that its floats are aligned
-    platform::PulseHoleLog holes_{platform::Log("tap"), "system audio lost"};
+    TapSink* sink_ = nullptr;  // while started; under the loop's lock
 };
 
 }  // namespace tarvik::tap

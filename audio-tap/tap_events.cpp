@@ -2,7 +2,6 @@
 
 #include <span>
 
-#include "audio-tap/four_cc.hpp"
 #include "audio-tap/write_all.hpp"
 #include "platform/base/json/writer.hpp"
 
@@ -39,13 +38,9 @@ std::optional<std::string> level_event(float peak, std::int64_t frames) {
     return finish(std::move(writer));
 }
 
-std::optional<std::string> error_event(std::string_view message, std::optional<std::int32_t> status,
-                                       std::string_view detail) {
+std::optional<std::string> error_event(std::string_view message, std::string_view detail) {
     json::Writer writer;
     writer.begin_object().member("type", "error").member("message", message);
-    if (status) {
-        writer.member("status", *status).member("code", four_cc(*status));
-    }
     if (!detail.empty()) {
         writer.member("detail", detail);
     }

@@ -14,11 +14,9 @@ namespace tarvik::tap {
 std::optional<std::string> ready_event(double tap_rate_hz, std::uint32_t tap_channels, double output_rate_hz,
                                        std::string_view output_device_uid);
 std::optional<std::string> level_event(float peak, std::int64_t frames);
-// With a status, the event also carries "status" and its "code" (`four_cc`); with a detail, "detail": which
-// failure it was, where the message is the same for several.
-std::optional<std::string> error_event(std::string_view message,
-                                       std::optional<std::int32_t> status = std::nullopt,
-                                       std::string_view detail = {});
+// With a detail, the event also carries "detail": what failed, as the audio server or the converter said it.
+// The Linux tap has no platform status, so "status" and "code" are never written.
+std::optional<std::string> error_event(std::string_view message, std::string_view detail = {});
 std::optional<std::string> stopped_event(std::int64_t frames);
 
 // Writes event lines to a file descriptor, each line (JSON text and line feed) in one piece.

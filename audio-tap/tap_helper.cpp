@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "audio-capture/sample_conversion.hpp"
 #include "audio-tap/write_all.hpp"
 
 namespace tarvik::tap {
@@ -33,49 +34,28 @@ TapHelper::~TapHelper() {
 int TapHelper::run() {
     const Result<std::string> output_device = backend_.default_output_device();
     if (!output_device) {
-        return fail_with_detail("no default output device", output_device.error());
+        return fail("no default output device", output_device.error());
     }
-    if (const auto created = backend_.create_tap(); !created) {
-        return fail(
-            "AudioHardwareCreateProcessTap failed — this usually means audio-capture permission has not been "
-            "granted to the host app.",
-            created.error());
+    const Result<std::uint32_t> tap_rate_hz = backend_.open_tap();
+    if (!tap_rate_hz) {
+        return fail("AudioHardwareCreateAggregateDevice failed", tap_rate_hz.error());
     }
-    if (const auto created = backend_.create_device(); !created) {
-        backend_.destroy_tap();
-        return fail("AudioHardwareCreateAggregateDevice failed", created.error());
+    auto resampler = capture::MonoResampler::create(*tap_rate_hz, options_.target_rate_hz);
+    if (!resampler) {
+        return fail("could not build a converter from the tap format to 16 kHz mono PCM16",
+                    resampler.error());
     }
-    const std::optional<TapStreamFormat> format = backend_.tap_format();
-    if (!format) {
-        backend_.destroy_device();
-        backend_.destroy_tap();
-        return fail_with_detail("could not read the tap's stream format", {});
-    }
-    auto converter =
-        StreamConverter::create(format->sample_rate_hz, format->channels, options_.target_rate_hz);
-    if (!converter) {
-        backend_.destroy_device();
-        backend_.destroy_tap();
-        return fail_with_detail("could not build a converter from the tap format to 16 kHz mono PCM16",
-                                converter.error());
-    }
-    converter_.emplace(std::move(*converter));
+    resampler_.emplace(std::move(*resampler));
     meter_ = Meter{.last_report = now_()};
-    if (const auto created = backend_.create_io(*this); !created) {
-        backend_.destroy_device();
-        backend_.destroy_tap();
-        return fail("AudioDeviceCreateIOProcIDWithBlock failed", created.error());
-    }
     cleaned_up_ = false;
-    if (const auto started = backend_.start_device(); !started) {
+    if (const Result<void> started = backend_.start(*this); !started) {
         cleanup();
         return fail("AudioDeviceStart failed", started.error());
     }
     // The signals are watched before "ready" goes out, so that a parent that signals on seeing it always gets
     // the orderly stop.
     stop_sources_.watch_signals();
-    events_.emit(
-        ready_event(format->sample_rate_hz, format->channels, options_.target_rate_hz, *output_device));
+    events_.emit(ready_event(*tap_rate_hz, 1, options_.target_rate_hz, *output_device));
     if (const auto limit = time_limit(options_.seconds)) {
         stop_sources_.set_time_limit(*limit);
     }
@@ -88,12 +68,12 @@ int TapHelper::run() {
     return cause == StopCause::device_failed ? 1 : 0;
 }
 
-void TapHelper::on_audio(std::span<const float> interleaved) {
+void TapHelper::on_audio(std::span<const std::byte> samples) {
     if (output_closed_) {
         return;
     }
     const auto cycle_start = now_();
-    convert_cycle(interleaved, cycle_start);
+    convert_cycle(samples, cycle_start);
     {
         const std::lock_guard lock{cycle_mutex_};
         last_cycle_start_ = cycle_start;
@@ -101,17 +81,17 @@ void TapHelper::on_audio(std::span<const float> interleaved) {
     cycle_converted_.notify_all();
 }
 
-void TapHelper::convert_cycle(std::span<const float> interleaved, std::chrono::steady_clock::time_point now) {
-    block_.clear();
-    converter_->convert(interleaved, block_);
-    if (block_.empty()) {
+void TapHelper::convert_cycle(std::span<const std::byte> samples, std::chrono::steady_clock::time_point now) {
+    capture::convert_block(platform::InputBlock{platform::SampleFormat::F32, samples}, cycle_);
+    const std::vector<std::int16_t> block = resampler_->process(cycle_);
+    if (block.empty()) {
         return;
     }
     float peak = 0;
-    for (const std::int16_t sample : block_) {
+    for (const std::int16_t sample : block) {
         peak = std::max(peak, static_cast<float>(std::abs(sample)) / 32768.0F);
     }
-    const std::span<const std::byte> bytes = std::as_bytes(std::span{block_});
+    const std::span<const std::byte> bytes = std::as_bytes(std::span{block});
     const std::size_t written = write_all(output_fd_, bytes, abandon_fd_);
     meter_.frames += static_cast<std::int64_t>(written / sizeof(std::int16_t));
     meter_.peak = std::max(meter_.peak, peak);
@@ -133,13 +113,8 @@ void TapHelper::on_device_failed(std::string_view message) {
     stop_sources_.request_stop(StopCause::device_failed);
 }
 
-int TapHelper::fail(std::string_view message, PlatformStatus status) {
-    events_.emit(error_event(message, status));
-    return 1;
-}
-
-int TapHelper::fail_with_detail(std::string_view message, std::string_view detail) {
-    events_.emit(error_event(message, std::nullopt, detail));
+int TapHelper::fail(std::string_view message, std::string_view detail) {
+    events_.emit(error_event(message, detail));
     return 1;
 }
 
@@ -158,10 +133,7 @@ void TapHelper::cleanup() {
         return;
     }
     cleaned_up_ = true;
-    backend_.stop_device();
-    backend_.destroy_io();
-    backend_.destroy_device();
-    backend_.destroy_tap();
+    backend_.stop();
     events_.emit(stopped_event(meter_.frames));
     ::fsync(output_fd_);  // a pipe cannot be synchronised; that error, like any other here, is ignored
 }

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "audio-capture/mono_resampler.hpp"
 #include "audio-tap/command_line.hpp"
 #include "audio-tap/stop_sources.hpp"
-#include "audio-tap/stream_converter.hpp"
 #include "audio-tap/tap_backend.hpp"
 #include "audio-tap/tap_events.hpp"
 
@@ -52,15 +52,13 @@ class TapHelper final : TapSink {
         std::chrono::steady_clock::time_point last_report;
     };
 
-    void on_audio(std::span<const float> interleaved) override;
+    void on_audio(std::span<const std::byte> samples) override;
     void on_device_failed(std::string_view message) override;
-    void convert_cycle(std::span<const float> interleaved, std::chrono::steady_clock::time_point now);
+    void convert_cycle(std::span<const std::byte> samples, std::chrono::steady_clock::time_point now);
 
-    // Reports a failed platform step; returns the exit status that follows.
-    int fail(std::string_view message, PlatformStatus status);
-    // Reports a set-up failure that has no platform status, with what failed when the backend or the
-    // converter said (empty: no detail); returns the exit status that follows.
-    int fail_with_detail(std::string_view message, std::string_view detail);
+    // Reports a set-up failure, with what failed as the backend or the converter said it; returns the exit
+    // status that follows.
+    int fail(std::string_view message, std::string_view detail);
     // Makes a write to the output that is waiting for its reader give up, and every later one drop its audio.
     void abandon_output();
     // Waits, at most `limit_grace`, for a cycle that starts at `limit` or later to be converted.
@@ -74,9 +72,9 @@ class TapHelper final : TapSink {
     int output_fd_;
     MonotonicClock now_;
 
-    std::optional<StreamConverter> converter_;
+    std::optional<capture::MonoResampler> resampler_;
     Meter meter_;
-    std::vector<std::int16_t> block_;  // the converted samples of one cycle, reused
+    std::vector<float> cycle_;  // one cycle's samples, aligned and with non-finite values made finite
     bool output_closed_ = false;
 
     std::mutex cycle_mutex_;

@@ -122,9 +122,6 @@ class TapHelperTest : public ::testing::Test {
 constexpr std::string_view ready_line =
     R"({"type":"ready","tapFormat":{"sampleRate":48000,"channels":1},)"
     R"("outputFormat":{"sampleRate":16000,"channels":1,"bits":16},"outputDeviceUID":"speakers"})";
-constexpr std::string_view tap_message =
-    "AudioHardwareCreateProcessTap failed — this usually means audio-capture permission has not been "
-    "granted to the host app.";
 constexpr std::string_view converter_message =
     "could not build a converter from the tap format to 16 kHz mono PCM16";
 
@@ -132,19 +129,16 @@ TEST_F(TapHelperTest, EndOfInputStopsInOrderWithStatusZero) {
     input_writer_.reset();
     EXPECT_EQ(run({"--rate", "16000"}), 0);
     EXPECT_THAT(events(), ElementsAre(ready_line, R"({"type":"stopped","frames":0})"));
-    EXPECT_THAT(backend_.calls(),
-                ElementsAre("default_output_device", "create_tap", "create_device", "tap_format", "create_io",
-                            "start_device", "stop_device", "destroy_io", "destroy_device", "destroy_tap"));
+    EXPECT_THAT(backend_.calls(), ElementsAre("default_output_device", "open_tap", "start", "stop"));
 }
 
 TEST_F(TapHelperTest, ReadyCarriesTheFormatsAsWrittenNumbers) {
-    backend_.format = TapStreamFormat{.sample_rate_hz = 44100, .channels = 2};
+    backend_.tap_rate_hz = 44100;
     input_writer_.reset();
-    EXPECT_EQ(run({"--rate", "22050.5"}), 0);
-    EXPECT_EQ(
-        events().front(),
-        R"({"type":"ready","tapFormat":{"sampleRate":44100,"channels":2},)"
-        R"("outputFormat":{"sampleRate":22050.5,"channels":1,"bits":16},"outputDeviceUID":"speakers"})");
+    EXPECT_EQ(run({"--rate", "22050"}), 0);
+    EXPECT_EQ(events().front(),
+              R"({"type":"ready","tapFormat":{"sampleRate":44100,"channels":1},)"
+              R"("outputFormat":{"sampleRate":22050,"channels":1,"bits":16},"outputDeviceUID":"speakers"})");
 }
 
 struct SetupFailure {
@@ -156,49 +150,29 @@ struct SetupFailure {
 };
 
 TEST_F(TapHelperTest, EachSetUpFailureReportsOnceUndoesItsStepsAndExitsOne) {
-    const std::string tap_error = std::string{R"({"type":"error","message":")"} + std::string{tap_message};
-    const std::string converter_error = std::string{R"({"type":"error","message":")"} +
-                                        std::string{converter_message} +
-                                        R"(","detail":"0 channels, expected 1 to 32"})";
     const std::vector<SetupFailure> failures{
         {"no output device",
          [](FakeTapBackend& b) { b.output_device = std::unexpected("no audio server: Connection refused"); },
          {},
          {R"({"type":"error","message":"no default output device","detail":"no audio server: Connection refused"})"},
          {}},
-        {"tap without object",
-         [](FakeTapBackend& b) { b.tap_result = std::unexpected(0); },
+        {"tap",
+         [](FakeTapBackend& b) { b.tap_rate_hz = std::unexpected("No such entity"); },
          {},
-         {tap_error + R"(","status":0,"code":"0"})"},
-         {"create_tap"}},
-        {"device",
-         [](FakeTapBackend& b) { b.device_result = std::unexpected(-50); },
+         {R"({"type":"error","message":"AudioHardwareCreateAggregateDevice failed","detail":"No such entity"})"},
+         {"open_tap"}},
+        {"converter",
+         [](FakeTapBackend& b) { b.tap_rate_hz = 999; },
          {},
-         {R"({"type":"error","message":"AudioHardwareCreateAggregateDevice failed","status":-50,"code":"-50"})"},
-         {"create_tap", "create_device", "destroy_tap"}},
-        {"format",
-         [](FakeTapBackend& b) { b.format.reset(); },
-         {},
-         {R"({"type":"error","message":"could not read the tap's stream format"})"},
-         {"create_tap", "create_device", "tap_format", "destroy_device", "destroy_tap"}},
-        {"channels",
-         [](FakeTapBackend& b) { b.format->channels = 0; },
-         {},
-         {converter_error},
-         {"create_tap", "create_device", "tap_format", "destroy_device", "destroy_tap"}},
-        {"io",
-         [](FakeTapBackend& b) { b.io_result = std::unexpected(0x6E6F7065); },
-         {},
-         {R"({"type":"error","message":"AudioDeviceCreateIOProcIDWithBlock failed","status":1852797029,)"
-          R"("code":"nope"})"},
-         {"create_tap", "create_device", "tap_format", "create_io", "destroy_device", "destroy_tap"}},
+         {std::string{R"({"type":"error","message":")"} + std::string{converter_message} +
+          R"(","detail":"rates must lie within 1000 to 384000 Hz, got 999 to 16000 Hz"})"},
+         {"open_tap"}},
         {"start",
-         [](FakeTapBackend& b) { b.start_result = std::unexpected(0x21646576); },
+         [](FakeTapBackend& b) { b.start_result = std::unexpected("Timeout"); },
          {},
          {R"({"type":"stopped","frames":0})",
-          R"({"type":"error","message":"AudioDeviceStart failed","status":560227702,"code":"!dev"})"},
-         {"create_tap", "create_device", "tap_format", "create_io", "start_device", "stop_device",
-          "destroy_io", "destroy_device", "destroy_tap"}},
+          R"({"type":"error","message":"AudioDeviceStart failed","detail":"Timeout"})"},
+         {"open_tap", "start", "stop"}},
     };
     for (const SetupFailure& failure : failures) {
         FakeTapBackend backend;
@@ -216,7 +190,19 @@ TEST_F(TapHelperTest, EachSetUpFailureReportsOnceUndoesItsStepsAndExitsOne) {
 }
 
 TEST_F(TapHelperTest, RatesTheConverterCannotTakeFailAtSetUpNamingTheRateAsked) {
+    const auto refusal = [](std::string_view rate) {
+        std::ostringstream asked;
+        asked << std::strtod(std::string{rate}.c_str(), nullptr);
+        return "rates must lie within 1000 to 384000 Hz, got 48000 to " + asked.str() + " Hz";
+    };
+    std::vector<std::pair<std::string_view, std::string>> cases;
     for (const std::string_view rate : {"0", "-16000", "nan", "inf", "1e-300", "1e300", "100"}) {
+        cases.emplace_back(rate, refusal(rate));
+    }
+    cases.emplace_back("22050.5", "rates must be whole numbers of Hz, got 48000 to 22050.5 Hz");
+    cases.emplace_back(
+        "16001", "48000 to 16001 Hz needs blocks of 48000 input and 16001 output frames, more than 4096");
+    for (const auto& [rate, detail] : cases) {
         FakeTapBackend backend;
         Fd events{::memfd_create("events", MFD_CLOEXEC)};
         EventLog log{events.get()};
@@ -224,13 +210,9 @@ TEST_F(TapHelperTest, RatesTheConverterCannotTakeFailAtSetUpNamingTheRateAsked) 
         TapHelper helper{parse_command_line(std::vector<std::string_view>{"--rate", rate}), backend, log,
                          stop_sources, output_.get()};
         EXPECT_EQ(helper.run(), 1) << rate;
-        std::ostringstream asked;
-        asked << std::strtod(std::string{rate}.c_str(), nullptr);
-        EXPECT_THAT(
-            lines_of(file_contents(events.get())),
-            ElementsAre(std::string{R"({"type":"error","message":")"} + std::string{converter_message} +
-                        R"(","detail":"rates must lie within 1000 to 384000 Hz, got 48000 to )" +
-                        asked.str() + R"( Hz"})"))
+        EXPECT_THAT(lines_of(file_contents(events.get())),
+                    ElementsAre(std::string{R"({"type":"error","message":")"} +
+                                std::string{converter_message} + R"(","detail":")" + detail + R"("})"))
             << rate;
     }
 }
@@ -265,8 +247,11 @@ TEST_F(TapHelperTest, WritesPcmAndPacesLevelsByTheMonotonicClock) {
     }
     EXPECT_EQ(lines[2], ready_line);  // audio and levels may precede "ready"
     EXPECT_EQ(lines[3], stopped_line(output_size() / 2));
-    // One second of input at 48000 Hz, less the converter's delay.
-    EXPECT_NEAR(static_cast<double>(output_size()) / 2, 16000, 32);
+    // One second of input at 48000 Hz, less the converter's delay and what waits for a whole block.
+    auto resampler = capture::MonoResampler::create(48000, 16000);
+    ASSERT_TRUE(resampler);
+    EXPECT_EQ(output_size() / 2, resampler->process(tone(0.5, 1)).size());
+    EXPECT_NEAR(static_cast<double>(output_size()) / 2, 16000, 100);
 
     // The samples are the tone's, little-endian.
     const std::string pcm = file_contents(output_.get());
@@ -367,17 +352,13 @@ TEST_F(TapHelperTest, AnEventThatIsNotJsonIsDropped) {
 }
 
 TEST_F(TapHelperTest, TheDesktopReaderTakesEveryEvent) {
-    backend_.format = TapStreamFormat{.sample_rate_hz = 44100, .channels = 2};
+    backend_.tap_rate_hz = 44100;
     backend_.on_started = [&] {
         clock_ = std::chrono::steady_clock::time_point{std::chrono::seconds{1}};
-        std::vector<float> stereo;
-        for (const float sample : tone(0.5, 0.1, 44100)) {
-            stereo.insert(stereo.end(), {sample, sample});
-        }
-        backend_.deliver(stereo);
+        backend_.deliver(tone(0.5, 0.1, 44100));
         backend_.fail_device("the system-audio stream failed: Connection terminated");
     };
-    ASSERT_EQ(run({"--rate", "22050.5"}), 1);
+    ASSERT_EQ(run({"--rate", "22050"}), 1);
     const auto frames = static_cast<std::uint64_t>(output_size() / 2);
     const std::vector<capture::TapLine> lines = read_as_desktop(file_contents(events_.get()));
     ASSERT_EQ(lines.size(), 4U);
@@ -387,19 +368,19 @@ TEST_F(TapHelperTest, TheDesktopReaderTakesEveryEvent) {
     EXPECT_EQ(level->frames, frames);
     const capture::TapError device_error{"the system-audio stream failed: Connection terminated",
                                          std::nullopt, std::nullopt};
-    const capture::TapReady ready{capture::TapFormat{44100, 2, std::nullopt},
-                                  capture::TapFormat{22050.5, 1, 16}, "speakers"};
+    const capture::TapReady ready{capture::TapFormat{44100, 1, std::nullopt},
+                                  capture::TapFormat{22050, 1, 16}, "speakers"};
     EXPECT_EQ(lines[1], as_line(device_error));
     EXPECT_EQ(lines[2], as_line(ready));
     EXPECT_EQ(lines[3], as_line(capture::TapStopped{frames}));
 
     FakeTapBackend failing;
-    failing.start_result = std::unexpected(-50);
+    failing.start_result = std::unexpected("Timeout");
     Fd events{::memfd_create("events", MFD_CLOEXEC)};
     EventLog log{events.get()};
     StopSources stop_sources{input_.get()};
     ASSERT_EQ((TapHelper{TapOptions{}, failing, log, stop_sources, output_.get()}.run()), 1);
-    const capture::TapError start_error{"AudioDeviceStart failed", -50, "-50"};
+    const capture::TapError start_error{"AudioDeviceStart failed", std::nullopt, std::nullopt};
     EXPECT_THAT(read_as_desktop(file_contents(events.get())),
                 ElementsAre(as_line(capture::TapStopped{0}), as_line(start_error)));
 }

@@ -1,8 +1,7 @@
+// The mascot window's set-up and the island's commands: show, hide, the pill's drag and the placement.
 #include "desktop/mascot/mascot.hpp"
 
-#include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "platform/base/json/writer.hpp"
 #include "platform/log/log.hpp"
@@ -14,17 +13,10 @@ namespace {
 constexpr platform::Log log("mascot");
 constexpr auto kWarning = platform::LogLevel::warning;
 
-constexpr const char* kPlacementPoisoned = "placement is poisoned";
-constexpr const char* kPanelPoisoned = "the panel is poisoned";
-
 std::string pair_json(const char* first_key, double first, const char* second_key, double second) {
     json::Writer out;
     out.begin_object().member(first_key, first).member(second_key, second).end_object();
     return std::move(out).finish().value_or("null");
-}
-
-bool same_pixels(double a, double b) {
-    return std::lround(a) == std::lround(b);
 }
 
 }  // namespace
@@ -48,220 +40,23 @@ Result<void> Mascot::set_up(const std::string& product_name) {
     return {};
 }
 
-Result<ScreenGeometry> Mascot::read_geometry(Anchor anchor) {
-    if (anchor == Anchor::top) {
-        std::shared_ptr<shell::Window> window = app_.window(kMascotLabel);
-        if (!window) {
-            return fail("no mascot window");
-        }
-        auto monitor = window->current_monitor();
-        if (!monitor) {
-            return fail(std::move(monitor.error()));
-        }
-        return geometry_of_monitor(*monitor);
-    }
-    const std::vector<platform::Screen> screens = panels_.screens();
-    if (screens.empty()) {
-        return fail("no screen");
-    }
-    auto notched =
-        std::ranges::find_if(screens, [](const platform::Screen& screen) { return screen.safe_top > 0; });
-    return geometry_of_screen(notched != screens.end() ? *notched : screens.front());
-}
-
-Result<IslandLayout> Mascot::notch_layout() {
-    Placed placed;
-    {
-        auto lock = placed_.lock();
-        if (lock.poisoned()) {
-            return fail(kPlacementPoisoned);
-        }
-        placed = *lock;
-    }
-    auto fresh = read_geometry(Anchor::notch);
-    if (!fresh) {
-        return fail(std::move(fresh.error()));
-    }
-    const ScreenGeometry geometry =
-        placed.geometry && keeps_cached_geometry(*placed.geometry, *fresh) ? *placed.geometry : *fresh;
-    return island_layout(geometry, placed.look, {placed.at, placed.down});
-}
-
-Result<PlacementView> Mascot::place(std::uint8_t code, double body) {
-    Placed placed;
-    {
-        auto lock = placed_.lock();
-        if (lock.poisoned()) {
-            return fail(kPlacementPoisoned);
-        }
-        placed = *lock;
-    }
-    auto fresh = read_geometry(placed.anchor);
-    if (!fresh) {
-        return fail(std::move(fresh.error()));
-    }
-    const ScreenGeometry geometry =
-        placed.geometry && keeps_cached_geometry(*placed.geometry, *fresh) ? *placed.geometry : *fresh;
-    const IslandLayout layout = island_layout(geometry, placed.look, {placed.at, placed.down});
-    placed.panel_size = code;
-    placed.panel_height = body;
-    if (auto applied = apply_frame(placed, layout); !applied) {
-        return fail(std::move(applied.error()));
-    }
-    {
-        auto lock = placed_.lock();
-        if (lock.poisoned()) {
-            return fail(kPlacementPoisoned);
-        }
-        lock->geometry = geometry;
-        lock->panel_height = body;
-        lock->panel_size = code;
-    }
-    return placement_view(layout, placed.anchor, placed.look);
-}
-
-Result<void> Mascot::apply_frame(const Placed& placed, const IslandLayout& layout) {
-    std::shared_ptr<platform::Panel> panel = panels_.panel(kMascotLabel);
-    if (!panel) {
-        return fail(platform::panel_not_found(kMascotLabel));
-    }
-    const UpRect window = window_frame(layout);
-    const platform::Frame wanted = desktop_frame(window);
-    auto current = panel->frame();
-    if (!current) {
-        return fail(std::move(current.error()));
-    }
-    if (!same_pixels(current->width, wanted.width) || !same_pixels(current->height, wanted.height)) {
-        if (auto set = panel->set_frame(wanted); !set) {
-            return set;
-        }
-    } else if (!same_pixels(current->x, wanted.x) || !same_pixels(current->y, wanted.y)) {
-        if (auto moved = panel->move_to({wanted.x, wanted.y}); !moved) {
-            return moved;
-        }
-    }
-    // The hit rectangle and the monitors follow every placement, at either anchor: without them the large
-    // transparent window would take every click over the top of the screen.
-    refresh_monitors(*panel, window, hit_rect(layout, placed.panel_size, placed.panel_height),
-                     placed.drag.has_value(), placed.panel_size != kNoPanel);
-    return {};
-}
-
-void Mascot::refresh_monitors(platform::Panel& panel, UpRect window, UpRect hit, bool dragging,
-                              bool panel_open) {
-    if (!monitors_) {
-        log.if_failed(kWarning, "let clicks through the mascot",
-                      panel.set_input_region(std::vector<platform::Frame>{}));
-        monitors_.emplace();
-        monitors_->stop_watching = panels_.watch_pointer(
-            [self = std::weak_ptr<Mascot*>(self_)](const platform::PointerEvent& event) {
-                if (auto mascot = self.lock()) {
-                    (*mascot)->on_pointer(event);
-                }
-            });
-    }
-    monitors_->window = window;
-    const auto pointer = panels_.pointer();
-    const UpPoint at = pointer ? up_point(*pointer) : UpPoint{NAN, NAN};
-    const std::optional<bool> changed = monitors_->hover.refresh(hit, dragging, panel_open, at);
-    if (!changed && monitors_->hover.hovered()) {
-        // Still over the mascot: the input region follows the moved or resized rectangle.
-        log.if_failed(kWarning, "move the mascot's click area",
-                      panel.set_input_region(std::vector<platform::Frame>{frame_within(window, hit)}));
-    }
-    show_hover(changed);
-}
-
-void Mascot::show_hover(std::optional<bool> changed) {
-    if (!changed || !monitors_) {
-        return;
-    }
-    if (std::shared_ptr<platform::Panel> panel = panels_.panel(kMascotLabel)) {
-        std::vector<platform::Frame> region;
-        if (*changed) {
-            region.push_back(frame_within(monitors_->window, monitors_->hover.hit()));
-        }
-        log.if_failed(kWarning, "set the mascot's click area", panel->set_input_region(std::move(region)));
-    }
-    log.if_failed(kWarning, "tell the mascot of the hover",
-                  app_.emit_to(kMascotLabel, "mascot://hover", *changed ? "true" : "false"));
-}
-
-void Mascot::on_pointer(const platform::PointerEvent& event) {
-    if (!monitors_) {
-        return;
-    }
-    const std::optional<PointerKind> kind = pointer_kind(event);
-    if (!kind) {
-        return;
-    }
-    const HoverState::Reaction reaction = monitors_->hover.on_event(*kind, up_point(event.at));
-    show_hover(reaction.hover);
-    if (reaction.outside) {
-        log.if_failed(kWarning, "tell the mascot of a click outside",
-                      app_.emit_to(kMascotLabel, "mascot://outside", "null"));
-    }
-}
-
-void Mascot::remove_monitors() {
-    if (!monitors_) {
-        return;
-    }
-    Monitors removed = std::move(*monitors_);
-    monitors_.reset();
-    if (std::shared_ptr<platform::Panel> panel = panels_.panel(kMascotLabel)) {
-        log.if_failed(kWarning, "let clicks through the mascot",
-                      panel->set_input_region(std::vector<platform::Frame>{}));
-    }
-    log.if_failed(kWarning, "tell the mascot of the hover",
-                  app_.emit_to(kMascotLabel, "mascot://hover", "false"));
-    if (removed.stop_watching) {
-        removed.stop_watching();
-    }
-}
-
-std::optional<UpRect> Mascot::hit() const {
-    if (!monitors_) {
-        return std::nullopt;
-    }
-    return monitors_->hover.hit();
-}
-
 Result<void> Mascot::show(Anchor anchor, std::optional<Spot> spot) {
     ++shows_;
     ++folds_;
-    {
-        auto lock = slots_.lock();
-        if (lock.poisoned()) {
-            return fail(kPanelPoisoned);
-        }
-        *lock = PanelSlots{};
-    }
-    {
-        auto lock = placed_.lock();
-        if (lock.poisoned()) {
-            return fail(kPlacementPoisoned);
-        }
-        lock->at = spot ? spot->at : std::nullopt;
-        lock->down = spot ? spot->down : std::nullopt;
-        lock->look = spot ? spot->look : Look::notch;
-        lock->drag.reset();
-        lock->geometry.reset();
-        lock->view.reset();
-        lock->panel_size = kNoPanel;
-        lock->anchor = anchor;
-    }
+    slots_ = PanelSlots{};
+    placed_.at = spot ? spot->at : std::nullopt;
+    placed_.down = spot ? spot->down : std::nullopt;
+    placed_.look = spot ? spot->look : Look::notch;
+    placed_.drag.reset();
+    placed_.geometry.reset();
+    placed_.view.reset();
+    placed_.panel_size = kNoPanel;
+    placed_.anchor = anchor;
     auto view = place(kNoPanel, 0);
     if (!view) {
         return fail(std::move(view.error()));
     }
-    {
-        auto lock = placed_.lock();
-        if (lock.poisoned()) {
-            return fail(kPlacementPoisoned);
-        }
-        lock->view = *view;
-    }
+    placed_.view = *view;
     if (auto emitted = app_.emit_to(kMascotLabel, "mascot://placement", placement_json(*view)); !emitted) {
         return emitted;
     }
@@ -276,20 +71,14 @@ Result<void> Mascot::show(Anchor anchor, std::optional<Spot> spot) {
 
 Result<void> Mascot::hide() {
     const std::uint64_t generation = ++shows_;
-    {
-        auto lock = placed_.lock();
-        if (lock.poisoned()) {
-            return fail(kPlacementPoisoned);
-        }
-        lock->view.reset();
-        lock->drag.reset();
-    }
+    placed_.view.reset();
+    placed_.drag.reset();
     remove_monitors();
     if (auto emitted = app_.emit_to(kMascotLabel, "mascot://leave", "null"); !emitted) {
         return emitted;
     }
     panels_.after(kTuckDelay, [this, self = std::weak_ptr<Mascot*>(self_), generation] {
-        if (!self.lock() || shows_.load() != generation) {
+        if (!self.lock() || shows_ != generation) {
             return;
         }
         if (std::shared_ptr<platform::Panel> panel = panels_.panel(kMascotLabel)) {
@@ -300,28 +89,19 @@ Result<void> Mascot::hide() {
 }
 
 Result<std::string> Mascot::slide(double dx, double dy) {
-    Placed copy;
-    Slide moved;
-    {
-        auto lock = placed_.lock();
-        if (lock.poisoned()) {
-            return fail(kPlacementPoisoned);
-        }
-        if (!std::isfinite(dx) || !std::isfinite(dy) || lock->look != Look::pill || !lock->view ||
-            !lock->geometry) {
-            return std::string("null");
-        }
-        if (!lock->drag) {
-            lock->drag = island_position(*lock->geometry, {lock->at, lock->down});
-        }
-        moved = slide_pill(*lock->geometry, *lock->drag, dx, dy);
-        lock->at = moved.at;
-        lock->down = moved.down;
-        lock->view->pill_x = moved.pill_x;
-        lock->view->pill_y = moved.pill_y;
-        copy = *lock;
+    if (!std::isfinite(dx) || !std::isfinite(dy) || placed_.look != Look::pill || !placed_.view ||
+        !placed_.geometry) {
+        return std::string("null");
     }
-    if (auto applied = apply_frame(copy, moved.layout); !applied) {
+    if (!placed_.drag) {
+        placed_.drag = island_position(*placed_.geometry, {placed_.at, placed_.down});
+    }
+    const Slide moved = slide_pill(*placed_.geometry, *placed_.drag, dx, dy);
+    placed_.at = moved.at;
+    placed_.down = moved.down;
+    placed_.view->pill_x = moved.pill_x;
+    placed_.view->pill_y = moved.pill_y;
+    if (auto applied = apply_frame(placed_, moved.layout); !applied) {
         return fail(std::move(applied.error()));
     }
     return pair_json("x", moved.pill_x, "y", moved.pill_y);
@@ -329,15 +109,9 @@ Result<std::string> Mascot::slide(double dx, double dy) {
 
 Result<std::string> Mascot::slide_end() {
     std::optional<SlideEnd> end;
-    {
-        auto lock = placed_.lock();
-        if (lock.poisoned()) {
-            return fail(kPlacementPoisoned);
-        }
-        lock->drag.reset();
-        if (lock->geometry) {
-            end = settle_spot(*lock->geometry, {lock->at, lock->down});
-        }
+    placed_.drag.reset();
+    if (placed_.geometry) {
+        end = settle_spot(*placed_.geometry, {placed_.at, placed_.down});
     }
     if (monitors_) {
         monitors_->hover.set_dragging(false);
@@ -351,156 +125,7 @@ Result<std::string> Mascot::slide_end() {
 }
 
 Result<std::string> Mascot::placement() {
-    auto lock = placed_.lock();
-    if (lock.poisoned()) {
-        return fail(kPlacementPoisoned);
-    }
-    return lock->view ? placement_json(*lock->view) : std::string("null");
-}
-
-Result<Anchor> Mascot::placed_anchor() {
-    auto lock = placed_.lock();
-    if (lock.poisoned()) {
-        return fail(kPlacementPoisoned);
-    }
-    return lock->anchor;
-}
-
-PanelSlots Mascot::panel_slots() {
-    return *slots_.lock();
-}
-
-Result<void> Mascot::panel_open(const PageSize& size) {
-    ++folds_;
-    auto anchor = placed_anchor();
-    if (!anchor) {
-        return fail(std::move(anchor.error()));
-    }
-    const PanelSlot asked{size.max_height, size.code};
-    PanelSlot applied = asked;
-    {
-        auto lock = slots_.lock();
-        if (lock.poisoned()) {
-            return fail(kPanelPoisoned);
-        }
-        lock->requested = asked;
-        if (*anchor == Anchor::top && lock->applied) {
-            applied = {std::max(lock->applied->height, asked.height),
-                       std::max(lock->applied->code, asked.code)};
-        }
-        lock->applied = applied;
-    }
-    auto placed = place(applied.code, applied.height);
-    if (!placed) {
-        return fail(std::move(placed.error()));
-    }
-    return {};
-}
-
-Result<void> Mascot::panel_fit(double body, const PageSize& size) {
-    const double height = body > 0 && body < size.max_height ? body : size.max_height;
-    const PanelSlot fitted{height, size.code};
-    auto anchor = placed_anchor();
-    if (!anchor) {
-        return fail(std::move(anchor.error()));
-    }
-    PanelSlot applied = fitted;
-    {
-        auto lock = slots_.lock();
-        if (lock.poisoned()) {
-            return fail(kPanelPoisoned);
-        }
-        if (!lock->requested) {
-            return {};
-        }
-        lock->requested = fitted;
-        if (*anchor == Anchor::top && lock->peak) {
-            const double peak_height =
-                std::isnan(fitted.height) ? lock->peak->height : std::max(lock->peak->height, fitted.height);
-            applied = {peak_height, std::max(lock->peak->code, fitted.code)};
-        }
-        lock->peak = applied;
-        lock->applied = applied;
-    }
-    const std::uint64_t generation = ++folds_;
-    auto placed = place(applied.code, applied.height);
-    if (!placed) {
-        return fail(std::move(placed.error()));
-    }
-    if (applied != fitted) {
-        panels_.after(kFitSettle, [this, self = std::weak_ptr<Mascot*>(self_), generation, fitted] {
-            if (self.lock()) {
-                settle_fit(generation, fitted);
-            }
-        });
-    }
-    return {};
-}
-
-void Mascot::settle_fit(std::uint64_t generation, PanelSlot fitted) {
-    if (folds_.load() != generation) {
-        return;
-    }
-    {
-        auto lock = slots_.lock();
-        if (lock.poisoned()) {
-            return;
-        }
-        lock->applied = fitted;
-        lock->peak = fitted;
-    }
-    log.if_failed(kWarning, "fit the mascot to its panel", place(fitted.code, fitted.height));
-}
-
-Result<void> Mascot::panel_close() {
-    auto anchor = placed_anchor();
-    if (!anchor) {
-        return fail(std::move(anchor.error()));
-    }
-    const std::uint64_t generation = ++folds_;
-    {
-        auto lock = slots_.lock();
-        if (lock.poisoned()) {
-            return fail(kPanelPoisoned);
-        }
-        lock->requested.reset();
-    }
-    if (*anchor == Anchor::top) {
-        panels_.after(kCloseSettle, [this, self = std::weak_ptr<Mascot*>(self_), generation] {
-            if (self.lock()) {
-                settle_close(generation);
-            }
-        });
-        return {};
-    }
-    {
-        auto lock = slots_.lock();
-        if (lock.poisoned()) {
-            return fail(kPanelPoisoned);
-        }
-        *lock = PanelSlots{};
-    }
-    auto placed = place(kNoPanel, 0);
-    if (!placed) {
-        return fail(std::move(placed.error()));
-    }
-    return {};
-}
-
-void Mascot::settle_close(std::uint64_t generation) {
-    if (folds_.load() != generation) {
-        return;
-    }
-    double former_height = 0;
-    {
-        auto lock = slots_.lock();
-        if (lock.poisoned()) {
-            return;
-        }
-        former_height = lock->applied ? lock->applied->height : 0;
-        *lock = PanelSlots{};
-    }
-    log.if_failed(kWarning, "fold the mascot's panel", place(kNoPanel, former_height));
+    return placed_.view ? placement_json(*placed_.view) : std::string("null");
 }
 
 }  // namespace tarvik::mascot

@@ -2,11 +2,12 @@
 // The mascot panel: the hidden "mascot" web-view window made a floating panel at start-up, and the commands
 // that show, hide, drag and place the island and open, fit and close the card panel below it.
 //
-// Every operation runs on the main thread. Delayed steps (the tuck after a hide, the settles of a shrinking
-// fit and of a close at the top anchor) run as timers of the panels service; each carries the generation its
-// command produced (`shows` or `folds`) and does nothing when a later command changed it.
+// Every operation runs on the main thread, so the state below takes no lock: the page commands are
+// main-thread commands, the panels service runs its timers and pointer watches on the main loop, and the main
+// window's flight reads notch_layout() only there. Delayed steps (the tuck after a hide, the settles of a
+// shrinking fit and of a close at the top anchor) run as timers of the panels service; each carries the
+// generation its command produced (`shows` or `folds`) and does nothing when a later command changed it.
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -18,7 +19,6 @@
 #include "desktop/mascot/placement.hpp"
 #include "platform/base/json/value.hpp"
 #include "platform/base/result/result.hpp"
-#include "platform/base/sync/poison_mutex.hpp"
 #include "platform/panels/panels.hpp"
 #include "platform/shell/app.hpp"
 
@@ -66,6 +66,8 @@ class Mascot {
     // `app` and `panels` outlive the mascot.
     Mascot(shell::App& app, platform::Panels& panels) : app_(app), panels_(panels) {}
 
+    // The window's set-up and the island's commands (mascot.cpp).
+
     // Creates the hidden mascot window and makes it a panel. Errors: the shell's or the panels service's.
     Result<void> set_up(const std::string& product_name);
 
@@ -78,13 +80,16 @@ class Mascot {
     // The published placement, or null.
     Result<std::string> placement();
 
+    // The card panel below the island (mascot_card_panel.cpp).
     Result<void> panel_open(const PageSize& size);
     Result<void> panel_fit(double body, const PageSize& size);
     Result<void> panel_close();
 
+    // The island's place (mascot_frame.cpp).
+
     // The island's layout on the notch screen whatever the anchor, from the stored spot and look, with the
     // cached visible frame while that screen is unchanged; the main window's flight aims there. Errors:
-    // "placement is poisoned", "no screen".
+    // "no screen".
     Result<IslandLayout> notch_layout();
 
     // Places the island with a panel of `code` (kNoPanel: none) and `body` height; answers the placement the
@@ -92,8 +97,8 @@ class Mascot {
     Result<PlacementView> place(std::uint8_t code, double body);
 
     // Test views.
-    [[nodiscard]] std::uint64_t shows() const { return shows_.load(); }
-    [[nodiscard]] std::uint64_t folds() const { return folds_.load(); }
+    [[nodiscard]] std::uint64_t shows() const { return shows_; }
+    [[nodiscard]] std::uint64_t folds() const { return folds_; }
     PanelSlots panel_slots();
     [[nodiscard]] bool monitoring() const { return monitors_.has_value(); }
     [[nodiscard]] std::optional<UpRect> hit() const;
@@ -105,23 +110,27 @@ class Mascot {
         platform::Cancel stop_watching;
     };
 
+    // The window's frame (mascot_frame.cpp).
     Result<ScreenGeometry> read_geometry(Anchor anchor);
     Result<void> apply_frame(const Placed& placed, const IslandLayout& layout);
+
+    // The click area and the pointer watch (mascot_click_area.cpp).
     void refresh_monitors(platform::Panel& panel, UpRect window, UpRect hit, bool dragging, bool panel_open);
     void remove_monitors();
     void on_pointer(const platform::PointerEvent& event);
     void show_hover(std::optional<bool> changed);
-    Result<Anchor> placed_anchor();
+
+    // The card panel's delayed steps (mascot_card_panel.cpp).
     void settle_fit(std::uint64_t generation, PanelSlot fitted);
     void settle_close(std::uint64_t generation);
 
     shell::App& app_;
     platform::Panels& panels_;
-    std::atomic<std::uint64_t> shows_ = 0;
-    std::atomic<std::uint64_t> folds_ = 0;
-    platform::PoisonMutex<Placed> placed_;
-    platform::PoisonMutex<PanelSlots> slots_;
-    std::optional<Monitors> monitors_;  // main thread only
+    std::uint64_t shows_ = 0;
+    std::uint64_t folds_ = 0;
+    Placed placed_;
+    PanelSlots slots_;
+    std::optional<Monitors> monitors_;
     // Pointer events reach the mascot through this, so a watch that outlives the mascot calls nothing.
     std::shared_ptr<Mascot*> self_ = std::make_shared<Mascot*>(this);
 };

@@ -10,8 +10,13 @@
 
 namespace tarvik::recorder {
 
-// A tagged record rather than a std::variant: g++ 12 warns falsely about variants of vectors moved through
-// the channel's queue.
+// Workaround for GCC bug 80635 (https://gcc.gnu.org/bugzilla/show_bug.cgi?id=80635, bogus
+// -Wmaybe-uninitialized through std::optional and std::variant storage): with g++ 12.2 the vector inside a
+// std::variant message, moved out of the channel's queue, is taken for uninitialised and the warning fails the
+// build. So the message is a tagged record. Re-test a std::variant here when the build moves to a newer g++;
+// once it builds without the warning, make PipelineMessage a variant and drop this namespace.
+namespace gcc_bug_80635 {
+
 struct PipelineMessage {
     enum class Kind : std::uint8_t {
         // 16 kHz mono samples. The lecture and the answer microphone both send Mic; the tap helper System.
@@ -34,6 +39,10 @@ struct PipelineMessage {
     }
     static PipelineMessage stop() { return {}; }
 };
+
+}  // namespace gcc_bug_80635
+
+using gcc_bug_80635::PipelineMessage;
 
 using PipelineSender = platform::Sender<PipelineMessage>;
 using PipelineReceiver = platform::Receiver<PipelineMessage>;

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "platform/audio/audio_devices_pulse.hpp"
-#include "platform/audio/pulse_holes.hpp"
 #include "platform/audio/pulse_main_loop.hpp"
+#include "platform/audio/pulse_record_stream.hpp"
 
 namespace tarvik::platform {
 namespace {
@@ -44,43 +44,6 @@ SourceFacts facts_of(const pa_source_info& info) {
     facts.spec = info.sample_spec;
     facts.channel_map = info.channel_map;
     return facts;
-}
-
-AudioError error_from_pa(int pa_error) {
-    AudioErrorKind kind = AudioErrorKind::BackendSpecific;
-    switch (pa_error) {
-        case PA_ERR_NOENTITY:
-        case PA_ERR_KILLED:
-            kind = AudioErrorKind::DeviceNotAvailable;
-            break;
-        case PA_ERR_ACCESS:
-        case PA_ERR_AUTHKEY:
-            kind = AudioErrorKind::PermissionDenied;
-            break;
-        case PA_ERR_NOTSUPPORTED:
-            kind = AudioErrorKind::UnsupportedConfiguration;
-            break;
-        case PA_ERR_NOTIMPLEMENTED:
-            kind = AudioErrorKind::UnsupportedOperation;
-            break;
-        case PA_ERR_INVALID:
-            kind = AudioErrorKind::InvalidArgument;
-            break;
-        case PA_ERR_BUSY:
-            kind = AudioErrorKind::DeviceBusy;
-            break;
-        case PA_ERR_TOOLARGE:
-            kind = AudioErrorKind::ResourceLimit;
-            break;
-        case PA_ERR_CONNECTIONREFUSED:
-        case PA_ERR_CONNECTIONTERMINATED:
-        case PA_ERR_TIMEOUT:
-            kind = AudioErrorKind::HostNotAvailable;
-            break;
-        default:
-            break;
-    }
-    return AudioError{kind, pa_strerror(pa_error)};
 }
 
 // The sample format this layer reports for a source. Formats our conversion table lacks are mapped to one it
@@ -259,6 +222,9 @@ class PulseAudioDevices final : public AudioDevices, public std::enable_shared_f
     }
 
     std::uint32_t fragment_ms() const { return options_.fragment_ms; }
+    std::chrono::milliseconds reply_timeout() const {
+        return std::chrono::milliseconds(options_.reply_timeout_ms);
+    }
 
   private:
     // Connects the context when it is not ready. Caller holds the loop lock.
@@ -411,95 +377,51 @@ class PulseInputStream final : public InputStream {
           format_(format),
           source_index_(source_index),
           on_data_(std::move(on_data)),
-          on_error_(std::move(on_error)) {}
+          on_error_(std::move(on_error)) {
+        record_.emplace(owner_->loop(), owner_->context(), Log("audio"), "microphone audio lost");
+    }
 
     ~PulseInputStream() override {
         PulseAudioDevices::Lock lock(owner_->loop());
         owner_->remove_stream(this);
-        if (stream_ != nullptr) {
-            pa_stream_set_state_callback(stream_, nullptr, nullptr);
-            pa_stream_set_read_callback(stream_, nullptr, nullptr);
-            pa_stream_set_overflow_callback(stream_, nullptr, nullptr);
-            holes_.unwatch(stream_);
-            pa_stream_disconnect(stream_);
-            pa_stream_unref(stream_);
-        }
+        record_.reset();
     }
 
-    // Creates and connects the pulse stream (corked). Caller holds the loop lock.
+    // Connects the record stream (corked). Caller holds the loop lock.
     std::expected<void, AudioError> connect(const AudioDeviceId& device,
                                             pa_sample_format_t pulse_sample_format,
                                             const pa_channel_map& channel_map) {
-        pa_sample_spec spec{pulse_sample_format, format_.rate_hz,
-                            static_cast<std::uint8_t>(format_.channels)};
-        if (!pa_sample_spec_valid(&spec)) {
-            return std::unexpected(AudioError{AudioErrorKind::UnsupportedConfiguration, {}});
-        }
+        const pa_sample_spec spec{pulse_sample_format, format_.rate_hz,
+                                  static_cast<std::uint8_t>(format_.channels)};
         // The source's own channel map, so the server passes its channels through unmixed.
         const pa_channel_map* map = channel_map.channels == spec.channels ? &channel_map : nullptr;
-        stream_ = pa_stream_new(owner_->context(), "Tarvik microphone", &spec, map);
-        if (stream_ == nullptr) {
-            return std::unexpected(error_from_pa(pa_context_errno(owner_->context())));
-        }
-        pa_stream_set_state_callback(stream_, &PulseInputStream::on_state, this);
-        pa_stream_set_read_callback(stream_, &PulseInputStream::on_readable, this);
-        pa_stream_set_overflow_callback(stream_, &PulseInputStream::on_overflow, this);
-        holes_.watch(stream_);
-        pa_buffer_attr attr{};
-        attr.maxlength = static_cast<std::uint32_t>(-1);
-        attr.tlength = attr.prebuf = attr.minreq = static_cast<std::uint32_t>(-1);
-        attr.fragsize = static_cast<std::uint32_t>(
-            pa_usec_to_bytes(static_cast<pa_usec_t>(owner_->fragment_ms()) * PA_USEC_PER_MSEC, &spec));
-        // Never follow the server to another source: a vanished device must reach the capture as an error so
-        // that it chooses the next device itself.
-        auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE |
-                                                    PA_STREAM_START_CORKED);
-        if (pa_stream_connect_record(stream_, device.c_str(), &attr, flags) < 0) {
-            return std::unexpected(error_from_pa(pa_context_errno(owner_->context())));
-        }
-        auto settled = [this] {
-            pa_stream_state_t state = pa_stream_get_state(stream_);
-            return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
+        PulseRecordStream::Settings settings{
+            .stream_name = "Tarvik microphone",
+            .spec = spec,
+            .channel_map = map,
+            .fragment_duration = std::chrono::milliseconds(owner_->fragment_ms()),
+            .reply_timeout = owner_->reply_timeout(),
         };
-        if (!owner_->wait_until(settled)) {
-            return std::unexpected(owner_->timeout_error());
-        }
-        if (pa_stream_get_state(stream_) != PA_STREAM_READY) {
-            return std::unexpected(error_from_pa(pa_context_errno(owner_->context())));
-        }
-        connected_ = true;
-        return {};
+        PulseRecordStream::Callbacks callbacks{
+            .on_data =
+                [this](std::span<const std::byte> bytes) {
+                    on_data_(InputBlock{format_.sample_format, bytes});
+                },
+            .on_failed =
+                [this](const AudioError&) {
+                    report(AudioError{AudioErrorKind::DeviceNotAvailable, "Device disconnected"});
+                },
+            .on_overflow =
+                [this] {
+                    on_error_(AudioError{AudioErrorKind::BufferXrun, {}});
+                },
+        };
+        return record_->connect(device, settings, std::move(callbacks));
     }
 
     std::expected<void, AudioError> start() override {
         PulseAudioDevices::Lock lock(owner_->loop());
-        struct Reply {
-            pa_threaded_mainloop* loop;
-            bool done = false;
-            bool ok = false;
-        } reply{owner_->loop(), false, false};
-        auto on_done = [](pa_stream*, int success, void* userdata) {
-            auto* r = static_cast<Reply*>(userdata);
-            r->ok = success != 0;
-            r->done = true;
-            pa_threaded_mainloop_signal(r->loop, 0);
-        };
-        pa_operation* operation = pa_stream_cork(stream_, 0, on_done, &reply);
-        if (operation == nullptr) {
-            return std::unexpected(error_from_pa(pa_context_errno(owner_->context())));
-        }
-        bool finished = owner_->wait_until([&] { return reply.done; });
-        if (!finished) {
-            pa_operation_cancel(operation);
-        }
-        pa_operation_unref(operation);
-        if (!finished) {
-            return std::unexpected(owner_->timeout_error());
-        }
-        if (!reply.ok) {
-            return std::unexpected(error_from_pa(pa_context_errno(owner_->context())));
-        }
-        return {};
+        return record_->start();
     }
 
     std::uint32_t source_index() const { return source_index_; }
@@ -515,45 +437,13 @@ class PulseInputStream final : public InputStream {
     }
 
   private:
-    static void on_state(pa_stream* stream, void* userdata) {
-        auto* self = static_cast<PulseInputStream*>(userdata);
-        pa_threaded_mainloop_signal(self->owner_->loop(), 0);
-        if (self->connected_ && !PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) {
-            self->report(AudioError{AudioErrorKind::DeviceNotAvailable, "Device disconnected"});
-        }
-    }
-
-    static void on_readable(pa_stream* stream, std::size_t, void* userdata) {
-        auto* self = static_cast<PulseInputStream*>(userdata);
-        while (pa_stream_readable_size(stream) > 0) {
-            const void* data = nullptr;
-            std::size_t size = 0;
-            if (pa_stream_peek(stream, &data, &size) < 0 || size == 0) {
-                return;
-            }
-            // A hole (data absent) is audio the server lost; there is nothing to deliver for it.
-            self->holes_.peeked(stream, data, size);
-            if (data != nullptr) {
-                self->on_data_(InputBlock{self->format_.sample_format,
-                                          std::span(static_cast<const std::byte*>(data), size)});
-            }
-            pa_stream_drop(stream);
-        }
-    }
-
-    static void on_overflow(pa_stream*, void* userdata) {
-        static_cast<PulseInputStream*>(userdata)->on_error_(AudioError{AudioErrorKind::BufferXrun, {}});
-    }
-
     std::shared_ptr<PulseAudioDevices> owner_;  // keeps the main loop alive while the stream exists
     InputFormat format_;
     std::uint32_t source_index_;
     InputDataCallback on_data_;
     StreamErrorCallback on_error_;
-    pa_stream* stream_ = nullptr;
-    bool connected_ = false;
     bool reported_ = false;
-    PulseHoleLog holes_{Log("audio"), "microphone audio lost"};
+    std::optional<PulseRecordStream> record_;  // made and ended with the loop's lock held
 };
 
 void PulseAudioDevices::on_server_event(pa_context* context, pa_subscription_event_type_t type,

@@ -15,9 +15,11 @@ namespace tarvik::platform {
 struct PulseOptions {
     std::string server;
     std::uint32_t reply_timeout_ms = 5000;
-    // Requested size of one delivered block. 30 ms keeps the callback thread near 45 wake-ups a second (the
-    // blocks plus the server's timing updates) and adds at most 10 ms to the lecture delay over 20 ms.
-    std::uint32_t fragment_ms = 30;
+    // Requested size of one delivered block, which sets how often the callback thread wakes; a wake-up costs
+    // about as much as converting its audio. 40 ms keeps the thread near 25 wake-ups a second on PulseAudio
+    // and PipeWire alike (30 ms: 40 to 70) within the lecture's delay target
+    // (scripts/bench.d/lecture-cost.sh).
+    std::uint32_t fragment_ms = 40;
 };
 std::shared_ptr<AudioDevices> make_pulse_audio_devices(PulseOptions options = {});
 

@@ -1,6 +1,6 @@
 // Audio that a PulseAudio record stream lost, logged with its length through a rate limit: the holes the
-// server marks in the stream, and the time the stream's source was suspended (by the server, another program
-// or `pactl suspend-source`), during which the stream delivers nothing.
+// server marks in the stream (which the stream fills with silence), and the time the stream's source was
+// suspended (by the server, another program or `pactl suspend-source`), during which it delivers nothing.
 //
 // Threads: the callbacks run on the main loop's thread; watch and unwatch need the loop's lock.
 #pragma once

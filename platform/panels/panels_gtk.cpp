@@ -14,6 +14,7 @@
 #include <map>
 #include <utility>
 
+#include "platform/base/glib/main_loop.hpp"
 #include "platform/log/log.hpp"
 #include "platform/shell/gtk/gtk_shell.hpp"
 
@@ -509,24 +510,14 @@ class GtkPanels final : public Panels {
     }
 
     Cancel after(std::chrono::nanoseconds delay, std::function<void()> task) override {
-        struct Pending {
-            std::function<void()> task;
-            std::shared_ptr<std::atomic<bool>> cancelled;
-        };
         auto cancelled = std::make_shared<std::atomic<bool>>(false);
-        const auto ms =
-            std::chrono::ceil<std::chrono::milliseconds>(std::max(delay, std::chrono::nanoseconds{0}));
-        g_timeout_add_full(
-            G_PRIORITY_DEFAULT, static_cast<guint>(ms.count()),
-            +[](gpointer data) -> gboolean {
-                auto* pending = static_cast<Pending*>(data);
-                if (!pending->cancelled->exchange(true)) {
-                    pending->task();
+        post_to_main_loop_after(
+            std::chrono::ceil<std::chrono::milliseconds>(std::max(delay, std::chrono::nanoseconds{0})),
+            [task = std::move(task), cancelled] {
+                if (!cancelled->exchange(true)) {
+                    task();
                 }
-                return G_SOURCE_REMOVE;
-            },
-            new Pending{std::move(task), cancelled},
-            +[](gpointer data) { delete static_cast<Pending*>(data); });
+            });
         return [cancelled] { cancelled->store(true); };
     }
 

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/glib/main_loop.hpp"
+
 namespace tarvik::platform {
 namespace {
 
@@ -119,16 +121,11 @@ class X11Shortcuts : public std::enable_shared_from_this<X11Shortcuts> {
     }
 
     void schedule_drain() {
-        auto* weak = new std::weak_ptr<X11Shortcuts>(weak_from_this());
-        g_idle_add_full(
-            G_PRIORITY_DEFAULT,
-            [](gpointer data) -> gboolean {
-                if (auto self = static_cast<std::weak_ptr<X11Shortcuts>*>(data)->lock()) {
-                    self->drain();
-                }
-                return G_SOURCE_REMOVE;
-            },
-            weak, [](gpointer data) { delete static_cast<std::weak_ptr<X11Shortcuts>*>(data); });
+        post_to_main_loop([weak = weak_from_this()] {
+            if (auto self = weak.lock()) {
+                self->drain();
+            }
+        });
     }
 
     // Reads every event that has arrived and hands the shortcut events to the handler, outside the lock.

@@ -5,21 +5,14 @@ set -euo pipefail
 test_program=$(realpath "$1")
 restart_probe=$(realpath "$2")
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-server_pid=
-cleanup() {
-  [[ -n "$server_pid" ]] && kill "$server_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$TARVIK_SOURCE_DIR/tests/lib/test-run.sh"
+source "$TARVIK_SOURCE_DIR/tests/lib/test-ca.sh"
+start_test_run updater
 cd "$work"
 
 # A CA and a server certificate for localhost.
-openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Tarvik test CA" -keyout ca.key -out ca.pem 2>/dev/null
-openssl req -newkey rsa:2048 -nodes -subj "/CN=localhost" -keyout server.key -out server.csr 2>/dev/null
-printf 'subjectAltName=DNS:localhost\n' >server.ext
-openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 -extfile server.ext \
-  -out server.pem 2>/dev/null
+make_test_ca test-ca
+make_test_certificate localhost test-ca DNS:localhost
 
 # The update key, another key, and the packages.
 mkdir www
@@ -48,8 +41,8 @@ byte=$(od -An -tu1 -j1000 -N1 www/package)
 printf "\\$(printf '%03o' $((255 - byte)))" | dd of=www/package.tampered bs=1 seek=1000 conv=notrunc status=none
 cmp -s www/package www/package.tampered && { echo "tampering changed nothing" >&2; exit 1; }
 
-node "$here/test_https_server.mjs" server.pem server.key www >port &
-server_pid=$!
+node "$here/test_https_server.mjs" localhost.pem localhost.key www >port &
+stop_with_run $!
 for _ in $(seq 1 200); do [[ -s port ]] && break; sleep 0.05; done
 port=$(head -n1 port)
 [[ -n "$port" ]] || { echo "the test server did not start" >&2; exit 1; }
@@ -71,7 +64,7 @@ manifest unversioned.json 0.1.34 package.unversioned package.unversioned.minisig
 manifest huge.json 0.1.34 huge package.minisig
 printf '{"version": "0.1", "platforms": {}}\n' >www/invalid.json
 
-TARVIK_UPDATE_BASE=$base TARVIK_UPDATE_CA=$work/ca.pem TARVIK_UPDATE_KEY=$(base64 -w0 update.pub) \
+TARVIK_UPDATE_BASE=$base TARVIK_UPDATE_CA=$work/test-ca.pem TARVIK_UPDATE_KEY=$(base64 -w0 update.pub) \
   TARVIK_UPDATE_PACKAGE=$work/www/package TARVIK_UPDATE_SAME_SIGNATURE=$(base64 -w0 www/package.same.minisig) \
   "$test_program"
 

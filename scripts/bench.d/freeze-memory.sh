@@ -4,7 +4,4 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 export TARVIK_SOURCE_DIR=$root TARVIK_BUILD_DIR=${TARVIK_BUILD_DIR:-$root/build}
-source "$root/tests/lib/test-run.sh"
-start_test_run freeze-memory
-use_private_home
-"$root/tests/lib/desktop-session" "$root/tests/lib/with-compositor" python3 "$root/scripts/bench.d/freeze_memory.py"
+exec "$root/tests/lib/desktop-test" --compositor "$root/scripts/bench.d/freeze_memory.py"

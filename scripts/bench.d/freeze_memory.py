@@ -10,9 +10,12 @@ import time
 SOURCE = os.environ["TARVIK_SOURCE_DIR"]
 sys.path.insert(0, os.path.join(SOURCE, "scripts", "lib"))
 sys.path.insert(0, os.path.join(SOURCE, "tests", "shell"))
-from freeze_flight_test import VIEW, overlay_window, page_loaded, program_of, wait_until_drawn  # noqa: E402
+from freeze_flight_test import VIEW, overlay_window, wait_until_drawn  # noqa: E402
 from process_memory import web_processes_mib  # noqa: E402
-from shell_system_test import WebDriver, expect_equal, invoke, wait_for  # noqa: E402
+from systemtest.page import invoke  # noqa: E402
+from systemtest.program import program_pid  # noqa: E402
+from systemtest.waiting import expect_equal, wait_for  # noqa: E402
+from systemtest.webdriver import WebDriver  # noqa: E402
 
 ROUNDS = int(os.environ.get("TARVIK_BENCH_ROUNDS", "3"))
 SETTLE_S = 5
@@ -22,9 +25,9 @@ LIMIT = 1.10
 def one_round():
     driver = WebDriver()
     try:
-        wait_for("the main page to load", lambda: page_loaded(driver), 60)
+        driver.wait_until_loaded(60)
         main_handle = driver.get("window")
-        program = program_of(driver)
+        program = program_pid(driver.driver.pid)
         time.sleep(SETTLE_S)
         before = web_processes_mib(int(program))
         expect_equal(invoke(driver, "freeze_show", {"view": VIEW}), {"value": None}, "freeze_show")

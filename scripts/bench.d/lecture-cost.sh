@@ -218,7 +218,8 @@ for server in ("pulseaudio", "pipewire"):
 
 # The resampler bench, its benchmarks interleaved at random over the rounds.
 bench = subprocess.run(
-    [f"{build}/audio-capture/resampler_bench", "--benchmark_filter=MonoResampler|CaptureCallback",
+    [f"{build}/audio-capture/resampler_bench",
+     "--benchmark_filter=MonoResamplerTo16k/(44100|48000)/0|CaptureCallback",
      f"--benchmark_repetitions={rounds}", "--benchmark_enable_random_interleaving=true",
      "--benchmark_format=json"], capture_output=True, text=True, check=True)
 for run in json.loads(bench.stdout)["benchmarks"]:

@@ -16,8 +16,11 @@ BUILD = os.environ["TARVIK_BUILD_DIR"]
 sys.path.insert(0, os.path.join(SOURCE, "scripts", "lib"))
 sys.path.insert(0, os.path.join(SOURCE, "tests", "student"))
 from process_memory import tree_private_kib, tree_pss_kib  # noqa: E402
-from student_lectures_test import (NAME_CARD, WebDriver, button, click, panel_shows, program_pid,  # noqa: E402
-                                   request, shows, start_devserver, text_on_page, token, wait_for)
+from student_lectures_test import NAME_CARD, panel_shows, token  # noqa: E402
+from systemtest.devserver import request, start_devserver  # noqa: E402
+from systemtest.program import program_pid  # noqa: E402
+from systemtest.waiting import wait_for  # noqa: E402
+from systemtest.webdriver import WebDriver, button, click, shows, text_on_page  # noqa: E402
 
 INTO_LECTURE_S = 60
 WORDS = ("today we look at sampling and why the rate must be twice the highest frequency").split()

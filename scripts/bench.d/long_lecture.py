@@ -14,9 +14,12 @@ sys.path.insert(0, os.path.join(SOURCE, "tests", "student"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from lecture_arm import stop  # noqa: E402
 from process_memory import web_processes_mib  # noqa: E402
-from student_lectures_test import (NAME_CARD, WebDriver, button, click, in_page, main_window_visible,  # noqa: E402
-                                   panel_shows, program_pid, request, shows, start_devserver, text_on_page,
-                                   wait_for)
+from student_lectures_test import NAME_CARD, main_window_visible, panel_shows  # noqa: E402
+from systemtest.devserver import request, start_devserver  # noqa: E402
+from systemtest.page import in_page  # noqa: E402
+from systemtest.program import program_pid  # noqa: E402
+from systemtest.waiting import wait_for  # noqa: E402
+from systemtest.webdriver import WebDriver, button, click, shows, text_on_page  # noqa: E402
 
 LECTURE_MIN = 90
 WORDS_PER_MIN = 150

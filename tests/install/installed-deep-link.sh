@@ -5,15 +5,13 @@
 set -euo pipefail
 cmake=${1:?the cmake program}
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d /tmp/tarvik-install.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+source "$TARVIK_SOURCE_DIR/tests/lib/test-run.sh"
+start_test_run install
 prefix=$work/prefix
 "$cmake" --install "${TARVIK_BUILD_DIR:?}" --prefix "$prefix" >/dev/null
 
-mkdir -m 700 "$work/config" "$work/data" "$work/run"
-export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_RUNTIME_DIR=$work/run HOME=$work
 # As for an install to /usr/local: the prefix's programs are on the path and its share folder among the data dirs.
 export PATH=$prefix/bin:$PATH XDG_DATA_DIRS=$prefix/share:/usr/local/share:/usr/share TARVIK_PREFIX=$prefix
 update-desktop-database "$prefix/share/applications"
 xdg-mime default tarvik-desktop.desktop x-scheme-handler/tarvik
-"$TARVIK_SOURCE_DIR/tests/lib/desktop-session" python3 "$here/installed_deep_link_test.py"
+run_desktop "$here/installed_deep_link_test.py"

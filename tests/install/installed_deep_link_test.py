@@ -6,10 +6,9 @@ import os
 import subprocess
 import sys
 
-sys.path.insert(0, os.path.join(os.environ["TARVIK_SOURCE_DIR"], "tests", "shell"))
-from main_home_test import end  # noqa: E402
-from shell_system_test import (BOUND_S, WebDriver, WebDriverError, expect_equal, listen,  # noqa: E402
-                               seen_events, wait_for)
+from systemtest.page import listen, seen_events
+from systemtest.waiting import BOUND_S, end, expect_equal, wait_for
+from systemtest.webdriver import WebDriver, WebDriverError
 
 PREFIX = os.environ["TARVIK_PREFIX"]
 ENTRY = os.path.join(PREFIX, "share", "applications", "tarvik-desktop.desktop")
@@ -42,7 +41,7 @@ def check_the_prefix():
 def check_a_link_reaches_the_page():
     driver = WebDriver(program=os.path.join(PREFIX, "bin", "tarvik-desktop"))
     try:
-        wait_for("the main page to load", lambda: driver.run("return document.readyState") == "complete")
+        driver.wait_until_loaded()
         expect_equal(driver.get("title"), "Tarvik", "the installed program's page")
         listen(driver, "link://opened", 900010)
         link = "tarvik://auth/callback?code=from-the-desktop"

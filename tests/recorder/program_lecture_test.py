@@ -2,41 +2,30 @@
 """A lecture through the real tarvik-desktop: capture_start and capture_stop from the main page (through
 WebKitWebDriver), the recorder against the session stand-in, "capture://state" as the page receives it; the
 student's requests and the lecture keys during it.
-Run by program-lecture.sh, which provides the audio server, the stand-in, the X server and the D-Bus session."""
+Run by desktop-test with an audio server and the session stand-in."""
 
 import json
-import os
 import socket
 import subprocess
-import sys
 import time
-import urllib.request
 
-sys.path.insert(0, os.path.join(os.environ["TARVIK_SOURCE_DIR"], "tests", "shell"))
-from shell_system_test import X11_TOOL, WebDriver, expect_equal, invoke, listen, seen_events, wait_for  # noqa: E402
+from systemtest.devserver import stand_in_record, stand_in_texts
+from systemtest.lecture import capture_statuses, stand_in_lecture_options, start_lecture
+from systemtest.page import invoke, listen, seen_events
+from systemtest.program import X11_TOOL
+from systemtest.waiting import expect_equal, run_test, wait_for
+from systemtest.webdriver import WebDriver
 
-STAND_IN = os.environ["TARVIK_STAND_IN"]  # http://127.0.0.1:PORT
 SESSION_ID = "program-1"
 
 
-def session_record():
-    with urllib.request.urlopen(f"{STAND_IN}/control/sessions/{SESSION_ID}", timeout=5) as answer:
-        return json.load(answer)
-
-
 def audio_packets():
-    record = session_record()
+    record = stand_in_record(SESSION_ID)
     return record and record["connections"] and record["connections"][0]["audioPackets"]
 
 
-def statuses(driver):
-    return [payload["status"] for payload in seen_events(driver, "capture://state")]
-
-
 def texts_received():
-    """The client's text frames as the stand-in received them, exactly."""
-    record = session_record()
-    return [text["raw"] for connection in record["connections"] for text in connection["texts"]]
+    return stand_in_texts(SESSION_ID)
 
 
 # Each request command and the client message the service must receive for it, byte for byte.
@@ -146,13 +135,13 @@ def closed_port():
 
 def check_unusable_addresses(driver, options):
     """Refused at once with the reason, nothing started; an unreachable service ends in a visible error."""
-    before = len(statuses(driver))
+    before = len(capture_statuses(driver))
     for address, reason in UNUSABLE_ADDRESSES:
         answer = invoke(driver, "capture_start", {"options": {**options, "sessionUrl": address}})
         rejected = str(answer.get("rejected", ""))
         if not rejected.startswith("the session address cannot be used: ") or reason not in rejected:
             raise AssertionError(f"capture_start with {address!r}: {answer!r}")
-    expect_equal(statuses(driver)[before:], [], "reports after refused addresses")
+    expect_equal(capture_statuses(driver)[before:], [], "reports after refused addresses")
 
     started = time.monotonic()
     unreachable = {**options, "sessionUrl": f"ws://127.0.0.1:{closed_port()}/v1/session"}
@@ -167,20 +156,15 @@ def check_unusable_addresses(driver, options):
     if not report.get("detail", "").startswith("cannot reach the session service: connect: "):
         raise AssertionError(f"the error report: {report!r}")
     expect_equal(invoke(driver, "capture_stop"), {"value": None}, "capture_stop of the unreachable lecture")
-    wait_for("the unreachable lecture to end", lambda: statuses(driver)[-1] == "idle", UNREACHABLE_BOUND_S)
+    wait_for("the unreachable lecture to end", lambda: capture_statuses(driver)[-1] == "idle", UNREACHABLE_BOUND_S)
     print(f"ok - unusable addresses refused at once; an unreachable service shown as an error after {took:.1f} s")
 
 
 def main():
-    driver = WebDriver()
-    try:
-        wait_for("the main page to load", lambda: driver.run("return document.readyState") == "complete")
-        listen(driver, "capture://state", 9101)
-        options = {"venue": "room", "microphone": "default",
-                   "sessionUrl": STAND_IN.replace("http", "ws", 1) + "/v1/session",
-                   "sessionToken": "dev-token", "lectureId": "lecture-1", "sessionId": SESSION_ID, "keys": None}
-        expect_equal(invoke(driver, "capture_start", {"options": options}), {"value": None}, "capture_start")
-        wait_for("the lecture to record", lambda: "recording" in statuses(driver))
+    with WebDriver() as driver:
+        driver.wait_until_loaded()
+        options = stand_in_lecture_options(SESSION_ID)
+        start_lecture(driver, options, 9101)
         wait_for("audio at the session service", audio_packets)
         state = invoke(driver, "capture_state")["value"]
         expect_equal((state["status"], state["lectureId"]), ("recording", "lecture-1"), "capture_state while live")
@@ -190,10 +174,10 @@ def main():
         expect_equal(invoke(driver, "capture_start", {"options": options}), {"rejected": "already recording"},
                      "a second capture_start")
         expect_equal(invoke(driver, "capture_stop"), {"value": None}, "capture_stop")
-        wait_for("the lecture to end", lambda: "idle" in statuses(driver))
+        wait_for("the lecture to end", lambda: "idle" in capture_statuses(driver))
         expect_equal(invoke(driver, "capture_state"), {"value": {"status": "idle", "degraded": False, "elapsedMs": 0}},
                      "capture_state once idle")
-        seen = statuses(driver)
+        seen = capture_statuses(driver)
         expect_equal(seen[0], "starting", "the first report")
         expect_equal(seen[-1], "idle", "the last report")
         if seen.index("stopping") < seen.index("recording"):
@@ -204,12 +188,7 @@ def main():
         check_every_command_has_its_body(driver)
         print("ok - microphones as the audio server lists them; every command but the native panels' has its body")
         return 0
-    except AssertionError as failure:
-        print(f"FAIL - {failure}")
-        return 1
-    finally:
-        driver.close()
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    run_test(main)

@@ -2,39 +2,30 @@
 """Quitting tarvik-desktop during a lecture: Ctrl+Q in the main window asks first and "Keep Recording" leaves the
 lecture going; `tarvik-desktop --quit` asks again, and "Stop and Quit" stops the lecture the ordinary way, so the
 session service receives the audio up to the stop and the stop itself, before the program ends.
-Run by program-quit.sh, which provides the audio server, the stand-in, the X server and the D-Bus session."""
+Run by desktop-test with an audio server and the session stand-in."""
 
 import json
-import os
 import subprocess
-import sys
-import urllib.request
 
-sys.path.insert(0, os.path.join(os.environ["TARVIK_SOURCE_DIR"], "tests", "shell"))
-from shell_system_test import PROGRAM, WebDriver, expect_equal, invoke, is_panel, listen, seen_events, wait_for  # noqa: E402
+from systemtest.devserver import stand_in_record
+from systemtest.lecture import capture_statuses, stand_in_lecture_options, start_lecture
+from systemtest.program import PROGRAM
+from systemtest.waiting import expect_equal, run_test, wait_for
+from systemtest.webdriver import WebDriver
+from systemtest.x11 import is_panel
 
-STAND_IN = os.environ["TARVIK_STAND_IN"]
 SESSION_ID = "quit-1"
 APPLICATION_ID = "app.tarvik.desktop"
 QUESTION = "^Quit Tarvik\\?$"
 
 
-def session_record():
-    with urllib.request.urlopen(f"{STAND_IN}/control/sessions/{SESSION_ID}", timeout=5) as answer:
-        return json.load(answer)
-
-
 def connection():
-    record = session_record()
+    record = stand_in_record(SESSION_ID)
     return record["connections"][0] if record and record["connections"] else None
 
 
 def audio_packets():
     return (connection() or {}).get("audioPackets", 0)
-
-
-def statuses(driver):
-    return [payload["status"] for payload in seen_events(driver, "capture://state")]
 
 
 def xdotool(*args):
@@ -68,15 +59,9 @@ def main_window():
 
 
 def main():
-    driver = WebDriver()
-    try:
-        wait_for("the main page to load", lambda: driver.run("return document.readyState") == "complete")
-        listen(driver, "capture://state", 9201)
-        options = {"venue": "room", "microphone": "default",
-                   "sessionUrl": STAND_IN.replace("http", "ws", 1) + "/v1/session",
-                   "sessionToken": "dev-token", "lectureId": "lecture-1", "sessionId": SESSION_ID, "keys": None}
-        expect_equal(invoke(driver, "capture_start", {"options": options}), {"value": None}, "capture_start")
-        wait_for("the lecture to record", lambda: "recording" in statuses(driver))
+    with WebDriver() as driver:
+        driver.wait_until_loaded()
+        start_lecture(driver, stand_in_lecture_options(SESSION_ID), 9201)
         wait_for("audio at the session service", audio_packets)
 
         # Ctrl+Q in the main window asks; Escape keeps the lecture going.
@@ -87,8 +72,8 @@ def main():
         wait_for("the question to go", lambda: question_window() is None)
         heard = audio_packets()
         wait_for("audio after keeping the lecture", lambda: audio_packets() > heard + 10)
-        if "stopping" in statuses(driver) or not program_running():
-            raise AssertionError(f"Keep Recording stopped something: {statuses(driver)}")
+        if "stopping" in capture_statuses(driver) or not program_running():
+            raise AssertionError(f"Keep Recording stopped something: {capture_statuses(driver)}")
         print("ok - Ctrl+Q during a lecture asks, and keeping it records on")
 
         # A later start with --quit reaches the running program, which asks again.
@@ -117,12 +102,7 @@ def main():
         later = subprocess.run([PROGRAM, "--quit"], capture_output=True, text=True, timeout=30)
         expect_equal((later.returncode, later.stderr.strip()), (0, "Tarvik is not running"), "--quit with none running")
         return 0
-    except AssertionError as failure:
-        print(f"FAIL - {failure}")
-        return 1
-    finally:
-        driver.close()
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    run_test(main)

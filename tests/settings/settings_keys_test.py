@@ -1,26 +1,23 @@
 #!/usr/bin/env python3
 """A lecture key changed in the settings dialog of the real tarvik-desktop, during a lecture: the device settings
 hold the new pair, the new chord pressed on the X server reaches the session service as an assist request, and
-the program holds the new chord at the X server and no longer the old one. Run by settings-keys.sh, which provides the services, the X server and the keyring."""
+the program holds the new chord at the X server and no longer the old one. Run by desktop-test with an audio
+server and the session stand-in."""
 
 import json
-import os
 import subprocess
-import sys
 
-sys.path.insert(0, os.path.join(os.environ["TARVIK_SOURCE_DIR"], "tests", "shell"))
-sys.path.insert(0, os.path.join(os.environ["TARVIK_SOURCE_DIR"], "tests", "recorder"))
-from shell_system_test import X11_TOOL, WebDriver, expect_equal, invoke, listen, wait_for  # noqa: E402
-from program_lecture_test import ASSIST, STAND_IN, SESSION_ID, statuses, texts_received  # noqa: E402
+from systemtest.devserver import stand_in_texts
+from systemtest.lecture import capture_statuses, stand_in_lecture_options, start_lecture
+from systemtest.page import OPEN_SETTINGS, invoke
+from systemtest.program import X11_TOOL
+from systemtest.waiting import expect_equal, run_test, wait_for
+from systemtest.webdriver import WebDriver
 
-# The page's own events stand in for the student's keys: the settings shortcut, then the new chord on the key
-# recorder. Radix tabs select on focus.
-OPEN_SETTINGS = """
-if (!document.querySelector('[role="dialog"]')) {
-  window.dispatchEvent(new KeyboardEvent("keydown", {key: ",", code: "Comma", ctrlKey: true, bubbles: true}));
-}
-return !!document.querySelector('[role="dialog"]');
-"""
+SESSION_ID = "settings-1"
+ASSIST = '{"type":"assist"}'
+# The page's own events stand in for the student's keys: the settings shortcut (OPEN_SETTINGS), then the new chord
+# on the key recorder. Radix tabs select on focus.
 SELECT_TAB = """
 const tab = [...document.querySelectorAll('[role="tab"]')].find((element) => element.textContent.trim() === arguments[0]);
 if (tab) tab.focus();
@@ -60,42 +57,34 @@ def press(chord):
 
 
 def main():
-    driver = WebDriver()
-    try:
-        wait_for("the main page to load", lambda: driver.run("return document.readyState") == "complete")
-        listen(driver, "capture://state", 9201)
-        options = {"venue": "room", "microphone": "default",
-                   "sessionUrl": STAND_IN.replace("http", "ws", 1) + "/v1/session",
-                   "sessionToken": "dev-token", "lectureId": "lecture-1", "sessionId": SESSION_ID, "keys": None}
-        expect_equal(invoke(driver, "capture_start", {"options": options}), {"value": None}, "capture_start")
-        wait_for("the lecture to record", lambda: "recording" in statuses(driver))
+    with WebDriver() as driver:
+        try:
+            driver.wait_until_loaded()
+            start_lecture(driver, stand_in_lecture_options(SESSION_ID), 9201)
 
-        # The shortcut works once the app is on screen (the live page, during a lecture).
-        wait_for("the settings dialog", lambda: driver.run(OPEN_SETTINGS))
-        wait_for("the Pill tab", lambda: driver.run(SELECT_TAB, "Pill"))
-        wait_for("the assist key's recorder", lambda: recorder_label(driver, "Help me answer:") == "Help me answer: Super+Alt+Space. Change")
-        driver.run(PRESS_ON_RECORDER, "Help me answer:")
-        wait_for("the recorder to keep the new chord", lambda: recorder_label(driver, "Help me answer:") == "Help me answer: Super+Shift+J. Change")
-        expect_equal(stored_keys(driver), {"assist": "Mod+Shift+KeyJ", "tuck": "Mod+Alt+KeyH"}, "the device settings")
+            # The shortcut works once the app is on screen (the live page, during a lecture).
+            wait_for("the settings dialog", lambda: driver.run(OPEN_SETTINGS))
+            wait_for("the Pill tab", lambda: driver.run(SELECT_TAB, "Pill"))
+            wait_for("the assist key's recorder", lambda: recorder_label(driver, "Help me answer:") == "Help me answer: Super+Alt+Space. Change")
+            driver.run(PRESS_ON_RECORDER, "Help me answer:")
+            wait_for("the recorder to keep the new chord", lambda: recorder_label(driver, "Help me answer:") == "Help me answer: Super+Shift+J. Change")
+            expect_equal(stored_keys(driver), {"assist": "Mod+Shift+KeyJ", "tuck": "Mod+Alt+KeyH"}, "the device settings")
 
-        sent = texts_received().count(ASSIST)
-        press("super+shift+j")
-        wait_for("the new chord's assist request", lambda: texts_received().count(ASSIST) == sent + 1)
-        # At the X server: the program holds the new chord, and has let go of the old one.
-        expect_equal(another_program_can_hold("super+shift+j"), False, "another program grabbing the new chord")
-        expect_equal(another_program_can_hold("super+alt+space"), True, "another program grabbing the old chord")
+            sent = stand_in_texts(SESSION_ID).count(ASSIST)
+            press("super+shift+j")
+            wait_for("the new chord's assist request", lambda: stand_in_texts(SESSION_ID).count(ASSIST) == sent + 1)
+            # At the X server: the program holds the new chord, and has let go of the old one.
+            expect_equal(another_program_can_hold("super+shift+j"), False, "another program grabbing the new chord")
+            expect_equal(another_program_can_hold("super+alt+space"), True, "another program grabbing the old chord")
 
-        expect_equal(invoke(driver, "capture_stop"), {"value": None}, "capture_stop")
-        wait_for("the lecture to end", lambda: "idle" in statuses(driver))
-        print("ok - a lecture key changed in settings is the one the X server delivers")
-        return 0
-    except AssertionError as failure:
-        print(f"FAIL - {failure}")
-        print("the page shows:", driver.run("return document.body.innerText.slice(0, 400)"))
-        return 1
-    finally:
-        driver.close()
+            expect_equal(invoke(driver, "capture_stop"), {"value": None}, "capture_stop")
+            wait_for("the lecture to end", lambda: "idle" in capture_statuses(driver))
+            print("ok - a lecture key changed in settings is the one the X server delivers")
+        except AssertionError:
+            print("the page shows:", driver.run("return document.body.innerText.slice(0, 400)"))
+            raise
+    return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    run_test(main)

@@ -4,7 +4,7 @@ overlay covers the screen under the pointer and its page holds the view it was s
 the X server, rises over the fade-in and the window is gone a fade-out after a hide; a race of shows and hides at
 random intervals leaves no window behind; the flight's picture shrinks toward the island and is gone by the
 flight's end, the main window hidden while it flies; with animations off no picture flies. Run by
-freeze-flight.sh, also against the AddressSanitizer build."""
+desktop-test, also against the AddressSanitizer build."""
 
 import ctypes
 import os
@@ -15,14 +15,18 @@ import sys
 import threading
 import time
 
-from shell_system_test import X11_TOOL, WebDriver, WebDriverError, expect_equal, invoke, main_window_visible, wait_for
+from systemtest.page import invoke
+from systemtest.program import X11_TOOL, program_pid
+from systemtest.waiting import expect_equal, wait_for
+from systemtest.webdriver import WebDriver, WebDriverError
+from systemtest.x11 import main_window_visible, screenshot
 
 SCREEN = (1920, 1080)  # with-xvfb's screen
 FADE_IN_S = 0.45
 FADE_OUT_S = 0.25
 FLIGHT_END_S = 0.87
 LOOPS = int(os.environ.get("FREEZE_LOOPS", "200"))
-SHOTS = os.environ.get("TARVIK_SCREENSHOTS", ".")
+SHOTS = os.environ["TARVIK_SCREENSHOTS"]
 VIEW = {"name": "Ada Lovelace", "asked": "What is a loop?", "answer": "Repeating steps", "preview": False}
 
 
@@ -58,10 +62,8 @@ def geometry(window):
     return x, y, width, height, "IsViewable" in info
 
 
-def screenshot(name):
-    path = os.path.join(SHOTS, name)
-    subprocess.run([X11_TOOL, "screenshot", path], check=True)
-    print(f"saved {path}")
+def save_screen(name):
+    print(f"saved {screenshot(os.path.join(SHOTS, name))}")
 
 
 def watch(window, seconds):
@@ -104,8 +106,9 @@ def overlay_window():
 
 
 def top_level_windows():
-    """Windows on the root of this test's own X server: the program's, and the compositor's overlay."""
-    return len(re.findall(r"^\s+0x[0-9a-f]+", run("xwininfo", "-root", "-children"), re.M))
+    """Windows on the root of this test's own X server (the program's, and the compositor's overlay), one line
+    each: id, name, class and frame."""
+    return re.findall(r"^\s+(0x[0-9a-f]+.*)$", run("xwininfo", "-root", "-children"), re.M)
 
 
 def switch_to_other_page(driver, main_handle, url_end):
@@ -152,7 +155,7 @@ def check_overlay(driver, main_handle):
     if not steps or took < FADE_IN_S * 0.5:
         raise AssertionError(f"opaque {took:.2f} s after it showed, through {steps}; the fade-in takes {FADE_IN_S} s")
     print(f"ok - the overlay covers the screen and fades in: {len(steps)} steps, opaque {took:.2f} s after it showed")
-    screenshot("freeze-overlay.png")
+    save_screen("freeze-overlay.png")
 
     wait_until_drawn(driver, main_handle)
     expect_equal(driver.run("return window.__TV_FREEZE__"), VIEW, "the view in the freeze page's global")
@@ -215,7 +218,7 @@ const note = (promise) => {
 
 
 def web_processes(driver):
-    return run("pgrep", "-P", program_of(driver), "-f", "WebKitWebProcess").split()
+    return run("pgrep", "-P", str(program_pid(driver.driver.pid)), "-f", "WebKitWebProcess").split()
 
 
 def race_failures(driver):
@@ -228,14 +231,17 @@ def race_failures(driver):
 
 
 def only_the_main_web_process(driver):
+    """The main window's web process once it is the only one left and the X server has taken away the windows
+    of the others (each web process's display connection holds one, gone only after the process has ended)."""
     found = web_processes(driver)
-    return found if len(found) == 1 else None
+    leaders = [window for window in top_level_windows() if '"WebKitWebProcess"' in window]
+    return found if len(found) == 1 and len(leaders) == 1 else None
 
 
 def check_show_hide_race(driver, main_handle):
     driver.post("window", {"handle": main_handle})
-    # Every web process holds X windows of its own (its display connection's leader): an earlier overlay's may
-    # still be ending, so the windows are counted once only the main window's process is left, before and after.
+    # An earlier overlay's web process may still be ending, so the windows are counted once only the main
+    # window's process and its window are left, before and after.
     pages = wait_for("earlier overlays' web processes to end", lambda: only_the_main_web_process(driver))
     before = top_level_windows()
     started = time.monotonic()
@@ -248,11 +254,15 @@ def check_show_hide_race(driver, main_handle):
     # Each overlay's web process ends with it, and none of them brought the main window's down: the one left is
     # one from before the race.
     left = wait_for("the overlays' web processes to end", lambda: only_the_main_web_process(driver))
-    wait_for(f"the program's windows to come back to {before}", lambda: top_level_windows() == before)
+    try:
+        wait_for(f"the program's windows to come back to {len(before)}",
+                 lambda: len(top_level_windows()) == len(before))
+    except AssertionError as timeout:
+        raise AssertionError(f"{timeout}: before the race {before}, now {top_level_windows()}") from None
     if left[0] not in pages:
         raise AssertionError(f"the main window's web process is new after the race: {left}, before {pages}")
     print(f"ok - {LOOPS} rounds of show, hide, show, hide in {time.monotonic() - started:.1f} s leave "
-          f"{top_level_windows()} windows, as before, and the main window's web process {left}")
+          f"{len(top_level_windows())} windows, as before, and the main window's web process {left}")
 
 
 def flight_windows():
@@ -283,7 +293,7 @@ def check_flight(driver):
                 found.append((window, hidden_while_there(window), watcher))
                 break
         if found:
-            threading.Thread(target=screenshot, args=("flight-midway.png",)).start()
+            threading.Thread(target=save_screen, args=("flight-midway.png",)).start()
 
     finder = threading.Thread(target=find_and_watch)
     finder.start()
@@ -319,13 +329,6 @@ def check_flight(driver):
           f"within {ended:.2f} s, the main window hidden while it flies")
 
 
-def page_loaded(driver):
-    try:
-        return driver.run("return document.readyState") == "complete"
-    except WebDriverError:
-        return False  # the page is still being made
-
-
 def check_no_flight_without_animations():
     """A second run of the program with the desktop's animations off."""
     config = os.path.join(os.environ["XDG_CONFIG_HOME"], "gtk-3.0")
@@ -334,7 +337,7 @@ def check_no_flight_without_animations():
         settings.write("[Settings]\ngtk-enable-animations=0\n")
     driver = WebDriver()
     try:
-        wait_for("the main page to load", lambda: page_loaded(driver))
+        driver.wait_until_loaded()
         # The page shows its window once by itself; a show of its own after the flight would undo the hide.
         wait_for("the main page to show its window", main_window_visible)
         expect_equal(invoke(driver, "main_fly_to_notch"), {"value": None}, "main_fly_to_notch")
@@ -345,10 +348,6 @@ def check_no_flight_without_animations():
     finally:
         driver.close()
         os.remove(os.path.join(config, "settings.ini"))
-
-
-def program_of(driver):
-    return run("pgrep", "-P", str(driver.driver.pid), "-f", "tarvik-desktop").split()[0]
 
 
 def ended(pid):
@@ -365,13 +364,13 @@ def main():
     try:
         driver = WebDriver()
         try:
-            wait_for("the main page to load", lambda: page_loaded(driver))
+            driver.wait_until_loaded()
             main_handle = driver.get("window")
             check_overlay(driver, main_handle)
             check_show_hide_race(driver, main_handle)
             check_flight(driver)
         finally:
-            program = program_of(driver)
+            program = program_pid(driver.driver.pid)
             driver.close()
         # A second program started while the first still runs would hand its start over to it; the session's end
         # does not always end the program, so the test ends the one it started.

@@ -6,8 +6,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$TARVIK_SOURCE_DIR/tests/lib/test-run.sh"
 start_test_run keyring-locked
-use_private_home
-"$TARVIK_SOURCE_DIR/tests/lib/desktop-session" bash -c '
+run_desktop bash -c '
   set -euo pipefail
   printf "kept" | secret-tool store --label="locked keyring test" service app.tarvik.desktop account tv.locked-test
   # The prompter, started here rather than by D-Bus, is the one that can reach the X server.

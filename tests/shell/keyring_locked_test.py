@@ -6,13 +6,14 @@ took to answer while the prompt was open, and the time from the program's start 
 
 import os
 import subprocess
-import sys
 import time
 
-from shell_system_test import X11_TOOL, WebDriver, expect_equal, invoke, wait_for
+from systemtest.page import invoke
+from systemtest.waiting import expect_equal, run_test, wait_for
+from systemtest.webdriver import WebDriver
+from systemtest.x11 import screenshot
 
-SOURCE = os.environ["TARVIK_SOURCE_DIR"]
-SCREENSHOT = os.path.join(SOURCE, "tests", "out", "keyring-locked.png")
+SCREENSHOT = os.path.join(os.environ["TARVIK_SCREENSHOTS"], "keyring-locked.png")
 STAYED_LOCKED = {"rejected": "the keyring is locked and was not unlocked"}
 
 # Starts a command in the page and leaves its answer in window.__pending[slot].
@@ -51,9 +52,8 @@ def timed_answer_ms(driver, command, args=None):
 
 def main():
     launched = time.monotonic()
-    driver = WebDriver()
-    try:
-        wait_for("the main page to load", lambda: driver.run("return document.readyState") == "complete")
+    with WebDriver() as driver:
+        driver.wait_until_loaded()
         answer, _ = timed_answer_ms(driver, "main_show")
         expect_equal(answer, {"value": None}, "main_show at start")
         first_answer_s = time.monotonic() - launched
@@ -64,12 +64,9 @@ def main():
         expect_equal(pending(driver, "read"), None, "the keychain read while its prompt is open")
         answer, answer_ms = timed_answer_ms(driver, "main_show")
         expect_equal(answer, {"value": None}, "main_show while the prompt is open")
-        expect_equal(driver.run_async("requestAnimationFrame(() => done('drawn'))"), "drawn",
-                     "a frame drawn while the prompt is open")
-        # Through X: WebKit's driver at times never answers a screenshot while the prompt is open, though the page
-        # goes on drawing.
-        os.makedirs(os.path.dirname(SCREENSHOT), exist_ok=True)
-        subprocess.run([X11_TOOL, "screenshot", SCREENSHOT], check=True)
+        driver.draw_a_frame("while the prompt is open")
+        # The X screen: WebKit's own page snapshot at times never answers here, though the page goes on drawing.
+        screenshot(SCREENSHOT)
         driver.run(START, "secure_set", {"key": "tv.locked-test", "value": "new"}, "write")
 
         turn_prompt_down()
@@ -82,12 +79,7 @@ def main():
         print(f"ok - locked keyring: first answer {first_answer_s:.2f} s after the start; a command answered in "
               f"{answer_ms:.0f} ms while the unlock prompt was open; turned down, it answers once, clearly")
         return 0
-    except AssertionError as failure:
-        print(f"FAIL - {failure}")
-        return 1
-    finally:
-        driver.close()
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    run_test(main)

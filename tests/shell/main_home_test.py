@@ -2,59 +2,24 @@
 """A student who is signed in sees the home screen in the real tarvik-desktop (a test build) under Xvfb, driven
 through WebKitWebDriver, with the development server standing in for the service at the address the built web UI
 names. Prints the time from the program's start to the home screen beside the bare GTK + WebKitGTK window's time
-to its page load (the shell benchmark's baseline). Run by run-desktop-test."""
+to its page load (the shell benchmark's baseline). Run by desktop-test."""
 
-import base64
 import os
 import statistics
 import subprocess
-import sys
 import threading
 import time
 
-from shell_system_test import BOUND_S, BUILD, WebDriver, expect_equal, main_window_visible, wait_for
+from systemtest.devserver import start_devserver, stop_devserver
+from systemtest.program import BUILD, program_pid, started_at_epoch_s
+from systemtest.waiting import BOUND_S, end, expect_equal, run_test, wait_for
+from systemtest.webdriver import WebDriver
+from systemtest.x11 import main_window_visible
 
-SOURCE = os.environ["TARVIK_SOURCE_DIR"]
 BARE = os.path.join(BUILD, "bin", "tarvik-bare-webview")
-SCREENSHOT = os.path.join(SOURCE, "tests", "out", "main-home.png")
+SCREENSHOT = os.path.join(os.environ["TARVIK_SCREENSHOTS"], "main-home.png")
 HOME_MARK = "tarvik:home-shown"
 BARE_RUNS = 5
-
-
-def start_devserver(*options):
-    """On the address a development build of the web UI names; run-desktop-test gives this run a network of its own."""
-    devserver = os.path.join(SOURCE, "devserver")
-    server = subprocess.Popen([os.path.join(devserver, "node_modules", ".bin", "tsx"), "src/server.ts", "--port", "8787",
-                               *options], cwd=devserver, stdout=subprocess.PIPE, text=True)
-    line = server.stdout.readline()
-    if "listening on http://127.0.0.1:8787" not in line:
-        server.kill()
-        raise AssertionError(f"the development server did not start on 8787: {line!r}")
-    return server
-
-
-def started_at_epoch_s(pid):
-    """When a process started, in seconds since the epoch (the kernel counts in clock ticks since boot)."""
-    with open(f"/proc/{pid}/stat") as stat:
-        ticks = int(stat.read().rsplit(")", 1)[1].split()[19])
-    with open("/proc/stat") as kernel:
-        boot = next(int(line.split()[1]) for line in kernel if line.startswith("btime "))
-    return boot + ticks / os.sysconf("SC_CLK_TCK")
-
-
-def program_pid(driver_pid):
-    found = subprocess.run(["pgrep", "-P", str(driver_pid), "-f", "tarvik-desktop"], capture_output=True, text=True)
-    return int(found.stdout.split()[0])
-
-
-def end(close, kill):
-    """Closes something that should end by itself, and kills it when it has not within the bound."""
-    closing = threading.Thread(target=close, daemon=True)
-    closing.start()
-    closing.join(BOUND_S)
-    if closing.is_alive():
-        print(f"# {close.__qualname__} took longer than {BOUND_S} s; killed")
-        kill()
 
 
 def bare_page_load_ms():
@@ -90,17 +55,14 @@ def main():
             f"return [performance.timeOrigin + performance.getEntriesByName({HOME_MARK!r})[0].startTime,"
             " performance.timing.loadEventEnd]")
         started_s = started_at_epoch_s(program_pid(driver.driver.pid))
-        os.makedirs(os.path.dirname(SCREENSHOT), exist_ok=True)
-        with open(SCREENSHOT, "wb") as picture:
-            picture.write(base64.b64decode(driver.get("screenshot")))
+        driver.save_screenshot(SCREENSHOT)
         print("ok - a signed-in student sees the home screen")
         print(f"main window: start to page load {load_epoch_ms - started_s * 1000:.0f} ms, "
               f"start to home screen {shown_epoch_ms - started_s * 1000:.0f} ms (under WebKitWebDriver; "
               f"process start read to 10 ms); screenshot {SCREENSHOT}")
     finally:
         end(driver.close, driver.driver.kill)
-        end(server.terminate, server.kill)
-        server.wait(BOUND_S)
+        stop_devserver(server)
     bare = bare_page_load_ms()
     print(f"bare GTK + WebKitGTK window: start to page load {bare:.0f} ms (median of up to {BARE_RUNS})" if bare is not None
           else "bare GTK + WebKitGTK window: its page never loaded; no baseline")
@@ -108,8 +70,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main())
-    except AssertionError as failure:
-        print(f"FAIL - {failure}")
-        sys.exit(1)
+    run_test(main)

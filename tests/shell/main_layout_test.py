@@ -2,7 +2,7 @@
 """The main window's layouts in the real tarvik-desktop under a real window manager (openbox, or the one that
 TARVIK_WM names: mutter or kwin_x11): full -> side -> mini -> full as the page asks for them, the window hidden and
 shown again as the flight and the panel's Open do, the full-bleed look on and off and a return to full while hidden,
-each outer frame read from the X server with xwininfo. Run by run-desktop-test."""
+each outer frame read from the X server with xwininfo. Run by desktop-test."""
 
 import os
 import re
@@ -12,8 +12,10 @@ import sys
 import tempfile
 import time
 
-from shell_system_test import (WebDriver, WebDriverError, expect_equal, invoke, main_window_ids, main_window_visible,
-                               wait_for)
+from systemtest.page import invoke
+from systemtest.waiting import expect_equal, wait_for
+from systemtest.webdriver import WebDriver, WebDriverError
+from systemtest.x11 import main_window_ids, main_window_visible
 
 SCREEN = (1920, 1080)  # with-xvfb's screen; openbox leaves all of it as the work area
 

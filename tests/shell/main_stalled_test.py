@@ -3,18 +3,16 @@
 WebKitWebDriver: the development server holds the start-up's terms read without any answer, and sends the class
 list's headers and a few bytes and then nothing more. The home shell must come without waiting on the terms, the
 stalled class list must end in the notice within the REST client's bound, and Try again must bring the classes.
-Prints the times. Run by run-desktop-test."""
+Prints the times. Run by desktop-test."""
 
 import json
-import os
-import sys
 import time
 import urllib.request
 
-from main_home_test import end, start_devserver
-from shell_system_test import BOUND_S, WebDriver, expect_equal, wait_for
+from systemtest.devserver import DEVSERVER, start_devserver, stop_devserver
+from systemtest.waiting import end, expect_equal, run_test, wait_for
+from systemtest.webdriver import WebDriver
 
-DEVSERVER = "http://127.0.0.1:8787"
 # The REST client's bound for reading an answer whose headers came (desktop/api/src/time-limits.ts), the start-up's
 # grace for the terms after the name (desktop/web/src/auth/identity.ts), and the room the page has to draw.
 READ_BOUND_S = 20
@@ -41,7 +39,7 @@ def main():
         fault({"route": "GET /v1/account/terms", "delay_ms": 600_000, "times": 1})
         fault({"route": "GET /v1/classes", "stall_after": 12, "times": 1})
         driver = WebDriver()
-        wait_for("the page to load", lambda: driver.run("return document.readyState === 'complete'"))
+        driver.wait_until_loaded()
         loaded = time.monotonic()
         wait_for("the home shell while the terms never answer", lambda: shows(driver, WAITING) or shows(driver, NOTICE),
                  TERMS_GRACE_S + SLACK_S)
@@ -57,14 +55,9 @@ def main():
     finally:
         if driver is not None:
             end(driver.close, driver.driver.kill)
-        end(server.terminate, server.kill)
-        server.wait(BOUND_S)
+        stop_devserver(server)
     return 0
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main())
-    except AssertionError as failure:
-        print(f"FAIL - {failure}")
-        sys.exit(1)
+    run_test(main)

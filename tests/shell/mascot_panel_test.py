@@ -4,7 +4,7 @@ compositors, as TARVIK_WM says): the island shows as a pill that stays above oth
 hovering it with the pointer tells the page and opens the small card panel, a lecture's card opens it and its
 "Bigger" button makes it big, presses outside an open panel tell the page once each (wheel steps never), presses
 outside the hit rectangle reach the X window below, and the panel never takes the keyboard focus from that window.
-Screenshots go to $TARVIK_SCREENSHOTS (default: the working directory). Run by mascot-panel.sh."""
+Screenshots go to $TARVIK_SCREENSHOTS. Run by desktop-test."""
 
 import os
 import re
@@ -12,9 +12,12 @@ import subprocess
 import sys
 import time
 
-from shell_system_test import (X11_TOOL, WebDriver, expect_equal, invoke, is_panel, listen, main_window_visible,
-                               seen_events, wait_for)
 from main_layout_test import WINDOW_MANAGER, manager_ended, page_loaded, start_window_manager, stop_window_manager
+from systemtest.page import invoke, listen, seen_events
+from systemtest.program import X11_TOOL
+from systemtest.waiting import expect_equal, wait_for
+from systemtest.webdriver import WebDriver
+from systemtest.x11 import is_panel, main_window_visible
 
 SHOTS = os.environ.get("TARVIK_SCREENSHOTS", ".")
 # with-xvfb's screen is 1920 x 1080 and openbox leaves it all as the work area: the pill's window is 736 x 488 at

@@ -1,168 +1,17 @@
 #!/usr/bin/env python3
-"""System tests of the desktop shell: the real tarvik-desktop (a test build) under its own Xvfb and D-Bus session
-(see run-shell-system-test), driven through WebKitWebDriver and X11. Every check waits for the condition it needs
-within a generous bound. Exits non-zero when a check fails."""
+"""System tests of the desktop shell: the real tarvik-desktop (a test build) under its own Xvfb and D-Bus session,
+driven through WebKitWebDriver and X11. Every check waits for the condition it needs within a generous bound.
+Exits non-zero when a check fails."""
 
-import json
 import os
-import socket
 import subprocess
 import sys
-import time
-import urllib.error
-import urllib.request
 
-BUILD = os.environ["TARVIK_BUILD_DIR"]
-PROGRAM = os.path.join(BUILD, "bin", "tarvik-desktop")
-X11_TOOL = os.path.join(BUILD, "bin", "tarvik-x11-tool")
-BOUND_S = 30
-
-
-def wait_for(what, condition, bound_s=BOUND_S):
-    deadline = time.monotonic() + bound_s
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError(f"timed out waiting for {what}")
-        time.sleep(0.05)
-
-
-def expect_equal(actual, expected, what):
-    if actual != expected:
-        raise AssertionError(f"{what}: expected {expected!r}, got {actual!r}")
-
-
-class WebDriver:
-    """A minimal W3C WebDriver client for WebKitWebDriver."""
-
-    def __init__(self, program=PROGRAM, args=("--automation",), stderr=None):
-        """`stderr`, a file: where the driver and the program it starts write their standard error."""
-        probe = socket.socket()
-        probe.bind(("127.0.0.1", 0))
-        self.port = probe.getsockname()[1]
-        probe.close()
-        self.driver = subprocess.Popen(["WebKitWebDriver", f"--port={self.port}"], stdout=subprocess.DEVNULL,
-                                       stderr=stderr)
-        wait_for("WebKitWebDriver to listen", self._listening)
-        answer = self._request("POST", "/session", {"capabilities": {"alwaysMatch": {
-            "webkitgtk:browserOptions": {"binary": program, "args": list(args)}}}})
-        self.session = f"/session/{answer['sessionId']}"
-
-    def _listening(self):
-        try:
-            socket.create_connection(("127.0.0.1", self.port), 0.2).close()
-            return True
-        except OSError:
-            return False
-
-    def _request(self, method, path, body=None):
-        data = json.dumps(body).encode() if body is not None else None
-        request = urllib.request.Request(f"http://127.0.0.1:{self.port}{path}", data=data, method=method,
-                                         headers={"Content-Type": "application/json"})
-        try:
-            with urllib.request.urlopen(request, timeout=120) as response:
-                answer = json.loads(response.read())
-        except urllib.error.HTTPError as error:
-            answer = json.loads(error.read())
-        value = answer.get("value")
-        if isinstance(value, dict) and "error" in value:
-            raise WebDriverError(value["error"], value.get("message", ""))
-        return value
-
-    def get(self, what):
-        return self._request("GET", f"{self.session}/{what}")
-
-    def post(self, what, body):
-        return self._request("POST", f"{self.session}/{what}", body)
-
-    def run(self, script, *args):
-        return self.post("execute/sync", {"script": script, "args": list(args)})
-
-    def run_async(self, script, *args):
-        """Runs script with `done` bound to the completion callback."""
-        return self.post("execute/async", {
-            "script": "const done = arguments[arguments.length - 1];\n" + script, "args": list(args)})
-
-    def close(self):
-        try:
-            self._request("DELETE", self.session)
-        except (WebDriverError, OSError):
-            pass
-        self.driver.terminate()
-        self.driver.wait()
-
-
-class WebDriverError(Exception):
-    def __init__(self, error, message):
-        super().__init__(f"{error}: {message}")
-        self.error = error
-
-
-# The page's side of a command: {value} when it resolves, {rejected} with the error text when it rejects.
-INVOKE = """
-const [cmd, args, key] = arguments;
-window.webkit.messageHandlers.tarvik
-  .postMessage({cmd, args, key: key ?? window.__TARVIK__.key})
-  .then((value) => done({value}), (failure) => done({rejected: failure instanceof Error ? failure.message : String(failure)}));
-"""
-
-# Records every native event the page receives, in front of whatever the page's own bridge does with it.
-RECORD_EVENTS = """
-if (!window.__seen_events) {
-  window.__seen_events = [];
-  const bridge = window.__tarvik_event;
-  window.__tarvik_event = (name, payload) => {
-    window.__seen_events.push([name, payload]);
-    if (typeof bridge === "function") bridge(name, payload);
-  };
-}
-"""
-
-
-def invoke(driver, cmd, args=None, key=None):
-    return driver.run_async(INVOKE, cmd, args or {}, key)
-
-
-def listen(driver, event, listener_id):
-    """Ids far above the page's own, so that the page's unlisten calls never remove the test's listener."""
-    driver.run(RECORD_EVENTS)
-    expect_equal(invoke(driver, "event.listen", {"event": event, "id": listener_id}), {"value": None},
-                 f"listening to {event}")
-
-
-def seen_events(driver, name):
-    return [payload for event, payload in driver.run("return window.__seen_events || []") if event == name]
-
-
-def is_panel(window):
-    """The mascot's panel carries the program's name too; it is a utility window."""
-    kind = subprocess.run(["xprop", "-id", window, "_NET_WM_WINDOW_TYPE"], capture_output=True, text=True).stdout
-    return "_NET_WM_WINDOW_TYPE_UTILITY" in kind
-
-
-def main_window_ids(*flags):
-    found = subprocess.run(["xdotool", "search", *flags, "--name", "^Tarvik$"], capture_output=True, text=True)
-    return [window for window in found.stdout.split() if not is_panel(window)]
-
-
-def main_window_visible():
-    return bool(main_window_ids("--onlyvisible"))
-
-
-def main_window_focused():
-    focused = subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True).stdout.strip()
-    return focused in main_window_ids()
-
-
-def second_start(*args):
-    """Starts the program again; it hands over to the running one and must end with status 0."""
-    later = subprocess.run([PROGRAM, *args], capture_output=True, text=True, errors="replace", timeout=BOUND_S)
-    expect_equal(later.returncode, 0, f"exit status of a second start {args} (stderr: {later.stderr.strip()})")
-    if "CRITICAL" in later.stderr:
-        raise AssertionError(f"a second start {args} reported a GLib critical: {later.stderr.strip()}")
-    return later.stderr
+from systemtest.page import invoke, listen, seen_events
+from systemtest.program import X11_TOOL, second_start
+from systemtest.waiting import BOUND_S, expect_equal, wait_for
+from systemtest.webdriver import WebDriver, WebDriverError
+from systemtest.x11 import main_window_focused, main_window_ids, main_window_visible
 
 
 def check_title(driver):
@@ -421,7 +270,7 @@ def main():
     failures = 0
     try:
         # The page shows the main window itself once it has started.
-        wait_for("the main page to load", lambda: driver.run("return document.readyState") == "complete")
+        driver.wait_until_loaded()
         for check in CHECKS:
             try:
                 check(driver)

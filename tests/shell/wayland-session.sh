@@ -4,9 +4,9 @@
 # main and mascot pages load, and a later start with --quit ends it.
 set -euo pipefail
 program=$TARVIK_BUILD_DIR/bin/tarvik-desktop
-home=$(mktemp -d)
-mkdir -m 700 "$home/config" "$home/data" "$home/run"
-export XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data XDG_RUNTIME_DIR=$home/run HOME=$home
+source "$TARVIK_SOURCE_DIR/tests/lib/test-run.sh"
+start_test_run wayland
+home=$work
 unset DISPLAY GDK_BACKEND
 weston_pid=""
 program_pid=""
@@ -14,7 +14,7 @@ cleanup() {
   [[ -n "$program_pid" ]] && kill "$program_pid" 2>/dev/null || true
   [[ -n "$weston_pid" ]] && kill "$weston_pid" 2>/dev/null || true
   wait 2>/dev/null || true
-  rm -rf "$home"
+  stop_test_run
 }
 trap cleanup EXIT
 fail() { echo "FAIL - $*"; exit 1; }
@@ -35,7 +35,6 @@ export WAYLAND_DISPLAY=tarvik-wayland DISPLAY=$display
 
 exec 3>&1
 run_program() {
-  printf "wayland-test-password" | gnome-keyring-daemon --unlock --components=secrets >/dev/null
   "$program" --report-load >"$home/program.out" 2>"$home/program.err" &
   program_pid=$!
   wait_for "the main page" grep -q "tarvik: main page loaded" "$home/program.out"
@@ -54,4 +53,4 @@ run_program() {
 }
 export -f run_program wait_for fail
 export program home display
-dbus-run-session -- bash -c run_program
+"$TARVIK_SOURCE_DIR/tests/lib/desktop-session" --keep-display bash -c run_program

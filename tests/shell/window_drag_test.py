@@ -3,18 +3,20 @@
 sees the set-up screen, drawn full bleed (the window manager draws no frame); pressing on its top strip and moving
 the pointer moves the main window, a double press maximizes it and another brings it back, and a press outside
 the strip moves nothing. Window positions are read from the X server, the pointer is driven with xdotool. Run by
-run-desktop-test."""
+desktop-test."""
 
 import itertools
 import os
 import subprocess
 import sys
 
-from main_home_test import SOURCE, end, start_devserver
 from main_layout_test import geometry, outer_frame, start_window_manager
-from shell_system_test import BOUND_S, X11_TOOL, WebDriver, expect_equal, wait_for
+from systemtest.devserver import start_devserver, stop_devserver
+from systemtest.program import SOURCE, X11_TOOL
+from systemtest.waiting import end, expect_equal, wait_for
+from systemtest.webdriver import WebDriver
 
-SCREENSHOT = os.path.join(SOURCE, "tests", "out", "window-drag.png")
+SCREENSHOT = os.path.join(os.environ["TARVIK_SCREENSHOTS"], "window-drag.png")
 STRIP = "main[aria-label] > [data-tv-drag-region]"
 
 # Counts the page's presses and clicks, so that the test knows the page took them.
@@ -161,8 +163,7 @@ def check_window_buttons(driver, window):
     driver.run_async("window.webkit.messageHandlers.tarvik.postMessage({cmd: 'main_show', args: {}, "
                      "key: window.__TARVIK__.key}).then(() => done(null))")
     wait_for("the window to come back", lambda: window in shown_windows())
-    expect_equal(driver.run_async("requestAnimationFrame(() => done('drawn'))"), "drawn",
-                 "a frame drawn after the window came back")
+    driver.draw_a_frame("after the window came back")
     print("ok - the strip's Maximize, Restore and Close act on the frameless window")
 
 
@@ -188,8 +189,7 @@ def main():
         return 1
     finally:
         end(driver.close, driver.driver.kill)
-        end(server.terminate, server.kill)
-        server.wait(BOUND_S)
+        stop_devserver(server)
         manager.terminate()
         manager.wait()
 

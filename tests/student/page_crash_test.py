@@ -5,12 +5,11 @@ is killed (SIGKILL). WebKitWebDriver ends its session when the page it drives go
 reads the windows as a screen reader does, through the accessibility bus: the main window must show the live
 lecture with its Stop again, the mascot its recording island, and the Stop must end the lecture and open its
 review; the service must have every 20 ms of audio. Prints the time from the kill to the live page shown again
-and the audio lost. Run by page-crash.sh."""
+and the audio lost. Run by desktop-test with a lecture hall's audio server, a compositor and a network of its own.
+Screenshots go to $TARVIK_SCREENSHOTS/page-crash."""
 
 import os
 import signal
-import subprocess
-import sys
 import time
 
 import gi
@@ -18,13 +17,15 @@ import gi
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
 
-SOURCE = os.environ["TARVIK_SOURCE_DIR"]
-sys.path.insert(0, os.path.join(SOURCE, "tests", "shell"))
-sys.path.insert(0, os.path.join(SOURCE, "tests", "student"))
-from main_home_test import program_pid, start_devserver  # noqa: E402
-from shell_system_test import BOUND_S, WebDriver, wait_for  # noqa: E402
-from student_lectures_test import (PACKET_MS, Screen, Speaker, button, check_no_audio_lost, click,  # noqa: E402
-                                   process_tree, session_records, shows)
+from systemtest.devserver import running_devserver, session_records  # noqa: E402
+from systemtest.lecture import PACKET_MS, Speaker, check_no_audio_lost, spoken  # noqa: E402
+from systemtest.program import process_tree, program_pid  # noqa: E402
+from systemtest.waiting import run_test, wait_for  # noqa: E402
+from systemtest.webdriver import WebDriver, button, click, shows  # noqa: E402
+from systemtest.x11 import Screen  # noqa: E402
+
+SHOTS = os.path.join(os.environ["TARVIK_SCREENSHOTS"], "page-crash")
+SPEECH = "A signal sampled below twice its highest frequency folds back as a lower one."
 
 
 def named(node):
@@ -89,67 +90,61 @@ def packets_of(session_id):
     return len((session_records().get(session_id) or {"packets": []})["packets"])
 
 
-def main():
+def check_the_page_crash(driver, screen, hall):
     figures = {}
-    screen = Screen()
-    server = start_devserver()
-    driver = None
-    hall = Speaker("hall")
-    try:
-        driver = WebDriver()
-        program = program_pid(driver.driver.pid)
-        wait_for("the home screen", lambda: shows(driver, button("Start recording")))
-        click(driver, "Start recording", button("Start recording"))
-        wait_for("the live page", lambda: shows(driver, "//*[@role='status'][starts-with(@aria-label, 'Recording')]"))
-        hall.start()
-        session_id = wait_for("the lecture at the service", lambda: next(iter(session_records()), None))
-        wait_for("three seconds of audio at the service", lambda: packets_of(session_id) >= 150)
-        screen.shot("before-the-crash")
+    program = program_pid(driver.driver.pid)
+    wait_for("the home screen", lambda: shows(driver, button("Start recording")))
+    click(driver, "Start recording", button("Start recording"))
+    wait_for("the live page", lambda: shows(driver, "//*[@role='status'][starts-with(@aria-label, 'Recording')]"))
+    hall.start()
+    session_id = wait_for("the lecture at the service", lambda: next(iter(session_records()), None))
+    wait_for("three seconds of audio at the service", lambda: packets_of(session_id) >= 150)
+    screen.shot("before-the-crash")
 
-        pages = [pid for pid, name in process_tree(program).items() if name == "WebKitWebProcess"]
-        if len(pages) != 1:
-            raise AssertionError(f"the windows' pages run in {len(pages)} web processes, not one")
-        packets_at_crash = packets_of(session_id)
-        killed_at = time.monotonic()
-        os.kill(pages[0], signal.SIGKILL)
-        wait_for("the live page with its Stop again", lambda: live_page_with_stop(program))
-        figures["crash_to_live_ms"] = (time.monotonic() - killed_at) * 1000
-        wait_for("the mascot's recording island again", lambda: recording_island(program))
-        figures["crash_to_island_ms"] = (time.monotonic() - killed_at) * 1000
-        wait_for("two more seconds of audio at the service", lambda: packets_of(session_id) >= packets_at_crash + 100)
-        screen.shot("after-the-crash")
+    pages = [pid for pid, name in process_tree(program).items() if name == "WebKitWebProcess"]
+    if len(pages) != 1:
+        raise AssertionError(f"the windows' pages run in {len(pages)} web processes, not one")
+    packets_at_crash = packets_of(session_id)
+    killed_at = time.monotonic()
+    os.kill(pages[0], signal.SIGKILL)
+    wait_for("the live page with its Stop again", lambda: live_page_with_stop(program))
+    figures["crash_to_live_ms"] = (time.monotonic() - killed_at) * 1000
+    wait_for("the mascot's recording island again", lambda: recording_island(program))
+    figures["crash_to_island_ms"] = (time.monotonic() - killed_at) * 1000
+    wait_for("two more seconds of audio at the service", lambda: packets_of(session_id) >= packets_at_crash + 100)
+    screen.shot("after-the-crash")
 
-        spoken_s = hall.stop()
-        stop = live_page_with_stop(program)
-        if not stop.do_action(0):
-            raise AssertionError("the Stop button took no action")
-        wait_for("the review of the lecture", lambda: find(
-            program, Atspi.Role.PAGE_TAB_LIST, lambda name: name == "Views of the lecture"), 60)
-        screen.shot("review-after-the-crash")
-        record = session_records()[session_id]
-        received_s = check_no_audio_lost(record)
-        if received_s < spoken_s:
-            raise AssertionError(f"the service received {received_s:.1f} s of audio, {spoken_s:.1f} s were spoken")
-        print(f"ok - the pages' web process killed mid-lecture: the live page and its Stop, the mascot's island, "
-              f"every {PACKET_MS} ms of audio at the service ({received_s:.1f} s), the review after the Stop")
-        print(f"figures: web process killed to the live page shown again {figures['crash_to_live_ms']:.0f} ms, "
-              f"to the mascot's island {figures['crash_to_island_ms']:.0f} ms; audio lost 0 ms")
-        return 0
-    except AssertionError as failure:
-        screen.shot("failure")
-        print(f"FAIL - {failure}")
-        return 1
-    finally:
-        if hall.thread is not None and hall.playing.is_set():
-            hall.stop()
-        if driver is not None:
-            driver.close()
-        server.terminate()
+    spoken_s = hall.stop()
+    stop = live_page_with_stop(program)
+    if not stop.do_action(0):
+        raise AssertionError("the Stop button took no action")
+    wait_for("the review of the lecture", lambda: find(
+        program, Atspi.Role.PAGE_TAB_LIST, lambda name: name == "Views of the lecture"), 60)
+    screen.shot("review-after-the-crash")
+    record = session_records()[session_id]
+    received_s = check_no_audio_lost(record)
+    if received_s < spoken_s:
+        raise AssertionError(f"the service received {received_s:.1f} s of audio, {spoken_s:.1f} s were spoken")
+    print(f"ok - the pages' web process killed mid-lecture: the live page and its Stop, the mascot's island, "
+          f"every {PACKET_MS} ms of audio at the service ({received_s:.1f} s), the review after the Stop")
+    print(f"figures: web process killed to the live page shown again {figures['crash_to_live_ms']:.0f} ms, "
+          f"to the mascot's island {figures['crash_to_island_ms']:.0f} ms; audio lost 0 ms")
+
+
+def main():
+    screen = Screen(SHOTS)
+    hall = Speaker("hall", spoken(SPEECH))
+    with running_devserver(), WebDriver() as driver:
         try:
-            server.wait(BOUND_S)
-        except subprocess.TimeoutExpired:
-            server.kill()
+            check_the_page_crash(driver, screen, hall)
+        except AssertionError:
+            screen.shot("failure")
+            raise
+        finally:
+            if hall.thread is not None and hall.playing.is_set():
+                hall.stop()
+    return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    run_test(main)

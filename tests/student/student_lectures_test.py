@@ -5,29 +5,26 @@ the room while the hall's microphone hears speech (its transcript from the serve
 key and its answer, one dropped connection with no audio lost, the stop and the review), then a video-call
 lecture whose sound comes from the computer through TarvikAudioTap. A screenshot of the screen is saved at each
 step. Prints the lecture's figures (memory, CPU, start to home, audio received against speech played), which
-scripts/bench reports. Run by student-lectures.sh."""
+scripts/bench reports. Run by desktop-test with a lecture hall's audio server, a compositor and a network of its
+own. Screenshots go to $TARVIK_SCREENSHOTS/student-lectures."""
 
-import json
-import re
 import os
+import re
 import subprocess
-import sys
-import threading
 import time
-import urllib.request
 
-SOURCE = os.environ["TARVIK_SOURCE_DIR"]
-sys.path.insert(0, os.path.join(SOURCE, "tests", "shell"))
-from main_home_test import program_pid, start_devserver, started_at_epoch_s  # noqa: E402
-from shell_system_test import (BOUND_S, X11_TOOL, WebDriver, WebDriverError, expect_equal, invoke, listen,  # noqa: E402
-                               seen_events, wait_for)
+from systemtest.devserver import DEVSERVER, request, running_devserver, session_records
+from systemtest.lecture import PACKET_MS, Speaker, check_no_audio_lost, lecture_options, spoken
+from systemtest.page import in_page, invoke, listen, seen_events
+from systemtest.program import process_tree, program_pid, started_at_epoch_s
+from systemtest.waiting import expect_equal, run_test, wait_for
+from systemtest.webdriver import WebDriver, button, click, find, press, shows, text_on_page
+from systemtest.x11 import Screen
 
-DEVSERVER = "http://127.0.0.1:8787"
-SHOTS = os.environ["TARVIK_SHOTS"]
-SPEECH = os.environ["TARVIK_SPEECH"]
-ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
+SHOTS = os.path.join(os.environ["TARVIK_SCREENSHOTS"], "student-lectures")
+SPEECH = ("Today we look at how a signal is sampled, and why the sampling rate must be at least twice the highest "
+          "frequency we want to keep.")
 CLASS_NAME = "Signals and Systems"
-PACKET_MS = 20
 SCREEN_SIZE = (1920, 1080)  # scripts/lib/with-xvfb
 FREE_CORNER = (1800, 1000)  # below and beside every window but the freeze overlay
 # The service drops the first connection after this many audio packets (4 s of audio).
@@ -70,91 +67,6 @@ SCRIPT = {
 }
 
 
-def request(method, path, body=None, bearer=None):
-    headers = {"content-type": "application/json"}
-    if bearer:
-        headers["authorization"] = f"Bearer {bearer}"
-    data = json.dumps(body).encode() if body is not None else None
-    with urllib.request.urlopen(urllib.request.Request(DEVSERVER + path, data=data, method=method, headers=headers),
-                                timeout=10) as answer:
-        text = answer.read()
-        return json.loads(text) if text else None
-
-
-def session_records():
-    return request("GET", "/dev/sessions")
-
-
-class Screen:
-    """Numbered screenshots of the whole X screen, so the program's windows show as the student sees them."""
-
-    def __init__(self):
-        os.makedirs(SHOTS, exist_ok=True)
-        for old in os.listdir(SHOTS):
-            os.remove(os.path.join(SHOTS, old))
-        self.count = 0
-
-    def shot(self, name):
-        """Waits for two pictures in a row to agree, so the picture holds the painted screen."""
-        self.count += 1
-        path = os.path.join(SHOTS, f"{self.count:02d}-{name}.png")
-        previous = None
-
-        def settled():
-            nonlocal previous
-            subprocess.run([X11_TOOL, "screenshot", path], check=True)
-            with open(path, "rb") as picture:
-                current = picture.read()
-            same, previous = current == previous, current
-            return same
-
-        wait_for(f"the screen to settle for {name}", settled)
-        return path
-
-    def colour_at(self, x, y):
-        """The colour of one point of the screen as it is now."""
-        path = os.path.join(SHOTS, ".point.png")
-        subprocess.run([X11_TOOL, "screenshot", path], check=True)
-        colour = subprocess.run(["convert", path, "-format", f"%[pixel:p{{{x},{y}}}]", "info:"], capture_output=True,
-                                text=True, check=True).stdout
-        os.remove(path)
-        return colour
-
-
-class Speaker:
-    """Plays the speech into a sink again and again, counting the seconds it played."""
-
-    def __init__(self, device):
-        self.device = device
-        self.playing = threading.Event()
-        self.played_s = 0.0
-        self.thread = None
-
-    def start(self):
-        self.playing.set()
-        self.thread = threading.Thread(target=self._loop, daemon=True)
-        self.thread.start()
-
-    def _loop(self):
-        while self.playing.is_set():
-            began = time.monotonic()
-            subprocess.run(["paplay", f"--device={self.device}", "--latency-msec=20", SPEECH], check=True)
-            self.played_s += time.monotonic() - began
-
-    def stop(self):
-        self.playing.clear()
-        self.thread.join()
-        return self.played_s
-
-
-def press(driver, *keys):
-    """Presses the keys together on the main page, as WebDriver key actions ("\ue009" is Ctrl)."""
-    actions = [{"type": "keyDown", "value": key} for key in keys] + [
-        {"type": "keyUp", "value": key} for key in reversed(keys)]
-    driver.post("actions", {"actions": [{"type": "key", "id": "keyboard", "actions": actions}]})
-    driver._request("DELETE", f"{driver.session}/actions")
-
-
 def choose_the_freeze_overlay(driver, screen):
     """In the settings (Ctrl+,), "When you're called on": the freeze screen."""
     press(driver, "\ue009", ",")
@@ -178,40 +90,6 @@ def freeze_overlay(driver):
     return next((window for window, size in program_windows(driver).items() if size == SCREEN_SIZE), None)
 
 
-def find(driver, xpath):
-    found = driver.post("elements", {"using": "xpath", "value": xpath})
-    return found[0][ELEMENT] if found else None
-
-
-def interactable(driver, xpath):
-    """The element at xpath once it is shown and enabled, else None: a click before that is refused."""
-    element = find(driver, xpath)
-    try:
-        ready = element and driver.get(f"element/{element}/displayed") and driver.get(f"element/{element}/enabled")
-    except WebDriverError as error:
-        if error.error != "stale element reference":
-            raise
-        return None
-    return element if ready else None
-
-
-def click(driver, what, xpath):
-    element = wait_for(what, lambda: interactable(driver, xpath))
-    driver.post(f"element/{element}/click", {})
-
-
-def shows(driver, xpath):
-    return find(driver, xpath) is not None
-
-
-def button(text):
-    return f"//button[normalize-space()='{text}']"
-
-
-def text_on_page(text):
-    return f"//*[contains(normalize-space(text()), '{text}')]"
-
-
 def moment(label):
     """A card's mark on the live transcript."""
     return f"//section[@aria-label='Transcript']//span[normalize-space()='{label}']"
@@ -223,19 +101,6 @@ def loudness(stream_file):
     subprocess.run(["opusdec", "--quiet", stream_file, decoded], check=True)
     stats = subprocess.run(["sox", decoded, "-n", "stat"], capture_output=True, text=True, check=True).stderr
     return float(next(line.split(":")[1] for line in stats.splitlines() if line.startswith("RMS     amplitude")))
-
-
-def check_no_audio_lost(record):
-    """Every 20 ms of the lecture's timeline reached the service, across the dropped connection."""
-    times = sorted({packet["atMs"] for packet in record["packets"]})
-    expected = list(range(times[0], times[-1] + PACKET_MS, PACKET_MS))
-    missing = sorted(set(expected) - set(times))
-    if missing:
-        raise AssertionError(f"{len(missing)} packets never reached the service, from {missing[0]} ms on")
-    for connection in record["connections"]:
-        expect_equal(connection["pageErrors"], [], f"Ogg pages of connection {connection['index']}")
-    expect_equal(record["errors"], [], "protocol faults of the client")
-    return len(times) * PACKET_MS / 1000
 
 
 def program_windows(driver):
@@ -256,22 +121,6 @@ def opaque(window):
     answer = subprocess.run(["xprop", "-id", window, "_NET_WM_WINDOW_OPACITY"], capture_output=True, text=True)
     found = re.search(r"= (\d+)", answer.stdout)
     return answer.returncode == 0 and (not found or int(found.group(1)) == 0xFFFFFFFF)
-
-
-def in_page(driver, page, action):
-    """Runs action(driver) in the program's page of that file (mascot.html, freeze.html) and comes back to the
-    main page; None when no such page is open."""
-    main = driver.get("window")
-    for handle in driver.get("window/handles"):
-        if handle == main:
-            continue
-        driver.post("window", {"handle": handle})
-        try:
-            if driver.get("url").endswith("/" + page):
-                return action(driver)
-        finally:
-            driver.post("window", {"handle": main})
-    return None
 
 
 def window_shows(driver, page, *texts):
@@ -300,27 +149,14 @@ def cpu_s(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
-def process_tree(pid):
-    """The program and every process below it, by name."""
-    found = {}
-    for child in subprocess.run(["pgrep", "-P", str(pid)], capture_output=True, text=True).stdout.split():
-        found.update(process_tree(int(child)))
-    try:
-        with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
-            found[pid] = os.path.basename(cmdline.read().split(b"\0")[0].decode())
-    except FileNotFoundError:  # ended meanwhile
-        pass
-    return found
-
-
 def memory_line(program):
     return ", ".join(f"{name} {resident_kib(pid) / 1024:.0f} MiB" for pid, name in sorted(process_tree(program).items(), key=lambda item: item[1]))
 
 
-def room_lecture(driver, screen, figures):
+def room_lecture(driver, screen, figures, speech):
     program = program_pid(driver.driver.pid)
     listen(driver, "session://telemetry", 9201)
-    hall = Speaker("hall")
+    hall = Speaker("hall", speech)
     click(driver, "Start recording on the new class", button("Start recording"))
     wait_for("the live page", lambda: shows(driver, "//*[@role='status'][starts-with(@aria-label, 'Recording')]"))
     hall.start()
@@ -421,7 +257,7 @@ def review_of_the_lecture(driver, screen):
     screen.shot("review-notes")
 
 
-def video_call_lecture(driver, figures):
+def video_call_lecture(driver, figures, speech):
     """The computer's sound through the real helper: the UI starts lectures in the room, so the page's bridge
     starts this one itself, with a lecture the service started."""
     program = program_pid(driver.driver.pid)
@@ -429,11 +265,9 @@ def video_call_lecture(driver, figures):
     ticket = request("POST", "/v1/lectures", {"class_id": "class-linalg", "venue": "video-call"},
                      bearer="dev:phase-0-student")
     listen(driver, "capture://state", 9202)
-    options = {"venue": "video-call", "microphone": "default",
-               "sessionUrl": DEVSERVER.replace("http", "ws", 1) + "/v1/session",
-               "sessionToken": ticket["session_token"], "lectureId": ticket["lecture_id"],
-               "sessionId": ticket["session_id"], "keys": None}
-    computer = Speaker("@DEFAULT_SINK@")
+    options = lecture_options(DEVSERVER.replace("http", "ws", 1) + "/v1/session", ticket["session_id"],
+                              ticket["session_token"], ticket["lecture_id"], "video-call")
+    computer = Speaker("@DEFAULT_SINK@", speech)
     computer.start()
     try:
         expect_equal(invoke(driver, "capture_start", {"options": options}), {"value": None}, "capture_start")
@@ -454,53 +288,48 @@ def video_call_lecture(driver, figures):
           f"({len(record['packets']) * PACKET_MS / 1000:.1f} s, RMS {level:.3f})")
 
 
+def lectures(driver, screen, figures):
+    wait_for("the home screen as the development identity", lambda: shows(
+        driver, "//nav[@aria-label='Tarvik']") and shows(driver, "//h1[normalize-space()='Linear Algebra']"))
+    shown_epoch_ms = driver.run(
+        "return performance.timeOrigin + performance.getEntriesByName('tarvik:home-shown')[0].startTime")
+    figures["start_to_home_ms"] = shown_epoch_ms - started_at_epoch_s(program_pid(driver.driver.pid)) * 1000
+    screen.shot("home")
+
+    click(driver, "Add a class", button("Add a class"))
+    name = wait_for("the class name field", lambda: find(driver, "//input[@placeholder='For example, Linear Algebra']"))
+    driver.post(f"element/{name}/value", {"text": CLASS_NAME})
+    screen.shot("add-class")
+    click(driver, "Add class", button("Add class"))
+    wait_for("the new class", lambda: shows(driver, f"//h1[normalize-space()='{CLASS_NAME}']"))
+    screen.shot("class-added")
+    print("ok - home as the development identity; a class added")
+
+    speech = spoken(SPEECH)
+    room_lecture(driver, screen, figures, speech)
+    video_call_lecture(driver, figures, speech)
+
+
 def main():
     figures = {}
-    screen = Screen()
-    server = start_devserver()
-    driver = None
-    try:
+    screen = Screen(SHOTS)
+    with running_devserver():
         request("POST", "/dev/sessions/next", SCRIPT)
-        driver = WebDriver()
-        wait_for("the home screen as the development identity", lambda: shows(
-            driver, "//nav[@aria-label='Tarvik']") and shows(driver, "//h1[normalize-space()='Linear Algebra']"))
-        shown_epoch_ms = driver.run(
-            "return performance.timeOrigin + performance.getEntriesByName('tarvik:home-shown')[0].startTime")
-        figures["start_to_home_ms"] = shown_epoch_ms - started_at_epoch_s(program_pid(driver.driver.pid)) * 1000
-        screen.shot("home")
-
-        click(driver, "Add a class", button("Add a class"))
-        name = wait_for("the class name field", lambda: find(driver, "//input[@placeholder='For example, Linear Algebra']"))
-        driver.post(f"element/{name}/value", {"text": CLASS_NAME})
-        screen.shot("add-class")
-        click(driver, "Add class", button("Add class"))
-        wait_for("the new class", lambda: shows(driver, f"//h1[normalize-space()='{CLASS_NAME}']"))
-        screen.shot("class-added")
-        print("ok - home as the development identity; a class added")
-
-        room_lecture(driver, screen, figures)
-        video_call_lecture(driver, figures)
-        print(f"figures: start to home screen {figures['start_to_home_ms']:.0f} ms (under WebKitWebDriver)")
-        print(f"figures: resident memory during the room lecture: {figures['memory_lecture']}")
-        print(f"figures: resident memory during the video-call lecture: {figures['memory_video_call']}")
-        print(f"figures: CPU of tarvik-desktop during the room lecture: {figures['lecture_cpu_s_per_min']:.2f} s a minute")
-        print(f"figures: audio the service received {figures['room_received_s']:.1f} s; "
-              f"speech played {figures['room_spoken_s']:.1f} s")
-        print(f"screenshots: {SHOTS}")
-        return 0
-    except AssertionError as failure:
-        screen.shot("failure")
-        print(f"FAIL - {failure}")
-        return 1
-    finally:
-        if driver is not None:
-            driver.close()
-        server.terminate()
-        try:
-            server.wait(BOUND_S)
-        except subprocess.TimeoutExpired:
-            server.kill()
+        with WebDriver() as driver:
+            try:
+                lectures(driver, screen, figures)
+            except AssertionError:
+                screen.shot("failure")
+                raise
+    print(f"figures: start to home screen {figures['start_to_home_ms']:.0f} ms (under WebKitWebDriver)")
+    print(f"figures: resident memory during the room lecture: {figures['memory_lecture']}")
+    print(f"figures: resident memory during the video-call lecture: {figures['memory_video_call']}")
+    print(f"figures: CPU of tarvik-desktop during the room lecture: {figures['lecture_cpu_s_per_min']:.2f} s a minute")
+    print(f"figures: audio the service received {figures['room_received_s']:.1f} s; "
+          f"speech played {figures['room_spoken_s']:.1f} s")
+    print(f"screenshots: {SHOTS}")
+    return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    run_test(main)

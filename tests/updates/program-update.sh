@@ -4,24 +4,18 @@
 # differs from it for the updater in nothing else that matters here), signed with minisign under a trusted
 # comment naming that version, and served with the manifest by the development server over HTTPS with a test
 # CA. The program takes the manifest address, the public key and the CA through a test build's options.
-# Driven by program_update_test.py under its own X server, D-Bus session and unlocked keyring.
+# Driven by program_update_test.py, each run through tests/lib/desktop-test with a home of its own.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir=${TARVIK_SOURCE_DIR:?}
 build=${TARVIK_BUILD_DIR:?}
-work=$(mktemp -d /tmp/tarvik-update.XXXXXX)
-server_pid=""
-cleanup() {
-  if [[ -n "$server_pid" ]]; then kill "$server_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$source_dir/tests/lib/test-run.sh"
+source "$source_dir/tests/lib/test-ca.sh"
+start_test_run update
 cd "$work"
 
-openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Tarvik update test CA" -keyout ca.key -out ca.pem 2>/dev/null
-openssl req -newkey rsa:2048 -nodes -subj "/CN=localhost" -keyout server.key -out server.csr 2>/dev/null
-printf 'subjectAltName=DNS:localhost\n' >server.ext
-openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 -extfile server.ext -out server.pem 2>/dev/null
+make_test_ca test-ca
+make_test_certificate localhost test-ca DNS:localhost
 
 mkdir downloads
 minisign -G -W -p update.pub -s update.key >/dev/null
@@ -41,9 +35,10 @@ cp downloads/tarvik-desktop-0.1.34 downloads/tampered-0.1.34
 cp downloads/tarvik-desktop-0.1.34.minisig downloads/tampered-0.1.34.minisig
 python3 -c 'import sys; f = open(sys.argv[1], "r+b"); f.seek(4096); b = f.read(1); f.seek(4096); f.write(bytes([b[0] ^ 0xff]))' downloads/tampered-0.1.34
 
-(cd "$source_dir/devserver" && exec node --import tsx src/server.ts --port 0 --tls-cert "$work/server.pem" \
-  --tls-key "$work/server.key" --downloads "$work/downloads") >server.out 2>&1 &
+(cd "$source_dir/devserver" && exec node --import tsx src/server.ts --port 0 --tls-cert "$work/localhost.pem" \
+  --tls-key "$work/localhost.key" --downloads "$work/downloads") >server.out 2>&1 &
 server_pid=$!
+stop_with_run "$server_pid"
 port=""
 for _ in $(seq 1 400); do
   port=$(sed -n 's|.*listening on https://[^:]*:\([0-9]*\).*|\1|p' server.out)
@@ -60,12 +55,9 @@ manifest() {  # name package
 manifest latest.json tarvik-desktop-0.1.34
 manifest tampered.json tampered-0.1.34
 
-export UPDATE_WORK=$work UPDATE_DOWNLOADS=$downloads UPDATE_KEY=$(base64 -w0 update.pub) UPDATE_CA=$work/ca.pem
-export UPDATE_SCREENSHOTS=${TARVIK_SCREENSHOTS:-$build/screenshots}
-mkdir -p "$UPDATE_SCREENSHOTS"
+export UPDATE_WORK=$work UPDATE_DOWNLOADS=$downloads UPDATE_KEY=$(base64 -w0 update.pub) UPDATE_CA=$work/test-ca.pem
 for run in updated tampered; do
-  mkdir -m 700 -p "$work/$run/config" "$work/$run/data" "$work/$run/run" "$work/$run/installed"
+  mkdir -p "$work/$run/installed"
   cp "$build/bin/tarvik-desktop" "$work/$run/installed/tarvik-desktop"
-  XDG_CONFIG_HOME=$work/$run/config XDG_DATA_HOME=$work/$run/data XDG_RUNTIME_DIR=$work/$run/run \
-    "$source_dir/tests/lib/desktop-session" python3 "$here/program_update_test.py" "$run"
+  "$source_dir/tests/lib/desktop-test" "$here/program_update_test.py" "$run"
 done

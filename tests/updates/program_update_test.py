@@ -4,32 +4,27 @@ start, shows "Updating to 0.1.34…", installs the package over its own file and
 program reports 0.1.34 and moves its keychain bookkeeping on. Run "tampered": the package fails its signature,
 the updater refuses it with its error, the program stays on 0.1.33 and its settings show no offer."""
 
-import base64
 import hashlib
 import os
 import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.environ["TARVIK_SOURCE_DIR"], "tests", "shell"))
-from shell_system_test import WebDriver, expect_equal, invoke, wait_for  # noqa: E402
+from systemtest.page import OPEN_SETTINGS, invoke
+from systemtest.waiting import expect_equal, wait_for
+from systemtest.webdriver import WebDriver
+from systemtest.x11 import screenshot
 
 RUN = sys.argv[1]
 WORK = os.environ["UPDATE_WORK"]
 INSTALLED = os.path.join(WORK, RUN, "installed", "tarvik-desktop")
 PACKAGE = os.path.join(WORK, "downloads", "tarvik-desktop-0.1.34")
-SCREENSHOTS = os.environ["UPDATE_SCREENSHOTS"]
+SCREENSHOTS = os.environ["TARVIK_SCREENSHOTS"]
 MANIFEST = "latest.json" if RUN == "updated" else "tampered.json"
 ARGS = ["--automation", "--update-manifest", f"{os.environ['UPDATE_DOWNLOADS']}/{MANIFEST}",
         "--update-key", os.environ["UPDATE_KEY"], "--update-ca", os.environ["UPDATE_CA"]]
 
 STATUS_TEXT = "return [...document.querySelectorAll('[role=status]')].map((e) => e.textContent).join('|')"
-OPEN_SETTINGS = """
-if (!document.querySelector('[role="dialog"]')) {
-  window.dispatchEvent(new KeyboardEvent("keydown", {key: ",", code: "Comma", ctrlKey: true, bubbles: true}));
-}
-return !!document.querySelector('[role="dialog"]');
-"""
 VERSION_ROW = """
 const button = [...document.querySelectorAll("button")].find((b) => b.textContent === "Look for a newer version");
 return button ? button.parentElement.textContent : null;
@@ -58,20 +53,11 @@ def secret(key):
     return found.stdout if found.returncode == 0 else None
 
 
-def screenshot_page(driver, name):
-    with open(os.path.join(SCREENSHOTS, name), "wb") as out:
-        out.write(base64.b64decode(driver.get("screenshot")))
-
-
-def screenshot_screen(name):
-    subprocess.run(["import", "-window", "root", os.path.join(SCREENSHOTS, name)], check=True)
-
-
 def updated_run(driver):
     original = digest(INSTALLED)
     pid = wait_for("the program to run", program_pid)
     wait_for("the updating notice", lambda: "Updating to 0.1.34…" in (driver.run(STATUS_TEXT) or ""))
-    screenshot_page(driver, "update-updating.png")
+    driver.save_screenshot(os.path.join(SCREENSHOTS, "update-updating.png"))
     # The install renames the package over the program's file and the process starts it in its own place.
     wait_for("the package to be installed", lambda: digest(INSTALLED) != original, 60)
     expect_equal(digest(INSTALLED), digest(PACKAGE), "the installed program")
@@ -83,7 +69,7 @@ def updated_run(driver):
     wait_for("the main window on screen", lambda: subprocess.run(
         ["xdotool", "search", "--onlyvisible", "--name", "^Tarvik$"], capture_output=True).returncode == 0)
     time.sleep(1.0)  # the notice's own entrance; only the screenshot waits for it
-    screenshot_screen("update-updated.png")
+    screenshot(os.path.join(SCREENSHOTS, "update-updated.png"))
     expect_equal(program_pid(), pid, "the process id across the restart")
 
 
@@ -104,13 +90,13 @@ def tampered_run(driver):
     row = wait_for("the version row", lambda: driver.run(VERSION_ROW))
     if not row.startswith("0.1.33"):
         raise AssertionError(f"the version row says {row!r}")
-    screenshot_page(driver, "update-tampered-settings.png")
+    driver.save_screenshot(os.path.join(SCREENSHOTS, "update-tampered-settings.png"))
 
 
 def main():
     driver = WebDriver(program=INSTALLED, args=ARGS)
     try:
-        wait_for("the main page to load", lambda: driver.run("return document.readyState") == "complete")
+        driver.wait_until_loaded()
         (updated_run if RUN == "updated" else tampered_run)(driver)
         print(f"program update, {RUN}: ok")
     finally:

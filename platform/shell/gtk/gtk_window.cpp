@@ -280,7 +280,7 @@ gboolean GtkApp::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision
 
 template <class T, class F>
 Result<T> GtkShellWindow::on_window(F operation) {
-    return app_.call_on_main<T>([this, operation = std::move(operation)]() -> Result<T> {
+    return call_on_main<T>(app_, [this, operation = std::move(operation)]() -> Result<T> {
         if (gtk_window == nullptr) {
             return std::unexpected("the window is gone");
         }

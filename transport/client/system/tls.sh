@@ -4,30 +4,16 @@
 # against the session stand-in serving that certificate.
 set -euo pipefail
 probe="$TARVIK_BUILD_DIR/transport/client/transport_connect_probe"
-work=$(mktemp -d)
-server_pid=""
-cleanup() {
-    if [[ -n "$server_pid" ]]; then kill "$server_pid" 2>/dev/null || true; fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$TARVIK_SOURCE_DIR/tests/lib/test-run.sh"
+source "$TARVIK_SOURCE_DIR/tests/lib/test-ca.sh"
+start_test_run tls
 cd "$work"
-
-make_ca() {  # name
-    openssl req -x509 -newkey rsa:2048 -nodes -keyout "$1.key" -out "$1.pem" -days 2 -subj "/CN=$1" 2>/dev/null
-}
-make_leaf() {  # name ca san days
-    openssl req -new -newkey rsa:2048 -nodes -keyout "$1.key" -out "$1.csr" -subj "/CN=$1" 2>/dev/null
-    printf 'subjectAltName=%s\n' "$3" > "$1.ext"
-    openssl x509 -req -in "$1.csr" -CA "$2.pem" -CAkey "$2.key" -CAcreateserial -days "$4" -extfile "$1.ext" \
-        -out "$1.pem" 2>/dev/null
-}
-make_ca test-ca
-make_ca stranger-ca
-make_leaf good test-ca "DNS:localhost,IP:127.0.0.1" 2
-make_leaf wrong-host test-ca "DNS:other.example" 2
-make_leaf expired test-ca "DNS:localhost" -1
-make_leaf unknown-ca stranger-ca "DNS:localhost" 2
+make_test_ca test-ca
+make_test_ca stranger-ca
+make_test_certificate good test-ca "DNS:localhost,IP:127.0.0.1"
+make_test_certificate wrong-host test-ca "DNS:other.example"
+make_test_certificate expired test-ca "DNS:localhost" -1
+make_test_certificate unknown-ca stranger-ca "DNS:localhost"
 echo '<html>index</html>' > index.html
 
 # Starts s_server with the given certificate and options; sets $port.
@@ -37,6 +23,7 @@ start_server() {  # cert options...
     : > server.log
     openssl s_server -accept 0 -cert "$cert.pem" -key "$cert.key" -WWW "$@" > server.log 2>&1 &
     server_pid=$!
+    stop_with_run "$server_pid"
     for _ in $(seq 1 200); do
         port=$(sed -n 's/^ACCEPT .*:\([0-9]*\)$/\1/p' server.log)
         if [[ -n "$port" ]]; then return 0; fi
@@ -48,7 +35,6 @@ start_server() {  # cert options...
 stop_server() {
     kill "$server_pid" 2>/dev/null || true
     wait "$server_pid" 2>/dev/null || true
-    server_pid=""
 }
 
 failures=0
@@ -84,6 +70,7 @@ check "unknown CA" tls-fails unknown-ca localhost
 (cd "$TARVIK_SOURCE_DIR/devserver" && exec node --import tsx src/session/standalone.ts --record-dir "$work/streams" \
     --tls-cert "$work/good.pem" --tls-key "$work/good.key") > server.log 2>&1 &
 server_pid=$!
+stop_with_run "$server_pid"
 port=""
 for _ in $(seq 1 200); do
     port=$(sed -n 's/^listening \([0-9]*\)$/\1/p' server.log)

@@ -1,0 +1,29 @@
+#include "platform/webview/web_process_memory.hpp"
+
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tarvik::webview {
+namespace {
+
+std::string variable(const char* name) {
+    const char* value = g_getenv(name);
+    return value != nullptr ? value : "(unset)";
+}
+
+TEST(WebProcessMemory, PacesCollectionsUnlessTheEnvironmentSaysOtherwise) {
+    g_unsetenv(kGenerationalOption);
+    g_setenv(kCollectEveryOption, "0", TRUE);  // WebKit's own pacing, as a benchmark's comparison asks for it
+    pace_web_process_collections();
+    EXPECT_EQ(variable(kGenerationalOption), "false");
+    EXPECT_EQ(variable(kCollectEveryOption), "0");
+
+    g_unsetenv(kCollectEveryOption);
+    pace_web_process_collections();
+    EXPECT_EQ(variable(kCollectEveryOption), kCollectEveryBytes);
+}
+
+}  // namespace
+}  // namespace tarvik::webview
