@@ -33,7 +33,7 @@ struct CaptureThread {
     std::shared_ptr<platform::AudioDevices> devices;
     std::shared_ptr<CaptureEventSink> sink;
     ReopenSchedule schedule;
-    CaptureSource source = CaptureSource::Mic;
+    CaptureSource source;
 
     std::unique_ptr<platform::InputStream> stream;
 

@@ -173,9 +173,9 @@ void BM_SoxTo16k(benchmark::State& state) {
             state.SkipWithError("sox failed");
             break;
         }
-        double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        state.SetIterationTime(elapsed);
-        seconds += elapsed;
+        double elapsed_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        state.SetIterationTime(elapsed_s);
+        seconds += elapsed_s;
     }
     std::filesystem::remove_all(dir);
     state.counters["x_realtime"] = kAudioSeconds * static_cast<double>(state.iterations()) / seconds;

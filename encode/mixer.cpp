@@ -13,6 +13,11 @@ constexpr platform::Log log("encode");
 constexpr std::uint64_t kRingSpanMs = kRingLimitSamples * 1000 / kSampleRateHz;
 // Silence padded into a chunk that is this long or longer is a gap a listener hears.
 constexpr std::uint64_t kHeardGapMs = 50;
+
+// The last speaker a fresh timeline assumes: its only source, or the microphone when both are mixed.
+Speaker opening_speaker(MixMode mode) {
+    return mode == MixMode::SystemOnly ? Speaker::System : Speaker::Mic;
+}
 }  // namespace
 
 struct Mixer::Chunk {
@@ -37,6 +42,7 @@ Mixer::Mixer(MixMode mode, std::unique_ptr<AudioClock> clock, std::unique_ptr<Vo
              OpusVoiceEncoder encoder, CaptureClock capture_clock)
     : clock_(std::move(clock)),
       mode_(mode),
+      last_speaker_(opening_speaker(mode)),
       detector_(std::move(detector)),
       encoder_(std::move(encoder)),
       capture_clock_(std::move(capture_clock)) {
@@ -64,7 +70,7 @@ void Mixer::start() {
         system_hold_end_ms_ = 0;
         mic_ring_.clear();
         system_ring_.clear();
-        last_speaker_ = mode_ == MixMode::SystemOnly ? Speaker::System : Speaker::Mic;
+        last_speaker_ = opening_speaker(mode_);
     }
     capture_clock_->store(0, std::memory_order_relaxed);
 }

@@ -116,7 +116,7 @@ class Mixer {
     std::uint64_t chunks_done_ = 0;
     std::uint64_t system_hold_end_ms_ = 0;
     MixMode mode_;
-    Speaker last_speaker_ = Speaker::Both;
+    Speaker last_speaker_;
     std::unique_ptr<VoiceDetector> detector_;
     std::uint64_t hangover_left_ = 0;
     OpusVoiceEncoder encoder_;

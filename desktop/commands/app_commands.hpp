@@ -1,6 +1,6 @@
 #pragma once
-// The program's app commands, each declared once (see command.hpp) and listed in AppCommands. A new command is
-// its declaration and its entry here, and its body, set where the program makes its bodies
+// The program's app commands, each declared once (see command.hpp) and listed in AppCommands. A new command
+// is its declaration and its entry here, and its body, set where the program makes its bodies
 // (desktop/command_bodies.cpp); the dispatcher takes it from the list.
 
 #include <cstdint>

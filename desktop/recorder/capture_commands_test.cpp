@@ -35,11 +35,7 @@ class GatedKeepAwake final : public platform::KeepAwake {
 
 class CaptureCommandsTest : public ::testing::Test {
   protected:
-    CaptureCommandsTest() {
-        doubles_.add_microphone();
-        options_.session_url = "ws://127.0.0.1/v1/session";
-        options_.session_id = "s";
-    }
+    CaptureCommandsTest() { doubles_.add_microphone(); }
 
     Result<void> start(const RecorderApp& app) { return capture_start_on_task(doubles_, app, options_); }
 
@@ -67,7 +63,7 @@ class CaptureCommandsTest : public ::testing::Test {
     }
 
     RecorderAppDouble doubles_;
-    CaptureOptions options_;
+    CaptureOptions options_ = lecture_options(Venue::Room);
 };
 
 TEST_F(CaptureCommandsTest, StartInstallsAndAStartWhileLiveIsRefused) {

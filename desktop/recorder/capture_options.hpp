@@ -28,7 +28,7 @@ struct NamedMicrophone {
 using Microphone = std::variant<BuiltInMicrophone, DefaultMicrophone, NamedMicrophone>;
 
 struct CaptureOptions {
-    Venue venue = Venue::Room;
+    Venue venue;  // required in the record, so no default: whoever builds options names it
     Microphone microphone;
     std::string session_url;
     std::string session_token;

@@ -36,8 +36,6 @@ class LectureKeyCommandsTest : public ::testing::Test {
   protected:
     LectureKeyCommandsTest() {
         doubles_.add_microphone();
-        options_.session_url = "ws://127.0.0.1/v1/session";
-        options_.session_id = "s";
         shell::WindowOptions mascot;
         mascot.label = "mascot";
         (void)doubles_.shell->create_window(mascot);
@@ -70,7 +68,7 @@ class LectureKeyCommandsTest : public ::testing::Test {
 
     RecorderAppDouble doubles_;
     RecorderApp app_ = doubles_.app();
-    CaptureOptions options_;
+    CaptureOptions options_ = lecture_options(Venue::Room);
 };
 
 TEST_F(LectureKeyCommandsTest, PairsAreCheckedBeforeAnythingElse) {

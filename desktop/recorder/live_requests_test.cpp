@@ -13,11 +13,7 @@ namespace client = protocol::client;
 
 class LiveRequestsTest : public ::testing::Test {
   protected:
-    LiveRequestsTest() {
-        doubles_.add_microphone();
-        options_.session_url = "ws://127.0.0.1/v1/session";
-        options_.session_id = "s";
-    }
+    LiveRequestsTest() { doubles_.add_microphone(); }
 
     void start_lecture() { ASSERT_TRUE(capture_start_on_task(doubles_, app_, options_).has_value()); }
 
@@ -36,7 +32,7 @@ class LiveRequestsTest : public ::testing::Test {
 
     RecorderAppDouble doubles_;
     RecorderApp app_ = doubles_.app();
-    CaptureOptions options_;
+    CaptureOptions options_ = lecture_options(Venue::Room);
 };
 
 TEST_F(LiveRequestsTest, EachRequestReachesTheLiveSessionAsItsClientMessage) {

@@ -12,9 +12,9 @@ namespace tarvik::recorder {
 
 // Workaround for GCC bug 80635 (https://gcc.gnu.org/bugzilla/show_bug.cgi?id=80635, bogus
 // -Wmaybe-uninitialized through std::optional and std::variant storage): with g++ 12.2 the vector inside a
-// std::variant message, moved out of the channel's queue, is taken for uninitialised and the warning fails the
-// build. So the message is a tagged record. Re-test a std::variant here when the build moves to a newer g++;
-// once it builds without the warning, make PipelineMessage a variant and drop this namespace.
+// std::variant message, moved out of the channel's queue, is taken for uninitialised and the warning fails
+// the build. So the message is a tagged record. Re-test a std::variant here when the build moves to a newer
+// g++; once it builds without the warning, make PipelineMessage a variant and drop this namespace.
 namespace gcc_bug_80635 {
 
 struct PipelineMessage {
@@ -26,8 +26,8 @@ struct PipelineMessage {
         Stop,
     };
 
-    Kind kind = Kind::Stop;
-    capture::CaptureSource source = capture::CaptureSource::Mic;
+    Kind kind;
+    capture::CaptureSource source;  // of the samples; Mic for the other kinds, which come from no source
     std::vector<std::int16_t> samples;
     bool answer_mic_on = false;
 
@@ -37,7 +37,7 @@ struct PipelineMessage {
     static PipelineMessage answer_mic(bool on) {
         return {Kind::AnswerMic, capture::CaptureSource::Mic, {}, on};
     }
-    static PipelineMessage stop() { return {}; }
+    static PipelineMessage stop() { return {Kind::Stop, capture::CaptureSource::Mic, {}, false}; }
 };
 
 }  // namespace gcc_bug_80635

@@ -339,6 +339,16 @@ void RecorderAppDouble::add_microphone() {
     audio->set_default_input("builtin");
 }
 
+CaptureOptions lecture_options(Venue venue) {
+    return {.venue = venue,
+            .microphone = BuiltInMicrophone{},
+            .session_url = "ws://127.0.0.1/v1/session",
+            .session_token = "",
+            .lecture_id = "",
+            .session_id = "s",
+            .keys = std::nullopt};
+}
+
 Result<void> capture_start_on_task(RecorderAppDouble& doubles, const RecorderApp& app,
                                    const CaptureOptions& options) {
     auto result = std::async(std::launch::async, [&] { return capture_start(app, options); });

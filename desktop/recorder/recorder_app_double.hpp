@@ -111,6 +111,9 @@ class RecorderAppDouble {
     std::shared_ptr<Shared> shared_;
 };
 
+// A whole options record for a lecture in that venue, for tests that care about nothing else in it.
+CaptureOptions lecture_options(Venue venue);
+
 // capture_start as the program runs it: on a task thread, while the calling thread (the ShellDouble's main
 // thread) serves the install step it posts.
 Result<void> capture_start_on_task(RecorderAppDouble& doubles, const RecorderApp& app,

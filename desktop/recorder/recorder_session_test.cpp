@@ -24,10 +24,7 @@ class RecorderSessionTest : public ::testing::Test {
             const std::string ready = "{\"type\":\"ready\"}\n";
             doubles_.processes->child(0).sink(platform::StderrChunk{{ready.begin(), ready.end()}});
         });
-        CaptureOptions o;
-        o.venue = Venue::VideoCall;
-        o.session_url = "ws://127.0.0.1/v1/session";
-        auto session = start_recorder(doubles_.app(), o, [] {});
+        auto session = start_recorder(doubles_.app(), lecture_options(Venue::VideoCall), [] {});
         helper.join();
         EXPECT_TRUE(session.has_value());
         return std::move(*session);
@@ -35,9 +32,7 @@ class RecorderSessionTest : public ::testing::Test {
 
     RecorderSession start_room() {
         doubles_.add_microphone();
-        CaptureOptions o;
-        o.session_url = "ws://127.0.0.1/v1/session";
-        auto session = start_recorder(doubles_.app(), o, [] {});
+        auto session = start_recorder(doubles_.app(), lecture_options(Venue::Room), [] {});
         EXPECT_TRUE(session.has_value());
         return std::move(*session);
     }

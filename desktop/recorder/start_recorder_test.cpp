@@ -16,14 +16,13 @@ using namespace std::chrono_literals;
 constexpr const char* kReady = "{\"type\":\"ready\",\"outputDeviceUID\":\"speakers.monitor\"}\n";
 
 CaptureOptions options(Venue venue) {
-    CaptureOptions o;
-    o.venue = venue;
-    o.microphone = BuiltInMicrophone{};
-    o.session_url = "ws://127.0.0.1:8787/v1/session";
-    o.session_token = "token-1";
-    o.lecture_id = "lecture-1";
-    o.session_id = "session-1";
-    return o;
+    return {.venue = venue,
+            .microphone = BuiltInMicrophone{},
+            .session_url = "ws://127.0.0.1:8787/v1/session",
+            .session_token = "token-1",
+            .lecture_id = "lecture-1",
+            .session_id = "session-1",
+            .keys = std::nullopt};
 }
 
 // Lines of the trace that are in `wanted`, in trace order.

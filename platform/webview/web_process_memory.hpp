@@ -7,13 +7,14 @@
 
 namespace tarvik::webview {
 
-// The JavaScriptCore options that pace collections, as environment variables a web process reads at its start.
+// The JavaScriptCore options that pace collections, as environment variables a web process reads at its
+// start.
 inline constexpr const char* kGenerationalOption = "JSC_useGenerationalGC";
 inline constexpr const char* kCollectEveryOption = "JSC_gcMaxHeapSize";
 inline constexpr const char* kCollectEveryBytes = "8388608";
 
-// Puts the pacing into this process's environment for the web processes it starts from now on; a value already
-// set there (by a benchmark or a developer) is kept.
+// Puts the pacing into this process's environment for the web processes it starts from now on; a value
+// already set there (by a benchmark or a developer) is kept.
 void pace_web_process_collections();
 
 }  // namespace tarvik::webview

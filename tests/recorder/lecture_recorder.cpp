@@ -209,6 +209,7 @@ double cpu_seconds() {
 
 int main(int argc, char** argv) {
     recorder::CaptureOptions options;
+    options.venue = recorder::Venue::Room;  // unless --venue names the other
     options.microphone = recorder::DefaultMicrophone{};
     options.session_token = "dev-token";
     options.lecture_id = "lecture-1";

@@ -141,8 +141,8 @@ asio::awaitable<Handshake> SessionRun::hello(const std::shared_ptr<SessionSocket
         co_return failed("hello: " + hello_text.error());
     }
     // Named, not a temporary, for GCC bug 101367 (https://gcc.gnu.org/bugzilla/show_bug.cgi?id=101367): g++
-    // before 13 destroys a temporary made inside a co_await expression twice. Pass the braced message straight
-    // to write() once the oldest g++ the build supports is 13.
+    // before 13 destroys a temporary made inside a co_await expression twice. Pass the braced message
+    // straight to write() once the oldest g++ the build supports is 13.
     const OutgoingMessage hello_message{OutgoingMessage::Kind::text, std::move(*hello_text)};
     const auto write_error = co_await socket->write(hello_message);
     if (watchdog.fired()) {

@@ -17,14 +17,16 @@ inline gboolean run_once(gpointer task) {
     return G_SOURCE_REMOVE;
 }
 
-inline void free_task(gpointer task) { delete static_cast<std::function<void()>*>(task); }
+inline void free_task(gpointer task) {
+    delete static_cast<std::function<void()>*>(task);
+}
 
 }  // namespace main_loop_detail
 
 // Runs `task` at the main loop's next idle turn, after the work of higher priority.
 inline void post_to_main_loop(std::function<void()> task) {
-    g_idle_add_full(G_PRIORITY_DEFAULT, main_loop_detail::run_once, new std::function<void()>(std::move(task)),
-                    main_loop_detail::free_task);
+    g_idle_add_full(G_PRIORITY_DEFAULT, main_loop_detail::run_once,
+                    new std::function<void()>(std::move(task)), main_loop_detail::free_task);
 }
 
 // Runs `task` on the main loop once `delay` has passed.

@@ -31,10 +31,9 @@ GtkApp::GtkApp(ShellConfig config, ShellHooks hooks, std::vector<std::unique_ptr
 
 int GtkApp::run(int argc, char** argv) {
     application_ = gtk_application_new(config_.application_id.c_str(), G_APPLICATION_HANDLES_OPEN);
-    g_signal_connect(application_, "activate", G_CALLBACK(+[](GApplication*, gpointer self) {
-                         static_cast<GtkApp*>(self)->on_activate();
-                     }),
-                     this);
+    g_signal_connect(
+        application_, "activate",
+        G_CALLBACK(+[](GApplication*, gpointer self) { static_cast<GtkApp*>(self)->on_activate(); }), this);
     g_signal_connect(application_, "open",
                      G_CALLBACK(+[](GApplication*, GFile** files, gint count, gchar*, gpointer self) {
                          static_cast<GtkApp*>(self)->on_open(files, count);
@@ -60,7 +59,9 @@ int GtkApp::run(int argc, char** argv) {
     return status;
 }
 
-std::shared_ptr<Window> GtkApp::window(std::string_view label) { return windows_.find(label); }
+std::shared_ptr<Window> GtkApp::window(std::string_view label) {
+    return windows_.find(label);
+}
 
 void GtkApp::on_open_urls(std::function<void(std::span<const std::string>)> listener) {
     open_urls_listener_ = std::move(listener);
@@ -83,7 +84,9 @@ Result<void> GtkApp::run_on_main(std::function<void()> task) {
     return {};
 }
 
-bool GtkApp::is_main_thread() const { return std::this_thread::get_id() == main_thread_; }
+bool GtkApp::is_main_thread() const {
+    return std::this_thread::get_id() == main_thread_;
+}
 
 Result<void> GtkApp::emit_to(std::string_view window_label, std::string_view event,
                              std::string_view payload_json) {
@@ -106,7 +109,9 @@ Result<void> GtkApp::emit_all(std::string_view event, std::string_view payload_j
     });
 }
 
-void GtkApp::forget_window(const std::string& label) { windows_.remove(label); }
+void GtkApp::forget_window(const std::string& label) {
+    windows_.remove(label);
+}
 
 void GtkApp::add_quit_action() {
     GSimpleAction* action = g_simple_action_new("quit", nullptr);
