@@ -64,7 +64,8 @@ def main():
         expect_equal(pending(driver, "read"), None, "the keychain read while its prompt is open")
         answer, answer_ms = timed_answer_ms(driver, "main_show")
         expect_equal(answer, {"value": None}, "main_show while the prompt is open")
-        # The X screen: WebKit's own page snapshot at times never answers here while the program's web cache is new.
+        driver.draw_a_frame("while the prompt is open")
+        # The X screen: WebKit's own page snapshot at times never answers here, though the page goes on drawing.
         screenshot(SCREENSHOT)
         driver.run(START, "secure_set", {"key": "tv.locked-test", "value": "new"}, "write")
 

@@ -11,7 +11,7 @@ import subprocess
 import sys
 
 from systemtest.devserver import start_devserver, stop_devserver
-from systemtest.program import SOURCE
+from systemtest.program import SOURCE, X11_TOOL
 from systemtest.waiting import end, expect_equal, wait_for
 from systemtest.webdriver import WebDriver
 from systemtest.window_manager import outer_frame, start_window_manager
@@ -164,6 +164,7 @@ def check_window_buttons(driver, window):
     driver.run_async("window.webkit.messageHandlers.tarvik.postMessage({cmd: 'main_show', args: {}, "
                      "key: window.__TARVIK__.key}).then(() => done(null))")
     wait_for("the window to come back", lambda: window in shown_windows())
+    driver.draw_a_frame("after the window came back")
     print("ok - the strip's Maximize, Restore and Close act on the frameless window")
 
 
@@ -178,13 +179,10 @@ def main():
         check_drag(driver, window)
         check_double_press(driver, window)
         check_window_buttons(driver, window)
-        try:
-            driver.save_screenshot(SCREENSHOT)
-        except TimeoutError:
-            # WebKit's driver at times never answers a screenshot of a window shown again after Close; every check
-            # above has passed, so only the picture is missing.
-            print("# no screenshot: WebKit's driver did not answer")
-            return 0
+        # Through X: WebKit's driver at times never answers a screenshot of a window shown again, though the page
+        # goes on drawing (its animation frames run and X holds the current picture).
+        os.makedirs(os.path.dirname(SCREENSHOT), exist_ok=True)
+        subprocess.run([X11_TOOL, "screenshot", SCREENSHOT, *map(str, geometry(window))], check=True)
         print(f"# screenshot {SCREENSHOT}")
         return 0
     except AssertionError as failure:

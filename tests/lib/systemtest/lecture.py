@@ -4,7 +4,7 @@ the room's microphone, and the check that every packet of audio reached the serv
 import os
 import subprocess
 import threading
-import time
+import wave
 
 from systemtest.page import invoke, listen, seen_events
 from systemtest.waiting import expect_equal, wait_for
@@ -59,10 +59,13 @@ class Speaker:
         self.thread.start()
 
     def _loop(self):
+        # The file's own length, not paplay's running time: under load paplay's start and drain add time that was
+        # never sound.
+        with wave.open(self.speech) as speech:
+            length_s = speech.getnframes() / speech.getframerate()
         while self.playing.is_set():
-            began = time.monotonic()
             subprocess.run(["paplay", f"--device={self.device}", "--latency-msec=20", self.speech], check=True)
-            self.played_s += time.monotonic() - began
+            self.played_s += length_s
 
     def stop(self):
         self.playing.clear()

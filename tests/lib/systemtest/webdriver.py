@@ -91,6 +91,11 @@ class WebDriver:
                 return False
         wait_for("the page to load", loaded, bound_s)
 
+    def draw_a_frame(self, what):
+        """Waits for the page's next animation frame: a page that has stopped drawing fails here."""
+        if self.run_async("requestAnimationFrame(() => done('drawn'))") != "drawn":
+            raise AssertionError(f"no frame drawn {what}")
+
     def save_screenshot(self, path):
         """The current page's window as WebKit draws it, saved as a PNG."""
         os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -123,8 +128,20 @@ def find(driver, xpath):
     return found[0][ELEMENT] if found else None
 
 
+def interactable(driver, xpath):
+    """The element at xpath once it is shown and enabled, else None: a click before that is refused."""
+    element = find(driver, xpath)
+    try:
+        ready = element and driver.get(f"element/{element}/displayed") and driver.get(f"element/{element}/enabled")
+    except WebDriverError as error:
+        if error.error != "stale element reference":
+            raise
+        return None
+    return element if ready else None
+
+
 def click(driver, what, xpath):
-    element = wait_for(what, lambda: find(driver, xpath))
+    element = wait_for(what, lambda: interactable(driver, xpath))
     driver.post(f"element/{element}/click", {})
 
 
