@@ -17,7 +17,7 @@ from systemtest.program import X11_TOOL
 from systemtest.waiting import expect_equal, wait_for
 from systemtest.webdriver import WebDriver, page_loaded
 from systemtest.window_manager import WINDOW_MANAGER, manager_ended, start_window_manager, stop_window_manager
-from systemtest.x11 import is_panel, main_window_visible
+from systemtest.x11 import ClickRecorder, is_panel, main_window_visible
 
 SHOTS = os.environ.get("TARVIK_SCREENSHOTS", ".")
 # with-xvfb's screen is 1920 x 1080 and openbox leaves it all as the work area: the pill's window is 736 x 488 at
@@ -46,37 +46,6 @@ def screenshot(name):
     path = os.path.join(SHOTS, name)
     subprocess.run([X11_TOOL, "screenshot", path], check=True)
     print(f"saved {path}")
-
-
-class ClickRecorder:
-    """An X window of another program under the panel that records the presses it gets and its focus."""
-
-    def __init__(self, frame):
-        self.process = subprocess.Popen([X11_TOOL, "clicks", *map(str, frame)], stdin=subprocess.PIPE,
-                                        stdout=subprocess.PIPE, text=True)
-        self.lines = []
-        ready = self.process.stdout.readline().split()
-        expect_equal(ready[0], "ready", "the click recorder's first line")
-        self.window = str(int(ready[1], 16))
-        os.set_blocking(self.process.stdout.fileno(), False)
-
-    def read(self):
-        while True:
-            line = self.process.stdout.readline()
-            if not line:
-                return self.lines
-            self.lines.append(line.strip())
-
-    def presses(self):
-        return [line for line in self.read() if line.startswith("press")]
-
-    def focused(self):
-        focus = subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True).stdout.strip()
-        return focus == self.window
-
-    def close(self):
-        self.process.stdin.close()
-        self.process.wait()
 
 
 def panel_window():

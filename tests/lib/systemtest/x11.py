@@ -6,7 +6,7 @@ import subprocess
 
 from systemtest.page import in_page
 from systemtest.program import X11_TOOL, program_pid
-from systemtest.waiting import wait_for
+from systemtest.waiting import expect_equal, wait_for
 
 SCREEN = (1920, 1080)  # with-xvfb's screen
 
@@ -132,3 +132,34 @@ class Screen:
                                 text=True, check=True).stdout
         os.remove(path)
         return colour
+
+
+class ClickRecorder:
+    """An X window of another program under the panel that records the presses it gets and its focus."""
+
+    def __init__(self, frame):
+        self.process = subprocess.Popen([X11_TOOL, "clicks", *map(str, frame)], stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, text=True)
+        self.lines = []
+        ready = self.process.stdout.readline().split()
+        expect_equal(ready[0], "ready", "the click recorder's first line")
+        self.window = str(int(ready[1], 16))
+        os.set_blocking(self.process.stdout.fileno(), False)
+
+    def read(self):
+        while True:
+            line = self.process.stdout.readline()
+            if not line:
+                return self.lines
+            self.lines.append(line.strip())
+
+    def presses(self):
+        return [line for line in self.read() if line.startswith("press")]
+
+    def focused(self):
+        focus = subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True).stdout.strip()
+        return focus == self.window
+
+    def close(self):
+        self.process.stdin.close()
+        self.process.wait()

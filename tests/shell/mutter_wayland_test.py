@@ -1,0 +1,99 @@
+#!/usr/bin/env python3
+"""The real tarvik-desktop in mutter's own Wayland session (headless, with XWayland), typed and clicked through
+mutter's RemoteDesktop API as a student's pointer reaches it: the program goes through XWayland by itself; a click
+on the mascot panel's transparent part reaches the X window below, the pill hovers and keeps its clicks; the
+freeze overlay covers the screen, becomes the active window and melts away when hidden. Run by desktop-test."""
+
+import subprocess
+
+from systemtest.freeze import VIEW, overlay_window, wait_until_drawn
+from systemtest.mutter_wayland import RemoteDesktop, start_mutter
+from systemtest.page import invoke, listen, seen_events
+from systemtest.waiting import expect_equal, run_test, wait_for
+from systemtest.webdriver import WebDriver, page_loaded
+from systemtest.x11 import ClickRecorder, main_window_visible
+
+# The pill's window spans 736 x 488 at the top centre of the 1920 x 1080 screen; the pill hangs near the top.
+PILL = (960, 20)
+INSIDE_WINDOW_OUTSIDE_HIT = (610, 300)
+
+
+def active_window():
+    """The X window that has the keyboard as mutter tells X11 clients (0 while a Wayland window has it)."""
+    root = subprocess.run(["xprop", "-root", "_NET_ACTIVE_WINDOW"], capture_output=True, text=True).stdout
+    return int(root.split("#")[-1].strip().split(",")[0], 16) if "#" in root else None
+
+
+def pointer_window():
+    """The X window under the pointer, as XWayland knows it."""
+    location = subprocess.run(["xdotool", "getmouselocation"], capture_output=True, text=True).stdout
+    return int(location.split("window:")[-1]) if "window:" in location else None
+
+
+def check_click_through(driver, remote, recorder):
+    main = driver.get("window")
+    mascot = next(handle for handle in driver.get("window/handles") if handle != main)
+    driver.post("window", {"handle": mascot})
+    wait_for("the mascot page to load", lambda: driver.run("return document.readyState") == "complete")
+    listen(driver, "mascot://hover", 900001)
+    expect_equal(invoke(driver, "mascot_show", {"anchor": "top", "spot": {"look": "pill"}}), {"value": None},
+                 "mascot_show")
+    wait_for("the island to be drawn", lambda: driver.run(
+        "return document.querySelector('.cp-stage[data-placed]') !== null"))
+    expect_equal(invoke(driver, "panel_open", {"big": True}), {"value": None}, "panel_open big")
+    remote.pointer_to(INSIDE_WINDOW_OUTSIDE_HIT)
+    # The panel's input shape reaches mutter a moment after the panel grows; the pointer is over the window below
+    # once XWayland says so.
+    wait_for("the pointer over the window below", lambda: pointer_window() == int(recorder.window))
+    remote.click()
+    wait_for("the click to reach the window below", lambda: recorder.presses())
+    expect_equal(recorder.presses(), ["press 1 610 300"], "the press the window below got")
+    expect_equal(invoke(driver, "panel_close"), {"value": None}, "panel_close")
+    print("ok - a click on the panel's transparent part reaches the X window below")
+    remote.pointer_to(PILL)
+    wait_for("the pill to hover", lambda: seen_events(driver, "mascot://hover")[:1] == [True])
+    remote.click()
+    remote.pointer_to((200, 600))  # onto the X window below
+    wait_for("the hover to end", lambda: seen_events(driver, "mascot://hover")[-1:] == [False])
+    expect_equal(len(recorder.presses()), 1, "presses the window below got while the pointer was on the pill")
+    print("ok - the pill hovers under the pointer and keeps its clicks")
+    driver.post("window", {"handle": main})
+    return main
+
+
+def check_freeze_overlay(driver, remote, main):
+    expect_equal(invoke(driver, "freeze_show", {"view": VIEW}), {"value": None}, "freeze_show")
+    window = wait_for("the overlay to cover the screen", overlay_window)
+    wait_until_drawn(driver, main)
+    driver.post("window", {"handle": main})
+    wait_for("the overlay to take the keyboard", lambda: active_window() == int(window))
+    expect_equal(invoke(driver, "freeze_hide"), {"value": None}, "freeze_hide")
+    wait_for("the overlay to melt and go", lambda: overlay_window() is None)
+    print("ok - the freeze overlay covers the screen, is the active window and melts away when hidden")
+
+
+def main():
+    mutter = start_mutter()
+    remote = RemoteDesktop()
+    driver = WebDriver()
+    recorder = None
+    try:
+        wait_for("the main page to load", lambda: page_loaded(driver))
+        wait_for("the main window, an X11 client of XWayland, to show", main_window_visible)
+        print("ok - in mutter's Wayland session the program runs through XWayland")
+        # Another program's X window fills the top of the screen, under the panel.
+        recorder = ClickRecorder((0, 0, 1920, 700))
+        main = check_click_through(driver, remote, recorder)
+        check_freeze_overlay(driver, remote, main)
+        return 0
+    finally:
+        if recorder:
+            recorder.close()
+        driver.close()
+        remote.close()
+        mutter.terminate()
+        mutter.wait()
+
+
+if __name__ == "__main__":
+    run_test(main)
