@@ -24,9 +24,9 @@ struct Session {
     // Calls a method of the session; an empty string, or the error's message.
     std::string call(const char* method, GVariant* arguments) const {
         GError* error = nullptr;
-        GVariant* reply = g_dbus_connection_call_sync(bus, kService, path.c_str(), "org.gnome.Mutter.RemoteDesktop.Session",
-                                                      method, arguments, nullptr, G_DBUS_CALL_FLAGS_NONE, -1,
-                                                      nullptr, &error);
+        GVariant* reply = g_dbus_connection_call_sync(
+            bus, kService, path.c_str(), "org.gnome.Mutter.RemoteDesktop.Session", method, arguments, nullptr,
+            G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
         if (!reply) {
             std::string message = error->message;
             g_error_free(error);
@@ -45,8 +45,9 @@ std::string run(const Session& session, const std::string& line) {
         std::string keysym;
         int pressed = 0;
         if (words >> keysym >> pressed) {
-            return session.call("NotifyKeyboardKeysym",
-                                g_variant_new("(ub)", static_cast<guint32>(std::stoul(keysym, nullptr, 16)), pressed != 0));
+            return session.call(
+                "NotifyKeyboardKeysym",
+                g_variant_new("(ub)", static_cast<guint32>(std::stoul(keysym, nullptr, 16)), pressed != 0));
         }
     } else if (command == "move") {
         double dx = 0;
@@ -73,9 +74,9 @@ int main() {
         std::fprintf(stderr, "remote-desktop-tool: no session bus: %s\n", error->message);
         return 1;
     }
-    GVariant* created = g_dbus_connection_call_sync(bus, kService, "/org/gnome/Mutter/RemoteDesktop", kService,
-                                                     "CreateSession", nullptr, G_VARIANT_TYPE("(o)"),
-                                                     G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
+    GVariant* created = g_dbus_connection_call_sync(bus, kService, "/org/gnome/Mutter/RemoteDesktop",
+                                                    kService, "CreateSession", nullptr, G_VARIANT_TYPE("(o)"),
+                                                    G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
     if (!created) {
         std::fprintf(stderr, "remote-desktop-tool: CreateSession: %s\n", error->message);
         return 1;
