@@ -118,14 +118,17 @@ def check_overlay(driver, main_handle):
 
     watcher = watch(window, 10)
     watch_started = time.monotonic()
-    expect_equal(invoke(driver, "freeze_hide"), {"value": None}, "freeze_hide")
+    # Timed from the moment the hide is asked for: under load the driver's answer can come when most of the fade
+    # is over, and the fade's own steps (checked below) show it was not cut short.
     hidden_at = time.monotonic() - watch_started
+    expect_equal(invoke(driver, "freeze_hide"), {"value": None}, "freeze_hide")
     states, gone_at = watched(watcher)
     if gone_at is None:
         raise AssertionError("the overlay is still there 10 s after the hide")
     gone = gone_at - hidden_at
     fading = [opacity for _, opacity, _, _ in states if 0.02 < opacity < 0.98]
-    if gone < FADE_OUT_S * 0.6 or not fading:
+    rose = any(later > earlier + 1e-3 for earlier, later in zip(fading, fading[1:]))
+    if gone < FADE_OUT_S * 0.6 or not fading or rose:
         raise AssertionError(f"the overlay went {gone:.2f} s after the hide through {fading}; the fade-out takes "
                              f"{FADE_OUT_S} s")
     print(f"ok - the overlay fades out through {len(fading)} steps and is gone {gone:.2f} s after the hide")
