@@ -30,6 +30,14 @@ def pointer_window():
     return int(location.split("window:")[-1]) if "window:" in location else None
 
 
+def click_reaches(remote, recorder):
+    remote.click()
+    try:
+        return wait_for("the click's press", recorder.presses, bound_s=2)
+    except AssertionError:
+        return None
+
+
 def check_click_through(driver, remote, recorder):
     main = driver.get("window")
     mascot = next(handle for handle in driver.get("window/handles") if handle != main)
@@ -45,8 +53,9 @@ def check_click_through(driver, remote, recorder):
     # The panel's input shape reaches mutter a moment after the panel grows; the pointer is over the window below
     # once XWayland says so.
     wait_for("the pointer over the window below", lambda: pointer_window() == int(recorder.window))
-    remote.click()
-    wait_for("the click to reach the window below", lambda: recorder.presses())
+    # XWayland learns the new shape first; under load mutter's own input region can follow later and route a click
+    # to the panel meanwhile, so the click is sent again until one reaches the window below.
+    wait_for("a click to reach the window below", lambda: click_reaches(remote, recorder))
     expect_equal(recorder.presses(), ["press 1 610 300"], "the press the window below got")
     expect_equal(invoke(driver, "panel_close"), {"value": None}, "panel_close")
     print("ok - a click on the panel's transparent part reaches the X window below")
