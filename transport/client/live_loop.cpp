@@ -54,7 +54,7 @@ void SessionRun::audio_batch(const encode::EncodedAudio& item, AudioStream& stre
 }
 
 asio::awaitable<LiveEnd> SessionRun::live_loop(const std::shared_ptr<SessionSocket>& socket,
-                                               AudioStream& stream,
+                                               WriteGuard& writes, AudioStream& stream,
                                                Clock::time_point first_silence_deadline) {
     auto last_rx = Clock::now();
     auto last_ping = last_rx;
@@ -91,7 +91,7 @@ asio::awaitable<LiveEnd> SessionRun::live_loop(const std::shared_ptr<SessionSock
         if (end) {
             co_return std::move(*end);
         }
-        if (auto error = co_await send_batch(socket, batch)) {
+        if (auto error = co_await send_batch(socket, writes, batch)) {
             co_return LiveEnd{LiveEnd::Kind::dropped, std::move(*error)};
         }
     }

@@ -13,19 +13,26 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "transport/client/connection.hpp"
+#include "transport/client/lazy_timer.hpp"
 #include "transport/client/session_types.hpp"
 
 namespace tarvik::transport {
 
 // Where the socket reader, the control-frame handler and the command pump leave their input for the
 // session task, which waits here for input or a deadline. Everything runs on the task's strand.
+//
+// Input wakes the task by cancelling a wait that never expires: as no timer is set for it, that is no system
+// call. The deadline is a LazyTimer, left set across waits, since the live loop's deadlines move later with
+// every message and each new setting of the earliest timer is a system call.
 class SessionInbox {
   public:
     using SocketInput = std::variant<Incoming, ControlFrame>;
     // nullopt: every command sender is gone.
     using CommandInput = std::optional<SessionCommand>;
 
-    explicit SessionInbox(boost::asio::any_io_executor executor) : wake_(executor) {}
+    explicit SessionInbox(boost::asio::any_io_executor executor)
+        : wake_(executor, std::chrono::steady_clock::time_point::max()),
+          deadline_(executor, [this] { wake_.cancel(); }) {}
 
     void push_socket(std::uint64_t connection, SocketInput input) {
         socket_.push_back({connection, std::move(input)});
@@ -61,7 +68,7 @@ class SessionInbox {
                                       std::chrono::steady_clock::time_point deadline) {
         while ((!connection || !has_socket(*connection)) && (!want_commands || !has_command()) &&
                std::chrono::steady_clock::now() < deadline) {
-            wake_.expires_at(deadline);
+            deadline_.fire_by(deadline);
             co_await wake_.async_wait(boost::asio::as_tuple(boost::asio::use_awaitable));
         }
     }
@@ -74,6 +81,7 @@ class SessionInbox {
     std::deque<TaggedSocketInput> socket_;
     std::deque<CommandInput> commands_;
     boost::asio::steady_timer wake_;
+    LazyTimer deadline_;
 };
 
 }  // namespace tarvik::transport

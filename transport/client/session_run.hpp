@@ -142,10 +142,12 @@ class SessionRun {
     asio::awaitable<Handshake> hello(const std::shared_ptr<SessionSocket>& socket);
     asio::awaitable<LiveEnd> go_live(const std::shared_ptr<SessionSocket>& socket,
                                      const protocol::server::State& state);
-    asio::awaitable<LiveEnd> live_loop(const std::shared_ptr<SessionSocket>& socket, AudioStream& stream,
-                                       Clock::time_point first_silence_deadline);
+    asio::awaitable<LiveEnd> live_loop(const std::shared_ptr<SessionSocket>& socket, WriteGuard& writes,
+                                       AudioStream& stream, Clock::time_point first_silence_deadline);
     std::optional<LiveEnd> serve_live_input(SessionInbox::SocketInput& input);
+    // Writes the batch within its time (a base plus its bytes at the lowest rate the service must take).
     asio::awaitable<std::optional<std::string>> send_batch(const std::shared_ptr<SessionSocket>& socket,
+                                                           WriteGuard& writes,
                                                            const std::vector<OutgoingMessage>& batch);
     asio::awaitable<void> close_socket(const std::shared_ptr<SessionSocket>& socket);
     asio::awaitable<bool> back_off();

@@ -223,7 +223,8 @@ asio::awaitable<LiveEnd> SessionRun::go_live(const std::shared_ptr<SessionSocket
     const std::optional<std::string> previous_session_id = std::exchange(task_.session_id, state.session_id);
 
     FirstBatch batch = build_first_batch(task_, stream, previous_session_id);
-    auto error = co_await send_batch(socket, batch.messages);
+    WriteGuard writes(executor_, [socket] { socket->shut_down(); });
+    auto error = co_await send_batch(socket, writes, batch.messages);
     collect_packets(stream);
     if (error) {
         co_return LiveEnd{LiveEnd::Kind::dropped, std::move(*error)};
@@ -246,7 +247,7 @@ asio::awaitable<LiveEnd> SessionRun::go_live(const std::shared_ptr<SessionSocket
     }
     const auto first_silence_deadline = Clock::now() + task_.config.silence_timeout +
                                         std::chrono::milliseconds(batch_bytes * 1000 / send_rate_bytes_per_s);
-    co_return co_await live_loop(socket, stream, first_silence_deadline);
+    co_return co_await live_loop(socket, writes, stream, first_silence_deadline);
 }
 
 void SessionRun::collect_packets(AudioStream& stream) {
@@ -256,7 +257,8 @@ void SessionRun::collect_packets(AudioStream& stream) {
 }
 
 asio::awaitable<std::optional<std::string>> SessionRun::send_batch(
-    const std::shared_ptr<SessionSocket>& socket, const std::vector<OutgoingMessage>& batch) {
+    const std::shared_ptr<SessionSocket>& socket, WriteGuard& writes,
+    const std::vector<OutgoingMessage>& batch) {
     if (batch.empty()) {
         co_return std::nullopt;
     }
@@ -266,17 +268,21 @@ asio::awaitable<std::optional<std::string>> SessionRun::send_batch(
     }
     const auto limit = task_.config.send_timeout_base +
                        std::chrono::milliseconds(batch_bytes * 1000 / send_rate_bytes_per_s);
-    Watchdog watchdog(executor_, Clock::now() + limit, [socket] { socket->shut_down(); });
+    writes.begin(Clock::now() + limit);
+    std::optional<std::string> failure;
     for (const auto& message : batch) {
         const auto error = co_await socket->write(message);
-        if (watchdog.fired()) {
-            co_return "send: not taken in " + whole_seconds(limit) + " s";
+        if (writes.fired()) {
+            failure = "send: not taken in " + whole_seconds(limit) + " s";
+            break;
         }
         if (error) {
-            co_return "send: " + error.message();
+            failure = "send: " + error.message();
+            break;
         }
     }
-    co_return std::nullopt;
+    writes.end();
+    co_return failure;
 }
 
 asio::awaitable<void> SessionRun::close_socket(const std::shared_ptr<SessionSocket>& socket) {
