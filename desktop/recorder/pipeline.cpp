@@ -110,16 +110,17 @@ class Pipeline {
             fail_encoding(output.error().display());
             return false;
         }
-        return forward(*output);
+        return forward(std::move(*output));
     }
 
-    bool forward(const MixOutput& output) {
+    // The audio is handed on, not copied: a chunk's packets are six allocations.
+    bool forward(MixOutput output) {
         std::vector<SelfSpeechTracker::Span> closed;
         if (!tracker_.is_off()) {
             closed = tracker_.track(output.stats);
         }
-        for (const auto& item : output.audio) {
-            if (!s_.commands->send_audio(item)) {
+        for (auto& item : output.audio) {
+            if (!s_.commands->send_audio(std::move(item))) {
                 return false;
             }
         }
@@ -146,7 +147,7 @@ class Pipeline {
             if (auto end = s_.mixer->end_speech()) {
                 output->audio.emplace_back(*end);
             }
-            (void)forward(*output);  // false: the transport has ended, and the session with it
+            (void)forward(std::move(*output));  // false: the transport has ended, and the session with it
         } else {
             log.warning("the lecture's last audio could not be encoded: " + output.error().display());
         }
