@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """The real tarvik-desktop in mutter's own Wayland session (headless, with XWayland), typed and clicked through
-mutter's RemoteDesktop API as a student's pointer reaches it: the program goes through XWayland by itself; a click
-on the mascot panel's transparent part reaches the X window below, the pill hovers and keeps its clicks; the
-freeze overlay covers the screen, becomes the active window and melts away when hidden. Run by desktop-test."""
+mutter's RemoteDesktop API as a student's keyboard and pointer reach it: the program goes through XWayland by
+itself; a click on the mascot panel's transparent part reaches the X window below, the pill hovers and keeps its
+clicks; the freeze overlay covers the screen, becomes the active window, melts away when hidden and is put away by
+Escape. Run by desktop-test."""
 
 import subprocess
 
 from systemtest.freeze import VIEW, overlay_window, wait_until_drawn
-from systemtest.mutter_wayland import RemoteDesktop, start_mutter
+from systemtest.mutter_wayland import ESCAPE, RemoteDesktop, start_mutter
 from systemtest.page import invoke, listen, seen_events
 from systemtest.waiting import expect_equal, run_test, wait_for
 from systemtest.webdriver import WebDriver, page_loaded
@@ -79,6 +80,14 @@ def check_freeze_overlay(driver, remote, main):
     expect_equal(invoke(driver, "freeze_hide"), {"value": None}, "freeze_hide")
     wait_for("the overlay to melt and go", lambda: overlay_window() is None)
     print("ok - the freeze overlay covers the screen, is the active window and melts away when hidden")
+    expect_equal(invoke(driver, "freeze_show", {"view": VIEW}), {"value": None}, "freeze_show again")
+    window = wait_for("the overlay to cover the screen again", overlay_window)
+    wait_until_drawn(driver, main)
+    driver.post("window", {"handle": main})
+    wait_for("the overlay to take the keyboard again", lambda: active_window() == int(window))
+    remote.key(ESCAPE)
+    wait_for("Escape to put the overlay away", lambda: overlay_window() is None)
+    print("ok - Escape typed through mutter puts the freeze overlay away")
 
 
 def main():
