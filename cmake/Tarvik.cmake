@@ -15,6 +15,12 @@ add_compile_definitions(BOOST_BEAST_SEPARATE_COMPILATION)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   target_compile_options(tarvik_options INTERFACE -Wno-mismatched-new-delete)
 endif()
+# Debug sections are compressed: a full test run builds the program in four ways, and plain DWARF made that
+# about 8 GB of disk.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-gz)
+  add_link_options(-gz)
+endif()
 # Project headers are included by their path from the repository root: #include "encode/mixer.hpp".
 target_include_directories(tarvik_options INTERFACE ${PROJECT_SOURCE_DIR})
 

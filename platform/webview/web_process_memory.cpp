@@ -9,4 +9,8 @@ void pace_web_process_collections() {
     g_setenv(kCollectEveryOption, kCollectEveryBytes, FALSE);
 }
 
+void return_web_process_buffers() {
+    g_setenv(kOwnPagesOption, kOwnPagesBytes, FALSE);
+}
+
 }  // namespace tarvik::webview

@@ -25,5 +25,15 @@ TEST(WebProcessMemory, PacesCollectionsUnlessTheEnvironmentSaysOtherwise) {
     EXPECT_EQ(variable(kCollectEveryOption), kCollectEveryBytes);
 }
 
+TEST(WebProcessMemory, ReturnsFreedBuffersUnlessTheEnvironmentSaysOtherwise) {
+    g_setenv(kOwnPagesOption, "1048576", TRUE);
+    return_web_process_buffers();
+    EXPECT_EQ(variable(kOwnPagesOption), "1048576");
+
+    g_unsetenv(kOwnPagesOption);
+    return_web_process_buffers();
+    EXPECT_EQ(variable(kOwnPagesOption), kOwnPagesBytes);
+}
+
 }  // namespace
 }  // namespace tarvik::webview

@@ -1,5 +1,7 @@
 """One arm of the lecture memory benchmark (lecture_memory.py), run by lecture-run in an environment of its own:
-prints "memory: PSS ANON+SHMEM" in MiB for the arm's whole process tree a minute in. Arms:
+prints "memory: PSS ANON+SHMEM ALONE" in MiB for the arm's whole process tree a minute in (ALONE: its PSS as if
+it ran alone on the machine, process_memory.tree_by_process_kib), then a "process: NAME PSS ANON+SHMEM ALONE" line
+for each kind of process in it. Arms:
   lecture          tarvik-desktop in a lecture started as a student would (Start recording on the home screen)
                    against the development server, whose feed opens a name card in the mascot panel
   lecture-no-panel the same lecture in a test build without the mascot panel (--without-mascot)
@@ -14,7 +16,7 @@ import time
 SOURCE = os.environ["TARVIK_SOURCE_DIR"]
 BUILD = os.environ["TARVIK_BUILD_DIR"]
 sys.path.insert(0, os.path.join(SOURCE, "scripts", "lib"))
-from process_memory import tree_private_kib, tree_pss_kib  # noqa: E402
+from process_memory import tree_by_process_kib  # noqa: E402
 from systemtest.devserver import request, start_devserver, stop_devserver  # noqa: E402
 from systemtest.feed import NAME_CARD, token  # noqa: E402
 from systemtest.program import program_pid  # noqa: E402
@@ -29,7 +31,7 @@ SCRIPT = {"connections": [{}],
 
 
 def memory_mib(pid):
-    return tree_pss_kib(pid) / 1024, tree_private_kib(pid) / 1024
+    return {name: tuple(kib / 1024 for kib in figures) for name, figures in tree_by_process_kib(pid).items()}
 
 
 def lecture(with_panel):
@@ -73,5 +75,7 @@ ARMS = {"lecture": lambda: lecture(True), "lecture-no-panel": lambda: lecture(Fa
         "bare": lambda: bare(False), "bare-cpu": lambda: bare(True)}
 
 if __name__ == "__main__":
-    pss, private = ARMS[sys.argv[1]]()
-    print(f"memory: {pss:.1f} {private:.1f}")
+    processes = ARMS[sys.argv[1]]()
+    print("memory:", *(f"{sum(figures[i] for figures in processes.values()):.1f}" for i in range(3)))
+    for name, figures in sorted(processes.items()):
+        print(f"process: {name.replace(' ', '_')}", *(f"{figure:.1f}" for figure in figures))

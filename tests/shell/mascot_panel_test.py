@@ -3,8 +3,9 @@
 compositors, as TARVIK_WM says): the island shows as a pill that stays above other windows and out of the task bar,
 hovering it with the pointer tells the page and opens the small card panel, a lecture's card opens it and its
 "Bigger" button makes it big, presses outside an open panel tell the page once each (wheel steps never), presses
-outside the hit rectangle reach the X window below, and the panel never takes the keyboard focus from that window.
-Screenshots go to $TARVIK_SCREENSHOTS. Run by desktop-test."""
+outside the hit rectangle reach the X window below, and the panel never takes the keyboard focus from that window;
+the freeze overlay shown after a click that turned to that window takes the keyboard from it, and Escape puts it
+away. Screenshots go to $TARVIK_SCREENSHOTS. Run by desktop-test."""
 
 import os
 import re
@@ -12,12 +13,13 @@ import subprocess
 import sys
 import time
 
+from systemtest.freeze import VIEW, overlay_window, wait_until_drawn
 from systemtest.page import invoke, listen, seen_events
 from systemtest.program import X11_TOOL
 from systemtest.waiting import expect_equal, wait_for
 from systemtest.webdriver import WebDriver, page_loaded
 from systemtest.window_manager import WINDOW_MANAGER, manager_ended, start_window_manager, stop_window_manager
-from systemtest.x11 import ClickRecorder, is_panel, main_window_visible
+from systemtest.x11 import ClickRecorder, is_panel, main_window_ids, main_window_visible
 
 SHOTS = os.environ.get("TARVIK_SCREENSHOTS", ".")
 # with-xvfb's screen is 1920 x 1080 and openbox leaves it all as the work area: the pill's window is 736 x 488 at
@@ -25,6 +27,7 @@ SHOTS = os.environ.get("TARVIK_SCREENSHOTS", ".")
 PILL = (960, 20)
 INSIDE_WINDOW_OUTSIDE_HIT = (610, 300)  # in the panel's window, beside the widest hit rectangle
 AWAY = (200, 900)
+IN_WINDOW_BELOW = (200, 400)  # in the other program's window, clear of the panel
 ASSIST_CARD = {"type": "card", "trigger": "assist", "at_ms": 3000, "concept": "Aliasing",
                "context": "What happens below the Nyquist rate?",
                "fragments": [{"text": "Below twice the highest frequency the samples cannot tell tones apart.",
@@ -79,7 +82,7 @@ def main():
     try:
         wait_for("the main page to load", lambda: page_loaded(driver))
         wait_for("the main window to show", main_window_visible)
-        mascot, _ = mascot_handle(driver)
+        mascot, main = mascot_handle(driver)
         driver.post("window", {"handle": mascot})
         wait_for("the mascot page to load", lambda: driver.run("return document.readyState") == "complete")
         listen(driver, "mascot://hover", 900001)
@@ -157,6 +160,22 @@ def main():
         wait_for("hover false after the hide", lambda: seen_events(driver, "mascot://hover")[-1:] == [False])
         wait_for("the panel to be tucked away", lambda: not viewable(panel))
         print("ok - hiding tucks the panel away")
+
+        # The student turns from the program to another one by a click; a window manager that prevents focus
+        # stealing refuses a request for the keyboard older than that click. (It sees no click in the window
+        # that has the keyboard already.)
+        subprocess.run(["xdotool", "windowactivate", "--sync", main_window_ids("--onlyvisible")[0]], check=True)
+        pointer_to(IN_WINDOW_BELOW)
+        click(1)
+        wait_for("the click to give the window below the keyboard", recorder.focused)
+        expect_equal(invoke(driver, "freeze_show", {"view": VIEW}), {"value": None}, "freeze_show")
+        overlay = wait_for("the freeze overlay to cover the screen", overlay_window)
+        wait_until_drawn(driver, main)
+        wait_for("the freeze overlay to take the keyboard", lambda: subprocess.run(
+            ["xdotool", "getwindowfocus"], capture_output=True, text=True).stdout.strip() == overlay)
+        subprocess.run(["xdotool", "key", "Escape"], check=True)
+        wait_for("Escape to put the freeze overlay away", lambda: overlay_window() is None)
+        print("ok - the freeze overlay takes the keyboard from the window clicked last, and Escape puts it away")
         return 0
     except AssertionError as failure:
         print(f"FAIL - {failure}{manager_ended(manager)}")

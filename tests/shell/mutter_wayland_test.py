@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """The real tarvik-desktop in mutter's own Wayland session (headless, with XWayland), typed and clicked through
-mutter's RemoteDesktop API as a student's pointer reaches it: the program goes through XWayland by itself; a click
-on the mascot panel's transparent part reaches the X window below, the pill hovers and keeps its clicks; the
-freeze overlay covers the screen, becomes the active window and melts away when hidden. Run by desktop-test."""
+mutter's RemoteDesktop API as a student's keyboard and pointer reach it: the program goes through XWayland by
+itself; a click on the mascot panel's transparent part reaches the X window below, the pill hovers and keeps its
+clicks; the freeze overlay covers the screen, becomes the active window, melts away when hidden and is put away by
+Escape, whether an X11 or a Wayland window had the keyboard before. Run by desktop-test."""
 
 import subprocess
 
 from systemtest.freeze import VIEW, overlay_window, wait_until_drawn
-from systemtest.mutter_wayland import RemoteDesktop, start_mutter
+from systemtest.mutter_wayland import ESCAPE, RemoteDesktop, start_mutter
 from systemtest.page import invoke, listen, seen_events
 from systemtest.waiting import expect_equal, run_test, wait_for
 from systemtest.webdriver import WebDriver, page_loaded
@@ -16,6 +17,7 @@ from systemtest.x11 import ClickRecorder, main_window_visible
 # The pill's window spans 736 x 488 at the top centre of the 1920 x 1080 screen; the pill hangs near the top.
 PILL = (960, 20)
 INSIDE_WINDOW_OUTSIDE_HIT = (610, 300)
+BARE_CORNER = (20, 1060)  # below the X window of another program, left of the main window
 
 
 def active_window():
@@ -36,6 +38,14 @@ def click_reaches(remote, recorder):
         return wait_for("the click's press", recorder.presses, bound_s=2)
     except AssertionError:
         return None
+
+
+def click_focuses_wayland_window(remote):
+    remote.click()
+    try:
+        return wait_for("the click to focus a Wayland window", lambda: active_window() == 0, bound_s=1)
+    except AssertionError:
+        return False
 
 
 def check_click_through(driver, remote, recorder):
@@ -70,15 +80,27 @@ def check_click_through(driver, remote, recorder):
     return main
 
 
-def check_freeze_overlay(driver, remote, main):
+def show_overlay(driver, main):
+    """Shows the freeze overlay and waits until it is drawn and has the keyboard."""
     expect_equal(invoke(driver, "freeze_show", {"view": VIEW}), {"value": None}, "freeze_show")
     window = wait_for("the overlay to cover the screen", overlay_window)
     wait_until_drawn(driver, main)
     driver.post("window", {"handle": main})
     wait_for("the overlay to take the keyboard", lambda: active_window() == int(window))
+
+
+def check_freeze_overlay(driver, main):
+    show_overlay(driver, main)
     expect_equal(invoke(driver, "freeze_hide"), {"value": None}, "freeze_hide")
     wait_for("the overlay to melt and go", lambda: overlay_window() is None)
     print("ok - the freeze overlay covers the screen, is the active window and melts away when hidden")
+
+
+def check_escape(driver, remote, main, keyboard_before):
+    show_overlay(driver, main)
+    remote.key(ESCAPE)
+    wait_for("Escape to put the overlay away", lambda: overlay_window() is None)
+    print(f"ok - Escape typed through mutter puts the freeze overlay away ({keyboard_before} had the keyboard)")
 
 
 def main():
@@ -86,6 +108,7 @@ def main():
     remote = RemoteDesktop()
     driver = WebDriver()
     recorder = None
+    terminal = None
     try:
         wait_for("the main page to load", lambda: page_loaded(driver))
         wait_for("the main window, an X11 client of XWayland, to show", main_window_visible)
@@ -93,9 +116,22 @@ def main():
         # Another program's X window fills the top of the screen, under the panel.
         recorder = ClickRecorder((0, 0, 1920, 700))
         main = check_click_through(driver, remote, recorder)
-        check_freeze_overlay(driver, remote, main)
+        check_freeze_overlay(driver, main)
+        wait_for("an X11 window to have the keyboard", active_window)
+        check_escape(driver, remote, main, "an X11 window")
+        # Most of a GNOME desktop's programs are Wayland clients: the overlay must take the keyboard from one too.
+        # mutter keeps a window started after the student's last key from taking the keyboard, so the student
+        # clicks it, at the bottom left where no X window lies.
+        terminal = subprocess.Popen(["weston-terminal", "--maximized"], stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL)
+        remote.pointer_to(BARE_CORNER)
+        wait_for("a click to give the Wayland terminal the keyboard", lambda: click_focuses_wayland_window(remote))
+        check_escape(driver, remote, main, "a Wayland window")
         return 0
     finally:
+        if terminal:
+            terminal.terminate()
+            terminal.wait()
         if recorder:
             recorder.close()
         driver.close()

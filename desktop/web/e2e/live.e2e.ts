@@ -289,6 +289,8 @@ describe("a lecture from the main window", () => {
       await page.getByRole("status", { name: "Recording, 2 min" }).waitFor();
       await page.getByText("Lost the call’s sound. Getting it back…").waitFor();
       await page.getByText("Your lecture").waitFor();
+      // The service knows no such lecture, so its class cannot be read either.
+      await page.getByRole("alert").filter({ hasText: "Couldn’t load this lecture’s class" }).waitFor();
       await shoot(page, `live-after-reload-${size.width}`);
       await page.getByRole("button", { name: "Stop" }).click();
       await expect.poll(() => shell.callsOf("capture_stop").length).toBe(1);
@@ -362,20 +364,49 @@ describe("a lecture from the main window", () => {
     await context.close();
   });
 
-  it("a page that takes on a lecture it cannot read keeps its plain look, and its chat still answers", async () => {
-    await fault({ route: "GET /v1/lectures/:id", status: 500, times: 1 });
+  it("a page that takes on a lecture whose class it cannot read says so, its chat answers meanwhile, and a later read brings the class's name, colour and slides", async () => {
+    // Every read of the lecture fails until the fault is cleared below.
+    await fault({ route: "GET /v1/lectures/:id", status: 500 });
     const shell = new FakeShell();
     shell.answer("capture_state", { status: "recording", degraded: false, elapsedMs: 0, lectureId: "lec-linalg-1" });
     const context = await browser.newContext({ viewport: { width: 1200, height: 800 }, reducedMotion: "reduce" });
-    const { page } = await openWindow(context, shell, "main", `${site.origin}/index.html`);
+    const { page, errors } = await openWindow(context, shell, "main", `${site.origin}/index.html`);
+    const notice = page.getByRole("alert").filter({ hasText: "Couldn’t load this lecture’s class" });
+    await notice.getByText("Recording goes on. Its name and slides show once it loads.").waitFor();
     await page.getByRole("heading", { name: "Your lecture" }).waitFor();
+    const slidesChip = page.getByRole("banner").getByRole("button", { name: /^(Add slides|Today’s slides: .*)$/ });
+    expect(await slidesChip.count()).toBe(0);
+    expect(shell.logged).toContainEqual(expect.stringMatching(/^could not read the class of the lecture taken on after a reload \(trying again in 2 s\): ApiError: /));
+    await shoot(page, "live-class-unread-1200");
+    await page.setViewportSize({ width: 820, height: 700 });
+    await shoot(page, "live-class-unread-820");
+    const chooseLayout = async (name: RegExp) => {
+      await page.getByRole("button", { name: /^Layout: / }).click();
+      await page.getByRole("menuitem", { name }).click();
+    };
+    await chooseLayout(/Mini window/);
+    await page.setViewportSize({ width: 360, height: 520 });
+    await notice.getByRole("button", { name: "Try again" }).waitFor();
+    await shoot(page, "live-class-unread-mini");
+    await chooseLayout(/Full window/);
+    await page.setViewportSize({ width: 1200, height: 800 });
+
     await fault({ route: "POST /v1/chat", body: answerCiting(0), times: 1 });
     const question = page.getByRole("textbox", { name: "Ask about this lecture" });
     await question.fill("What came first?");
     await question.press("Enter");
     await page.getByRole("list", { name: "Chat" }).getByText("It came up here.").waitFor();
+
+    // The service answers again: a retry on the page's own back-off (no event to hurry it) dresses the lecture.
+    await fault(null);
+    await page.getByRole("heading", { name: "Linear Algebra" }).waitFor({ timeout: 60_000 });
+    expect(await page.getByRole("banner").locator("svg.tv-mark").first().getAttribute("class")).toContain("text-class-violet");
+    await slidesChip.waitFor();
+    expect(await notice.count()).toBe(0);
+    // The browser's own lines for the failed answers are expected; the page itself raised nothing.
+    expect(errors.filter((error) => !error.startsWith("Failed to load resource"))).toEqual([]);
     await context.close();
-  });
+  }, 120_000);
 });
 
 // The mini window: its Stop, the Tab order of the screen from the Layout button on, and a first transcript line

@@ -221,6 +221,7 @@ void GtkApp::set_up_web_context() {
         g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
     }
     webview::pace_web_process_collections();
+    webview::return_web_process_buffers();
     web_context_ = webkit_web_context_new();
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
     webkit_security_manager_register_uri_scheme_as_secure(security, config_.asset_scheme.c_str());

@@ -346,7 +346,16 @@ Result<void> GtkShellWindow::hide() {
 
 Result<void> GtkShellWindow::focus() {
     return on_window<void>([](GtkWindow* window) -> Result<void> {
-        gtk_window_present_with_time(window, GDK_CURRENT_TIME);
+        // The request carries the X server's present time. GTK's own choice is the time of the last input the
+        // program got, and a window manager that prevents focus stealing (kwin_x11; mutter in GNOME's Wayland
+        // session) refuses a request older than the student's last click or key in another program.
+        gtk_widget_realize(GTK_WIDGET(window));
+        GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
+        guint32 now = GDK_CURRENT_TIME;
+        if (surface != nullptr && GDK_IS_X11_WINDOW(surface)) {
+            now = gdk_x11_get_server_time(surface);
+        }
+        gtk_window_present_with_time(window, now);
         return {};
     });
 }

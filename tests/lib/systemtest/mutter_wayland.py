@@ -13,6 +13,8 @@ from systemtest.waiting import expect_equal, wait_for
 WAYLAND_DISPLAY = "tarvik-mutter"
 REMOTE_DESKTOP_TOOL = os.path.join(BUILD, "bin", "tarvik-remote-desktop-tool")
 LEFT_BUTTON = 272  # evdev's BTN_LEFT
+SHIFT = 0xFFE1  # X keysyms
+ESCAPE = 0xFF1B
 
 
 def start_mutter():
@@ -42,12 +44,26 @@ def start_mutter():
     return mutter
 
 
+def seat_capabilities():
+    """What mutter's seat offers Wayland clients: a set of "pointer", "keyboard", "touch"."""
+    info = subprocess.run(["weston-info"], capture_output=True, text=True).stdout
+    found = re.search(r"^\s*capabilities:(.*)$", info, re.M)
+    return set(found.group(1).split()) if found else set()
+
+
 class RemoteDesktop:
     """A RemoteDesktop session of mutter's: it lasts as long as the tool runs."""
 
     def __init__(self):
         self.tool = subprocess.Popen([REMOTE_DESKTOP_TOOL], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         expect_equal(self.tool.stdout.readline().strip(), "started", "the remote desktop session")
+        # Headless mutter makes the session's keyboard and pointer when they are first used, and its seat offers
+        # them to clients only after the event that made them: the first key typed at an X window arrived as a
+        # bare release, or not at all. A Shift and a step of no length make both before the test types.
+        self.key(SHIFT)
+        self._send("move 0 0")
+        wait_for("mutter's seat to offer a keyboard and a pointer",
+                 lambda: {"keyboard", "pointer"} <= seat_capabilities())
 
     def _send(self, line):
         self.tool.stdin.write(line + "\n")
@@ -58,6 +74,11 @@ class RemoteDesktop:
         """Moves the pointer to a point of the screen: into the top left corner, where mutter stops it, first."""
         self._send("move -100000 -100000")
         self._send(f"move {point[0]} {point[1]}")
+
+    def key(self, keysym):
+        """Presses and releases a key."""
+        self._send(f"key {keysym:x} 1")
+        self._send(f"key {keysym:x} 0")
 
     def click(self):
         self._send(f"button {LEFT_BUTTON} 1")

@@ -126,7 +126,7 @@ export class MainWindowModel {
     const { platform, api, sessionUrl, clock } = inputs;
     this.identity = new IdentityModel(platform.auth, api, undefined, clock);
     this.lecture = new LectureModel(platform.capture, clock);
-    this.stage = createStage(platform, api, sessionUrl, this.lecture);
+    this.stage = createStage(platform, api, sessionUrl, this.lecture, { clock, host: inputs.host });
     this.usageLog = new UsageLog(clock);
     this.updates = new UpdatesModel({ source: platform.updates, beforeRestart: () => this.beforeRestart() });
     const log = this.usageLog;

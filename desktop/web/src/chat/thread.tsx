@@ -1,6 +1,7 @@
 import * as DropdownMenu from "@radix-ui/react-dropdown-menu";
 import clsx from "clsx";
 import { lazy, Suspense, useEffect, useLayoutEffect, useRef, useState } from "react";
+import { logFailure } from "../platform/page-log";
 import type { Clock } from "../shared/logic/clock";
 import { button } from "../shared/ui/buttons";
 import { Icon } from "../shared/ui/icon";
@@ -124,7 +125,7 @@ function AnswerFoot({ turn, actions }: { turn: ShownTurn; actions: ThreadActions
         <button
           type="button"
           className={button({ kind: "quiet", size: "sm" })}
-          onClick={() => void actions.copy(turn.text).then(() => setCopied(true), () => undefined)}
+          onClick={() => void actions.copy(turn.text).then(() => setCopied(true), logFailure("copy a chat answer"))}
         >
           <Icon name={copied ? "checkmark" : "doc.on.doc"} size={14} />
           {copied ? "Copied" : "Copy"}

@@ -3,6 +3,7 @@ import { ApiClient } from "@tarvik/api/client";
 import type { ClassRecord } from "@tarvik/api/records";
 import { LectureModel } from "./lecture-model";
 import { realClock } from "../shared/logic/clock";
+import { ManualClock } from "../shared/logic/manual-clock";
 import { buildPlatform } from "../platform/bridge";
 import { FakeShell } from "../platform/fake-shell";
 import { createStage, DEFAULT_LOOK, END_NOTICES, START_TEXTS, type Stage } from "./stage";
@@ -28,20 +29,25 @@ afterEach(() => stops.splice(0).forEach((stop) => stop()));
 function setup(reply: Reply | ((url: string) => Reply) = { status: 200, body: TICKET }, shell = new FakeShell()) {
   const platform = buildPlatform({ ipc: shell.ipc("main"), host: {} as Window });
   const requests: unknown[] = [];
+  const clock = new ManualClock();
+  // Each request's path and the time on the stage's clock when it went out.
+  const asked: { path: string; at: number }[] = [];
   const fetch = vi.fn(async (url: RequestInfo | URL, init?: RequestInit) => {
+    asked.push({ path: new URL(String(url)).pathname, at: clock.now() });
     if (init?.body !== undefined) requests.push(JSON.parse(String(init.body)));
     const answer = typeof reply === "function" ? reply(String(url)) : reply;
     return new Response(JSON.stringify(answer.body), { status: answer.status, headers: { "content-type": "application/json" } });
   });
   const api = new ApiClient({ baseUrl: "http://service.test", getToken: async () => "token", fetch });
   const lecture = new LectureModel(platform.capture, realClock);
-  const stage: Stage = createStage(platform, api, SESSION_URL, lecture);
+  const host = new EventTarget();
+  const stage: Stage = createStage(platform, api, SESSION_URL, lecture, { clock, host });
   stops.push(() => stage.dispose(), () => lecture.dispose());
   const order = () => shell.calls.map((call) => call.cmd).filter((cmd) => /^(capture_(start|stop)|mascot_|main_)/.test(cmd));
   const state = (status: string, extra: Record<string, unknown> = {}) => shell.fire("capture://state", { status, ...extra });
   // The capture state listeners are registered asynchronously; wait until both models listen.
   const ready = () => vi.waitFor(() => expect(shell.listenerCount("capture://state")).toBe(2));
-  return { shell, platform, stage, requests, order, state, ready };
+  return { shell, platform, stage, requests, order, state, ready, clock, host, asked };
 }
 
 describe("start", () => {
@@ -185,14 +191,74 @@ describe("a page loaded during a lecture", () => {
     await vi.waitFor(() => expect(order()).toEqual(["mascot_hide", "main_layout", "main_show"]));
   });
 
-  it("keeps the plain look and logs why when the service cannot say whose lecture it is; the chat has the lecture, Stop still ends it", async () => {
+  const RECORDING = { status: "recording", degraded: false, elapsedMs: 0, lectureId: "lec-9" };
+  const GREEN_LOOK = { name: "Linear Algebra", color: "green", symbol: "math" };
+  // Lets every answer already asked for land: the fake service answers within the same turn.
+  const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+  it("keeps the plain look with the notice and logs why when the service cannot say whose lecture it is; Stop still ends it, and the end stops the reads", async () => {
     const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
-    const { stage, order } = loadedDuring({ status: "recording", degraded: false, elapsedMs: 0, lectureId: "lec-9" }, { status: 500, body: {} });
-    await vi.waitFor(() => expect(warn).toHaveBeenCalledWith(expect.stringMatching(/^could not read the lecture taken on after a reload: /)));
+    const { stage, order, state, ready, clock, asked } = loadedDuring(RECORDING, { status: 500, body: {} });
+    await ready();
+    await vi.waitFor(() => expect(stage.store.getState().classUnread).toBe(true));
+    expect(warn).toHaveBeenCalledWith(expect.stringMatching(/^could not read the class of the lecture taken on after a reload \(trying again in 2 s\): ApiError: /));
     expect(stage.store.getState()).toMatchObject({ live: true, current: { lectureId: "lec-9", classId: null, look: DEFAULT_LOOK } });
-    warn.mockRestore();
     await stage.stop();
     expect(order()).toEqual(["capture_stop", "mascot_hide", "main_layout", "main_show"]);
+    state("idle");
+    await vi.waitFor(() => expect(stage.store.getState()).toMatchObject({ live: false, classUnread: false }));
+    clock.advance(10 * 60_000);
+    await settle();
+    expect(asked).toHaveLength(1);
+    warn.mockRestore();
+  });
+
+  it("tries a failed read again after pauses that double up to a minute, then dresses the lecture and clears the notice", async () => {
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
+    let failures = 7;
+    const { stage, clock, asked } = loadedDuring(RECORDING, (url) => (url.endsWith("/v1/lectures/lec-9") && failures-- > 0 ? { status: 503, body: {} } : service(url)));
+    const reads = () => asked.filter((request) => request.path === "/v1/lectures/lec-9");
+    for (const [tries, pause] of [2, 4, 8, 16, 32, 60, 60].map((seconds, index) => [index + 1, seconds * 1000] as const)) {
+      await vi.waitFor(() => expect(warn).toHaveBeenCalledTimes(tries));
+      expect(warn).toHaveBeenLastCalledWith(expect.stringContaining(`(trying again in ${pause / 1000} s)`));
+      clock.advance(pause - 1);
+      await settle();
+      expect(reads()).toHaveLength(tries);
+      clock.advance(1);
+      await vi.waitFor(() => expect(reads()).toHaveLength(tries + 1));
+    }
+    expect(reads().map((request) => request.at)).toEqual([0, 2, 6, 14, 30, 62, 122, 182].map((seconds) => seconds * 1000));
+    await vi.waitFor(() => expect(stage.store.getState()).toMatchObject({ classUnread: false, current: { lectureId: "lec-9", classId: "cls-1", look: GREEN_LOOK } }));
+    expect(stage.started()).toEqual({ lectureId: "lec-9", title: "Linear Algebra", classId: "cls-1" });
+    clock.advance(10 * 60_000);
+    await settle();
+    expect(asked).toHaveLength(9);
+    warn.mockRestore();
+  });
+
+  it("the network's return, the session's reconnect and Try again read at once, once at a time, and only what is still missing", async () => {
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
+    let classesDown = true;
+    const { stage, state, ready, host, asked } = loadedDuring(RECORDING, (url) => (url.endsWith("/v1/classes") && classesDown ? { status: 500, body: {} } : service(url)));
+    await ready();
+    // The lecture was read: its class id brings the slides; the look waits for the classes.
+    await vi.waitFor(() => expect(stage.store.getState()).toMatchObject({ classUnread: true, current: { classId: "cls-1", look: DEFAULT_LOOK } }));
+    const classReads = () => asked.filter((request) => request.path === "/v1/classes").length;
+    host.dispatchEvent(new Event("online"));
+    await vi.waitFor(() => expect(classReads()).toBe(2));
+    state("recording", { degraded: true, lectureId: "lec-9" });
+    await settle();
+    expect(classReads()).toBe(2);
+    state("recording", { degraded: false, lectureId: "lec-9" });
+    await vi.waitFor(() => expect(classReads()).toBe(3));
+    await vi.waitFor(() => expect(warn).toHaveBeenCalledTimes(3));
+    classesDown = false;
+    stage.retryClass();
+    stage.retryClass();
+    await vi.waitFor(() => expect(stage.store.getState()).toMatchObject({ classUnread: false, current: { look: GREEN_LOOK } }));
+    expect(classReads()).toBe(4);
+    expect(asked.filter((request) => request.path === "/v1/lectures/lec-9")).toHaveLength(1);
+    warn.mockRestore();
   });
 
   it("an idle capture takes on nothing, and a report that came first wins over the answer", async () => {

@@ -5,8 +5,9 @@ import type { ClassRecord } from "@tarvik/api/records";
 import type { LectureModel } from "./lecture-model";
 import type { CaptureOptions, Platform } from "../platform/bridge";
 import type { DeviceSettings } from "../platform/settings";
+import type { Clock } from "../shared/logic/clock";
 import { ISLAND_ANCHOR } from "./island-follow";
-import { logFailure } from "../platform/page-log";
+import { logFailure, reportProblem } from "../platform/page-log";
 
 export interface CurrentLecture {
   lectureId: string;
@@ -22,6 +23,8 @@ export interface StageState {
   // The capture reports a lecture starting, recording or stopping.
   live: boolean;
   current: CurrentLecture | null;
+  // The class of a lecture taken on after a reload could not be read; the read is tried again until it is.
+  classUnread: boolean;
 }
 
 export interface StartedLecture {
@@ -41,7 +44,16 @@ export interface Stage {
   onReview(callback: (lecture: StartedLecture) => void): () => void;
   // Clears a start error that blamed the connection (the page loaded again since).
   forgetStartFailure(): void;
+  // Reads the class of a lecture taken on after a reload again at once, when its last read failed.
+  retryClass(): void;
   dispose(): void;
+}
+
+// What the stage waits on besides the native side: the clock for its retries, and the window whose "online" event
+// says the network is back.
+export interface StageCues {
+  clock: Clock;
+  host: Pick<Window, "addEventListener" | "removeEventListener">;
 }
 
 export const START_TEXTS = {
@@ -60,6 +72,17 @@ const LIVE_STATUSES = new Set(["starting", "recording", "stopping"]);
 const DEFAULT_ISLAND_LOOK = "pill";
 // The look of a lecture whose class is not known (one this window took on after a reload).
 export const DEFAULT_LOOK = { name: "Your lecture", color: "blue", symbol: "math" } as const;
+
+// The live page's notice while the class of a lecture taken on after a reload cannot be read.
+export const CLASS_UNREAD = {
+  title: "Couldn’t load this lecture’s class",
+  line: "Recording goes on. Its name and slides show once it loads.",
+} as const;
+
+// A failed class read is tried again after a pause that doubles from the first to the longest; the network's
+// return, the session's reconnect and the notice's "Try again" try it at once.
+export const CLASS_RETRY_FIRST_MS = 2_000;
+export const CLASS_RETRY_LONGEST_MS = 60_000;
 
 // The options the native recorder starts a lecture's capture with.
 export function captureOptions(
@@ -92,14 +115,18 @@ const systemTimeZone = () => Intl.DateTimeFormat().resolvedOptions().timeZone;
 
 // The main window's lecture start and stop: a lecture at the service, the native capture on its ticket, the mascot
 // at the island and the window flown into it; at the end the window comes back and the review opens.
-export function createStage(platform: Platform, api: ApiClient, sessionUrl: string, lecture: LectureModel): Stage {
-  const store = createStore<StageState>(() => ({ starting: false, status: null, live: false, current: null }));
+export function createStage(platform: Platform, api: ApiClient, sessionUrl: string, lecture: LectureModel, cues: StageCues): Stage {
+  const store = createStore<StageState>(() => ({ starting: false, status: null, live: false, current: null, classUnread: false }));
   const endedCallbacks = new Set<(lecture: StartedLecture) => void>();
   const reviewCallbacks = new Set<(lecture: StartedLecture) => void>();
   let started: StartedLecture | null = null;
   let mascotShown = false;
   let captureStatus: string | null = null;
   let serviceEnded = false;
+  let degraded = false;
+  // The class read of a lecture taken on after a reload, until the class is known or the lecture is over: a newer
+  // read replaces the record, which makes the answers of the one before stale.
+  let classRead: { lectureId: string; reading: boolean; pause_ms: number; cancelRetry: () => void } | null = null;
 
   // The window comes back even when the mascot cannot be hidden: a window left flown away has no way back.
   async function endSteps() {
@@ -112,24 +139,59 @@ export function createStage(platform: Platform, api: ApiClient, sessionUrl: stri
   // A lecture that was already live when this page loaded (the page's process was lost and the page reloaded): the
   // window takes it on as its own, with its Stop, its end steps, its chat and its review; its class is looked up to
   // dress it. The chat needs only the lecture, so it works before that read and without it.
-  async function adopt(lectureId: string) {
+  function adopt(lectureId: string) {
     started = { lectureId, title: DEFAULT_LOOK.name, classId: "" };
     mascotShown = true;  // the mascot's window stayed up with the lecture; its page finds the lecture as this one did
     store.setState({ current: { lectureId, classId: null, look: DEFAULT_LOOK } });
+    classRead = { lectureId, reading: false, pause_ms: CLASS_RETRY_FIRST_MS, cancelRetry: () => undefined };
+    void readClass();
+  }
+
+  // The class's id comes with the lecture, its look with the student's classes; a failure keeps what was read.
+  async function readClass() {
+    const read = classRead;
+    if (!read || read.reading || !started) return;
+    read.cancelRetry();
+    read.reading = true;
+    const { lectureId } = read;
+    const current = () => classRead === read;
     try {
-      const { class_id: classId } = await api.getLecture(lectureId);
-      if (started?.lectureId !== lectureId) return;
-      started = { ...started, classId };
-      store.setState({ current: { lectureId, classId, look: DEFAULT_LOOK } });
+      if (!started.classId) {
+        const { class_id: classId } = await api.getLecture(lectureId);
+        if (!current()) return;
+        started = { ...started, classId };
+        store.setState({ current: { lectureId, classId, look: DEFAULT_LOOK } });
+      }
+      const { classId } = started;
       const cls = (await api.listClasses()).classes.find((candidate) => candidate.id === classId);
-      if (!cls || started?.lectureId !== lectureId) return;
-      started = { ...started, title: cls.name };
-      store.setState({ current: { lectureId, classId, look: { name: cls.name, color: cls.color, symbol: cls.symbol } } });
+      if (!current()) return;
+      if (cls) {
+        started = { ...started, title: cls.name };
+        store.setState({ current: { lectureId, classId, look: { name: cls.name, color: cls.color, symbol: cls.symbol } } });
+      } else {
+        reportProblem("the lecture taken on after a reload is of a class the student no longer has; it keeps the plain look");
+      }
+      endClassRead();
     } catch (failure) {
-      // The live page keeps its plain look; only the class's name and slides are missing.
-      logFailure("read the lecture taken on after a reload")(failure);
+      if (!current()) return;
+      logFailure(`read the class of the lecture taken on after a reload (trying again in ${read.pause_ms / 1000} s)`)(failure);
+      read.reading = false;
+      read.cancelRetry = cues.clock.schedule(read.pause_ms, () => void readClass());
+      read.pause_ms = Math.min(read.pause_ms * 2, CLASS_RETRY_LONGEST_MS);
+      store.setState({ classUnread: true });
     }
   }
+
+  function endClassRead() {
+    classRead?.cancelRetry();
+    classRead = null;
+    if (store.getState().classUnread) store.setState({ classUnread: false });
+  }
+
+  const retryClass = () => {
+    if (store.getState().classUnread) void readClass();
+  };
+  cues.host.addEventListener("online", retryClass);
 
   const stopCapture = platform.capture.onState((report) => {
     const before = captureStatus;
@@ -137,9 +199,13 @@ export function createStage(platform: Platform, api: ApiClient, sessionUrl: stri
     if (report.status === "starting") serviceEnded = false;
     const live = LIVE_STATUSES.has(report.status);
     const wasLive = before !== null && LIVE_STATUSES.has(before);
-    if (before === null && live && !started && report.lectureId !== undefined) void adopt(report.lectureId);
+    const reconnected = degraded && !report.degraded;
+    degraded = report.degraded;
+    if (before === null && live && !started && report.lectureId !== undefined) adopt(report.lectureId);
     store.setState({ live });
+    if (live && reconnected) retryClass();
     if (!wasLive || live) return;
+    endClassRead();
     if (report.status === "idle" && !serviceEnded) {
       store.setState({ status: endNotice(report.closed ?? null, before === "starting") });
     }
@@ -157,6 +223,7 @@ export function createStage(platform: Platform, api: ApiClient, sessionUrl: stri
     started: () => started,
     async start(cls, slides) {
       if (store.getState().starting) return;
+      endClassRead();
       store.setState({ starting: true, status: null, current: null });
       let recording = false;
       try {
@@ -181,6 +248,7 @@ export function createStage(platform: Platform, api: ApiClient, sessionUrl: stri
     forgetStartFailure() {
       if (store.getState().status === START_TEXTS.failed) store.setState({ status: null });
     },
+    retryClass,
     async stop() {
       try {
         await platform.capture.stop();
@@ -198,6 +266,8 @@ export function createStage(platform: Platform, api: ApiClient, sessionUrl: stri
       return () => reviewCallbacks.delete(callback);
     },
     dispose() {
+      endClassRead();
+      cues.host.removeEventListener("online", retryClass);
       stopCapture();
       stopLecture();
     },

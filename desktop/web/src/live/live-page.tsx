@@ -5,10 +5,11 @@ import type { ApiClient } from "@tarvik/api/client";
 import type { ClassColor, ClassSymbol } from "@tarvik/api/records";
 import { ChatModel, type ChatState } from "../chat/chat-model";
 import type { LectureModel } from "../lecture/lecture-model";
-import { DEFAULT_LOOK, type Stage } from "../lecture/stage";
+import { CLASS_UNREAD, DEFAULT_LOOK, type Stage } from "../lecture/stage";
 import type { Platform } from "../platform/bridge";
 import type { Clock } from "../shared/logic/clock";
 import type { Layout } from "../shared/logic/navigation";
+import { Notice } from "../shared/ui/notice";
 import { WindowControls } from "../shared/ui/window-controls";
 import { logFailure } from "../platform/page-log";
 import { DeckPicker } from "../slides/deck-picker";
@@ -49,6 +50,7 @@ export function LivePage(props: LivePageProps) {
   const { state, lines } = useLectureFrames(lecture);
   const current = useStore(stage.store, (stageState) => stageState.current);
   const look = current?.look ?? DEFAULT_LOOK;
+  const classUnread = useStore(stage.store, (stageState) => stageState.classUnread);
   // The slides belong to the class: a lecture whose class is not known yet offers none.
   const classId = current?.classId ?? null;
   const chat = useMemo(() => new ChatModel(api), [api]);
@@ -171,6 +173,18 @@ export function LivePage(props: LivePageProps) {
         </button>
         <WindowControls maximize={layout === "full"} />
       </header>
+      {classUnread && (
+        <div className={clsx("shrink-0 border-b border-stone-200", layout === "mini" ? "p-2" : "px-3 py-2")}>
+          <Notice
+            icon="exclamationmark.triangle"
+            tone="warn"
+            title={CLASS_UNREAD.title}
+            // The mini window keeps its few lines for the transcript.
+            line={layout === "mini" ? undefined : CLASS_UNREAD.line}
+            onRetry={() => stage.retryClass()}
+          />
+        </div>
+      )}
       {/* Cards show on their transcript lines; a screen reader hears of each new one here. */}
       <div role="status" aria-label="Cards" className="sr-only">
         {cardNews(state.cards)}

@@ -23,7 +23,7 @@ export function WindowControls({ maximize = true }: { maximize?: boolean }) {
   const [maximized, setMaximized] = useState(false);
   useEffect(() => {
     if (!platform || !shown || !maximize) return;
-    const read = () => void platform.mainWindow.isMaximized().then(setMaximized, () => undefined);
+    const read = () => void platform.mainWindow.isMaximized().then(setMaximized, logFailure("read whether the main window is maximized"));
     read();
     window.addEventListener("resize", read);
     return () => window.removeEventListener("resize", read);
