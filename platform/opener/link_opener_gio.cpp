@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/webview/web_process_memory.hpp"
+
 namespace tarvik::platform {
 namespace {
 
@@ -19,9 +21,13 @@ class GioLinkOpener final : public LinkOpener {
         }
         const std::string url_z(url);
         GError* error = nullptr;
-        // The browser is started as the desktop would start it, not with the back-end this program chose.
+        // The browser is started as the desktop would start it: not with the back-end this program chose, nor
+        // with the settings meant for this program's own web processes (a WebKit browser would take them).
         GAppLaunchContext* context = g_app_launch_context_new();
         g_app_launch_context_unsetenv(context, "GDK_BACKEND");
+        for (const std::string& name : webview::variables_set_for_web_processes()) {
+            g_app_launch_context_unsetenv(context, name.c_str());
+        }
         const bool launched = g_app_info_launch_default_for_uri(url_z.c_str(), context, &error) != FALSE;
         g_object_unref(context);
         if (!launched) {

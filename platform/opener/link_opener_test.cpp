@@ -13,6 +13,7 @@
 
 #include "platform/opener/link_opener_double.hpp"
 #include "platform/opener/link_opener_gio.hpp"
+#include "platform/webview/web_process_memory.hpp"
 
 namespace tarvik::platform {
 namespace {
@@ -72,7 +73,8 @@ TEST(LinkOpenerScope, OpenerFailuresPassThrough) {
     EXPECT_EQ(opener->open_url("mailto:x@example.com").error(), "no application handles mailto");
 }
 
-// The desktop's default handler, here a script registered for https that records what it was given.
+// The desktop's default handler, here a script registered for https that records what it was given and
+// whether it inherited a setting meant for the program's own web processes.
 TEST(GioLinkOpener, HandsAnAllowedUrlToTheDefaultApplication) {
     std::string pattern = (fs::temp_directory_path() / "opener-test.XXXXXX").string();
     const fs::path home = mkdtemp(pattern.data());
@@ -81,7 +83,8 @@ TEST(GioLinkOpener, HandsAnAllowedUrlToTheDefaultApplication) {
     fs::create_directories(home / "config");
     {
         std::ofstream script(home / "record-url");
-        script << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << record.string() << "'\n";
+        script << "#!/bin/sh\nprintf '%s %s\\n' \"$1\" \"${JSC_gcMaxHeapSize:-unset}\" >> '"
+               << record.string() << "'\n";
     }
     fs::permissions(home / "record-url", fs::perms::owner_all);
     std::ofstream(home / "data" / "applications" / "record-url.desktop")
@@ -92,6 +95,8 @@ TEST(GioLinkOpener, HandsAnAllowedUrlToTheDefaultApplication) {
            "x-scheme-handler/file=record-url.desktop\n";
     setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    unsetenv(webview::kCollectEveryOption);
+    webview::pace_web_process_collections();
 
     const auto opener = make_gio_link_opener();
     EXPECT_FALSE(opener->open_url("file:///etc/passwd"));
@@ -104,11 +109,12 @@ TEST(GioLinkOpener, HandsAnAllowedUrlToTheDefaultApplication) {
         std::getline(in, seen);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    EXPECT_EQ(seen, "https://example.com/lecture?id=7");
+    EXPECT_EQ(seen, "https://example.com/lecture?id=7 unset");
     std::ifstream in(record);
     std::stringstream all;
     all << in.rdbuf();
-    EXPECT_EQ(all.str(), "https://example.com/lecture?id=7\n");  // the refused file: address never got there
+    EXPECT_EQ(all.str(),
+              "https://example.com/lecture?id=7 unset\n");  // the refused file: address never got there
     fs::remove_all(home);
 }
 

@@ -3,6 +3,7 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace tarvik::webview {
@@ -33,6 +34,19 @@ TEST(WebProcessMemory, ReturnsFreedBuffersUnlessTheEnvironmentSaysOtherwise) {
     g_unsetenv(kOwnPagesOption);
     return_web_process_buffers();
     EXPECT_EQ(variable(kOwnPagesOption), kOwnPagesBytes);
+}
+
+TEST(WebProcessMemory, ListsOnlyTheVariablesItSetItself) {
+    g_setenv("TARVIK_TEST_ALREADY_SET", "the developer's", TRUE);
+    set_for_web_processes("TARVIK_TEST_ALREADY_SET", "the program's");
+    set_for_web_processes("TARVIK_TEST_SET_HERE", "the program's");
+    set_for_web_processes("TARVIK_TEST_SET_HERE", "again");
+
+    const auto names = variables_set_for_web_processes();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "TARVIK_TEST_SET_HERE"), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "TARVIK_TEST_ALREADY_SET"), 0);
+    EXPECT_EQ(variable("TARVIK_TEST_ALREADY_SET"), "the developer's");
+    EXPECT_EQ(variable("TARVIK_TEST_SET_HERE"), "the program's");
 }
 
 }  // namespace

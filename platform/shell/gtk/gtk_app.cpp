@@ -218,7 +218,7 @@ void GtkApp::set_up_web_context() {
     // painted through Mesa's software GL they cost the web process about 80 MiB more. Set before any web
     // process starts, which takes it from this environment.
     if (!has_gpu_render_node()) {
-        g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+        webview::set_for_web_processes("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1");
     }
     webview::pace_web_process_collections();
     webview::return_web_process_buffers();
