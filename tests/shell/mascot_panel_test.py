@@ -19,7 +19,7 @@ from systemtest.program import X11_TOOL
 from systemtest.waiting import expect_equal, wait_for
 from systemtest.webdriver import WebDriver, page_loaded
 from systemtest.window_manager import WINDOW_MANAGER, manager_ended, start_window_manager, stop_window_manager
-from systemtest.x11 import ClickRecorder, is_panel, main_window_ids, main_window_visible
+from systemtest.x11 import ClickRecorder, focused_window, is_panel, main_window_ids, main_window_visible
 
 SHOTS = os.environ.get("TARVIK_SCREENSHOTS", ".")
 # with-xvfb's screen is 1920 x 1080 and openbox leaves it all as the work area: the pill's window is 736 x 488 at
@@ -171,8 +171,7 @@ def main():
         expect_equal(invoke(driver, "freeze_show", {"view": VIEW}), {"value": None}, "freeze_show")
         overlay = wait_for("the freeze overlay to cover the screen", overlay_window)
         wait_until_drawn(driver, main)
-        wait_for("the freeze overlay to take the keyboard", lambda: subprocess.run(
-            ["xdotool", "getwindowfocus"], capture_output=True, text=True).stdout.strip() == overlay)
+        wait_for("the freeze overlay to take the keyboard", lambda: focused_window() == overlay)
         subprocess.run(["xdotool", "key", "Escape"], check=True)
         wait_for("Escape to put the freeze overlay away", lambda: overlay_window() is None)
         print("ok - the freeze overlay takes the keyboard from the window clicked last, and Escape puts it away")
